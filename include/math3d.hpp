@@ -1,0 +1,515 @@
+// vexo — single-precision 3D math for graphics, in one header.
+//
+//   #include "math3d.hpp"     (with include/ on the include path; C++14 or later)
+//
+// vec3 and vec4 vectors, a column-major 4x4 matrix with its builders, and
+// quaternions. Everything is inline in namespace vexo; nothing to link but the
+// system math library.
+//
+// Conventions, stated here once for the whole library:
+//   * View space is right-handed and the camera looks down -Z. After
+//     perspective() and the perspective divide, depth -near lands at -1 and
+//     depth -far at +1.
+//   * mat4 stores 16 floats column by column: the element in column c, row r is
+//     m[c*4 + r], read and written as at(c, r). Matrices multiply column
+//     vectors standing on their right (M * v); column 3 holds the translation.
+//   * quat is (x, y, z, w) with w the scalar part, last in memory and in the
+//     constructor. quat() is the identity.
+//   * Angles are radians; only radians() takes degrees.
+//   * Single precision, exact: every product, sum, quotient and difference is
+//     rounded to float on its own, sums in the order each function documents,
+//     never fused into a multiply-add, whatever flags the including program is
+//     built with. Results are the same bits on every compiler, flag set and
+//     target, except where sinf, cosf, tanf or acosf of the system math
+//     library decide them (rotateY, perspective, fromAxisAngle, slerp). NaN
+//     results are NaN; their sign and payload are the hardware's.
+//   * Degeneracy: a length, or |w| in the perspective divide, counts as zero
+//     unless it is strictly greater than DEGENERACY_THRESHOLD (0.0001f). The
+//     operation then returns a fixed fallback (zero vector, identity
+//     quaternion, undivided coordinates) instead of dividing; NaN fails the
+//     comparison and takes the fallback too. Everything else follows ordinary
+//     IEEE rules: a zero divisor gives an infinity or NaN.
+//   * No exceptions, no error codes, no global state: plain values in, new
+//     values out.
+#ifndef VEXO_MATH3D_HPP
+#define VEXO_MATH3D_HPP
+
+#include <cfloat>
+#include <cmath>
+#include <type_traits>
+
+// Builds in which exact results are impossible are refused. Define
+// VEXO_ALLOW_INEXACT before including this header to build anyway and accept
+// results that may differ in the last bits.
+#ifndef VEXO_ALLOW_INEXACT
+#if defined(__FAST_MATH__)
+#error "vexo: -ffast-math / -Ofast reorders sums, turns divisions into reciprocal multiplications and folds NaN tests, so vexo cannot give exact results. Build without it (for example -O3 instead of -Ofast), or define VEXO_ALLOW_INEXACT to accept inexact results."
+#endif
+#if defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__
+#error "vexo: -ffinite-math-only folds the NaN tests that choose vexo's degenerate fallbacks. Build without it, or define VEXO_ALLOW_INEXACT to accept inexact results."
+#endif
+#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD != 0
+#error "vexo: float expressions are evaluated in excess precision (FLT_EVAL_METHOD is not 0, as with x87 -mfpmath=387), so products and sums are not rounded to float one by one. Build with SSE arithmetic (-msse2 -mfpmath=sse), or define VEXO_ALLOW_INEXACT to accept inexact results."
+#endif
+#endif
+
+#if defined(__SSE2__) && !defined(VEXO_NO_SIMD)
+#define VEXO_SSE2 1
+#include <emmintrin.h>
+#endif
+
+namespace vexo {
+
+// ---------------------------------------------------------------------------
+// Exact products.
+//
+// Compilers fuse a product and the sum it feeds into one multiply-add
+// whenever the target has FMA (g++ does so even across statements, clang++
+// within an expression even at -O0), and no pragma or flag inside a header can
+// stop them portably. Every product in vexo is therefore passed through an
+// empty asm statement that claims to change it: the compiler must materialise
+// the rounded product and cannot fuse it with what follows. The asm emits no
+// instruction. Constant evaluation takes the plain product, which a
+// compiler's constant evaluator never fuses, so constexpr results carry the
+// same bits.
+namespace detail {
+
+#if defined(__GNUC__) || defined(__clang__)
+inline float mulRuntime(float a, float b) noexcept {
+  float p = a * b;
+#if defined(__SSE__) || defined(__x86_64__)
+  __asm__("" : "+x"(p));
+#elif defined(__aarch64__) || (defined(__arm__) && defined(__ARM_FP))
+  __asm__("" : "+w"(p));
+#else
+  __asm__("" : "+m"(p));
+#endif
+  return p;
+}
+#define VEXO_CONSTANT_EVALUATED() __builtin_is_constant_evaluated()
+#else
+inline float mulRuntime(float a, float b) noexcept { return a * b; }
+#define VEXO_CONSTANT_EVALUATED() false
+#endif
+
+constexpr float mul(float a, float b) noexcept {
+  return VEXO_CONSTANT_EVALUATED() ? a * b : mulRuntime(a, b);
+}
+
+}  // namespace detail
+
+// ---------------------------------------------------------------------------
+// Constants. Each is the single-precision value of its formula, evaluated in
+// single precision; the bit pattern is given for reference.
+
+constexpr float PI = 3.14159265358979323846f;  // 0x40490FDB
+constexpr float TWO_PI = 2.0f * PI;            // 0x40C90FDB
+constexpr float HALF_PI = PI / 2.0f;           // 0x3FC90FDB
+constexpr float DEG_TO_RAD = PI / 180.0f;      // 0x3C8EFA35
+// 180 divided by the float PI: 0x42652EE0, one ulp below the float nearest
+// to 180/pi.
+constexpr float RAD_TO_DEG = 180.0f / PI;
+
+// Lengths (and |w| in the perspective divide) not strictly above this are
+// degenerate. 0x38D1B717: small enough for any real direction, large enough
+// that dividing by it cannot overflow a component below about 3.4e34.
+constexpr float DEGENERACY_THRESHOLD = 0.0001f;
+
+// Degrees to radians: one multiplication by DEG_TO_RAD, so radians(90) is
+// HALF_PI and radians(180) is PI, bit for bit.
+constexpr float radians(float degrees) noexcept {
+  return detail::mul(degrees, DEG_TO_RAD);
+}
+
+// ---------------------------------------------------------------------------
+// vec3: a point or direction.
+
+struct vec3 {
+  float x, y, z;
+
+  constexpr vec3() noexcept : x(0.0f), y(0.0f), z(0.0f) {}
+  constexpr vec3(float x_, float y_, float z_) noexcept : x(x_), y(y_), z(z_) {}
+
+  constexpr vec3 operator+(const vec3& o) const noexcept {
+    return vec3(x + o.x, y + o.y, z + o.z);
+  }
+  constexpr vec3 operator-(const vec3& o) const noexcept {
+    return vec3(x - o.x, y - o.y, z - o.z);
+  }
+  // Three true divisions; multiplying by 1/s would round differently in the
+  // last bit.
+  constexpr vec3 operator/(float s) const noexcept {
+    return vec3(x / s, y / s, z / s);
+  }
+
+  // (x*o.x + y*o.y) + z*o.z
+  constexpr float dot(const vec3& o) const noexcept {
+    return (detail::mul(x, o.x) + detail::mul(y, o.y)) + detail::mul(z, o.z);
+  }
+  // (y*o.z - z*o.y, z*o.x - x*o.z, x*o.y - y*o.x); right-handed: X x Y = Z.
+  constexpr vec3 cross(const vec3& o) const noexcept {
+    return vec3(detail::mul(y, o.z) - detail::mul(z, o.y),
+                detail::mul(z, o.x) - detail::mul(x, o.z),
+                detail::mul(x, o.y) - detail::mul(y, o.x));
+  }
+  // (x*x + y*y) + z*z
+  constexpr float lengthSquared() const noexcept { return dot(*this); }
+  float length() const noexcept { return std::sqrt(lengthSquared()); }
+
+  // Unit-length copy: each component divided by length() through operator/.
+  // A length not above DEGENERACY_THRESHOLD, or NaN, gives (0, 0, 0) and
+  // divides nothing.
+  vec3 normalized() const noexcept {
+    const float len = length();
+    return len > DEGENERACY_THRESHOLD ? *this / len : vec3(0.0f, 0.0f, 0.0f);
+  }
+};
+
+// ---------------------------------------------------------------------------
+// vec4: a homogeneous point.
+
+struct vec4 {
+  float x, y, z, w;
+
+  constexpr vec4() noexcept : x(0.0f), y(0.0f), z(0.0f), w(0.0f) {}
+  constexpr vec4(float x_, float y_, float z_, float w_) noexcept
+      : x(x_), y(y_), z(z_), w(w_) {}
+  constexpr vec4(const vec3& v, float w_) noexcept
+      : x(v.x), y(v.y), z(v.z), w(w_) {}
+
+  // (x/w, y/w, z/w) when |w| > DEGENERACY_THRESHOLD, negative w included.
+  // Otherwise (also for NaN w) the undivided (x, y, z): the divisor becomes
+  // 1, and x/1 is x exactly, so the divide runs without a branch and raises
+  // no floating-point exception for a zero w.
+  constexpr vec3 perspectiveDivide() const noexcept {
+    const float d =
+        (w > DEGENERACY_THRESHOLD || w < -DEGENERACY_THRESHOLD) ? w : 1.0f;
+    return vec3(x / d, y / d, z / d);
+  }
+};
+
+// ---------------------------------------------------------------------------
+// mat4: a 4x4 transform, column-major (see the conventions above).
+
+#if defined(VEXO_SSE2)
+namespace detail {
+inline __m128 mulRuntime(__m128 a, __m128 b) noexcept {
+  __m128 p = _mm_mul_ps(a, b);
+  __asm__("" : "+x"(p));
+  return p;
+}
+inline __m128 splat(float f) noexcept { return _mm_set1_ps(f); }
+// ((c0*v.x + c1*v.y) + c2*v.z) + c3*v.w, one lane per row, which is exactly
+// the scalar order of every row sum.
+inline __m128 columnSums(const float* m, __m128 vx, __m128 vy, __m128 vz,
+                         __m128 vw) noexcept {
+  const __m128 s01 = _mm_add_ps(mulRuntime(_mm_loadu_ps(m), vx),
+                                mulRuntime(_mm_loadu_ps(m + 4), vy));
+  const __m128 s012 = _mm_add_ps(s01, mulRuntime(_mm_loadu_ps(m + 8), vz));
+  return _mm_add_ps(s012, mulRuntime(_mm_loadu_ps(m + 12), vw));
+}
+}  // namespace detail
+#endif
+
+struct mat4 {
+  float m[16];
+
+  // The zero matrix, not the identity: all 16 elements are 0.
+  constexpr mat4() noexcept : m{} {}
+
+  // Element in column c, row r (both 0..3, unchecked): m[c*4 + r].
+  constexpr float& at(int c, int r) noexcept { return m[c * 4 + r]; }
+  constexpr const float& at(int c, int r) const noexcept { return m[c * 4 + r]; }
+
+  // The 16 elements, column-major, ready for glUniformMatrix4fv(loc, 1,
+  // GL_FALSE, m.data()) and for GPU buffers.
+  constexpr const float* data() const noexcept { return m; }
+
+  // The builders below are written column by column: each line is one
+  // column, so the code reads as the transpose of the matrix on paper.
+
+  static constexpr mat4 identity() noexcept {
+    return mat4(1.0f, 0.0f, 0.0f, 0.0f,
+                0.0f, 1.0f, 0.0f, 0.0f,
+                0.0f, 0.0f, 1.0f, 0.0f,
+                0.0f, 0.0f, 0.0f, 1.0f);
+  }
+
+  // Identity with t in column 3 (m[12], m[13], m[14]).
+  static constexpr mat4 translate(const vec3& t) noexcept {
+    return mat4(1.0f, 0.0f, 0.0f, 0.0f,
+                0.0f, 1.0f, 0.0f, 0.0f,
+                0.0f, 0.0f, 1.0f, 0.0f,
+                t.x,  t.y,  t.z,  1.0f);
+  }
+  static constexpr mat4 translate(float x, float y, float z) noexcept {
+    return translate(vec3(x, y, z));
+  }
+
+  // Diagonal (s.x, s.y, s.z, 1).
+  static constexpr mat4 scale(const vec3& s) noexcept {
+    return mat4(s.x,  0.0f, 0.0f, 0.0f,
+                0.0f, s.y,  0.0f, 0.0f,
+                0.0f, 0.0f, s.z,  0.0f,
+                0.0f, 0.0f, 0.0f, 1.0f);
+  }
+  static constexpr mat4 scale(float x, float y, float z) noexcept {
+    return scale(vec3(x, y, z));
+  }
+
+  // Rotation by `angle` radians about +Y. A positive angle turns +X toward
+  // -Z: (1, 0, 0) goes to (cos a, 0, -sin a).
+  static mat4 rotateY(float angle) noexcept {
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    return mat4(c,    0.0f, -s,   0.0f,
+                0.0f, 1.0f, 0.0f, 0.0f,
+                s,    0.0f, c,    0.0f,
+                0.0f, 0.0f, 0.0f, 1.0f);
+  }
+
+  // Right-handed perspective projection onto clip space, the camera looking
+  // down -Z. fovY: vertical field of view in radians; aspect: width over
+  // height; zNear, zFar: distances to the near and far planes, positive ahead
+  // of the camera. A point at depth -zNear divides to z = -1, one at -zFar
+  // to z = +1. With t = tanf(fovY / 2):
+  //   at(0,0) = 1 / (aspect * t)                    product first, one division
+  //   at(1,1) = 1 / t
+  //   at(2,2) = -(zFar + zNear) / (zFar - zNear)
+  //   at(3,2) = -((zFar + zFar) * zNear) / (zFar - zNear)   doubling first
+  //   at(2,3) = -1, every other element (at(3,3) included) 0.
+  // zFar == zNear, or a tangent of 0, divides by zero by the IEEE rules.
+  static mat4 perspective(float fovY, float aspect, float zNear,
+                          float zFar) noexcept {
+    const float t = std::tan(fovY / 2.0f);
+    const float depth = zFar - zNear;
+    const float sx = 1.0f / detail::mul(aspect, t);
+    const float sy = 1.0f / t;
+    const float sz = -(zFar + zNear) / depth;
+    const float tz = -detail::mul(zFar + zFar, zNear) / depth;
+    return mat4(sx,   0.0f, 0.0f, 0.0f,
+                0.0f, sy,   0.0f, 0.0f,
+                0.0f, 0.0f, sz,   -1.0f,
+                0.0f, 0.0f, tz,   0.0f);
+  }
+
+  // View matrix of a camera at `eye` looking at `target`, `up` roughly up.
+  // Rows 0, 1, 2 are the view axes r = up x f (normalized), u = f x r (not
+  // normalized again), f = (eye - target) normalized, the view +Z pointing
+  // back toward the eye; column 3 is (-r.eye, -u.eye, -f.eye, 1). The eye maps
+  // to the origin and the target onto -Z. An eye equal to the target, or an
+  // up parallel to the view direction, gives zero axes and so zero rows
+  // (never NaN): see vec3::normalized.
+  static mat4 lookAt(const vec3& eye, const vec3& target,
+                     const vec3& up) noexcept {
+    const vec3 f = (eye - target).normalized();
+    const vec3 r = up.cross(f).normalized();
+    const vec3 u = f.cross(r);
+    return mat4(r.x,         u.x,         f.x,         0.0f,
+                r.y,         u.y,         f.y,         0.0f,
+                r.z,         u.z,         f.z,         0.0f,
+                -r.dot(eye), -u.dot(eye), -f.dot(eye), 1.0f);
+  }
+
+  // M * v: row r of the result is
+  // ((at(0,r)*v.x + at(1,r)*v.y) + at(2,r)*v.z) + at(3,r)*v.w. No divide.
+  constexpr vec4 operator*(const vec4& v) const noexcept {
+#if defined(VEXO_SSE2)
+    if (!VEXO_CONSTANT_EVALUATED()) return multiplySimd(v);
+#endif
+    return vec4(row(0, v), row(1, v), row(2, v), row(3, v));
+  }
+
+  // The point p with w = 1 through the same four row sums as operator*,
+  // then vec4::perspectiveDivide(): the plain image for an affine matrix,
+  // normalized device coordinates for a projection, and the undivided x, y, z
+  // when |w| is not above DEGENERACY_THRESHOLD.
+  constexpr vec3 transformPoint(const vec3& p) const noexcept {
+#if defined(VEXO_SSE2)
+    if (!VEXO_CONSTANT_EVALUATED()) return transformPointSimd(p);
+#endif
+    return (*this * vec4(p, 1.0f)).perspectiveDivide();
+  }
+
+ private:
+  constexpr mat4(float c0r0, float c0r1, float c0r2, float c0r3,
+                 float c1r0, float c1r1, float c1r2, float c1r3,
+                 float c2r0, float c2r1, float c2r2, float c2r3,
+                 float c3r0, float c3r1, float c3r2, float c3r3) noexcept
+      : m{c0r0, c0r1, c0r2, c0r3, c1r0, c1r1, c1r2, c1r3,
+          c2r0, c2r1, c2r2, c2r3, c3r0, c3r1, c3r2, c3r3} {}
+
+  constexpr float row(int r, const vec4& v) const noexcept {
+    return ((detail::mul(m[r], v.x) + detail::mul(m[4 + r], v.y)) +
+            detail::mul(m[8 + r], v.z)) +
+           detail::mul(m[12 + r], v.w);
+  }
+
+#if defined(VEXO_SSE2)
+  vec4 multiplySimd(const vec4& v) const noexcept {
+    using detail::splat;
+    float out[4];
+    _mm_storeu_ps(out, detail::columnSums(m, splat(v.x), splat(v.y),
+                                          splat(v.z), splat(v.w)));
+    return vec4(out[0], out[1], out[2], out[3]);
+  }
+  vec3 transformPointSimd(const vec3& p) const noexcept {
+    using detail::splat;
+    float out[4];
+    _mm_storeu_ps(out, detail::columnSums(m, splat(p.x), splat(p.y),
+                                          splat(p.z), splat(1.0f)));
+    return vec4(out[0], out[1], out[2], out[3]).perspectiveDivide();
+  }
+#endif
+};
+
+// ---------------------------------------------------------------------------
+// quat: a rotation, (x, y, z) the vector part and w the scalar part.
+
+struct quat {
+  float x, y, z, w;
+
+  // The identity rotation (0, 0, 0, 1).
+  constexpr quat() noexcept : x(0.0f), y(0.0f), z(0.0f), w(1.0f) {}
+  constexpr quat(float x_, float y_, float z_, float w_) noexcept
+      : x(x_), y(y_), z(z_), w(w_) {}
+
+  // Rotation by `angle` radians about `axis`, of any length:
+  // (n.x*s, n.y*s, n.z*s, c) with n = axis.normalized(), h = 0.5*angle,
+  // s = sinf(h), c = cosf(h). An axis not longer than DEGENERACY_THRESHOLD
+  // gives (0, 0, 0, cos h), a unit quaternion only for angle 0.
+  static quat fromAxisAngle(const vec3& axis, float angle) noexcept {
+    const float h = detail::mul(0.5f, angle);
+    const float s = std::sin(h);
+    const vec3 n = axis.normalized();
+    const float c = std::cos(h);
+    return quat(detail::mul(n.x, s), detail::mul(n.y, s), detail::mul(n.z, s),
+                c);
+  }
+
+  // ((x*x + y*y) + z*z) + w*w
+  constexpr float lengthSquared() const noexcept {
+    return ((detail::mul(x, x) + detail::mul(y, y)) + detail::mul(z, z)) +
+           detail::mul(w, w);
+  }
+  float length() const noexcept { return std::sqrt(lengthSquared()); }
+
+  // Unit-length copy: one division k = 1/length(), then four multiplications
+  // by k (so it can differ in the last bit from vec3::normalized, which
+  // divides). A length not above DEGENERACY_THRESHOLD, or NaN, gives the
+  // identity.
+  quat normalized() const noexcept {
+    const float len = length();
+    if (!(len > DEGENERACY_THRESHOLD)) return quat();
+    const float k = 1.0f / len;
+    return quat(detail::mul(x, k), detail::mul(y, k), detail::mul(z, k),
+                detail::mul(w, k));
+  }
+
+  // (-x, -y, -z, w): the inverse of a unit quaternion.
+  constexpr quat conjugate() const noexcept { return quat(-x, -y, -z, w); }
+
+  // Hamilton product, this on the left (applying the result rotates by q
+  // first, then by this). Each component is summed left to right:
+  //   x = ((w*q.x + x*q.w) + y*q.z) - z*q.y
+  //   y = ((w*q.y - x*q.z) + y*q.w) + z*q.x
+  //   z = ((w*q.z + x*q.y) - y*q.x) + z*q.w
+  //   w = ((w*q.w - x*q.x) - y*q.y) - z*q.z
+  constexpr quat operator*(const quat& q) const noexcept {
+#if defined(VEXO_SSE2)
+    if (!VEXO_CONSTANT_EVALUATED()) return productSimd(q);
+#endif
+    using detail::mul;
+    return quat(((mul(w, q.x) + mul(x, q.w)) + mul(y, q.z)) - mul(z, q.y),
+                ((mul(w, q.y) - mul(x, q.z)) + mul(y, q.w)) + mul(z, q.x),
+                ((mul(w, q.z) + mul(x, q.y)) - mul(y, q.x)) + mul(z, q.w),
+                ((mul(w, q.w) - mul(x, q.x)) - mul(y, q.y)) - mul(z, q.z));
+  }
+
+  // v rotated: the vector part of (this * (v, 0)) * conjugate(). The
+  // conjugate stands in for the inverse, so a quaternion of length L also
+  // scales v by L*L.
+  constexpr vec3 rotate(const vec3& v) const noexcept {
+    const quat r = (*this * quat(v.x, v.y, v.z, 0.0f)) * conjugate();
+    return vec3(r.x, r.y, r.z);
+  }
+
+  // Spherical interpolation from a (t = 0) toward b (t = 1) along the
+  // shorter arc; t is not clamped, so values outside 0..1 extrapolate.
+  //   d = ((a.x*b.x + a.y*b.y) + a.z*b.z) + a.w*b.w; if d < 0, b and d are
+  //   negated. If d > 0.9995 the two are nearly parallel, where sin(theta0)
+  //   would lose all precision: the result is the linear blend
+  //   a + (b - a)*t per component, normalized. Otherwise, with
+  //   theta0 = acosf(d), theta = theta0*t:
+  //   s0 = cosf(theta) - (d*sinf(theta)) / sinf(theta0),
+  //   s1 = sinf(theta) / sinf(theta0), result a*s0 + b*s1 per component, not
+  //   normalized again. A NaN d takes this branch and gives NaN.
+  static quat slerp(const quat& a, const quat& b, float t) noexcept {
+    using detail::mul;
+    float d = ((mul(a.x, b.x) + mul(a.y, b.y)) + mul(a.z, b.z)) +
+              mul(a.w, b.w);
+    quat e = b;
+    if (d < 0.0f) {
+      e = quat(-b.x, -b.y, -b.z, -b.w);
+      d = -d;
+    }
+    if (d > 0.9995f) {  // 0x3F7FDF3B
+      return quat(a.x + mul(e.x - a.x, t), a.y + mul(e.y - a.y, t),
+                  a.z + mul(e.z - a.z, t), a.w + mul(e.w - a.w, t))
+          .normalized();
+    }
+    const float theta0 = std::acos(d);
+    const float theta = mul(theta0, t);
+    const float sinTheta = std::sin(theta);
+    const float sinTheta0 = std::sin(theta0);
+    const float s0 = std::cos(theta) - mul(d, sinTheta) / sinTheta0;
+    const float s1 = sinTheta / sinTheta0;
+    return quat(mul(a.x, s0) + mul(e.x, s1), mul(a.y, s0) + mul(e.y, s1),
+                mul(a.z, s0) + mul(e.z, s1), mul(a.w, s0) + mul(e.w, s1));
+  }
+
+ private:
+#if defined(VEXO_SSE2)
+  // The four component sums above, one lane each: lane i adds, in order,
+  // w*q[i], then +/- x*q[..], +/- y*q[..], +/- z*q[..]. a - b equals
+  // a + (-b) exactly, so each subtraction becomes the addition of a product
+  // whose sign bit is flipped.
+  quat productSimd(const quat& q) const noexcept {
+    using detail::mulRuntime;
+    using detail::splat;
+    const __m128 qv = _mm_setr_ps(q.x, q.y, q.z, q.w);
+    const __m128 neg1 = _mm_setr_ps(0.0f, -0.0f, 0.0f, -0.0f);
+    const __m128 neg2 = _mm_setr_ps(0.0f, 0.0f, -0.0f, -0.0f);
+    const __m128 neg3 = _mm_setr_ps(-0.0f, 0.0f, 0.0f, -0.0f);
+    // (q.w, q.z, q.y, q.x), (q.z, q.w, q.x, q.y), (q.y, q.x, q.w, q.z)
+    const __m128 qwzyx = _mm_shuffle_ps(qv, qv, _MM_SHUFFLE(0, 1, 2, 3));
+    const __m128 qzwxy = _mm_shuffle_ps(qv, qv, _MM_SHUFFLE(1, 0, 3, 2));
+    const __m128 qyxwz = _mm_shuffle_ps(qv, qv, _MM_SHUFFLE(2, 3, 0, 1));
+    __m128 s = mulRuntime(splat(w), qv);
+    s = _mm_add_ps(s, _mm_xor_ps(mulRuntime(splat(x), qwzyx), neg1));
+    s = _mm_add_ps(s, _mm_xor_ps(mulRuntime(splat(y), qzwxy), neg2));
+    s = _mm_add_ps(s, _mm_xor_ps(mulRuntime(splat(z), qyxwz), neg3));
+    float out[4];
+    _mm_storeu_ps(out, s);
+    return quat(out[0], out[1], out[2], out[3]);
+  }
+#endif
+};
+
+// Plain values: the fields are the whole object, in declaration order.
+static_assert(std::is_standard_layout<vec3>::value &&
+                  std::is_trivially_copyable<vec3>::value && sizeof(vec3) == 12,
+              "vec3 is three packed floats");
+static_assert(std::is_standard_layout<vec4>::value &&
+                  std::is_trivially_copyable<vec4>::value && sizeof(vec4) == 16,
+              "vec4 is four packed floats");
+static_assert(std::is_standard_layout<mat4>::value &&
+                  std::is_trivially_copyable<mat4>::value && sizeof(mat4) == 64,
+              "mat4 is sixteen packed floats");
+static_assert(std::is_standard_layout<quat>::value &&
+                  std::is_trivially_copyable<quat>::value && sizeof(quat) == 16,
+              "quat is four packed floats");
+
+}  // namespace vexo
+
+#endif  // VEXO_MATH3D_HPP
