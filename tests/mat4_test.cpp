@@ -1,0 +1,190 @@
+// mat4: storage, builders, operator* and transformPoint.
+#include <new>
+
+#include "support.hpp"
+
+namespace {
+
+using vexo::mat4;
+using vexo::vec3;
+using vexo::vec4;
+using namespace vexo_test;
+
+const std::uint32_t kNegZero = 0x80000000;
+const std::uint32_t kOne = 0x3F800000;
+
+mat4 MatBits(const std::uint32_t (&bits)[16]) {
+  mat4 m;
+  for (int i = 0; i < 16; ++i) m.m[i] = FromBits(bits[i]);
+  return m;
+}
+
+TEST(Mat4, DefaultIsZeroEvenOverUsedMemory) {
+  alignas(mat4) unsigned char storage[sizeof(mat4)];
+  std::memset(storage, 0xA5, sizeof storage);
+  const mat4* m = ::new (static_cast<void*>(storage)) mat4();
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(Bits(m->m[i]), 0u) << "element " << i;
+  // w comes out 0, so nothing is divided.
+  EXPECT_TRUE(SameBits(m->transformPoint(vec3(1, 2, 3)), vec3(0, 0, 0)));
+}
+
+TEST(Mat4, AtIsColumnThenRow) {
+  mat4 m;
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r) m.at(c, r) = static_cast<float>(10 * c + r);
+  for (int i = 0; i < 16; ++i)
+    EXPECT_EQ(m.m[i], static_cast<float>(10 * (i / 4) + i % 4)) << "m[" << i << "]";
+  const mat4& cm = m;
+  EXPECT_EQ(&cm.at(3, 2), &m.m[14]);
+  EXPECT_EQ(cm.data(), &m.m[0]);
+}
+
+struct BuilderCase {
+  const char* name;
+  mat4 got;
+  std::uint32_t want[16];  // column-major
+};
+
+TEST(Mat4, BuildersElementByElement) {
+  const BuilderCase cases[] = {
+      {"identity", mat4::identity(),
+       {kOne, 0, 0, 0, 0, kOne, 0, 0, 0, 0, kOne, 0, 0, 0, 0, kOne}},
+      {"translate(x, y, z)", mat4::translate(10, 20, 30),
+       {kOne, 0, 0, 0, 0, kOne, 0, 0, 0, 0, kOne, 0,
+        0x41200000, 0x41A00000, 0x41F00000, kOne}},
+      {"translate(vec3)", mat4::translate(vec3(10, 20, 30)),
+       {kOne, 0, 0, 0, 0, kOne, 0, 0, 0, 0, kOne, 0,
+        0x41200000, 0x41A00000, 0x41F00000, kOne}},
+      {"scale", mat4::scale(vec3(2, 3, -0.0f)),
+       {0x40000000, 0, 0, 0, 0, 0x40400000, 0, 0, 0, 0, kNegZero, 0, 0, 0, 0, kOne}},
+      // tan(pi/4) rounds to 1; at(2,2) = -100.1/99.9, at(3,2) = -20/99.9,
+      // m[11] = -1 and m[15] = 0.
+      {"perspective 90 deg, 0.1..100", mat4::perspective(vexo::radians(90), 1, 0.1f, 100),
+       {kOne, 0, 0, 0, 0, kOne, 0, 0, 0, 0, 0xBF80419A, 0xBF800000,
+        0, 0, 0xBE4D0148, 0}},
+      {"perspective 90 deg, 1..3", mat4::perspective(vexo::radians(90), 1, 1, 3),
+       {kOne, 0, 0, 0, 0, kOne, 0, 0, 0, 0, 0xC0000000, 0xBF800000,
+        0, 0, 0xC0400000, 0}},
+      // r.eye and u.eye are +0, so their negations are -0.
+      {"lookAt down -Z", mat4::lookAt(vec3(0, 0, 5), vec3(0, 0, 0), vec3(0, 1, 0)),
+       {kOne, 0, 0, 0, 0, kOne, 0, 0, 0, 0, kOne, 0,
+        kNegZero, kNegZero, 0xC0A00000, kOne}},
+      // Degenerate: eye on the target leaves every axis zero, no NaN.
+      {"lookAt eye == target", mat4::lookAt(vec3(1, 2, 3), vec3(1, 2, 3), vec3(0, 1, 0)),
+       {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, kNegZero, kNegZero, kNegZero, kOne}},
+      // Degenerate: up parallel to the view direction zeroes rows 0 and 1.
+      {"lookAt up parallel", mat4::lookAt(vec3(0, 0, 5), vec3(0, 0, 0), vec3(0, 0, 1)),
+       {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, kOne, 0, kNegZero, kNegZero, 0xC0A00000, kOne}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(SameBits(c.got, MatBits(c.want)));
+  }
+}
+
+TEST(Mat4, RotateYPlacesCosineAndSine) {
+  for (const float a : {vexo::HALF_PI, 0.3f, -2.0f, vexo::PI}) {
+    SCOPED_TRACE(a);
+    const float c = std::cos(a), s = std::sin(a);
+    const std::uint32_t o = 0;
+    const std::uint32_t want[16] = {Bits(c), o, Bits(-s), o, o, kOne, o, o,
+                                    Bits(s), o, Bits(c),  o, o, o,    o, kOne};
+    EXPECT_TRUE(SameBits(mat4::rotateY(a), MatBits(want)));
+  }
+}
+
+TEST(Mat4, RotateYTurnsXTowardMinusZ) {
+  const mat4 r = mat4::rotateY(vexo::HALF_PI);
+  EXPECT_TRUE(Near(r.transformPoint(vec3(1, 0, 0)), vec3(0, 0, -1), 1e-7f));
+  EXPECT_TRUE(Near(r.transformPoint(vec3(0, 0, 1)), vec3(1, 0, 0), 1e-7f));
+  EXPECT_TRUE(SameBits(r.transformPoint(vec3(1, 0, 0)).z, -1.0f));
+}
+
+TEST(Mat4, PerspectiveMapsNearToMinusOneAndFarToPlusOne) {
+  // Exact where every quotient is: near 1, far 3.
+  const mat4 p = mat4::perspective(vexo::radians(90), 1, 1, 3);
+  EXPECT_TRUE(SameBits(p.transformPoint(vec3(0, 0, -1)), vec3(0, 0, -1)));
+  EXPECT_TRUE(SameBits(p.transformPoint(vec3(0, 0, -3)), vec3(0, 0, 1)));
+  EXPECT_TRUE(SameBits((p * vec4(0, 0, -1, 1)).w, 1.0f));
+  // A typical camera, within the rounding of tanf.
+  const mat4 cam = mat4::perspective(vexo::radians(60), 16.0f / 9.0f, 0.1f, 100);
+  EXPECT_TRUE(Near(cam.transformPoint(vec3(0, 0, -0.1f)), vec3(0, 0, -1), 1e-6f));
+  EXPECT_TRUE(Near(cam.transformPoint(vec3(0, 0, -100)), vec3(0, 0, 1), 1e-6f));
+  // The edges of the field of view land on the edges of clip space.
+  const float edge = std::tan(vexo::radians(30));
+  EXPECT_NEAR(cam.transformPoint(vec3(0, edge, -1)).y, 1.0f, 1e-6f);
+  EXPECT_NEAR(cam.transformPoint(vec3(edge * 16.0f / 9.0f, 0, -1)).x, 1.0f, 1e-6f);
+}
+
+TEST(Mat4, PerspectiveWithEqualPlanesDividesByZero) {
+  const mat4 p = mat4::perspective(vexo::radians(90), 1, 2, 2);
+  EXPECT_TRUE(SameBits(p.at(2, 2), -kInf));
+  EXPECT_TRUE(SameBits(p.at(3, 2), -kInf));
+}
+
+TEST(Mat4, LookAtMapsEyeToOriginAndTargetOntoMinusZ) {
+  const vec3 eye(3, 2, 5), target(1, -1, 0);
+  const mat4 v = mat4::lookAt(eye, target, vec3(0, 1, 0));
+  // Each row's sum repeats the dot product in column 3, so it cancels exactly.
+  EXPECT_TRUE(SameBits(v.transformPoint(eye), vec3(0, 0, 0)));
+  const float distance = (eye - target).length();
+  EXPECT_TRUE(Near(v.transformPoint(target), vec3(0, 0, -distance), 1e-6f));
+  // Right-handed: the camera's right is +X, its up +Y.
+  const mat4 front = mat4::lookAt(vec3(0, 0, 5), vec3(0, 0, 0), vec3(0, 1, 0));
+  EXPECT_TRUE(SameBits(front.transformPoint(vec3(1, 2, 0)), vec3(1, 2, -5)));
+}
+
+// Inputs chosen so that every other order of the row sums, and a fused
+// multiply-add, changes some component.
+struct RowSumCase {
+  std::uint32_t m[16];
+  std::uint32_t v[4];
+  std::uint32_t product[4];
+  std::uint32_t point[3];  // transformPoint of (v.x, v.y, v.z)
+};
+const RowSumCase kRowSums[] = {
+    {{0xBE205AB7, 0x40C487A7, 0x3AB93A3E, 0x406C213C, 0xBD470518, 0x3FF859FB,
+      0xBAB75E81, 0xBEF74360, 0x3B06E724, 0x3F9F1713, 0x3E9A20D9, 0xBFF68551,
+      0xBB1BA7BF, 0x3A95D93A, 0xC046E716, 0x3C13765B},
+     {0x3CEE3478, 0xBD707B26, 0xBFD15765, 0xC02BFE32},
+     {0x3AAC6E0C, 0xBFFC4DEA, 0x40FB838D, 0x4050B8FD},
+     {0xBB140CBC, 0xBF18D726, 0xBF8BDF71}},
+    {{0x3D004350, 0xBCB7801F, 0xBB188D58, 0x3E9D2EAD, 0xBAE9F2AE, 0x3C716F7C,
+      0x3AD88BF9, 0x3EA2EDC7, 0x3F587AAE, 0xBC30F994, 0xBDF1214E, 0xBCF0E8AC,
+      0x3C5B0B47, 0xBA881E4E, 0x3B391D14, 0x3F1B467E},
+     {0x3C2D0184, 0x3D650007, 0x3BAA357E, 0xBD63E50C},
+     {0x3B7E3F05, 0x3A1A67AA, 0xBA37BFF9, 0xBC52D046},
+     {0x3CEAEC48, 0xBA53F192, 0x3B6E3C97}},
+    {{0xBC86B014, 0xBE7F3E06, 0x40CC1D5B, 0xBD653519, 0x3F5C8099, 0xBE2162B5,
+      0x3C7AF97A, 0xBB9E0822, 0x3C5F83B6, 0x3B3B866D, 0xBA8A5AE7, 0xBAAF94FD,
+      0xBAF44B3A, 0xBC708A40, 0x3BD3249F, 0xBD365825},
+     {0x3F80D8C2, 0x40C7C994, 0xC09F2D3B, 0xBB60C344},
+     {0x40A96227, 0xBF9FE157, 0x40D0B14D, 0xBDA31162},
+     {0xC22A4948, 0x4122AF85, 0xC2521651}},
+};
+
+TEST(Mat4, RowSumsInOrder) {
+  for (const auto& c : kRowSums) {
+    const mat4 m = MatBits(c.m);
+    const vec4 v = Vec4Bits(c.v[0], c.v[1], c.v[2], c.v[3]);
+    EXPECT_TRUE(SameBits(m * v, Vec4Bits(c.product[0], c.product[1],
+                                         c.product[2], c.product[3])));
+    EXPECT_TRUE(SameBits(m.transformPoint(vec3(v.x, v.y, v.z)),
+                         Vec3Bits(c.point[0], c.point[1], c.point[2])));
+  }
+}
+
+TEST(Mat4, TransformPointDividesOnlyWhenWIsAboveThreshold) {
+  mat4 m = mat4::identity();
+  m.at(3, 3) = 0;  // w = 0: undivided
+  EXPECT_TRUE(SameBits(m.transformPoint(vec3(1, 2, 3)), vec3(1, 2, 3)));
+  m.at(3, 3) = -kThreshold;
+  EXPECT_TRUE(SameBits(m.transformPoint(vec3(1, 2, 3)), vec3(1, 2, 3)));
+  m.at(3, 3) = -2;
+  EXPECT_TRUE(SameBits(m.transformPoint(vec3(1, 2, 3)), vec3(-0.5f, -1, -1.5f)));
+  m.at(3, 3) = 7;  // true divisions, not a reciprocal
+  EXPECT_TRUE(SameBits(m.transformPoint(vec3(3, 5, 10)),
+                       Vec3Bits(0x3EDB6DB7, 0x3F36DB6E, 0x3FB6DB6E)));
+}
+
+}  // namespace
