@@ -1,0 +1,264 @@
+// Reproducibility probe: runs every public vexo operation over a fixed-seed
+// set of inputs, special values included, and prints one 64-bit FNV-1a digest
+// of the result bits per operation. Every build of this file, under any
+// compiler, flags or target, must print the same lines; model.py computes
+// them independently from the same generator, so the two must draw their
+// inputs in the same order.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "math3d.hpp"
+
+#ifndef VEXO_PROBE_SYSTEM_LIBM
+// The system's single-precision sinf, cosf, tanf and acosf differ between C
+// libraries and architectures in the last bit (glibc's tanf and acosf on
+// aarch64 and x86-64 do), and they are not vexo's arithmetic. The probe
+// replaces them, sincosf included (compilers merge sinf and cosf of one
+// argument into it), with the double-precision function rounded to float,
+// which is the same on every target tried. Built with VEXO_PROBE_SYSTEM_LIBM,
+// the probe uses the system's functions instead.
+extern "C" {
+float sinf(float x) noexcept { return static_cast<float>(std::sin(static_cast<double>(x))); }
+float cosf(float x) noexcept { return static_cast<float>(std::cos(static_cast<double>(x))); }
+float tanf(float x) noexcept { return static_cast<float>(std::tan(static_cast<double>(x))); }
+float acosf(float x) noexcept { return static_cast<float>(std::acos(static_cast<double>(x))); }
+void sincosf(float x, float* s, float* c) noexcept {
+  *s = sinf(x);
+  *c = cosf(x);
+}
+}
+#endif
+
+namespace {
+
+using vexo::mat4;
+using vexo::quat;
+using vexo::vec3;
+using vexo::vec4;
+
+const int kRandomCases = 20000;
+
+class Rng {
+ public:
+  explicit Rng(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t next() {  // splitmix64
+    state_ += 0x9E3779B97F4A7C15ull;
+    std::uint64_t z = state_;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  std::uint32_t below(std::uint32_t n) {
+    return static_cast<std::uint32_t>(next() % n);
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+float FromBits(std::uint32_t u) {
+  float f;
+  std::memcpy(&f, &u, sizeof f);
+  return f;
+}
+
+// Special values: zeros, denormals, the smallest normal, both thresholds and
+// their neighbours, ones, halves, the largest float, infinities, NaN.
+const std::uint32_t kSpecial[] = {
+    0x00000000, 0x80000000, 0x00000001, 0x80000001, 0x007FFFFF, 0x807FFFFF,
+    0x00800000, 0x80800000, 0x38D1B717, 0xB8D1B717, 0x38D1B718, 0xB8D1B718,
+    0x38D1B716, 0xB8D1B716, 0x3F7FDF3B, 0xBF7FDF3B, 0x3F7FDF3C, 0x3F7FDF3A,
+    0x3F800000, 0xBF800000, 0x3F000000, 0xBF000000, 0x40000000, 0x7F7FFFFF,
+    0xFF7FFFFF, 0x7F800000, 0xFF800000, 0x7FC00000, 0x3FC90FDB, 0x40490FDB,
+};
+const std::uint32_t kSpecialCount = sizeof kSpecial / sizeof kSpecial[0];
+
+// One in eight a special value, one in eight any bit pattern, else a
+// magnitude between 2^-8 and 2^5 with either sign.
+float Float(Rng& rng) {
+  const std::uint32_t kind = rng.below(8);
+  if (kind == 0) return FromBits(kSpecial[rng.below(kSpecialCount)]);
+  const std::uint32_t r = static_cast<std::uint32_t>(rng.next() >> 32);
+  if (kind == 1) return FromBits(r);
+  const std::uint32_t exponent = 119 + rng.below(13);
+  return FromBits((r & 0x807FFFFFu) | (exponent << 23));
+}
+
+vec3 Vec3(Rng& rng) {
+  const float x = Float(rng);
+  const float y = Float(rng);
+  const float z = Float(rng);
+  return vec3(x, y, z);
+}
+vec4 Vec4(Rng& rng) {
+  const vec3 v = Vec3(rng);
+  return vec4(v, Float(rng));
+}
+quat Quat(Rng& rng) {
+  const vec4 v = Vec4(rng);
+  return quat(v.x, v.y, v.z, v.w);
+}
+mat4 Mat4(Rng& rng) {
+  mat4 m;
+  for (float& e : m.m) e = Float(rng);
+  return m;
+}
+
+// Unit quaternions whose components are exact, a few ulps off in each
+// component, so that pairs of them reach both branches of slerp.
+const float kUnitParts[][4] = {
+    {1, 0, 0, 0},         {0, 0, 0, 1},           {0.6f, 0.8f, 0, 0},
+    {0, 0.6f, 0, 0.8f},   {0.5f, 0.5f, 0.5f, 0.5f}, {-0.5f, 0.5f, -0.5f, 0.5f},
+    {0, 0, 0.28f, 0.96f}, {0.36f, 0.48f, 0.8f, 0},
+};
+quat NearUnit(Rng& rng) {
+  const float* p = kUnitParts[rng.below(sizeof kUnitParts / sizeof kUnitParts[0])];
+  float c[4];
+  for (int i = 0; i < 4; ++i) {
+    std::uint32_t u;
+    std::memcpy(&u, &p[i], sizeof u);
+    if (u != 0) u += rng.below(9) - 4u;  // at most 4 ulps either way
+    c[i] = FromBits(u);
+  }
+  return quat(c[0], c[1], c[2], c[3]);
+}
+
+class Digest {
+ public:
+  void add(float f) {
+    std::uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    // A NaN's sign and payload are the hardware's: all NaNs hash alike.
+    if ((u & 0x7F800000u) == 0x7F800000u && (u & 0x007FFFFFu) != 0) u = 0x7FC00000u;
+    for (int i = 0; i < 4; ++i) {
+      hash_ ^= (u >> (8 * i)) & 0xFFu;
+      hash_ *= 0x100000001B3ull;
+    }
+  }
+  void add(const vec3& v) { add(v.x); add(v.y); add(v.z); }
+  void add(const vec4& v) { add(v.x); add(v.y); add(v.z); add(v.w); }
+  void add(const quat& q) { add(q.x); add(q.y); add(q.z); add(q.w); }
+  void add(const mat4& m) { for (const float e : m.m) add(e); }
+  std::uint64_t value() const { return hash_; }
+
+ private:
+  std::uint64_t hash_ = 0xCBF29CE484222325ull;
+};
+
+// Runs `op` on kRandomCases inputs from a generator seeded with the
+// operation's number, and prints the digest of its results.
+template <typename Op>
+void Run(int number, const char* name, Op op) {
+  Rng rng(static_cast<std::uint64_t>(number));
+  Digest d;
+  for (int i = 0; i < kRandomCases; ++i) op(rng, d);
+  std::printf("%-18s %016llx\n", name, static_cast<unsigned long long>(d.value()));
+}
+
+// Compile-time results carry the same bits as run-time ones, in every build
+// of the probe: inputs whose products all round, results from model.py.
+constexpr std::uint32_t CBits(float f) { return __builtin_bit_cast(std::uint32_t, f); }
+constexpr mat4 RoundingMatrix() {
+  mat4 m;
+  for (int i = 0; i < 16; ++i) m.m[i] = static_cast<float>(i) * 0.37f - 1.3f;
+  return m;
+}
+constexpr mat4 kM = RoundingMatrix();
+constexpr vec4 kV(0.3f, -1.7f, 2.9f, 1.1f);
+constexpr vec4 kMV = kM * kV;
+constexpr vec3 kMP = kM.transformPoint(vec3(kV.x, kV.y, kV.z));
+static_assert(CBits(kMV.x) == 0x40F24DD4u && CBits(kMV.y) == 0x41088B44u &&
+                  CBits(kMV.z) == 0x4117EF9Fu && CBits(kMV.w) == 0x412753F9u,
+              "constexpr mat4 * vec4");
+static_assert(CBits(kMP.x) == 0x3F393193u && CBits(kMP.y) == 0x3F50CBB6u &&
+                  CBits(kMP.z) == 0x3F6865DCu,
+              "constexpr transformPoint");
+constexpr quat kQ(0.1f, -0.7f, 0.3f, 0.6f);
+constexpr quat kQR = kQ * quat(-0.4f, 0.2f, 0.9f, 0.1f);
+constexpr vec3 kRot = kQ.rotate(vec3(kV.x, kV.y, kV.z));
+static_assert(CBits(kQR.x) == 0xBF6B851Fu && CBits(kQR.y) == 0xBE23D70Au &&
+                  CBits(kQR.z) == 0x3E9EB852u && CBits(kQR.w) == 0xBCF5C290u,
+              "constexpr quat product");
+static_assert(CBits(kRot.x) == 0xBFBCCCCDu && CBits(kRot.y) == 0xC031999Au &&
+                  CBits(kRot.z) == 0x3F228F62u,
+              "constexpr rotate");
+static_assert(CBits(kQ.lengthSquared()) == 0x3F733333u, "constexpr quat lengthSquared");
+static_assert(CBits(vec3(-0.2f, 0.4f, -0.9f).dot(vec3(0.9f, 0.8f, -0.7f))) == 0x3F451EB9u,
+              "constexpr dot");
+
+}  // namespace
+
+int main() {
+  {
+    Digest d;
+    for (const float c : {vexo::PI, vexo::TWO_PI, vexo::HALF_PI, vexo::DEG_TO_RAD,
+                          vexo::RAD_TO_DEG, vexo::DEGENERACY_THRESHOLD}) {
+      d.add(c);
+    }
+    d.add(mat4::identity());
+    d.add(mat4());
+    d.add(quat());
+    std::printf("%-18s %016llx\n", "constants", static_cast<unsigned long long>(d.value()));
+  }
+  Run(1, "radians", [](Rng& r, Digest& d) { d.add(vexo::radians(Float(r))); });
+  Run(2, "vec3+", [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(a + Vec3(r)); });
+  Run(3, "vec3-", [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(a - Vec3(r)); });
+  Run(4, "vec3/", [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(a / Float(r)); });
+  Run(5, "dot", [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(a.dot(Vec3(r))); });
+  Run(6, "cross", [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(a.cross(Vec3(r))); });
+  Run(7, "vec3.lengthSquared", [](Rng& r, Digest& d) { d.add(Vec3(r).lengthSquared()); });
+  Run(8, "vec3.length", [](Rng& r, Digest& d) { d.add(Vec3(r).length()); });
+  Run(9, "vec3.normalized", [](Rng& r, Digest& d) { d.add(Vec3(r).normalized()); });
+  Run(10, "perspectiveDivide", [](Rng& r, Digest& d) { d.add(Vec4(r).perspectiveDivide()); });
+  Run(11, "translate", [](Rng& r, Digest& d) {
+    const vec3 t = Vec3(r);
+    d.add(mat4::translate(t));
+    d.add(mat4::translate(t.x, t.y, t.z));
+  });
+  Run(12, "scale", [](Rng& r, Digest& d) {
+    const vec3 s = Vec3(r);
+    d.add(mat4::scale(s));
+    d.add(mat4::scale(s.x, s.y, s.z));
+  });
+  Run(13, "rotateY", [](Rng& r, Digest& d) { d.add(mat4::rotateY(Float(r))); });
+  Run(14, "perspective", [](Rng& r, Digest& d) {
+    const vec4 p = Vec4(r);
+    d.add(mat4::perspective(p.x, p.y, p.z, p.w));
+  });
+  Run(15, "lookAt", [](Rng& r, Digest& d) {
+    const vec3 eye = Vec3(r);
+    const vec3 target = r.below(4) == 0 ? eye : Vec3(r);
+    d.add(mat4::lookAt(eye, target, Vec3(r)));
+  });
+  Run(16, "mat4*vec4", [](Rng& r, Digest& d) { const mat4 m = Mat4(r); d.add(m * Vec4(r)); });
+  Run(17, "transformPoint", [](Rng& r, Digest& d) {
+    mat4 m = Mat4(r);
+    if (r.below(2) == 0) m.at(3, 3) = 1;  // affine-like rows as well
+    d.add(m.transformPoint(Vec3(r)));
+  });
+  Run(18, "fromAxisAngle", [](Rng& r, Digest& d) {
+    const vec3 axis = Vec3(r);
+    d.add(quat::fromAxisAngle(axis, Float(r)));
+  });
+  Run(19, "quat.lengthSquared", [](Rng& r, Digest& d) { d.add(Quat(r).lengthSquared()); });
+  Run(20, "quat.length", [](Rng& r, Digest& d) { d.add(Quat(r).length()); });
+  Run(21, "quat.normalized", [](Rng& r, Digest& d) { d.add(Quat(r).normalized()); });
+  Run(22, "conjugate", [](Rng& r, Digest& d) { d.add(Quat(r).conjugate()); });
+  Run(23, "quat*quat", [](Rng& r, Digest& d) { const quat a = Quat(r); d.add(a * Quat(r)); });
+  Run(24, "rotate", [](Rng& r, Digest& d) {
+    const quat q = r.below(2) == 0 ? NearUnit(r) : Quat(r);
+    d.add(q.rotate(Vec3(r)));
+  });
+  Run(25, "slerp", [](Rng& r, Digest& d) {
+    const std::uint32_t kind = r.below(4);
+    const quat a = kind == 3 ? Quat(r) : NearUnit(r);
+    const quat b = kind == 0 ? a : kind == 3 ? Quat(r) : NearUnit(r);
+    static const float kT[] = {-0.5f, -0.25f, 0, 0.25f, 0.5f, 0.75f, 1, 1.25f, 1.5f};
+    const float t = r.below(2) == 0 ? kT[r.below(9)] : Float(r);
+    d.add(quat::slerp(a, b, t));
+  });
+  return 0;
+}
