@@ -1,2 +1,3 @@
-// Compiled once per supported standard: the header needs nothing before it.
-#include "math3d.hpp"
+// Compiled once per header and supported standard: the header needs nothing
+// before it.
+#include VEXO_HEADER

@@ -1,0 +1,26 @@
+# Installs the headers, the exported target vexo::math3d with a package
+# config and version file (find_package(vexo 0.1 CONFIG)), and vexo.pc for
+# pkg-config. The library is header-only, so everything goes to
+# architecture-independent places. The version comes from project().
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+install(TARGETS vexo_math3d EXPORT vexoTargets)
+install(FILES include/math3d.hpp include/math3d_io.hpp
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+set(VEXO_CMAKE_DIR ${CMAKE_INSTALL_DATADIR}/cmake/vexo)
+install(EXPORT vexoTargets NAMESPACE vexo:: DESTINATION ${VEXO_CMAKE_DIR})
+configure_package_config_file(cmake/vexoConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/vexoConfig.cmake
+  INSTALL_DESTINATION ${VEXO_CMAKE_DIR})
+# 0.x releases are compatible only within one minor version.
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/vexoConfigVersion.cmake
+  COMPATIBILITY SameMinorVersion ARCH_INDEPENDENT)
+install(FILES ${PROJECT_BINARY_DIR}/vexoConfig.cmake
+  ${PROJECT_BINARY_DIR}/vexoConfigVersion.cmake
+  DESTINATION ${VEXO_CMAKE_DIR})
+
+configure_file(cmake/vexo.pc.in ${PROJECT_BINARY_DIR}/vexo.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/vexo.pc
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/pkgconfig)
