@@ -36,6 +36,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <type_traits>
 
 // Builds in which exact results are impossible are refused. Define
@@ -208,6 +209,23 @@ inline __m128 columnSums(const float* m, __m128 vx, __m128 vy, __m128 vz,
   const __m128 s012 = _mm_add_ps(s01, mulRuntime(_mm_loadu_ps(m + 8), vz));
   return _mm_add_ps(s012, mulRuntime(_mm_loadu_ps(m + 12), vw));
 }
+// The same sums for a point (w = 1): c3*1 is c3 exactly, so it is added as
+// it stands.
+inline __m128 rowSums(__m128 c0, __m128 c1, __m128 c2, __m128 c3, __m128 px,
+                      __m128 py, __m128 pz) noexcept {
+  const __m128 s01 = _mm_add_ps(mulRuntime(c0, px), mulRuntime(c1, py));
+  return _mm_add_ps(_mm_add_ps(s01, mulRuntime(c2, pz)), c3);
+}
+// All four lanes divided by lane 3 when |w| > DEGENERACY_THRESHOLD, by 1
+// otherwise, chosen without a branch (as vec4::perspectiveDivide).
+inline __m128 dividedByW(__m128 r) noexcept {
+  const __m128 w = _mm_shuffle_ps(r, r, _MM_SHUFFLE(3, 3, 3, 3));
+  const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), w);
+  const __m128 divides = _mm_cmpgt_ps(magnitude, _mm_set1_ps(DEGENERACY_THRESHOLD));
+  const __m128 d = _mm_or_ps(_mm_and_ps(divides, w),
+                             _mm_andnot_ps(divides, _mm_set1_ps(1.0f)));
+  return _mm_div_ps(r, d);
+}
 }  // namespace detail
 #endif
 
@@ -311,6 +329,25 @@ struct mat4 {
                 -r.dot(eye), -u.dot(eye), -f.dot(eye), 1.0f);
   }
 
+  // Transforms n points, out[i] = transformPoint(in[i]) bit for bit. `in`
+  // and `out` may be the same array; otherwise they must not overlap.
+  void transformPoints(const vec3* in, vec3* out, std::size_t n) const noexcept {
+#if defined(VEXO_SSE2)
+    const __m128 c0 = _mm_loadu_ps(m), c1 = _mm_loadu_ps(m + 4);
+    const __m128 c2 = _mm_loadu_ps(m + 8), c3 = _mm_loadu_ps(m + 12);
+    for (std::size_t i = 0; i < n; ++i) {
+      const vec3 p = in[i];
+      const __m128 r = detail::rowSums(c0, c1, c2, c3, detail::splat(p.x),
+                                       detail::splat(p.y), detail::splat(p.z));
+      float q[4];
+      _mm_storeu_ps(q, detail::dividedByW(r));
+      out[i] = vec3(q[0], q[1], q[2]);
+    }
+#else
+    for (std::size_t i = 0; i < n; ++i) out[i] = transformPoint(in[i]);
+#endif
+  }
+
   // M * v: row r of the result is
   // ((at(0,r)*v.x + at(1,r)*v.y) + at(2,r)*v.z) + at(3,r)*v.w. No divide.
   constexpr vec4 operator*(const vec4& v) const noexcept {
@@ -355,10 +392,12 @@ struct mat4 {
   }
   vec3 transformPointSimd(const vec3& p) const noexcept {
     using detail::splat;
+    const __m128 r = detail::rowSums(_mm_loadu_ps(m), _mm_loadu_ps(m + 4),
+                                     _mm_loadu_ps(m + 8), _mm_loadu_ps(m + 12),
+                                     splat(p.x), splat(p.y), splat(p.z));
     float out[4];
-    _mm_storeu_ps(out, detail::columnSums(m, splat(p.x), splat(p.y),
-                                          splat(p.z), splat(1.0f)));
-    return vec4(out[0], out[1], out[2], out[3]).perspectiveDivide();
+    _mm_storeu_ps(out, detail::dividedByW(r));
+    return vec3(out[0], out[1], out[2]);
   }
 #endif
 };

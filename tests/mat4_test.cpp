@@ -1,4 +1,6 @@
 // mat4: storage, builders, operator* and transformPoint.
+#include <algorithm>
+#include <iterator>
 #include <new>
 
 #include "support.hpp"
@@ -185,6 +187,24 @@ TEST(Mat4, TransformPointDividesOnlyWhenWIsAboveThreshold) {
   m.at(3, 3) = 7;  // true divisions, not a reciprocal
   EXPECT_TRUE(SameBits(m.transformPoint(vec3(3, 5, 10)),
                        Vec3Bits(0x3EDB6DB7, 0x3F36DB6E, 0x3FB6DB6E)));
+}
+
+TEST(Mat4, TransformPointsMatchesTransformPoint) {
+  mat4 m = MatBits(kRowSums[0].m);
+  const vec3 in[] = {{1, 2, 3}, {-0.0f, kNaN, kInf}, {0.3f, -1.7f, 2.9f},
+                     Vec3Bits(kRowSums[1].v[0], kRowSums[1].v[1], kRowSums[1].v[2])};
+  for (const float w : {1.0f, 0.0f, -kThreshold, 7.0f}) {
+    SCOPED_TRACE(w);
+    m.at(3, 3) = w;
+    vec3 out[4], inPlace[4];
+    std::copy(std::begin(in), std::end(in), inPlace);
+    m.transformPoints(in, out, 4);
+    m.transformPoints(inPlace, inPlace, 4);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_TRUE(SameBits(out[i], m.transformPoint(in[i])));
+      EXPECT_TRUE(SameBits(inPlace[i], m.transformPoint(in[i])));
+    }
+  }
 }
 
 }  // namespace

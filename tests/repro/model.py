@@ -408,6 +408,12 @@ def _slerp_case(r):
     return q_slerp(a, b, t)
 
 
+def _batch_case(r):
+    m = gen_mat4(r)
+    points = [gen_vec3(r) for _ in range(5)]
+    return [c for p in points for c in m4_transform_point(m, p)]
+
+
 def _two(gen, op):
     def case(r):
         a = gen(r)
@@ -455,6 +461,7 @@ CASES = [
     (23, "quat*quat", _two(gen_vec4, q_mul)),
     (24, "rotate", _rotate_case),
     (25, "slerp", _slerp_case),
+    (26, "transformPoints", _batch_case),
 ]
 
 

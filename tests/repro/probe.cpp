@@ -260,5 +260,12 @@ int main() {
     const float t = r.below(2) == 0 ? kT[r.below(9)] : Float(r);
     d.add(quat::slerp(a, b, t));
   });
+  Run(26, "transformPoints", [](Rng& r, Digest& d) {
+    const mat4 m = Mat4(r);
+    vec3 points[5];
+    for (vec3& p : points) p = Vec3(r);
+    m.transformPoints(points, points, 5);
+    for (const vec3& p : points) d.add(p);
+  });
   return 0;
 }
