@@ -162,7 +162,15 @@ struct vec3 {
   // divides nothing.
   vec3 normalized() const noexcept {
     const float len = length();
-    return len > DEGENERACY_THRESHOLD ? *this / len : vec3(0.0f, 0.0f, 0.0f);
+    if (!(len > DEGENERACY_THRESHOLD)) return vec3(0.0f, 0.0f, 0.0f);
+#if defined(VEXO_SSE2)
+    // One packed division: the same three IEEE quotients as operator/.
+    float q[4];
+    _mm_storeu_ps(q, _mm_div_ps(_mm_setr_ps(x, y, z, 0.0f), _mm_set1_ps(len)));
+    return vec3(q[0], q[1], q[2]);
+#else
+    return *this / len;
+#endif
   }
 };
 
@@ -225,6 +233,23 @@ inline __m128 dividedByW(__m128 r) noexcept {
   const __m128 d = _mm_or_ps(_mm_and_ps(divides, w),
                              _mm_andnot_ps(divides, _mm_set1_ps(1.0f)));
   return _mm_div_ps(r, d);
+}
+// The Hamilton product a * b on (x, y, z, w) lanes, each lane summed in the
+// order of quat::operator*: w*b[i] first, then the x, y and z terms. a - p
+// equals a + (-p) exactly, so each subtraction becomes the addition of a
+// product whose sign bit is flipped.
+inline __m128 hamilton(__m128 a, __m128 b) noexcept {
+  const __m128 bwzyx = _mm_shuffle_ps(b, b, _MM_SHUFFLE(0, 1, 2, 3));
+  const __m128 bzwxy = _mm_shuffle_ps(b, b, _MM_SHUFFLE(1, 0, 3, 2));
+  const __m128 byxwz = _mm_shuffle_ps(b, b, _MM_SHUFFLE(2, 3, 0, 1));
+  const __m128 ax = _mm_shuffle_ps(a, a, _MM_SHUFFLE(0, 0, 0, 0));
+  const __m128 ay = _mm_shuffle_ps(a, a, _MM_SHUFFLE(1, 1, 1, 1));
+  const __m128 az = _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 2, 2, 2));
+  const __m128 aw = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 3, 3, 3));
+  __m128 s = mulRuntime(aw, b);
+  s = _mm_add_ps(s, _mm_xor_ps(mulRuntime(ax, bwzyx), _mm_setr_ps(0.0f, -0.0f, 0.0f, -0.0f)));
+  s = _mm_add_ps(s, _mm_xor_ps(mulRuntime(ay, bzwxy), _mm_setr_ps(0.0f, 0.0f, -0.0f, -0.0f)));
+  return _mm_add_ps(s, _mm_xor_ps(mulRuntime(az, byxwz), _mm_setr_ps(-0.0f, 0.0f, 0.0f, -0.0f)));
 }
 }  // namespace detail
 #endif
@@ -469,6 +494,9 @@ struct quat {
   // conjugate stands in for the inverse, so a quaternion of length L also
   // scales v by L*L.
   constexpr vec3 rotate(const vec3& v) const noexcept {
+#if defined(VEXO_SSE2)
+    if (!VEXO_CONSTANT_EVALUATED()) return rotateSimd(v);
+#endif
     const quat r = (*this * quat(v.x, v.y, v.z, 0.0f)) * conjugate();
     return vec3(r.x, r.y, r.z);
   }
@@ -509,28 +537,21 @@ struct quat {
 
  private:
 #if defined(VEXO_SSE2)
-  // The four component sums above, one lane each: lane i adds, in order,
-  // w*q[i], then +/- x*q[..], +/- y*q[..], +/- z*q[..]. a - b equals
-  // a + (-b) exactly, so each subtraction becomes the addition of a product
-  // whose sign bit is flipped.
   quat productSimd(const quat& q) const noexcept {
-    using detail::mulRuntime;
-    using detail::splat;
-    const __m128 qv = _mm_setr_ps(q.x, q.y, q.z, q.w);
-    const __m128 neg1 = _mm_setr_ps(0.0f, -0.0f, 0.0f, -0.0f);
-    const __m128 neg2 = _mm_setr_ps(0.0f, 0.0f, -0.0f, -0.0f);
-    const __m128 neg3 = _mm_setr_ps(-0.0f, 0.0f, 0.0f, -0.0f);
-    // (q.w, q.z, q.y, q.x), (q.z, q.w, q.x, q.y), (q.y, q.x, q.w, q.z)
-    const __m128 qwzyx = _mm_shuffle_ps(qv, qv, _MM_SHUFFLE(0, 1, 2, 3));
-    const __m128 qzwxy = _mm_shuffle_ps(qv, qv, _MM_SHUFFLE(1, 0, 3, 2));
-    const __m128 qyxwz = _mm_shuffle_ps(qv, qv, _MM_SHUFFLE(2, 3, 0, 1));
-    __m128 s = mulRuntime(splat(w), qv);
-    s = _mm_add_ps(s, _mm_xor_ps(mulRuntime(splat(x), qwzyx), neg1));
-    s = _mm_add_ps(s, _mm_xor_ps(mulRuntime(splat(y), qzwxy), neg2));
-    s = _mm_add_ps(s, _mm_xor_ps(mulRuntime(splat(z), qyxwz), neg3));
     float out[4];
-    _mm_storeu_ps(out, s);
+    _mm_storeu_ps(out, detail::hamilton(_mm_setr_ps(x, y, z, w),
+                                        _mm_setr_ps(q.x, q.y, q.z, q.w)));
     return quat(out[0], out[1], out[2], out[3]);
+  }
+  // Both products stay in registers.
+  vec3 rotateSimd(const vec3& v) const noexcept {
+    const __m128 self = _mm_setr_ps(x, y, z, w);
+    const __m128 conj = _mm_xor_ps(self, _mm_setr_ps(-0.0f, -0.0f, -0.0f, 0.0f));
+    const __m128 r = detail::hamilton(
+        detail::hamilton(self, _mm_setr_ps(v.x, v.y, v.z, 0.0f)), conj);
+    float out[4];
+    _mm_storeu_ps(out, r);
+    return vec3(out[0], out[1], out[2]);
   }
 #endif
 };
