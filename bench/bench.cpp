@@ -8,11 +8,13 @@
 // Peers get the work vexo's contract implies: fromAxisAngle normalizes the
 // axis in every library, transformPoint divides by w.
 #include <benchmark/benchmark.h>
+#include <valgrind/callgrind.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -72,8 +74,17 @@ const Inputs& In() {
 
 std::map<std::string, std::map<std::string, double>> g_table;  // op -> lib -> ns
 
+// Every workload, kept for the instruction counts as well.
+struct Workload {
+  std::string op, lib;
+  double perIteration;
+  std::function<void()> body;
+};
+std::vector<Workload> g_workloads;
+
 template <typename Body>
 void Add(const std::string& op, const std::string& lib, double perIteration, Body body) {
+  g_workloads.push_back({op, lib, perIteration, body});
   benchmark::RegisterBenchmark((op + "/" + lib).c_str(), [body](benchmark::State& state) {
     for (auto _ : state) {
       body();
@@ -320,8 +331,12 @@ class TableReporter : public benchmark::ConsoleReporter {
       const std::size_t slash = name.find('/');
       const std::size_t second = name.find('/', slash + 1);
       const double perIteration = std::stod(name.substr(second + 1));
-      g_table[name.substr(0, slash)][name.substr(slash + 1, second - slash - 1)] =
-          run.GetAdjustedRealTime() / perIteration;
+      if (run.run_type != Run::RT_Iteration) continue;
+      // The fastest repetition: on a shared machine the slower ones measure
+      // the neighbours.
+      double& ns = g_table[name.substr(0, slash)][name.substr(slash + 1, second - slash - 1)];
+      const double measured = run.GetAdjustedRealTime() / perIteration;
+      if (ns == 0 || measured < ns) ns = measured;
     }
   }
 };
@@ -347,6 +362,32 @@ void PrintTable() {
               batch["vexo"], batch["copy"], batch["vexo"] / batch["copy"]);
 }
 
+// --count, under callgrind started with --collect-atstart=no (bench/count.sh):
+// each workload runs once to warm up, then `kCountReps` times with
+// collection on, and its counts are dumped under the name
+// "op/lib/calls" for count.sh to divide.
+const int kCountReps = 3;
+int CountInstructions() {
+  if (!RUNNING_ON_VALGRIND) {
+    std::fprintf(stderr, "--count needs callgrind: run bench/count.sh\n");
+    return 2;
+  }
+  for (const Workload& w : g_workloads) {
+    w.body();
+    CALLGRIND_ZERO_STATS;
+    CALLGRIND_TOGGLE_COLLECT;
+    for (int r = 0; r < kCountReps; ++r) {
+      w.body();
+      benchmark::ClobberMemory();
+    }
+    CALLGRIND_TOGGLE_COLLECT;
+    const std::string name =
+        w.op + "/" + w.lib + "/" + std::to_string(static_cast<long>(w.perIteration) * kCountReps);
+    CALLGRIND_DUMP_STATS_AT(name.c_str());
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -354,6 +395,19 @@ int main(int argc, char** argv) {
   RegisterGlm();
   RegisterEigen();
   RegisterCglm();
+  if (argc == 2 && std::strcmp(argv[1], "--count") == 0) return CountInstructions();
+  // Five repetitions of every benchmark in random order, the table keeping
+  // each one's fastest: a neighbour's burst then slows all four libraries
+  // alike instead of whichever ran at that moment. Flags given on the command
+  // line come later and win.
+  std::vector<char*> args(argv, argv + argc);
+  char repetitions[] = "--benchmark_repetitions=5";
+  char interleaving[] = "--benchmark_enable_random_interleaving=true";
+  char minTime[] = "--benchmark_min_time=0.05";
+  char aggregatesOnly[] = "--benchmark_report_aggregates_only=false";
+  args.insert(args.begin() + 1, {repetitions, interleaving, minTime, aggregatesOnly});
+  argc = static_cast<int>(args.size());
+  argv = args.data();
   benchmark::Initialize(&argc, argv);
   TableReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

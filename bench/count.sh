@@ -1,23 +1,32 @@
 #!/usr/bin/env bash
-# Callgrind instruction counts per call of vexo's operations.
-#   count.sh <include dir> <compiler flags...>
-# Prints one line per operation: its name and instructions per call
-# (the sink accumulation in the driver loop included).
+# Callgrind instruction counts per operation for vexo, GLM, Eigen and cglm:
+# the same workloads as the benchmark, counted instead of timed, so the
+# figures are stable on a busy machine.
+#   count.sh <vexo_bench binary>
+# Prints instructions per call (per point for the batch) and vexo's ratio to
+# the fewest among the peers. valgrind 3.19 cannot decode AVX-512: for
+# -march=native on such a machine, build the binary with -mno-avx512f too.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-include=$1
-shift
-exe=$(mktemp)
-trap 'rm -f "$exe" "$exe".out*' EXIT
-${CXX:-g++} -std=c++17 "$@" -I"$include" "$here/count_vexo.cpp" -o "$exe"
-reps=20
-ir() {
-  valgrind --tool=callgrind --callgrind-out-file="$exe.out" "$exe" "$1" "$2" 2>&1 >/dev/null |
-    sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
-}
-for op in mat4*vec4 transformPoint quat*quat rotate slerp; do
-  base=$(ir "$op" 0)
-  full=$(ir "$op" $reps)
-  awk -v op="$op" -v a="$base" -v b="$full" -v n=$((reps * 4096)) \
-    'BEGIN { printf "%-16s %7.1f\n", op, (b - a) / n }'
-done
+bench=$1
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$out/cg" \
+  "$bench" --count >/dev/null 2>"$out/log" || { cat "$out/log" >&2; exit 1; }
+for f in $(ls "$out"/cg.* | sort -V); do
+  name=$(sed -n 's/^desc: Trigger: Client Request: //p' "$f")
+  total=$(sed -n 's/^totals: \([0-9]*\).*/\1/p' "$f")
+  [ -n "$name" ] && echo "$name $total"
+done | awk -F'[/ ]' '
+  { per[$1, $2] = $4 / $3; if (!($1 in seen)) { seen[$1] = 1; ops[++n] = $1 } }
+  END {
+    printf "%-15s %8s %8s %8s %8s %7s\n", "instr/op", "vexo", "glm", "eigen", "cglm", "ratio"
+    for (i = 1; i <= n; ++i) {
+      op = ops[i]
+      if (!((op, "glm") in per)) continue
+      best = per[op, "glm"]
+      if (per[op, "eigen"] < best) best = per[op, "eigen"]
+      if (per[op, "cglm"] < best) best = per[op, "cglm"]
+      printf "%-15s %8.1f %8.1f %8.1f %8.1f %7.2f\n", op, per[op, "vexo"], per[op, "glm"],
+        per[op, "eigen"], per[op, "cglm"], per[op, "vexo"] / best
+    }
+  }'

@@ -57,6 +57,9 @@
 #if defined(__SSE2__) && !defined(VEXO_NO_SIMD)
 #define VEXO_SSE2 1
 #include <emmintrin.h>
+#if defined(__FMA__)
+#include <immintrin.h>
+#endif
 #endif
 
 namespace vexo {
@@ -67,34 +70,70 @@ namespace vexo {
 // Compilers fuse a product and the sum it feeds into one multiply-add
 // whenever the target has FMA (g++ does so even across statements, clang++
 // within an expression even at -O0), and no pragma or flag inside a header can
-// stop them portably. Every product in vexo is therefore passed through an
-// empty asm statement that claims to change it: the compiler must materialise
-// the rounded product and cannot fuse it with what follows. The asm emits no
-// instruction. Constant evaluation takes the plain product, which a
-// compiler's constant evaluator never fuses, so constexpr results carry the
-// same bits.
+// stop them portably. So no product in vexo is ever a plain multiplication
+// the compiler could fuse. There are two forms:
+//   * mul(a, b): the rounded product passes through an empty asm statement
+//     that claims to change it, so it must be materialised as it is. Used for
+//     every product that leaves vexo as it stands or is negated, and on
+//     targets without FMA for all products. It holds even for a caller built
+//     with an FMA target attribute that inlines vexo.
+//   * term(a, b): a product that vexo itself adds to or subtracts from
+//     another value. Where the target has FMA (x86 with -mfma or an -march
+//     that implies it, and AArch64) it is fma(a, b, -0): a*b rounded once,
+//     bit for bit, zero signs included (+0 + -0 is +0), which no compiler
+//     fuses with the sum it feeds. Unlike an asm on the product it still
+//     vectorizes across a caller's loop. clang++ would fold fma(a, b, -0)
+//     back into a multiplication, so there the -0 comes out of an empty asm
+//     (hoisted out of loops); g++ keeps the literal and would not hoist the
+//     asm. A term is never negated: g++ rewrites -fma(a, b, c) as
+//     -(a*b) - c, which flips the sign of a zero result.
+// Neither asm emits an instruction. Constant evaluation takes the plain
+// product, which a compiler's constant evaluator never fuses, so constexpr
+// results carry the same bits.
 namespace detail {
 
 #if defined(__GNUC__) || defined(__clang__)
+#if defined(__SSE__) || defined(__x86_64__)
+#define VEXO_OPAQUE(value) __asm__("" : "+x"(value))
+#if defined(__FMA__)
+#define VEXO_FMA_TERMS 1
+#endif
+#elif defined(__aarch64__) || (defined(__arm__) && defined(__ARM_FP))
+#define VEXO_OPAQUE(value) __asm__("" : "+w"(value))
+#if defined(__aarch64__)
+#define VEXO_FMA_TERMS 1
+#endif
+#else
+#define VEXO_OPAQUE(value) __asm__("" : "+m"(value))
+#endif
 inline float mulRuntime(float a, float b) noexcept {
   float p = a * b;
-#if defined(__SSE__) || defined(__x86_64__)
-  __asm__("" : "+x"(p));
-#elif defined(__aarch64__) || (defined(__arm__) && defined(__ARM_FP))
-  __asm__("" : "+w"(p));
-#else
-  __asm__("" : "+m"(p));
-#endif
+  VEXO_OPAQUE(p);
   return p;
 }
+#if defined(VEXO_FMA_TERMS)
+inline float termRuntime(float a, float b) noexcept {
+  float negativeZero = -0.0f;
+#if defined(__clang__)
+  VEXO_OPAQUE(negativeZero);
+#endif
+  return __builtin_fmaf(a, b, negativeZero);
+}
+#else
+inline float termRuntime(float a, float b) noexcept { return mulRuntime(a, b); }
+#endif
 #define VEXO_CONSTANT_EVALUATED() __builtin_is_constant_evaluated()
 #else
 inline float mulRuntime(float a, float b) noexcept { return a * b; }
+inline float termRuntime(float a, float b) noexcept { return a * b; }
 #define VEXO_CONSTANT_EVALUATED() false
 #endif
 
 constexpr float mul(float a, float b) noexcept {
   return VEXO_CONSTANT_EVALUATED() ? a * b : mulRuntime(a, b);
+}
+constexpr float term(float a, float b) noexcept {
+  return VEXO_CONSTANT_EVALUATED() ? a * b : termRuntime(a, b);
 }
 
 }  // namespace detail
@@ -145,13 +184,13 @@ struct vec3 {
 
   // (x*o.x + y*o.y) + z*o.z
   constexpr float dot(const vec3& o) const noexcept {
-    return (detail::mul(x, o.x) + detail::mul(y, o.y)) + detail::mul(z, o.z);
+    return (detail::term(x, o.x) + detail::term(y, o.y)) + detail::term(z, o.z);
   }
   // (y*o.z - z*o.y, z*o.x - x*o.z, x*o.y - y*o.x); right-handed: X x Y = Z.
   constexpr vec3 cross(const vec3& o) const noexcept {
-    return vec3(detail::mul(y, o.z) - detail::mul(z, o.y),
-                detail::mul(z, o.x) - detail::mul(x, o.z),
-                detail::mul(x, o.y) - detail::mul(y, o.x));
+    return vec3(detail::term(y, o.z) - detail::term(z, o.y),
+                detail::term(z, o.x) - detail::term(x, o.z),
+                detail::term(x, o.y) - detail::term(y, o.x));
   }
   // (x*x + y*y) + z*z
   constexpr float lengthSquared() const noexcept { return dot(*this); }
@@ -202,27 +241,38 @@ struct vec4 {
 
 #if defined(VEXO_SSE2)
 namespace detail {
-inline __m128 mulRuntime(__m128 a, __m128 b) noexcept {
+// The packed form of detail::term, lane by lane.
+#if defined(VEXO_FMA_TERMS)
+inline __m128 term(__m128 a, __m128 b) noexcept {
+  __m128 negativeZero = _mm_set1_ps(-0.0f);
+#if defined(__clang__)
+  VEXO_OPAQUE(negativeZero);
+#endif
+  return _mm_fmadd_ps(a, b, negativeZero);
+}
+#else
+inline __m128 term(__m128 a, __m128 b) noexcept {
   __m128 p = _mm_mul_ps(a, b);
-  __asm__("" : "+x"(p));
+  VEXO_OPAQUE(p);
   return p;
 }
+#endif
 inline __m128 splat(float f) noexcept { return _mm_set1_ps(f); }
 // ((c0*v.x + c1*v.y) + c2*v.z) + c3*v.w, one lane per row, which is exactly
 // the scalar order of every row sum.
 inline __m128 columnSums(const float* m, __m128 vx, __m128 vy, __m128 vz,
                          __m128 vw) noexcept {
-  const __m128 s01 = _mm_add_ps(mulRuntime(_mm_loadu_ps(m), vx),
-                                mulRuntime(_mm_loadu_ps(m + 4), vy));
-  const __m128 s012 = _mm_add_ps(s01, mulRuntime(_mm_loadu_ps(m + 8), vz));
-  return _mm_add_ps(s012, mulRuntime(_mm_loadu_ps(m + 12), vw));
+  const __m128 s01 = _mm_add_ps(term(_mm_loadu_ps(m), vx),
+                                term(_mm_loadu_ps(m + 4), vy));
+  const __m128 s012 = _mm_add_ps(s01, term(_mm_loadu_ps(m + 8), vz));
+  return _mm_add_ps(s012, term(_mm_loadu_ps(m + 12), vw));
 }
 // The same sums for a point (w = 1): c3*1 is c3 exactly, so it is added as
 // it stands.
 inline __m128 rowSums(__m128 c0, __m128 c1, __m128 c2, __m128 c3, __m128 px,
                       __m128 py, __m128 pz) noexcept {
-  const __m128 s01 = _mm_add_ps(mulRuntime(c0, px), mulRuntime(c1, py));
-  return _mm_add_ps(_mm_add_ps(s01, mulRuntime(c2, pz)), c3);
+  const __m128 s01 = _mm_add_ps(term(c0, px), term(c1, py));
+  return _mm_add_ps(_mm_add_ps(s01, term(c2, pz)), c3);
 }
 // All four lanes divided by lane 3 when |w| > DEGENERACY_THRESHOLD, by 1
 // otherwise, chosen without a branch (as vec4::perspectiveDivide).
@@ -234,23 +284,27 @@ inline __m128 dividedByW(__m128 r) noexcept {
                              _mm_andnot_ps(divides, _mm_set1_ps(1.0f)));
   return _mm_div_ps(r, d);
 }
+#if !defined(VEXO_FMA_TERMS)
 // The Hamilton product a * b on (x, y, z, w) lanes, each lane summed in the
 // order of quat::operator*: w*b[i] first, then the x, y and z terms. a - p
-// equals a + (-p) exactly, so each subtraction becomes the addition of a
-// product whose sign bit is flipped.
+// equals a + (-p) exactly, and -(s*t) is s*(-t) exactly, so each subtraction
+// becomes the addition of a product whose factor from b has its sign bit
+// flipped.
 inline __m128 hamilton(__m128 a, __m128 b) noexcept {
-  const __m128 bwzyx = _mm_shuffle_ps(b, b, _MM_SHUFFLE(0, 1, 2, 3));
-  const __m128 bzwxy = _mm_shuffle_ps(b, b, _MM_SHUFFLE(1, 0, 3, 2));
-  const __m128 byxwz = _mm_shuffle_ps(b, b, _MM_SHUFFLE(2, 3, 0, 1));
+  const __m128 bwzyx = _mm_xor_ps(_mm_shuffle_ps(b, b, _MM_SHUFFLE(0, 1, 2, 3)),
+                                  _mm_setr_ps(0.0f, -0.0f, 0.0f, -0.0f));
+  const __m128 bzwxy = _mm_xor_ps(_mm_shuffle_ps(b, b, _MM_SHUFFLE(1, 0, 3, 2)),
+                                  _mm_setr_ps(0.0f, 0.0f, -0.0f, -0.0f));
+  const __m128 byxwz = _mm_xor_ps(_mm_shuffle_ps(b, b, _MM_SHUFFLE(2, 3, 0, 1)),
+                                  _mm_setr_ps(-0.0f, 0.0f, 0.0f, -0.0f));
   const __m128 ax = _mm_shuffle_ps(a, a, _MM_SHUFFLE(0, 0, 0, 0));
   const __m128 ay = _mm_shuffle_ps(a, a, _MM_SHUFFLE(1, 1, 1, 1));
   const __m128 az = _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 2, 2, 2));
   const __m128 aw = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 3, 3, 3));
-  __m128 s = mulRuntime(aw, b);
-  s = _mm_add_ps(s, _mm_xor_ps(mulRuntime(ax, bwzyx), _mm_setr_ps(0.0f, -0.0f, 0.0f, -0.0f)));
-  s = _mm_add_ps(s, _mm_xor_ps(mulRuntime(ay, bzwxy), _mm_setr_ps(0.0f, 0.0f, -0.0f, -0.0f)));
-  return _mm_add_ps(s, _mm_xor_ps(mulRuntime(az, byxwz), _mm_setr_ps(-0.0f, 0.0f, 0.0f, -0.0f)));
+  const __m128 s = _mm_add_ps(term(aw, b), term(ax, bwzyx));
+  return _mm_add_ps(_mm_add_ps(s, term(ay, bzwxy)), term(az, byxwz));
 }
+#endif
 }  // namespace detail
 #endif
 
@@ -357,7 +411,11 @@ struct mat4 {
   // Transforms n points, out[i] = transformPoint(in[i]) bit for bit. `in`
   // and `out` may be the same array; otherwise they must not overlap.
   void transformPoints(const vec3* in, vec3* out, std::size_t n) const noexcept {
-#if defined(VEXO_SSE2)
+#if defined(VEXO_FMA_TERMS)
+    // The scalar form: the compiler vectorizes this loop as wide as the
+    // target allows, which beats four lanes per point.
+    for (std::size_t i = 0; i < n; ++i) out[i] = transformPointScalar(in[i]);
+#elif defined(VEXO_SSE2)
     const __m128 c0 = _mm_loadu_ps(m), c1 = _mm_loadu_ps(m + 4);
     const __m128 c2 = _mm_loadu_ps(m + 8), c3 = _mm_loadu_ps(m + 12);
     for (std::size_t i = 0; i < n; ++i) {
@@ -369,7 +427,7 @@ struct mat4 {
       out[i] = vec3(q[0], q[1], q[2]);
     }
 #else
-    for (std::size_t i = 0; i < n; ++i) out[i] = transformPoint(in[i]);
+    for (std::size_t i = 0; i < n; ++i) out[i] = transformPointScalar(in[i]);
 #endif
   }
 
@@ -390,7 +448,7 @@ struct mat4 {
 #if defined(VEXO_SSE2)
     if (!VEXO_CONSTANT_EVALUATED()) return transformPointSimd(p);
 #endif
-    return (*this * vec4(p, 1.0f)).perspectiveDivide();
+    return transformPointScalar(p);
   }
 
  private:
@@ -401,10 +459,15 @@ struct mat4 {
       : m{c0r0, c0r1, c0r2, c0r3, c1r0, c1r1, c1r2, c1r3,
           c2r0, c2r1, c2r2, c2r3, c3r0, c3r1, c3r2, c3r3} {}
 
+  constexpr vec3 transformPointScalar(const vec3& p) const noexcept {
+    const vec4 v(p, 1.0f);
+    return vec4(row(0, v), row(1, v), row(2, v), row(3, v)).perspectiveDivide();
+  }
+
   constexpr float row(int r, const vec4& v) const noexcept {
-    return ((detail::mul(m[r], v.x) + detail::mul(m[4 + r], v.y)) +
-            detail::mul(m[8 + r], v.z)) +
-           detail::mul(m[12 + r], v.w);
+    return ((detail::term(m[r], v.x) + detail::term(m[4 + r], v.y)) +
+            detail::term(m[8 + r], v.z)) +
+           detail::term(m[12 + r], v.w);
   }
 
 #if defined(VEXO_SSE2)
@@ -430,6 +493,12 @@ struct mat4 {
 // ---------------------------------------------------------------------------
 // quat: a rotation, (x, y, z) the vector part and w the scalar part.
 
+// With FMA terms the scalar quaternion product vectorizes across a caller's
+// loop, several quaternions at a time, and beats one product in four lanes.
+#if defined(VEXO_SSE2) && !defined(VEXO_FMA_TERMS)
+#define VEXO_QUAT_SIMD 1
+#endif
+
 struct quat {
   float x, y, z, w;
 
@@ -453,8 +522,8 @@ struct quat {
 
   // ((x*x + y*y) + z*z) + w*w
   constexpr float lengthSquared() const noexcept {
-    return ((detail::mul(x, x) + detail::mul(y, y)) + detail::mul(z, z)) +
-           detail::mul(w, w);
+    return ((detail::term(x, x) + detail::term(y, y)) + detail::term(z, z)) +
+           detail::term(w, w);
   }
   float length() const noexcept { return std::sqrt(lengthSquared()); }
 
@@ -480,21 +549,21 @@ struct quat {
   //   z = ((w*q.z + x*q.y) - y*q.x) + z*q.w
   //   w = ((w*q.w - x*q.x) - y*q.y) - z*q.z
   constexpr quat operator*(const quat& q) const noexcept {
-#if defined(VEXO_SSE2)
+#if defined(VEXO_QUAT_SIMD)
     if (!VEXO_CONSTANT_EVALUATED()) return productSimd(q);
 #endif
-    using detail::mul;
-    return quat(((mul(w, q.x) + mul(x, q.w)) + mul(y, q.z)) - mul(z, q.y),
-                ((mul(w, q.y) - mul(x, q.z)) + mul(y, q.w)) + mul(z, q.x),
-                ((mul(w, q.z) + mul(x, q.y)) - mul(y, q.x)) + mul(z, q.w),
-                ((mul(w, q.w) - mul(x, q.x)) - mul(y, q.y)) - mul(z, q.z));
+    using detail::term;
+    return quat(((term(w, q.x) + term(x, q.w)) + term(y, q.z)) - term(z, q.y),
+                ((term(w, q.y) - term(x, q.z)) + term(y, q.w)) + term(z, q.x),
+                ((term(w, q.z) + term(x, q.y)) - term(y, q.x)) + term(z, q.w),
+                ((term(w, q.w) - term(x, q.x)) - term(y, q.y)) - term(z, q.z));
   }
 
   // v rotated: the vector part of (this * (v, 0)) * conjugate(). The
   // conjugate stands in for the inverse, so a quaternion of length L also
   // scales v by L*L.
   constexpr vec3 rotate(const vec3& v) const noexcept {
-#if defined(VEXO_SSE2)
+#if defined(VEXO_QUAT_SIMD)
     if (!VEXO_CONSTANT_EVALUATED()) return rotateSimd(v);
 #endif
     const quat r = (*this * quat(v.x, v.y, v.z, 0.0f)) * conjugate();
@@ -513,16 +582,17 @@ struct quat {
   //   normalized again. A NaN d takes this branch and gives NaN.
   static quat slerp(const quat& a, const quat& b, float t) noexcept {
     using detail::mul;
-    float d = ((mul(a.x, b.x) + mul(a.y, b.y)) + mul(a.z, b.z)) +
-              mul(a.w, b.w);
+    using detail::term;
+    float d = ((term(a.x, b.x) + term(a.y, b.y)) + term(a.z, b.z)) +
+              term(a.w, b.w);
     quat e = b;
     if (d < 0.0f) {
       e = quat(-b.x, -b.y, -b.z, -b.w);
       d = -d;
     }
     if (d > 0.9995f) {  // 0x3F7FDF3B
-      return quat(a.x + mul(e.x - a.x, t), a.y + mul(e.y - a.y, t),
-                  a.z + mul(e.z - a.z, t), a.w + mul(e.w - a.w, t))
+      return quat(a.x + term(e.x - a.x, t), a.y + term(e.y - a.y, t),
+                  a.z + term(e.z - a.z, t), a.w + term(e.w - a.w, t))
           .normalized();
     }
     const float theta0 = std::acos(d);
@@ -531,12 +601,12 @@ struct quat {
     const float sinTheta0 = std::sin(theta0);
     const float s0 = std::cos(theta) - mul(d, sinTheta) / sinTheta0;
     const float s1 = sinTheta / sinTheta0;
-    return quat(mul(a.x, s0) + mul(e.x, s1), mul(a.y, s0) + mul(e.y, s1),
-                mul(a.z, s0) + mul(e.z, s1), mul(a.w, s0) + mul(e.w, s1));
+    return quat(term(a.x, s0) + term(e.x, s1), term(a.y, s0) + term(e.y, s1),
+                term(a.z, s0) + term(e.z, s1), term(a.w, s0) + term(e.w, s1));
   }
 
  private:
-#if defined(VEXO_SSE2)
+#if defined(VEXO_QUAT_SIMD)
   quat productSimd(const quat& q) const noexcept {
     float out[4];
     _mm_storeu_ps(out, detail::hamilton(_mm_setr_ps(x, y, z, w),
