@@ -216,6 +216,16 @@ struct vec3 {
 // ---------------------------------------------------------------------------
 // vec4: a homogeneous point.
 
+namespace detail {
+// vec4::perspectiveDivide, with the fallback divisor `one` (always 1) passed
+// in so that the batch can hide it from the compiler.
+constexpr vec3 divideByW(float x, float y, float z, float w, float one) noexcept {
+  const float d =
+      ((w > DEGENERACY_THRESHOLD) | (w < -DEGENERACY_THRESHOLD)) ? w : one;
+  return vec3(x / d, y / d, z / d);
+}
+}  // namespace detail
+
 struct vec4 {
   float x, y, z, w;
 
@@ -230,9 +240,7 @@ struct vec4 {
   // 1, and x/1 is x exactly, so the divide runs without a branch and raises
   // no floating-point exception for a zero w.
   constexpr vec3 perspectiveDivide() const noexcept {
-    const float d =
-        (w > DEGENERACY_THRESHOLD || w < -DEGENERACY_THRESHOLD) ? w : 1.0f;
-    return vec3(x / d, y / d, z / d);
+    return detail::divideByW(x, y, z, w, 1.0f);
   }
 };
 
@@ -273,6 +281,27 @@ inline __m128 rowSums(__m128 c0, __m128 c1, __m128 c2, __m128 c3, __m128 px,
                       __m128 py, __m128 pz) noexcept {
   const __m128 s01 = _mm_add_ps(term(c0, px), term(c1, py));
   return _mm_add_ps(_mm_add_ps(s01, term(c2, pz)), c3);
+}
+// Four packed points x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3 to one
+// coordinate per register, and back.
+inline void pointsToLanes(__m128 a, __m128 b, __m128 c, __m128& x, __m128& y,
+                          __m128& z) noexcept {
+  const __m128 x2y2x3y3 = _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 1, 3, 2));
+  const __m128 y0z0y1z1 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 2, 1));
+  x = _mm_shuffle_ps(a, x2y2x3y3, _MM_SHUFFLE(2, 0, 3, 0));
+  y = _mm_shuffle_ps(y0z0y1z1, x2y2x3y3, _MM_SHUFFLE(3, 1, 2, 0));
+  z = _mm_shuffle_ps(y0z0y1z1, c, _MM_SHUFFLE(3, 0, 3, 1));
+}
+inline void lanesToPoints(__m128 x, __m128 y, __m128 z, float* out) noexcept {
+  const __m128 x0y0x1y1 = _mm_unpacklo_ps(x, y);
+  const __m128 x2y2x3y3 = _mm_unpackhi_ps(x, y);
+  const __m128 z0z0x1x1 = _mm_shuffle_ps(z, x, _MM_SHUFFLE(1, 1, 0, 0));
+  const __m128 y1y1z1z1 = _mm_shuffle_ps(y, z, _MM_SHUFFLE(1, 1, 1, 1));
+  const __m128 z2z2x3x3 = _mm_shuffle_ps(z, x2y2x3y3, _MM_SHUFFLE(2, 2, 2, 2));
+  const __m128 y3y3z3z3 = _mm_shuffle_ps(x2y2x3y3, z, _MM_SHUFFLE(3, 3, 3, 3));
+  _mm_storeu_ps(out, _mm_shuffle_ps(x0y0x1y1, z0z0x1x1, _MM_SHUFFLE(2, 0, 1, 0)));
+  _mm_storeu_ps(out + 4, _mm_shuffle_ps(y1y1z1z1, x2y2x3y3, _MM_SHUFFLE(1, 0, 2, 0)));
+  _mm_storeu_ps(out + 8, _mm_shuffle_ps(z2z2x3x3, y3y3z3z3, _MM_SHUFFLE(2, 0, 2, 0)));
 }
 // All four lanes divided by lane 3 when |w| > DEGENERACY_THRESHOLD, by 1
 // otherwise, chosen without a branch (as vec4::perspectiveDivide).
@@ -412,20 +441,44 @@ struct mat4 {
   // and `out` may be the same array; otherwise they must not overlap.
   void transformPoints(const vec3* in, vec3* out, std::size_t n) const noexcept {
 #if defined(VEXO_FMA_TERMS)
-    // The scalar form: the compiler vectorizes this loop as wide as the
-    // target allows, which beats four lanes per point.
-    for (std::size_t i = 0; i < n; ++i) out[i] = transformPointScalar(in[i]);
-#elif defined(VEXO_SSE2)
-    const __m128 c0 = _mm_loadu_ps(m), c1 = _mm_loadu_ps(m + 4);
-    const __m128 c2 = _mm_loadu_ps(m + 8), c3 = _mm_loadu_ps(m + 12);
+    // The scalar form, which the compiler vectorizes as wide as the target
+    // allows. The matrix is copied so that no store to out can change it,
+    // and the fallback divisor 1 is hidden: knowing x/1 is x, g++ would
+    // split the divide into a branch, and a loop with a branch only
+    // vectorizes with masked registers.
+    const mat4 c = *this;
+    float one = 1.0f;
+    VEXO_OPAQUE(one);
     for (std::size_t i = 0; i < n; ++i) {
-      const vec3 p = in[i];
-      const __m128 r = detail::rowSums(c0, c1, c2, c3, detail::splat(p.x),
-                                       detail::splat(p.y), detail::splat(p.z));
-      float q[4];
-      _mm_storeu_ps(q, detail::dividedByW(r));
-      out[i] = vec3(q[0], q[1], q[2]);
+      const vec4 p(in[i], 1.0f);
+      out[i] = detail::divideByW(c.row(0, p), c.row(1, p), c.row(2, p),
+                                 c.row(3, p), one);
     }
+#elif defined(VEXO_SSE2)
+    // Four points at a time, one per lane: all twelve floats are loaded
+    // before any is stored, so in == out works.
+    // Every matrix element splat once, into locals no store to out can
+    // change.
+    __m128 e[16];
+    for (int k = 0; k < 16; ++k) e[k] = detail::splat(m[k]);
+    const __m128 threshold = _mm_set1_ps(DEGENERACY_THRESHOLD);
+    const __m128 signBit = _mm_set1_ps(-0.0f), one = _mm_set1_ps(1.0f);
+    const std::size_t grouped = n - n % 4;
+    for (std::size_t i = 0; i < grouped; i += 4) {
+      const float* src = &in[i].x;
+      __m128 px, py, pz;
+      detail::pointsToLanes(_mm_loadu_ps(src), _mm_loadu_ps(src + 4),
+                            _mm_loadu_ps(src + 8), px, py, pz);
+      const auto row4 = [&](int r) {
+        return detail::rowSums(e[r], e[4 + r], e[8 + r], e[12 + r], px, py, pz);
+      };
+      const __m128 rx = row4(0), ry = row4(1), rz = row4(2), rw = row4(3);
+      const __m128 divides = _mm_cmpgt_ps(_mm_andnot_ps(signBit, rw), threshold);
+      const __m128 d = _mm_or_ps(_mm_and_ps(divides, rw), _mm_andnot_ps(divides, one));
+      detail::lanesToPoints(_mm_div_ps(rx, d), _mm_div_ps(ry, d), _mm_div_ps(rz, d),
+                            &out[i].x);
+    }
+    for (std::size_t i = grouped; i < n; ++i) out[i] = transformPointSimd(in[i]);
 #else
     for (std::size_t i = 0; i < n; ++i) out[i] = transformPointScalar(in[i]);
 #endif

@@ -191,16 +191,24 @@ TEST(Mat4, TransformPointDividesOnlyWhenWIsAboveThreshold) {
 
 TEST(Mat4, TransformPointsMatchesTransformPoint) {
   mat4 m = MatBits(kRowSums[0].m);
-  const vec3 in[] = {{1, 2, 3}, {-0.0f, kNaN, kInf}, {0.3f, -1.7f, 2.9f},
-                     Vec3Bits(kRowSums[1].v[0], kRowSums[1].v[1], kRowSums[1].v[2])};
+  // 21 points: the batch works on groups of 4 (or as many as the vector
+  // unit holds) and finishes one by one, and every point must keep its own
+  // coordinates through the regrouping.
+  vec3 in[21] = {{1, 2, 3}, {-0.0f, kNaN, kInf}, {0.3f, -1.7f, 2.9f},
+                 Vec3Bits(kRowSums[1].v[0], kRowSums[1].v[1], kRowSums[1].v[2])};
+  for (int i = 4; i < 21; ++i) {
+    const float f = static_cast<float>(i);
+    in[i] = vec3(f * 0.37f - 3.0f, 2.0f - f * 0.11f, f * f * 0.013f);
+  }
   for (const float w : {1.0f, 0.0f, -kThreshold, 7.0f}) {
     SCOPED_TRACE(w);
     m.at(3, 3) = w;
-    vec3 out[4], inPlace[4];
+    vec3 out[21], inPlace[21];
     std::copy(std::begin(in), std::end(in), inPlace);
-    m.transformPoints(in, out, 4);
-    m.transformPoints(inPlace, inPlace, 4);
-    for (int i = 0; i < 4; ++i) {
+    m.transformPoints(in, out, 21);
+    m.transformPoints(inPlace, inPlace, 21);
+    for (int i = 0; i < 21; ++i) {
+      SCOPED_TRACE(i);
       EXPECT_TRUE(SameBits(out[i], m.transformPoint(in[i])));
       EXPECT_TRUE(SameBits(inPlace[i], m.transformPoint(in[i])));
     }

@@ -410,7 +410,8 @@ def _slerp_case(r):
 
 def _batch_case(r):
     m = gen_mat4(r)
-    points = [gen_vec3(r) for _ in range(5)]
+    points = [gen_vec3(r) for _ in range(21)]
+    points += [gen_vec3(r) for _ in range(5)]
     return [c for p in points for c in m4_transform_point(m, p)]
 
 

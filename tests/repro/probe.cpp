@@ -260,12 +260,17 @@ int main() {
     const float t = r.below(2) == 0 ? kT[r.below(9)] : Float(r);
     d.add(quat::slerp(a, b, t));
   });
+  // 21 points into another array: enough for every vector width's main
+  // loop and its remainder; then 5 in place.
   Run(26, "transformPoints", [](Rng& r, Digest& d) {
     const mat4 m = Mat4(r);
-    vec3 points[5];
+    vec3 points[21], out[21];
     for (vec3& p : points) p = Vec3(r);
+    m.transformPoints(points, out, 21);
+    for (const vec3& p : out) d.add(p);
+    for (int i = 0; i < 5; ++i) points[i] = Vec3(r);
     m.transformPoints(points, points, 5);
-    for (const vec3& p : points) d.add(p);
+    for (int i = 0; i < 5; ++i) d.add(points[i]);
   });
   return 0;
 }
