@@ -57,8 +57,11 @@
 #if defined(__SSE2__) && !defined(VEXO_NO_SIMD)
 #define VEXO_SSE2 1
 #include <emmintrin.h>
-#if defined(__FMA__)
+#if defined(__AVX__) || defined(__FMA__)
 #include <immintrin.h>
+#endif
+#if defined(__AVX__)
+#define VEXO_AVX 1
 #endif
 #endif
 
@@ -216,16 +219,6 @@ struct vec3 {
 // ---------------------------------------------------------------------------
 // vec4: a homogeneous point.
 
-namespace detail {
-// vec4::perspectiveDivide, with the fallback divisor `one` (always 1) passed
-// in so that the batch can hide it from the compiler.
-constexpr vec3 divideByW(float x, float y, float z, float w, float one) noexcept {
-  const float d =
-      ((w > DEGENERACY_THRESHOLD) | (w < -DEGENERACY_THRESHOLD)) ? w : one;
-  return vec3(x / d, y / d, z / d);
-}
-}  // namespace detail
-
 struct vec4 {
   float x, y, z, w;
 
@@ -240,7 +233,9 @@ struct vec4 {
   // 1, and x/1 is x exactly, so the divide runs without a branch and raises
   // no floating-point exception for a zero w.
   constexpr vec3 perspectiveDivide() const noexcept {
-    return detail::divideByW(x, y, z, w, 1.0f);
+    const float d =
+        ((w > DEGENERACY_THRESHOLD) | (w < -DEGENERACY_THRESHOLD)) ? w : 1.0f;
+    return vec3(x / d, y / d, z / d);
   }
 };
 
@@ -303,6 +298,93 @@ inline void lanesToPoints(__m128 x, __m128 y, __m128 z, float* out) noexcept {
   _mm_storeu_ps(out + 4, _mm_shuffle_ps(y1y1z1z1, x2y2x3y3, _MM_SHUFFLE(1, 0, 2, 0)));
   _mm_storeu_ps(out + 8, _mm_shuffle_ps(z2z2x3x3, y3y3z3z3, _MM_SHUFFLE(2, 0, 2, 0)));
 }
+// The batch, a group of points at a time, one point per lane: a group's
+// floats are all loaded before any is stored, so in == out works. Each
+// matrix element is splat once, into locals no store to out can change.
+// Returns where the groups stopped; the caller finishes one by one.
+inline std::size_t transformGroupsOf4(const float* m, const vec3* in, vec3* out,
+                                      std::size_t begin, std::size_t n) noexcept {
+  __m128 e[16];
+  for (int k = 0; k < 16; ++k) e[k] = splat(m[k]);
+  const __m128 threshold = _mm_set1_ps(DEGENERACY_THRESHOLD);
+  const __m128 signBit = _mm_set1_ps(-0.0f), one = _mm_set1_ps(1.0f);
+  const std::size_t end = begin + (n - begin) / 4 * 4;
+  for (std::size_t i = begin; i < end; i += 4) {
+    const float* src = &in[i].x;
+    __m128 px, py, pz;
+    pointsToLanes(_mm_loadu_ps(src), _mm_loadu_ps(src + 4), _mm_loadu_ps(src + 8),
+                  px, py, pz);
+    const auto row = [&](int r) {
+      return rowSums(e[r], e[4 + r], e[8 + r], e[12 + r], px, py, pz);
+    };
+    const __m128 rx = row(0), ry = row(1), rz = row(2), rw = row(3);
+    const __m128 divides = _mm_cmpgt_ps(_mm_andnot_ps(signBit, rw), threshold);
+    const __m128 d = _mm_or_ps(_mm_and_ps(divides, rw), _mm_andnot_ps(divides, one));
+    lanesToPoints(_mm_div_ps(rx, d), _mm_div_ps(ry, d), _mm_div_ps(rz, d), &out[i].x);
+  }
+  return end;
+}
+
+#if defined(VEXO_AVX)
+inline __m256 term(__m256 a, __m256 b) noexcept {
+  __m256 p = _mm256_mul_ps(a, b);
+  VEXO_OPAQUE(p);
+  return p;
+}
+inline __m256 loadHalves(const float* low, const float* high) noexcept {
+  return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(low)),
+                              _mm_loadu_ps(high), 1);
+}
+// Groups of 8 points: points 0..3 in the low 128-bit halves and 4..7 in the
+// high ones, each half regrouped exactly as in pointsToLanes and
+// lanesToPoints.
+inline std::size_t transformGroupsOf8(const float* m, const vec3* in, vec3* out,
+                                      std::size_t n) noexcept {
+  __m256 e[16];
+  for (int k = 0; k < 16; ++k) e[k] = _mm256_set1_ps(m[k]);
+  const __m256 threshold = _mm256_set1_ps(DEGENERACY_THRESHOLD);
+  const __m256 signBit = _mm256_set1_ps(-0.0f), one = _mm256_set1_ps(1.0f);
+  const std::size_t end = n / 8 * 8;
+  for (std::size_t i = 0; i < end; i += 8) {
+    const float* src = &in[i].x;
+    const __m256 a = loadHalves(src, src + 12), b = loadHalves(src + 4, src + 16);
+    const __m256 c = loadHalves(src + 8, src + 20);
+    const __m256 x2y2x3y3 = _mm256_shuffle_ps(b, c, _MM_SHUFFLE(2, 1, 3, 2));
+    const __m256 y0z0y1z1 = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 2, 1));
+    const __m256 px = _mm256_shuffle_ps(a, x2y2x3y3, _MM_SHUFFLE(2, 0, 3, 0));
+    const __m256 py = _mm256_shuffle_ps(y0z0y1z1, x2y2x3y3, _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256 pz = _mm256_shuffle_ps(y0z0y1z1, c, _MM_SHUFFLE(3, 0, 3, 1));
+    const auto row = [&](int r) {
+      const __m256 s01 = _mm256_add_ps(term(e[r], px), term(e[4 + r], py));
+      return _mm256_add_ps(_mm256_add_ps(s01, term(e[8 + r], pz)), e[12 + r]);
+    };
+    const __m256 rw = row(3);
+    const __m256 divides =
+        _mm256_cmp_ps(_mm256_andnot_ps(signBit, rw), threshold, _CMP_GT_OQ);
+    const __m256 d = _mm256_blendv_ps(one, rw, divides);
+    const __m256 x = _mm256_div_ps(row(0), d), y = _mm256_div_ps(row(1), d);
+    const __m256 z = _mm256_div_ps(row(2), d);
+    const __m256 x0y0x1y1 = _mm256_unpacklo_ps(x, y);
+    const __m256 x2y2x3y3out = _mm256_unpackhi_ps(x, y);
+    const __m256 z0z0x1x1 = _mm256_shuffle_ps(z, x, _MM_SHUFFLE(1, 1, 0, 0));
+    const __m256 y1y1z1z1 = _mm256_shuffle_ps(y, z, _MM_SHUFFLE(1, 1, 1, 1));
+    const __m256 z2z2x3x3 = _mm256_shuffle_ps(z, x2y2x3y3out, _MM_SHUFFLE(2, 2, 2, 2));
+    const __m256 y3y3z3z3 = _mm256_shuffle_ps(x2y2x3y3out, z, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m256 oa = _mm256_shuffle_ps(x0y0x1y1, z0z0x1x1, _MM_SHUFFLE(2, 0, 1, 0));
+    const __m256 ob = _mm256_shuffle_ps(y1y1z1z1, x2y2x3y3out, _MM_SHUFFLE(1, 0, 2, 0));
+    const __m256 oc = _mm256_shuffle_ps(z2z2x3x3, y3y3z3z3, _MM_SHUFFLE(2, 0, 2, 0));
+    float* dst = &out[i].x;
+    _mm_storeu_ps(dst, _mm256_castps256_ps128(oa));
+    _mm_storeu_ps(dst + 4, _mm256_castps256_ps128(ob));
+    _mm_storeu_ps(dst + 8, _mm256_castps256_ps128(oc));
+    _mm_storeu_ps(dst + 12, _mm256_extractf128_ps(oa, 1));
+    _mm_storeu_ps(dst + 16, _mm256_extractf128_ps(ob, 1));
+    _mm_storeu_ps(dst + 20, _mm256_extractf128_ps(oc, 1));
+  }
+  return end;
+}
+#endif
+
 // All four lanes divided by lane 3 when |w| > DEGENERACY_THRESHOLD, by 1
 // otherwise, chosen without a branch (as vec4::perspectiveDivide).
 inline __m128 dividedByW(__m128 r) noexcept {
@@ -440,45 +522,13 @@ struct mat4 {
   // Transforms n points, out[i] = transformPoint(in[i]) bit for bit. `in`
   // and `out` may be the same array; otherwise they must not overlap.
   void transformPoints(const vec3* in, vec3* out, std::size_t n) const noexcept {
-#if defined(VEXO_FMA_TERMS)
-    // The scalar form, which the compiler vectorizes as wide as the target
-    // allows. The matrix is copied so that no store to out can change it,
-    // and the fallback divisor 1 is hidden: knowing x/1 is x, g++ would
-    // split the divide into a branch, and a loop with a branch only
-    // vectorizes with masked registers.
-    const mat4 c = *this;
-    float one = 1.0f;
-    VEXO_OPAQUE(one);
-    for (std::size_t i = 0; i < n; ++i) {
-      const vec4 p(in[i], 1.0f);
-      out[i] = detail::divideByW(c.row(0, p), c.row(1, p), c.row(2, p),
-                                 c.row(3, p), one);
-    }
-#elif defined(VEXO_SSE2)
-    // Four points at a time, one per lane: all twelve floats are loaded
-    // before any is stored, so in == out works.
-    // Every matrix element splat once, into locals no store to out can
-    // change.
-    __m128 e[16];
-    for (int k = 0; k < 16; ++k) e[k] = detail::splat(m[k]);
-    const __m128 threshold = _mm_set1_ps(DEGENERACY_THRESHOLD);
-    const __m128 signBit = _mm_set1_ps(-0.0f), one = _mm_set1_ps(1.0f);
-    const std::size_t grouped = n - n % 4;
-    for (std::size_t i = 0; i < grouped; i += 4) {
-      const float* src = &in[i].x;
-      __m128 px, py, pz;
-      detail::pointsToLanes(_mm_loadu_ps(src), _mm_loadu_ps(src + 4),
-                            _mm_loadu_ps(src + 8), px, py, pz);
-      const auto row4 = [&](int r) {
-        return detail::rowSums(e[r], e[4 + r], e[8 + r], e[12 + r], px, py, pz);
-      };
-      const __m128 rx = row4(0), ry = row4(1), rz = row4(2), rw = row4(3);
-      const __m128 divides = _mm_cmpgt_ps(_mm_andnot_ps(signBit, rw), threshold);
-      const __m128 d = _mm_or_ps(_mm_and_ps(divides, rw), _mm_andnot_ps(divides, one));
-      detail::lanesToPoints(_mm_div_ps(rx, d), _mm_div_ps(ry, d), _mm_div_ps(rz, d),
-                            &out[i].x);
-    }
-    for (std::size_t i = grouped; i < n; ++i) out[i] = transformPointSimd(in[i]);
+#if defined(VEXO_SSE2)
+    std::size_t done = 0;
+#if defined(VEXO_AVX)
+    done = detail::transformGroupsOf8(m, in, out, n);
+#endif
+    done = detail::transformGroupsOf4(m, in, out, done, n);
+    for (std::size_t i = done; i < n; ++i) out[i] = transformPointSimd(in[i]);
 #else
     for (std::size_t i = 0; i < n; ++i) out[i] = transformPointScalar(in[i]);
 #endif
