@@ -261,6 +261,12 @@ inline __m128 term(__m128 a, __m128 b) noexcept {
 }
 #endif
 inline __m128 splat(float f) noexcept { return _mm_set1_ps(f); }
+// Lanes of one register rearranged; pshufd leaves its source intact, where
+// shufps would need a copy first.
+template <int Lanes>
+inline __m128 permute(__m128 v) noexcept {
+  return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), Lanes));
+}
 // ((c0*v.x + c1*v.y) + c2*v.z) + c3*v.w, one lane per row, which is exactly
 // the scalar order of every row sum.
 inline __m128 columnSums(const float* m, __m128 vx, __m128 vy, __m128 vz,
@@ -388,7 +394,7 @@ inline std::size_t transformGroupsOf8(const float* m, const vec3* in, vec3* out,
 // All four lanes divided by lane 3 when |w| > DEGENERACY_THRESHOLD, by 1
 // otherwise, chosen without a branch (as vec4::perspectiveDivide).
 inline __m128 dividedByW(__m128 r) noexcept {
-  const __m128 w = _mm_shuffle_ps(r, r, _MM_SHUFFLE(3, 3, 3, 3));
+  const __m128 w = permute<_MM_SHUFFLE(3, 3, 3, 3)>(r);
   const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), w);
   const __m128 divides = _mm_cmpgt_ps(magnitude, _mm_set1_ps(DEGENERACY_THRESHOLD));
   const __m128 d = _mm_or_ps(_mm_and_ps(divides, w),
@@ -402,16 +408,16 @@ inline __m128 dividedByW(__m128 r) noexcept {
 // becomes the addition of a product whose factor from b has its sign bit
 // flipped.
 inline __m128 hamilton(__m128 a, __m128 b) noexcept {
-  const __m128 bwzyx = _mm_xor_ps(_mm_shuffle_ps(b, b, _MM_SHUFFLE(0, 1, 2, 3)),
+  const __m128 bwzyx = _mm_xor_ps(permute<_MM_SHUFFLE(0, 1, 2, 3)>(b),
                                   _mm_setr_ps(0.0f, -0.0f, 0.0f, -0.0f));
-  const __m128 bzwxy = _mm_xor_ps(_mm_shuffle_ps(b, b, _MM_SHUFFLE(1, 0, 3, 2)),
+  const __m128 bzwxy = _mm_xor_ps(permute<_MM_SHUFFLE(1, 0, 3, 2)>(b),
                                   _mm_setr_ps(0.0f, 0.0f, -0.0f, -0.0f));
-  const __m128 byxwz = _mm_xor_ps(_mm_shuffle_ps(b, b, _MM_SHUFFLE(2, 3, 0, 1)),
+  const __m128 byxwz = _mm_xor_ps(permute<_MM_SHUFFLE(2, 3, 0, 1)>(b),
                                   _mm_setr_ps(-0.0f, 0.0f, 0.0f, -0.0f));
-  const __m128 ax = _mm_shuffle_ps(a, a, _MM_SHUFFLE(0, 0, 0, 0));
-  const __m128 ay = _mm_shuffle_ps(a, a, _MM_SHUFFLE(1, 1, 1, 1));
-  const __m128 az = _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 2, 2, 2));
-  const __m128 aw = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 3, 3, 3));
+  const __m128 ax = permute<_MM_SHUFFLE(0, 0, 0, 0)>(a);
+  const __m128 ay = permute<_MM_SHUFFLE(1, 1, 1, 1)>(a);
+  const __m128 az = permute<_MM_SHUFFLE(2, 2, 2, 2)>(a);
+  const __m128 aw = permute<_MM_SHUFFLE(3, 3, 3, 3)>(a);
   const __m128 s = _mm_add_ps(term(aw, b), term(ax, bwzyx));
   return _mm_add_ps(_mm_add_ps(s, term(ay, bzwxy)), term(az, byxwz));
 }
@@ -575,10 +581,13 @@ struct mat4 {
 
 #if defined(VEXO_SSE2)
   vec4 multiplySimd(const vec4& v) const noexcept {
-    using detail::splat;
+    using detail::permute;
+    const __m128 vv = _mm_loadu_ps(&v.x);
     float out[4];
-    _mm_storeu_ps(out, detail::columnSums(m, splat(v.x), splat(v.y),
-                                          splat(v.z), splat(v.w)));
+    _mm_storeu_ps(out, detail::columnSums(m, permute<_MM_SHUFFLE(0, 0, 0, 0)>(vv),
+                                          permute<_MM_SHUFFLE(1, 1, 1, 1)>(vv),
+                                          permute<_MM_SHUFFLE(2, 2, 2, 2)>(vv),
+                                          permute<_MM_SHUFFLE(3, 3, 3, 3)>(vv)));
     return vec4(out[0], out[1], out[2], out[3]);
   }
   vec3 transformPointSimd(const vec3& p) const noexcept {
@@ -712,13 +721,12 @@ struct quat {
 #if defined(VEXO_QUAT_SIMD)
   quat productSimd(const quat& q) const noexcept {
     float out[4];
-    _mm_storeu_ps(out, detail::hamilton(_mm_setr_ps(x, y, z, w),
-                                        _mm_setr_ps(q.x, q.y, q.z, q.w)));
+    _mm_storeu_ps(out, detail::hamilton(_mm_loadu_ps(&x), _mm_loadu_ps(&q.x)));
     return quat(out[0], out[1], out[2], out[3]);
   }
   // Both products stay in registers.
   vec3 rotateSimd(const vec3& v) const noexcept {
-    const __m128 self = _mm_setr_ps(x, y, z, w);
+    const __m128 self = _mm_loadu_ps(&x);
     const __m128 conj = _mm_xor_ps(self, _mm_setr_ps(-0.0f, -0.0f, -0.0f, 0.0f));
     const __m128 r = detail::hamilton(
         detail::hamilton(self, _mm_setr_ps(v.x, v.y, v.z, 0.0f)), conj);
