@@ -132,6 +132,17 @@ inline float termRuntime(float a, float b) noexcept { return a * b; }
 #define VEXO_CONSTANT_EVALUATED() false
 #endif
 
+// sqrtf, correctly rounded by IEEE 754 either way. The SSE instruction
+// skips the library's errno path for a negative argument, which a sum of
+// squares never is.
+inline float squareRoot(float x) noexcept {
+#if defined(VEXO_SSE2)
+  return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set1_ps(x)));
+#else
+  return std::sqrt(x);
+#endif
+}
+
 constexpr float mul(float a, float b) noexcept {
   return VEXO_CONSTANT_EVALUATED() ? a * b : mulRuntime(a, b);
 }
@@ -197,7 +208,7 @@ struct vec3 {
   }
   // (x*x + y*y) + z*z
   constexpr float lengthSquared() const noexcept { return dot(*this); }
-  float length() const noexcept { return std::sqrt(lengthSquared()); }
+  float length() const noexcept { return detail::squareRoot(lengthSquared()); }
 
   // Unit-length copy: each component divided by length() through operator/.
   // A length not above DEGENERACY_THRESHOLD, or NaN, gives (0, 0, 0) and
@@ -637,7 +648,7 @@ struct quat {
     return ((detail::term(x, x) + detail::term(y, y)) + detail::term(z, z)) +
            detail::term(w, w);
   }
-  float length() const noexcept { return std::sqrt(lengthSquared()); }
+  float length() const noexcept { return detail::squareRoot(lengthSquared()); }
 
   // Unit-length copy: one division k = 1/length(), then four multiplications
   // by k (so it can differ in the last bit from vec3::normalized, which
