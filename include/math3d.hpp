@@ -402,6 +402,30 @@ inline std::size_t transformGroupsOf8(const float* m, const vec3* in, vec3* out,
 }
 #endif
 
+// vec3 in lanes 0..2 of a register, lane 3 zero, and the vec3 operations
+// that lookAt needs, each lane by lane with the same bits as the scalar ones.
+inline __m128 load3(const vec3& v) noexcept { return _mm_setr_ps(v.x, v.y, v.z, 0.0f); }
+// (x*x + y*y) + z*z in lane 0.
+inline __m128 lengthSquared3(__m128 v) noexcept {
+  const __m128 sq = term(v, v);
+  return _mm_add_ps(_mm_add_ps(sq, permute<_MM_SHUFFLE(3, 2, 1, 1)>(sq)),
+                    permute<_MM_SHUFFLE(3, 2, 1, 2)>(sq));
+}
+// vec3::normalized, lane 3 staying zero.
+inline __m128 normalized3(__m128 v) noexcept {
+  const __m128 len = _mm_sqrt_ss(lengthSquared3(v));
+  if (!(_mm_cvtss_f32(len) > DEGENERACY_THRESHOLD)) return _mm_setzero_ps();
+  return _mm_div_ps(v, permute<_MM_SHUFFLE(0, 0, 0, 0)>(len));
+}
+// vec3::cross; lane 3 is 0*0 - 0*0.
+inline __m128 cross3(__m128 a, __m128 b) noexcept {
+  const __m128 ayzx = permute<_MM_SHUFFLE(3, 0, 2, 1)>(a);
+  const __m128 azxy = permute<_MM_SHUFFLE(3, 1, 0, 2)>(a);
+  const __m128 byzx = permute<_MM_SHUFFLE(3, 0, 2, 1)>(b);
+  const __m128 bzxy = permute<_MM_SHUFFLE(3, 1, 0, 2)>(b);
+  return _mm_sub_ps(term(ayzx, bzxy), term(azxy, byzx));
+}
+
 // All four lanes divided by lane 3 when |w| > DEGENERACY_THRESHOLD, by 1
 // otherwise, chosen without a branch (as vec4::perspectiveDivide).
 inline __m128 dividedByW(__m128 r) noexcept {
@@ -527,6 +551,9 @@ struct mat4 {
   // (never NaN): see vec3::normalized.
   static mat4 lookAt(const vec3& eye, const vec3& target,
                      const vec3& up) noexcept {
+#if defined(VEXO_SSE2)
+    return lookAtSimd(eye, target, up);
+#else
     const vec3 f = (eye - target).normalized();
     const vec3 r = up.cross(f).normalized();
     const vec3 u = f.cross(r);
@@ -534,6 +561,7 @@ struct mat4 {
                 r.y,         u.y,         f.y,         0.0f,
                 r.z,         u.z,         f.z,         0.0f,
                 -r.dot(eye), -u.dot(eye), -f.dot(eye), 1.0f);
+#endif
   }
 
   // Transforms n points, out[i] = transformPoint(in[i]) bit for bit. `in`
@@ -600,6 +628,36 @@ struct mat4 {
                                           permute<_MM_SHUFFLE(2, 2, 2, 2)>(vv),
                                           permute<_MM_SHUFFLE(3, 3, 3, 3)>(vv)));
     return vec4(out[0], out[1], out[2], out[3]);
+  }
+  // The axes in registers; transposed, rows r, u, f become columns 0..2,
+  // and the three dots with the eye are one column sum,
+  // (c0*eye.x + c1*eye.y) + c2*eye.z, lane by lane the order of vec3::dot.
+  static mat4 lookAtSimd(const vec3& eye, const vec3& target,
+                         const vec3& up) noexcept {
+    using detail::permute;
+    const __m128 e = detail::load3(eye);
+    const __m128 f = detail::normalized3(_mm_sub_ps(e, detail::load3(target)));
+    const __m128 r = detail::normalized3(detail::cross3(detail::load3(up), f));
+    const __m128 u = detail::cross3(f, r);
+    const __m128 ru01 = _mm_unpacklo_ps(r, u), ru23 = _mm_unpackhi_ps(r, u);
+    const __m128 f0f1 = _mm_unpacklo_ps(f, _mm_setzero_ps());
+    const __m128 f2f3 = _mm_unpackhi_ps(f, _mm_setzero_ps());
+    const __m128 c0 = _mm_movelh_ps(ru01, f0f1), c1 = _mm_movehl_ps(f0f1, ru01);
+    const __m128 c2 = _mm_movelh_ps(ru23, f2f3);
+    const __m128 s01 = _mm_add_ps(detail::term(c0, permute<_MM_SHUFFLE(0, 0, 0, 0)>(e)),
+                                  detail::term(c1, permute<_MM_SHUFFLE(1, 1, 1, 1)>(e)));
+    const __m128 dots = _mm_add_ps(s01, detail::term(c2, permute<_MM_SHUFFLE(2, 2, 2, 2)>(e)));
+    // -dots in lanes 0..2 and 1 in lane 3: the sign flips, then lane 3 is
+    // replaced (lane 3 of dots is a sum of zero products).
+    const __m128 negated = _mm_xor_ps(dots, _mm_set1_ps(-0.0f));
+    const __m128 c3 = _mm_shuffle_ps(
+        negated, _mm_unpackhi_ps(negated, _mm_set1_ps(1.0f)), _MM_SHUFFLE(3, 0, 1, 0));
+    mat4 out;
+    _mm_storeu_ps(out.m, c0);
+    _mm_storeu_ps(out.m + 4, c1);
+    _mm_storeu_ps(out.m + 8, c2);
+    _mm_storeu_ps(out.m + 12, c3);
+    return out;
   }
   vec3 transformPointSimd(const vec3& p) const noexcept {
     using detail::splat;
