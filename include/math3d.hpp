@@ -175,6 +175,57 @@ constexpr float radians(float degrees) noexcept {
   return detail::mul(degrees, DEG_TO_RAD);
 }
 
+#if defined(VEXO_SSE2)
+namespace detail {
+// The packed form of detail::term, lane by lane.
+#if defined(VEXO_FMA_TERMS)
+inline __m128 term(__m128 a, __m128 b) noexcept {
+  __m128 negativeZero = _mm_set1_ps(-0.0f);
+#if defined(__clang__)
+  VEXO_OPAQUE(negativeZero);
+#endif
+  return _mm_fmadd_ps(a, b, negativeZero);
+}
+#else
+inline __m128 term(__m128 a, __m128 b) noexcept {
+  __m128 p = _mm_mul_ps(a, b);
+  VEXO_OPAQUE(p);
+  return p;
+}
+#endif
+inline __m128 splat(float f) noexcept { return _mm_set1_ps(f); }
+// Lanes of one register rearranged; pshufd leaves its source intact, where
+// shufps would need a copy first.
+template <int Lanes>
+inline __m128 permute(__m128 v) noexcept {
+  return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), Lanes));
+}
+// vec3 operations on lanes 0..2 of a register, lane 3 zero, each lane with
+// the same bits as the scalar form.
+// (x*x + y*y) + z*z in lane 0.
+inline __m128 lengthSquared3(__m128 v) noexcept {
+  const __m128 sq = term(v, v);
+  return _mm_add_ps(_mm_add_ps(sq, permute<_MM_SHUFFLE(3, 2, 1, 1)>(sq)),
+                    permute<_MM_SHUFFLE(3, 2, 1, 2)>(sq));
+}
+// vec3::normalized, lane 3 staying zero.
+inline __m128 normalized3(__m128 v) noexcept {
+  const __m128 len = _mm_sqrt_ss(lengthSquared3(v));
+  if (!(_mm_cvtss_f32(len) > DEGENERACY_THRESHOLD)) return _mm_setzero_ps();
+  return _mm_div_ps(v, permute<_MM_SHUFFLE(0, 0, 0, 0)>(len));
+}
+// vec3::cross; lane 3 is 0*0 - 0*0.
+inline __m128 cross3(__m128 a, __m128 b) noexcept {
+  const __m128 ayzx = permute<_MM_SHUFFLE(3, 0, 2, 1)>(a);
+  const __m128 azxy = permute<_MM_SHUFFLE(3, 1, 0, 2)>(a);
+  const __m128 byzx = permute<_MM_SHUFFLE(3, 0, 2, 1)>(b);
+  const __m128 bzxy = permute<_MM_SHUFFLE(3, 1, 0, 2)>(b);
+  return _mm_sub_ps(term(ayzx, bzxy), term(azxy, byzx));
+}
+
+}  // namespace detail
+#endif
+
 // ---------------------------------------------------------------------------
 // vec3: a point or direction.
 
@@ -214,14 +265,15 @@ struct vec3 {
   // A length not above DEGENERACY_THRESHOLD, or NaN, gives (0, 0, 0) and
   // divides nothing.
   vec3 normalized() const noexcept {
-    const float len = length();
-    if (!(len > DEGENERACY_THRESHOLD)) return vec3(0.0f, 0.0f, 0.0f);
 #if defined(VEXO_SSE2)
-    // One packed division: the same three IEEE quotients as operator/.
+    // In one register: the same sums, and one packed division giving the
+    // same three IEEE quotients as operator/.
     float q[4];
-    _mm_storeu_ps(q, _mm_div_ps(_mm_setr_ps(x, y, z, 0.0f), _mm_set1_ps(len)));
+    _mm_storeu_ps(q, detail::normalized3(_mm_setr_ps(x, y, z, 0.0f)));
     return vec3(q[0], q[1], q[2]);
 #else
+    const float len = length();
+    if (!(len > DEGENERACY_THRESHOLD)) return vec3(0.0f, 0.0f, 0.0f);
     return *this / len;
 #endif
   }
@@ -255,29 +307,6 @@ struct vec4 {
 
 #if defined(VEXO_SSE2)
 namespace detail {
-// The packed form of detail::term, lane by lane.
-#if defined(VEXO_FMA_TERMS)
-inline __m128 term(__m128 a, __m128 b) noexcept {
-  __m128 negativeZero = _mm_set1_ps(-0.0f);
-#if defined(__clang__)
-  VEXO_OPAQUE(negativeZero);
-#endif
-  return _mm_fmadd_ps(a, b, negativeZero);
-}
-#else
-inline __m128 term(__m128 a, __m128 b) noexcept {
-  __m128 p = _mm_mul_ps(a, b);
-  VEXO_OPAQUE(p);
-  return p;
-}
-#endif
-inline __m128 splat(float f) noexcept { return _mm_set1_ps(f); }
-// Lanes of one register rearranged; pshufd leaves its source intact, where
-// shufps would need a copy first.
-template <int Lanes>
-inline __m128 permute(__m128 v) noexcept {
-  return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), Lanes));
-}
 // ((c0*v.x + c1*v.y) + c2*v.z) + c3*v.w, one lane per row, which is exactly
 // the scalar order of every row sum.
 inline __m128 columnSums(const float* m, __m128 vx, __m128 vy, __m128 vz,
@@ -402,30 +431,8 @@ inline std::size_t transformGroupsOf8(const float* m, const vec3* in, vec3* out,
 }
 #endif
 
-// vec3 in lanes 0..2 of a register, lane 3 zero, and the vec3 operations
-// that lookAt needs, each lane by lane with the same bits as the scalar ones.
+// vec3 in lanes 0..2 of a register, lane 3 zero.
 inline __m128 load3(const vec3& v) noexcept { return _mm_setr_ps(v.x, v.y, v.z, 0.0f); }
-// (x*x + y*y) + z*z in lane 0.
-inline __m128 lengthSquared3(__m128 v) noexcept {
-  const __m128 sq = term(v, v);
-  return _mm_add_ps(_mm_add_ps(sq, permute<_MM_SHUFFLE(3, 2, 1, 1)>(sq)),
-                    permute<_MM_SHUFFLE(3, 2, 1, 2)>(sq));
-}
-// vec3::normalized, lane 3 staying zero.
-inline __m128 normalized3(__m128 v) noexcept {
-  const __m128 len = _mm_sqrt_ss(lengthSquared3(v));
-  if (!(_mm_cvtss_f32(len) > DEGENERACY_THRESHOLD)) return _mm_setzero_ps();
-  return _mm_div_ps(v, permute<_MM_SHUFFLE(0, 0, 0, 0)>(len));
-}
-// vec3::cross; lane 3 is 0*0 - 0*0.
-inline __m128 cross3(__m128 a, __m128 b) noexcept {
-  const __m128 ayzx = permute<_MM_SHUFFLE(3, 0, 2, 1)>(a);
-  const __m128 azxy = permute<_MM_SHUFFLE(3, 1, 0, 2)>(a);
-  const __m128 byzx = permute<_MM_SHUFFLE(3, 0, 2, 1)>(b);
-  const __m128 bzxy = permute<_MM_SHUFFLE(3, 1, 0, 2)>(b);
-  return _mm_sub_ps(term(ayzx, bzxy), term(azxy, byzx));
-}
-
 // All four lanes divided by lane 3 when |w| > DEGENERACY_THRESHOLD, by 1
 // otherwise, chosen without a branch (as vec4::perspectiveDivide).
 inline __m128 dividedByW(__m128 r) noexcept {
