@@ -372,6 +372,8 @@ inline std::size_t transformGroupsOf4(const float* m, const vec3* in, vec3* out,
 }
 
 #if defined(VEXO_AVX)
+// Eight-lane products, fenced: the batch is vectorized by hand, so the fence
+// costs it nothing.
 inline __m256 term(__m256 a, __m256 b) noexcept {
   __m256 p = _mm256_mul_ps(a, b);
   VEXO_OPAQUE(p);
@@ -771,13 +773,9 @@ struct quat {
   static quat slerp(const quat& a, const quat& b, float t) noexcept {
     using detail::mul;
     using detail::term;
-    float d = ((term(a.x, b.x) + term(a.y, b.y)) + term(a.z, b.z)) +
-              term(a.w, b.w);
-    quat e = b;
-    if (d < 0.0f) {
-      e = quat(-b.x, -b.y, -b.z, -b.w);
-      d = -d;
-    }
+    quat e;
+    float d;
+    shorterArc(a, b, e, d);
     if (d > 0.9995f) {  // 0x3F7FDF3B
       return quat(a.x + term(e.x - a.x, t), a.y + term(e.y - a.y, t),
                   a.z + term(e.z - a.z, t), a.w + term(e.w - a.w, t))
@@ -789,11 +787,51 @@ struct quat {
     const float sinTheta0 = std::sin(theta0);
     const float s0 = std::cos(theta) - mul(d, sinTheta) / sinTheta0;
     const float s1 = sinTheta / sinTheta0;
-    return quat(term(a.x, s0) + term(e.x, s1), term(a.y, s0) + term(e.y, s1),
-                term(a.z, s0) + term(e.z, s1), term(a.w, s0) + term(e.w, s1));
+    return blend(a, s0, e, s1);
   }
 
  private:
+  // slerp's d = a.b and e = b, both negated when d < 0.
+  static void shorterArc(const quat& a, const quat& b, quat& e, float& d) noexcept {
+#if defined(VEXO_SSE2)
+    // Without a branch: the sign of d is as good as random, and a
+    // mispredicted branch costs more than the four sign flips.
+    using detail::permute;
+    const __m128 vb = _mm_loadu_ps(&b.x);
+    const __m128 p = detail::term(_mm_loadu_ps(&a.x), vb);
+    const __m128 sum = _mm_add_ss(
+        _mm_add_ss(_mm_add_ss(p, permute<_MM_SHUFFLE(3, 2, 1, 1)>(p)),
+                   permute<_MM_SHUFFLE(3, 2, 1, 2)>(p)),
+        permute<_MM_SHUFFLE(3, 2, 1, 3)>(p));
+    const __m128 flip = _mm_and_ps(
+        _mm_cmplt_ps(permute<_MM_SHUFFLE(0, 0, 0, 0)>(sum), _mm_setzero_ps()),
+        _mm_set1_ps(-0.0f));
+    _mm_storeu_ps(&e.x, _mm_xor_ps(vb, flip));
+    d = _mm_cvtss_f32(_mm_xor_ps(sum, flip));
+#else
+    using detail::term;
+    d = ((term(a.x, b.x) + term(a.y, b.y)) + term(a.z, b.z)) + term(a.w, b.w);
+    e = b;
+    if (d < 0.0f) {
+      e = quat(-b.x, -b.y, -b.z, -b.w);
+      d = -d;
+    }
+#endif
+  }
+  // a*s0 + e*s1, per component.
+  static quat blend(const quat& a, float s0, const quat& e, float s1) noexcept {
+#if defined(VEXO_SSE2)
+    quat r;
+    _mm_storeu_ps(&r.x, _mm_add_ps(detail::term(_mm_loadu_ps(&a.x), detail::splat(s0)),
+                                   detail::term(_mm_loadu_ps(&e.x), detail::splat(s1))));
+    return r;
+#else
+    using detail::term;
+    return quat(term(a.x, s0) + term(e.x, s1), term(a.y, s0) + term(e.y, s1),
+                term(a.z, s0) + term(e.z, s1), term(a.w, s0) + term(e.w, s1));
+#endif
+  }
+
 #if defined(VEXO_QUAT_SIMD)
   quat productSimd(const quat& q) const noexcept {
     float out[4];
