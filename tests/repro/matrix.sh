@@ -91,6 +91,15 @@ x86)
         done
       done
     done
+    # The scalar forms, which other targets use, on this one too.
+    for opt in -O2 -O3; do
+      for target in "" -march=native; do
+        n=$((n + 1))
+        runner=-
+        [ -z "$target" ] || runner=$fma_runner
+        echo "$n $fixed $runner $compiler -std=c++17 $opt $target -ffp-contract=fast -DVEXO_NO_SIMD" >>"$configs"
+      done
+    done
     for opt in -O0 -O2 -O3; do
       for target in "" -march=native; do
         for contract in on fast; do

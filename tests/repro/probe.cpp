@@ -191,6 +191,15 @@ static_assert(CBits(vec3(-0.2f, 0.4f, -0.9f).dot(vec3(0.9f, 0.8f, -0.7f))) == 0x
 
 }  // namespace
 
+// Never called, but compiled in every build of the matrix with -Werror: a
+// batch whose array and length (a multiple of every group size) the compiler
+// knows must not draw loop-bound warnings from it.
+vec3 probeBatch[4096];
+void probeBatchOfKnownLength(const mat4& m);
+void probeBatchOfKnownLength(const mat4& m) {
+  m.transformPoints(probeBatch, probeBatch, 4096);
+}
+
 int main() {
   {
     Digest d;
