@@ -54,6 +54,8 @@
 #endif
 #endif
 
+// SSE2 code paths (AVX as well for the batch transform) where the target
+// has them: the same bits as the scalar code, which VEXO_NO_SIMD selects.
 #if defined(__SSE2__) && !defined(VEXO_NO_SIMD)
 #define VEXO_SSE2 1
 #include <emmintrin.h>
