@@ -28,7 +28,7 @@ x86)
   exec bash "$src/tests/repro/matrix.sh" x86 "$src" "$3"
   ;;
 aarch64)
-  need aarch64-linux-gnu-g++ qemu-aarch64
+  need aarch64-linux-gnu-g++ clang++ qemu-aarch64
   exec bash "$src/tests/repro/matrix.sh" aarch64 "$src" "$3"
   ;;
 esac

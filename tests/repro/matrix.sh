@@ -6,8 +6,9 @@
 # exact are refused.
 #
 #   matrix.sh x86 <source dir> <work dir>      g++ and clang++ on this machine
-#   matrix.sh aarch64 <source dir> <work dir>  aarch64-linux-gnu-g++, run under
-#                                              qemu-aarch64
+#   matrix.sh aarch64 <source dir> <work dir>  aarch64-linux-gnu-g++ and
+#                                              clang++ --target=aarch64-linux-gnu,
+#                                              run under qemu-aarch64
 #
 # The probe's own trigonometry makes its digest the same on every target and
 # equal to tests/repro/digest.txt; a second, smaller set of x86 builds uses
@@ -128,6 +129,15 @@ aarch64)
       for contract in "" -ffp-contract=fast -ffp-contract=off; do
         n=$((n + 1))
         echo "$n $fixed 'qemu-aarch64 -L /usr/aarch64-linux-gnu' aarch64-linux-gnu-g++ -std=$std $opt $contract" >>"$configs"
+      done
+    done
+  done
+  # clang++ for the same target, with the cross g++'s libraries.
+  for std in c++14 c++17; do
+    for opt in -O0 -O2 -O3; do
+      for contract in "" -ffp-contract=fast; do
+        n=$((n + 1))
+        echo "$n $fixed 'qemu-aarch64 -L /usr/aarch64-linux-gnu' clang++ --target=aarch64-linux-gnu -std=$std $opt $contract" >>"$configs"
       done
     done
   done
