@@ -404,8 +404,7 @@ int main(int argc, char** argv) {
   char repetitions[] = "--benchmark_repetitions=5";
   char interleaving[] = "--benchmark_enable_random_interleaving=true";
   char minTime[] = "--benchmark_min_time=0.05";
-  char aggregatesOnly[] = "--benchmark_report_aggregates_only=false";
-  args.insert(args.begin() + 1, {repetitions, interleaving, minTime, aggregatesOnly});
+  args.insert(args.begin() + 1, {repetitions, interleaving, minTime});
   argc = static_cast<int>(args.size());
   argv = args.data();
   benchmark::Initialize(&argc, argv);

@@ -299,7 +299,7 @@ struct vec4 {
   // no floating-point exception for a zero w.
   constexpr vec3 perspectiveDivide() const noexcept {
     const float d =
-        ((w > DEGENERACY_THRESHOLD) | (w < -DEGENERACY_THRESHOLD)) ? w : 1.0f;
+        (w > DEGENERACY_THRESHOLD || w < -DEGENERACY_THRESHOLD) ? w : 1.0f;
     return vec3(x / d, y / d, z / d);
   }
 };
@@ -318,61 +318,13 @@ inline __m128 columnSums(const float* m, __m128 vx, __m128 vy, __m128 vz,
   const __m128 s012 = _mm_add_ps(s01, term(_mm_loadu_ps(m + 8), vz));
   return _mm_add_ps(s012, term(_mm_loadu_ps(m + 12), vw));
 }
-// The same sums for a point (w = 1): c3*1 is c3 exactly, so it is added as
-// it stands.
-inline __m128 rowSums(__m128 c0, __m128 c1, __m128 c2, __m128 c3, __m128 px,
-                      __m128 py, __m128 pz) noexcept {
-  const __m128 s01 = _mm_add_ps(term(c0, px), term(c1, py));
-  return _mm_add_ps(_mm_add_ps(s01, term(c2, pz)), c3);
-}
-// Four packed points x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3 to one
-// coordinate per register, and back.
-inline void pointsToLanes(__m128 a, __m128 b, __m128 c, __m128& x, __m128& y,
-                          __m128& z) noexcept {
-  const __m128 x2y2x3y3 = _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 1, 3, 2));
-  const __m128 y0z0y1z1 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 2, 1));
-  x = _mm_shuffle_ps(a, x2y2x3y3, _MM_SHUFFLE(2, 0, 3, 0));
-  y = _mm_shuffle_ps(y0z0y1z1, x2y2x3y3, _MM_SHUFFLE(3, 1, 2, 0));
-  z = _mm_shuffle_ps(y0z0y1z1, c, _MM_SHUFFLE(3, 0, 3, 1));
-}
-inline void lanesToPoints(__m128 x, __m128 y, __m128 z, float* out) noexcept {
-  const __m128 x0y0x1y1 = _mm_unpacklo_ps(x, y);
-  const __m128 x2y2x3y3 = _mm_unpackhi_ps(x, y);
-  const __m128 z0z0x1x1 = _mm_shuffle_ps(z, x, _MM_SHUFFLE(1, 1, 0, 0));
-  const __m128 y1y1z1z1 = _mm_shuffle_ps(y, z, _MM_SHUFFLE(1, 1, 1, 1));
-  const __m128 z2z2x3x3 = _mm_shuffle_ps(z, x2y2x3y3, _MM_SHUFFLE(2, 2, 2, 2));
-  const __m128 y3y3z3z3 = _mm_shuffle_ps(x2y2x3y3, z, _MM_SHUFFLE(3, 3, 3, 3));
-  _mm_storeu_ps(out, _mm_shuffle_ps(x0y0x1y1, z0z0x1x1, _MM_SHUFFLE(2, 0, 1, 0)));
-  _mm_storeu_ps(out + 4, _mm_shuffle_ps(y1y1z1z1, x2y2x3y3, _MM_SHUFFLE(1, 0, 2, 0)));
-  _mm_storeu_ps(out + 8, _mm_shuffle_ps(z2z2x3x3, y3y3z3z3, _MM_SHUFFLE(2, 0, 2, 0)));
-}
-// The batch, a group of points at a time, one point per lane: a group's
-// floats are all loaded before any is stored, so in == out works. Each
-// matrix element is splat once, into locals no store to out can change.
-// Returns where the groups stopped; the caller finishes one by one.
-inline std::size_t transformGroupsOf4(const float* m, const vec3* in, vec3* out,
-                                      std::size_t begin, std::size_t n) noexcept {
-  __m128 e[16];
-  for (int k = 0; k < 16; ++k) e[k] = splat(m[k]);
-  const __m128 threshold = _mm_set1_ps(DEGENERACY_THRESHOLD);
-  const __m128 signBit = _mm_set1_ps(-0.0f), one = _mm_set1_ps(1.0f);
-  const std::size_t end = begin + (n - begin) / 4 * 4;
-  for (std::size_t i = begin; i < end; i += 4) {
-    const float* src = &in[i].x;
-    __m128 px, py, pz;
-    pointsToLanes(_mm_loadu_ps(src), _mm_loadu_ps(src + 4), _mm_loadu_ps(src + 8),
-                  px, py, pz);
-    const auto row = [&](int r) {
-      return rowSums(e[r], e[4 + r], e[8 + r], e[12 + r], px, py, pz);
-    };
-    const __m128 rx = row(0), ry = row(1), rz = row(2), rw = row(3);
-    const __m128 divides = _mm_cmpgt_ps(_mm_andnot_ps(signBit, rw), threshold);
-    const __m128 d = _mm_or_ps(_mm_and_ps(divides, rw), _mm_andnot_ps(divides, one));
-    lanesToPoints(_mm_div_ps(rx, d), _mm_div_ps(ry, d), _mm_div_ps(rz, d), &out[i].x);
-  }
-  return end;
-}
-
+// Lane-wise operations, overloaded so that the batch below is written once
+// for 4 lanes and for 8, where a __m256 works as two __m128 halves.
+inline __m128 add(__m128 a, __m128 b) noexcept { return _mm_add_ps(a, b); }
+inline __m128 unpackLow(__m128 a, __m128 b) noexcept { return _mm_unpacklo_ps(a, b); }
+inline __m128 unpackHigh(__m128 a, __m128 b) noexcept { return _mm_unpackhi_ps(a, b); }
+template <int Lanes>
+inline __m128 shuffle(__m128 a, __m128 b) noexcept { return _mm_shuffle_ps(a, b, Lanes); }
 #if defined(VEXO_AVX)
 // Eight-lane products, fenced: the batch is vectorized by hand, so the fence
 // costs it nothing.
@@ -381,73 +333,133 @@ inline __m256 term(__m256 a, __m256 b) noexcept {
   VEXO_OPAQUE(p);
   return p;
 }
-inline __m256 loadHalves(const float* low, const float* high) noexcept {
-  return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(low)),
-                              _mm_loadu_ps(high), 1);
+inline __m256 add(__m256 a, __m256 b) noexcept { return _mm256_add_ps(a, b); }
+inline __m256 unpackLow(__m256 a, __m256 b) noexcept { return _mm256_unpacklo_ps(a, b); }
+inline __m256 unpackHigh(__m256 a, __m256 b) noexcept { return _mm256_unpackhi_ps(a, b); }
+template <int Lanes>
+inline __m256 shuffle(__m256 a, __m256 b) noexcept { return _mm256_shuffle_ps(a, b, Lanes); }
+#endif
+
+// The same sums for a point (w = 1): c3*1 is c3 exactly, so it is added as
+// it stands.
+template <class V>
+inline V rowSums(V c0, V c1, V c2, V c3, V px, V py, V pz) noexcept {
+  return add(add(add(term(c0, px), term(c1, py)), term(c2, pz)), c3);
 }
-// Groups of 8 points: points 0..3 in the low 128-bit halves and 4..7 in the
-// high ones, each half regrouped exactly as in pointsToLanes and
-// lanesToPoints.
-inline std::size_t transformGroupsOf8(const float* m, const vec3* in, vec3* out,
-                                      std::size_t n) noexcept {
-  __m256 e[16];
-  for (int k = 0; k < 16; ++k) e[k] = _mm256_set1_ps(m[k]);
-  const __m256 threshold = _mm256_set1_ps(DEGENERACY_THRESHOLD);
-  const __m256 signBit = _mm256_set1_ps(-0.0f), one = _mm256_set1_ps(1.0f);
-  const std::size_t end = n / 8 * 8;
-  for (std::size_t i = 0; i < end; i += 8) {
-    const float* src = &in[i].x;
-    const __m256 a = loadHalves(src, src + 12), b = loadHalves(src + 4, src + 16);
-    const __m256 c = loadHalves(src + 8, src + 20);
-    const __m256 x2y2x3y3 = _mm256_shuffle_ps(b, c, _MM_SHUFFLE(2, 1, 3, 2));
-    const __m256 y0z0y1z1 = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 2, 1));
-    const __m256 px = _mm256_shuffle_ps(a, x2y2x3y3, _MM_SHUFFLE(2, 0, 3, 0));
-    const __m256 py = _mm256_shuffle_ps(y0z0y1z1, x2y2x3y3, _MM_SHUFFLE(3, 1, 2, 0));
-    const __m256 pz = _mm256_shuffle_ps(y0z0y1z1, c, _MM_SHUFFLE(3, 0, 3, 1));
+// Four packed points x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3 to one
+// coordinate per register, and back (in each 128-bit half of a __m256).
+template <class V>
+inline void pointsToLanes(V a, V b, V c, V& x, V& y, V& z) noexcept {
+  const V x2y2x3y3 = shuffle<_MM_SHUFFLE(2, 1, 3, 2)>(b, c);
+  const V y0z0y1z1 = shuffle<_MM_SHUFFLE(1, 0, 2, 1)>(a, b);
+  x = shuffle<_MM_SHUFFLE(2, 0, 3, 0)>(a, x2y2x3y3);
+  y = shuffle<_MM_SHUFFLE(3, 1, 2, 0)>(y0z0y1z1, x2y2x3y3);
+  z = shuffle<_MM_SHUFFLE(3, 0, 3, 1)>(y0z0y1z1, c);
+}
+template <class V>
+inline void lanesToPoints(V x, V y, V z, V& a, V& b, V& c) noexcept {
+  const V x0y0x1y1 = unpackLow(x, y);
+  const V x2y2x3y3 = unpackHigh(x, y);
+  const V z0z0x1x1 = shuffle<_MM_SHUFFLE(1, 1, 0, 0)>(z, x);
+  const V y1y1z1z1 = shuffle<_MM_SHUFFLE(1, 1, 1, 1)>(y, z);
+  const V z2z2x3x3 = shuffle<_MM_SHUFFLE(2, 2, 2, 2)>(z, x2y2x3y3);
+  const V y3y3z3z3 = shuffle<_MM_SHUFFLE(3, 3, 3, 3)>(x2y2x3y3, z);
+  a = shuffle<_MM_SHUFFLE(2, 0, 1, 0)>(x0y0x1y1, z0z0x1x1);
+  b = shuffle<_MM_SHUFFLE(1, 0, 2, 0)>(y1y1z1z1, x2y2x3y3);
+  c = shuffle<_MM_SHUFFLE(2, 0, 2, 0)>(z2z2x3x3, y3y3z3z3);
+}
+
+// What the batch needs beyond the lane-wise operations, per width: 4 points
+// in __m128 registers, or 8 with points 0..3 in the low 128-bit halves and
+// 4..7 in the high ones.
+struct FourPoints {
+  using V = __m128;
+  static constexpr std::size_t kPoints = 4;
+  static V splat(float f) noexcept { return _mm_set1_ps(f); }
+  static void load(const float* p, V& a, V& b, V& c) noexcept {
+    a = _mm_loadu_ps(p);
+    b = _mm_loadu_ps(p + 4);
+    c = _mm_loadu_ps(p + 8);
+  }
+  static void store(float* p, V a, V b, V c) noexcept {
+    _mm_storeu_ps(p, a);
+    _mm_storeu_ps(p + 4, b);
+    _mm_storeu_ps(p + 8, c);
+  }
+  // w where |w| > DEGENERACY_THRESHOLD, 1 elsewhere.
+  static V divisor(V w) noexcept {
+    const V divides = _mm_cmpgt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), w),
+                                   _mm_set1_ps(DEGENERACY_THRESHOLD));
+    return _mm_or_ps(_mm_and_ps(divides, w), _mm_andnot_ps(divides, _mm_set1_ps(1.0f)));
+  }
+  static V divide(V a, V b) noexcept { return _mm_div_ps(a, b); }
+};
+#if defined(VEXO_AVX)
+struct EightPoints {
+  using V = __m256;
+  static constexpr std::size_t kPoints = 8;
+  static V splat(float f) noexcept { return _mm256_set1_ps(f); }
+  static V halves(const float* low, const float* high) noexcept {
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(low)),
+                                _mm_loadu_ps(high), 1);
+  }
+  static void load(const float* p, V& a, V& b, V& c) noexcept {
+    a = halves(p, p + 12);
+    b = halves(p + 4, p + 16);
+    c = halves(p + 8, p + 20);
+  }
+  static void store(float* p, V a, V b, V c) noexcept {
+    FourPoints::store(p, _mm256_castps256_ps128(a), _mm256_castps256_ps128(b),
+                      _mm256_castps256_ps128(c));
+    FourPoints::store(p + 12, _mm256_extractf128_ps(a, 1), _mm256_extractf128_ps(b, 1),
+                      _mm256_extractf128_ps(c, 1));
+  }
+  static V divisor(V w) noexcept {
+    const V divides = _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), w),
+                                    _mm256_set1_ps(DEGENERACY_THRESHOLD), _CMP_GT_OQ);
+    return _mm256_blendv_ps(_mm256_set1_ps(1.0f), w, divides);
+  }
+  static V divide(V a, V b) noexcept { return _mm256_div_ps(a, b); }
+};
+#endif
+
+// The batch from `begin` on, a group of points at a time, one point per
+// lane: a group's floats are all loaded before any is stored, so in == out
+// works. Each matrix element is splat once, into locals no store to out can
+// change. Returns where the groups stopped; the caller finishes the rest.
+template <class Group>
+inline std::size_t transformGroups(const float* m, const vec3* in, vec3* out,
+                                   std::size_t begin, std::size_t n) noexcept {
+  using V = typename Group::V;
+  V e[16];
+  for (int k = 0; k < 16; ++k) e[k] = Group::splat(m[k]);
+  const std::size_t end = begin + (n - begin) / Group::kPoints * Group::kPoints;
+  for (std::size_t i = begin; i < end; i += Group::kPoints) {
+    V a, b, c, px, py, pz;
+    Group::load(&in[i].x, a, b, c);
+    pointsToLanes(a, b, c, px, py, pz);
     const auto row = [&](int r) {
-      const __m256 s01 = _mm256_add_ps(term(e[r], px), term(e[4 + r], py));
-      return _mm256_add_ps(_mm256_add_ps(s01, term(e[8 + r], pz)), e[12 + r]);
+      return rowSums(e[r], e[4 + r], e[8 + r], e[12 + r], px, py, pz);
     };
-    const __m256 rw = row(3);
-    const __m256 divides =
-        _mm256_cmp_ps(_mm256_andnot_ps(signBit, rw), threshold, _CMP_GT_OQ);
-    const __m256 d = _mm256_blendv_ps(one, rw, divides);
-    const __m256 x = _mm256_div_ps(row(0), d), y = _mm256_div_ps(row(1), d);
-    const __m256 z = _mm256_div_ps(row(2), d);
-    const __m256 x0y0x1y1 = _mm256_unpacklo_ps(x, y);
-    const __m256 x2y2x3y3out = _mm256_unpackhi_ps(x, y);
-    const __m256 z0z0x1x1 = _mm256_shuffle_ps(z, x, _MM_SHUFFLE(1, 1, 0, 0));
-    const __m256 y1y1z1z1 = _mm256_shuffle_ps(y, z, _MM_SHUFFLE(1, 1, 1, 1));
-    const __m256 z2z2x3x3 = _mm256_shuffle_ps(z, x2y2x3y3out, _MM_SHUFFLE(2, 2, 2, 2));
-    const __m256 y3y3z3z3 = _mm256_shuffle_ps(x2y2x3y3out, z, _MM_SHUFFLE(3, 3, 3, 3));
-    const __m256 oa = _mm256_shuffle_ps(x0y0x1y1, z0z0x1x1, _MM_SHUFFLE(2, 0, 1, 0));
-    const __m256 ob = _mm256_shuffle_ps(y1y1z1z1, x2y2x3y3out, _MM_SHUFFLE(1, 0, 2, 0));
-    const __m256 oc = _mm256_shuffle_ps(z2z2x3x3, y3y3z3z3, _MM_SHUFFLE(2, 0, 2, 0));
-    float* dst = &out[i].x;
-    _mm_storeu_ps(dst, _mm256_castps256_ps128(oa));
-    _mm_storeu_ps(dst + 4, _mm256_castps256_ps128(ob));
-    _mm_storeu_ps(dst + 8, _mm256_castps256_ps128(oc));
-    _mm_storeu_ps(dst + 12, _mm256_extractf128_ps(oa, 1));
-    _mm_storeu_ps(dst + 16, _mm256_extractf128_ps(ob, 1));
-    _mm_storeu_ps(dst + 20, _mm256_extractf128_ps(oc, 1));
+    const V d = Group::divisor(row(3));
+    lanesToPoints(Group::divide(row(0), d), Group::divide(row(1), d),
+                  Group::divide(row(2), d), a, b, c);
+    Group::store(&out[i].x, a, b, c);
   }
   return end;
 }
-#endif
 
 // vec3 in lanes 0..2 of a register, lane 3 zero.
 inline __m128 load3(const vec3& v) noexcept { return _mm_setr_ps(v.x, v.y, v.z, 0.0f); }
 // All four lanes divided by lane 3 when |w| > DEGENERACY_THRESHOLD, by 1
 // otherwise, chosen without a branch (as vec4::perspectiveDivide).
 inline __m128 dividedByW(__m128 r) noexcept {
-  const __m128 w = permute<_MM_SHUFFLE(3, 3, 3, 3)>(r);
-  const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), w);
-  const __m128 divides = _mm_cmpgt_ps(magnitude, _mm_set1_ps(DEGENERACY_THRESHOLD));
-  const __m128 d = _mm_or_ps(_mm_and_ps(divides, w),
-                             _mm_andnot_ps(divides, _mm_set1_ps(1.0f)));
-  return _mm_div_ps(r, d);
+  return _mm_div_ps(r, FourPoints::divisor(permute<_MM_SHUFFLE(3, 3, 3, 3)>(r)));
 }
+// With FMA terms the scalar quaternion product vectorizes across a caller's
+// loop, several quaternions at a time, and beats one product in four lanes.
 #if !defined(VEXO_FMA_TERMS)
+#define VEXO_QUAT_SIMD 1
 // The Hamilton product a * b on (x, y, z, w) lanes, each lane summed in the
 // order of quat::operator*: w*b[i] first, then the x, y and z terms. a - p
 // equals a + (-p) exactly, and -(s*t) is s*(-t) exactly, so each subtraction
@@ -581,12 +593,12 @@ struct mat4 {
 #if defined(VEXO_SSE2)
     std::size_t done = 0;
 #if defined(VEXO_AVX)
-    done = detail::transformGroupsOf8(m, in, out, n);
+    done = detail::transformGroups<detail::EightPoints>(m, in, out, done, n);
 #endif
-    done = detail::transformGroupsOf4(m, in, out, done, n);
+    done = detail::transformGroups<detail::FourPoints>(m, in, out, done, n);
     for (std::size_t i = done; i < n; ++i) out[i] = transformPointSimd(in[i]);
 #else
-    for (std::size_t i = 0; i < n; ++i) out[i] = transformPointScalar(in[i]);
+    for (std::size_t i = 0; i < n; ++i) out[i] = transformPoint(in[i]);
 #endif
   }
 
@@ -607,7 +619,7 @@ struct mat4 {
 #if defined(VEXO_SSE2)
     if (!VEXO_CONSTANT_EVALUATED()) return transformPointSimd(p);
 #endif
-    return transformPointScalar(p);
+    return (*this * vec4(p, 1.0f)).perspectiveDivide();
   }
 
  private:
@@ -617,11 +629,6 @@ struct mat4 {
                  float c3r0, float c3r1, float c3r2, float c3r3) noexcept
       : m{c0r0, c0r1, c0r2, c0r3, c1r0, c1r1, c1r2, c1r3,
           c2r0, c2r1, c2r2, c2r3, c3r0, c3r1, c3r2, c3r3} {}
-
-  constexpr vec3 transformPointScalar(const vec3& p) const noexcept {
-    const vec4 v(p, 1.0f);
-    return vec4(row(0, v), row(1, v), row(2, v), row(3, v)).perspectiveDivide();
-  }
 
   constexpr float row(int r, const vec4& v) const noexcept {
     return ((detail::term(m[r], v.x) + detail::term(m[4 + r], v.y)) +
@@ -684,12 +691,6 @@ struct mat4 {
 
 // ---------------------------------------------------------------------------
 // quat: a rotation, (x, y, z) the vector part and w the scalar part.
-
-// With FMA terms the scalar quaternion product vectorizes across a caller's
-// loop, several quaternions at a time, and beats one product in four lanes.
-#if defined(VEXO_SSE2) && !defined(VEXO_FMA_TERMS)
-#define VEXO_QUAT_SIMD 1
-#endif
 
 struct quat {
   float x, y, z, w;

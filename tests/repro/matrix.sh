@@ -79,15 +79,21 @@ x86)
   fma_runner=-
   grep -qw fma /proc/cpuinfo || fma_runner=compile-only
   n=0
+  # A build that must print the fixed digest: <target flag or ""> <compiler>
+  # <flags...>; see fma_runner above.
+  fixed_build() {
+    local target=$1 runner=-
+    shift
+    [ -z "$target" ] || runner=$fma_runner
+    n=$((n + 1))
+    echo "$n $fixed $runner $* $target" >>"$configs"
+  }
   for compiler in g++ clang++; do
     for std in c++14 gnu++14 c++17 gnu++17 c++20 gnu++20; do
       for opt in -O0 -O1 -O2 -O3; do
         for target in "" -march=native -march=haswell -mfma; do
           for contract in fast on off; do
-            n=$((n + 1))
-            runner=-
-            [ -z "$target" ] || runner=$fma_runner
-            echo "$n $fixed $runner $compiler -std=$std $opt $target -ffp-contract=$contract" >>"$configs"
+            fixed_build "$target" $compiler -std=$std $opt -ffp-contract=$contract
           done
         done
       done
@@ -95,10 +101,7 @@ x86)
     # The scalar forms, which other targets use, on this one too.
     for opt in -O2 -O3; do
       for target in "" -march=native; do
-        n=$((n + 1))
-        runner=-
-        [ -z "$target" ] || runner=$fma_runner
-        echo "$n $fixed $runner $compiler -std=c++17 $opt $target -ffp-contract=fast -DVEXO_NO_SIMD" >>"$configs"
+        fixed_build "$target" $compiler -std=c++17 $opt -ffp-contract=fast -DVEXO_NO_SIMD
       done
     done
     for opt in -O0 -O2 -O3; do
