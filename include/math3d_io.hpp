@@ -1,6 +1,7 @@
 // vexo stream output: operator<< for vec3, vec4, mat4 and quat.
 //
-// Kept apart from math3d.hpp so the core does not pull in <ostream>.
+// Kept apart from math3d.hpp so the core does not pull in <ostream>. Like
+// every vexo function, each operator carries the target's ABI tag.
 // Numbers are written by the stream as it stands (by default: general
 // notation, six significant digits, no trailing zeros), so 0.5f prints 0.5
 // and a NaN prints as the C library writes it.
@@ -19,19 +20,19 @@
 
 namespace vexo {
 
-inline std::ostream& operator<<(std::ostream& out, const vec3& v) {
+VEXO_DETAIL_ABI inline std::ostream& operator<<(std::ostream& out, const vec3& v) {
   return out << '(' << v.x << ", " << v.y << ", " << v.z << ')';
 }
 
-inline std::ostream& operator<<(std::ostream& out, const vec4& v) {
+VEXO_DETAIL_ABI inline std::ostream& operator<<(std::ostream& out, const vec4& v) {
   return out << '(' << v.x << ", " << v.y << ", " << v.z << ", " << v.w << ')';
 }
 
-inline std::ostream& operator<<(std::ostream& out, const quat& q) {
+VEXO_DETAIL_ABI inline std::ostream& operator<<(std::ostream& out, const quat& q) {
   return out << '(' << q.x << ", " << q.y << ", " << q.z << ", " << q.w << ')';
 }
 
-inline std::ostream& operator<<(std::ostream& out, const mat4& m) {
+VEXO_DETAIL_ABI inline std::ostream& operator<<(std::ostream& out, const mat4& m) {
   out << '[';
   for (int r = 0; r < 4; ++r) {
     for (int c = 0; c < 4; ++c) {
