@@ -252,7 +252,9 @@ namespace detail {
 
 // True at run time, false during constant evaluation: the guard in front of
 // every kernel call, since kernels cannot run at compile time.
-VEXO_DETAIL_ABI constexpr bool runtime() noexcept { return !__builtin_is_constant_evaluated(); }
+VEXO_DETAIL_ABI constexpr bool runtime() noexcept {
+  return !__builtin_is_constant_evaluated();
+}
 
 VEXO_DETAIL_ABI inline float mulRuntime(float a, float b) noexcept {
   float p = a * b;
@@ -294,15 +296,19 @@ VEXO_DETAIL_ABI inline void slerpWeights(float d, float t, float& s0, float& s1)
 // operation's bits exactly; the definitions are at the end of the header.
 #if defined(VEXO_DETAIL_SSE2)
 namespace sse2 {
-VEXO_DETAIL_ABI inline float squareRoot(float x) noexcept;                     // vec3/quat::length
-VEXO_DETAIL_ABI inline vec3 normalized(const vec3& v) noexcept;                // vec3::normalized
-VEXO_DETAIL_ABI inline mat4 lookAt(const vec3& eye, const vec3& target, const vec3& up) noexcept;
-VEXO_DETAIL_ABI inline vec4 multiply(const mat4& m, const vec4& v) noexcept;   // mat4 * vec4
+// vec3::length and quat::length
+VEXO_DETAIL_ABI inline float squareRoot(float x) noexcept;
+VEXO_DETAIL_ABI inline vec3 normalized(const vec3& v) noexcept;
+VEXO_DETAIL_ABI inline mat4 lookAt(const vec3& eye, const vec3& target,
+                                   const vec3& up) noexcept;
+// mat4 * vec4
+VEXO_DETAIL_ABI inline vec4 multiply(const mat4& m, const vec4& v) noexcept;
 VEXO_DETAIL_ABI inline vec3 transformPoint(const mat4& m, const vec3& p) noexcept;
-VEXO_DETAIL_ABI inline void transformPoints(const mat4& m, const vec3* in, vec3* out,
-                     std::size_t n) noexcept;
+VEXO_DETAIL_ABI inline void transformPoints(const mat4& m, const vec3* in,
+                                            vec3* out, std::size_t n) noexcept;
 #if defined(VEXO_DETAIL_SSE2_QUAT)
-VEXO_DETAIL_ABI inline quat product(const quat& a, const quat& b) noexcept;    // quat * quat
+// quat * quat
+VEXO_DETAIL_ABI inline quat product(const quat& a, const quat& b) noexcept;
 VEXO_DETAIL_ABI inline vec3 rotate(const quat& q, const vec3& v) noexcept;
 #endif
 VEXO_DETAIL_ABI inline quat slerp(const quat& a, const quat& b, float t) noexcept;
@@ -310,9 +316,9 @@ VEXO_DETAIL_ABI inline quat slerp(const quat& a, const quat& b, float t) noexcep
 #endif
 #if defined(VEXO_DETAIL_AVX)
 namespace avx {
-// Points from 0 on, 8 at a time; returns where it stopped.
-VEXO_DETAIL_ABI inline std::size_t transformPoints(const mat4& m, const vec3* in, vec3* out,
-                            std::size_t n) noexcept;
+// The points from 0 on, 8 at a time; returns where it stopped.
+VEXO_DETAIL_ABI inline std::size_t transformPoints(const mat4& m, const vec3* in,
+                                                   vec3* out, std::size_t n) noexcept;
 }  // namespace avx
 #endif
 
@@ -757,7 +763,9 @@ VEXO_DETAIL_ABI inline __m128 term(__m128 a, __m128 b) noexcept {
 #endif
 }
 // vec3 in lanes 0..2, lane 3 zero.
-VEXO_DETAIL_ABI inline __m128 load3(const vec3& v) noexcept { return _mm_setr_ps(v.x, v.y, v.z, 0.0f); }
+VEXO_DETAIL_ABI inline __m128 load3(const vec3& v) noexcept {
+  return _mm_setr_ps(v.x, v.y, v.z, 0.0f);
+}
 VEXO_DETAIL_ABI inline vec3 store3(__m128 v) noexcept {
   float f[4];
   _mm_storeu_ps(f, v);
@@ -773,7 +781,9 @@ VEXO_DETAIL_ABI inline __m128 divisor(__m128 w) noexcept {
 
 // ------------------------------ vec3 in lanes 0..2, lane 3 zero
 // (x*x + y*y) + z*z in lane 0.
-VEXO_DETAIL_ABI inline __m128 lengthSquared3(__m128 v) noexcept { return sumInOrder3(term(v, v)); }
+VEXO_DETAIL_ABI inline __m128 lengthSquared3(__m128 v) noexcept {
+  return sumInOrder3(term(v, v));
+}
 VEXO_DETAIL_ABI inline __m128 normalized3(__m128 v) noexcept {
   const __m128 len = _mm_sqrt_ss(lengthSquared3(v));
   if (!(_mm_cvtss_f32(len) > DEGENERACY_THRESHOLD)) return _mm_setzero_ps();
@@ -789,8 +799,8 @@ VEXO_DETAIL_ABI inline __m128 cross3(__m128 a, __m128 b) noexcept {
 }
 // ((c0*vx + c1*vy) + c2*vz) + c3*vw, one lane per row: exactly the scalar
 // order of every row sum.
-VEXO_DETAIL_ABI inline __m128 columnSums(const float* m, __m128 vx, __m128 vy, __m128 vz,
-                         __m128 vw) noexcept {
+VEXO_DETAIL_ABI inline __m128 columnSums(const float* m, __m128 vx, __m128 vy,
+                                         __m128 vz, __m128 vw) noexcept {
   const __m128 s01 = _mm_add_ps(term(_mm_loadu_ps(m), vx), term(_mm_loadu_ps(m + 4), vy));
   const __m128 s012 = _mm_add_ps(s01, term(_mm_loadu_ps(m + 8), vz));
   return _mm_add_ps(s012, term(_mm_loadu_ps(m + 12), vw));
@@ -799,10 +809,14 @@ VEXO_DETAIL_ABI inline __m128 columnSums(const float* m, __m128 vx, __m128 vy, _
 // ------------------------------ squareRoot
 // The SSE instruction skips the library's errno path for a negative
 // argument, which a sum of squares never is.
-VEXO_DETAIL_ABI inline float squareRoot(float x) noexcept { return _mm_cvtss_f32(_mm_sqrt_ss(splat(x))); }
+VEXO_DETAIL_ABI inline float squareRoot(float x) noexcept {
+  return _mm_cvtss_f32(_mm_sqrt_ss(splat(x)));
+}
 
 // ------------------------------ normalized
-VEXO_DETAIL_ABI inline vec3 normalized(const vec3& v) noexcept { return store3(normalized3(load3(v))); }
+VEXO_DETAIL_ABI inline vec3 normalized(const vec3& v) noexcept {
+  return store3(normalized3(load3(v)));
+}
 
 // ------------------------------ lookAt
 // The axes in registers; transposed, rows r, u, f become columns 0..2, and
@@ -886,8 +900,9 @@ VEXO_DETAIL_ABI inline void lanesToPoints(V x, V y, V z, V& a, V& b, V& c) noexc
 // to out can change. Returns where the groups stopped; the caller finishes
 // the rest.
 template <class G>
-VEXO_DETAIL_ABI inline std::size_t transformGroups(const mat4& m, const vec3* in, vec3* out,
-                                   std::size_t begin, std::size_t n) noexcept {
+VEXO_DETAIL_ABI inline std::size_t transformGroups(const mat4& m, const vec3* in,
+                                                   vec3* out, std::size_t begin,
+                                                   std::size_t n) noexcept {
   using V = typename G::V;
   V e[16];
   for (int k = 0; k < 16; ++k) e[k] = G::splat(m.m[k]);
@@ -934,8 +949,8 @@ struct VEXO_DETAIL_ABI FourPoints {
     _mm_storeu_ps(p + 8, c);
   }
 };
-VEXO_DETAIL_ABI inline void transformPoints(const mat4& m, const vec3* in, vec3* out,
-                            std::size_t n) noexcept {
+VEXO_DETAIL_ABI inline void transformPoints(const mat4& m, const vec3* in,
+                                            vec3* out, std::size_t n) noexcept {
   std::size_t done = 0;
 #if defined(VEXO_DETAIL_AVX)
   done = avx::transformPoints(m, in, out, n);
@@ -1057,8 +1072,8 @@ struct VEXO_DETAIL_ABI EightPoints {
     sse2::FourPoints::store(p + 12, high(a), high(b), high(c));
   }
 };
-VEXO_DETAIL_ABI inline std::size_t transformPoints(const mat4& m, const vec3* in, vec3* out,
-                                   std::size_t n) noexcept {
+VEXO_DETAIL_ABI inline std::size_t transformPoints(const mat4& m, const vec3* in,
+                                                   vec3* out, std::size_t n) noexcept {
   return sse2::transformGroups<EightPoints>(m, in, out, 0, n);
 }
 }  // namespace avx
