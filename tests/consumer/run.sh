@@ -9,19 +9,21 @@
 # The snippets see the source tree as it is on disk, committed or not:
 # the tree (less what .gitignore leaves out) is committed to the main branch
 # of a new repository in the work dir, which FetchContent fetches and which
-# is checked out for the others. That needs git: without it the test exits
-# 77 (skipped), unless VEXO_REQUIRE_ALL_TESTS is set.
+# is checked out for the others. Without git or pkg-config the test exits 77
+# (skipped), unless VEXO_REQUIRE_ALL_TESTS is set.
 #   run.sh <vexo source dir> <work dir>
 set -euo pipefail
 src=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 want="(2, 3, 4) 1"
 
-if ! command -v git >/dev/null; then
-  echo "git not found"
-  [ -n "${VEXO_REQUIRE_ALL_TESTS:-}" ] && exit 1
-  exit 77
-fi
+for tool in git pkg-config; do
+  if ! command -v $tool >/dev/null; then
+    echo "$tool not found"
+    [ -n "${VEXO_REQUIRE_ALL_TESTS:-}" ] && exit 1
+    exit 77
+  fi
+done
 
 rm -rf "$2"
 mkdir -p "$2"
