@@ -1,4 +1,5 @@
-// A program outside the vexo tree: uses the library and its stream output.
+// A program outside the vexo tree, built by run.sh with each of the README's
+// snippets: uses the library and its stream output.
 #include <iostream>
 
 #include "math3d.hpp"
