@@ -1,6 +1,7 @@
 // vexo — single-precision 3D math for graphics, in one header.
 //
-//   #include "math3d.hpp"     (with include/ on the include path; C++14 or later)
+//   #include "math3d.hpp"     (C++14 or later; with include/ of a source tree on
+//                              the include path, or an installed vexo/ folder)
 //
 // vec3 and vec4 vectors, a column-major 4x4 matrix with its builders, and
 // quaternions. Everything is inline in namespace vexo; nothing to link but the
