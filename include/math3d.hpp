@@ -63,6 +63,8 @@
 // Builds in which exact results are impossible are refused.
 #if !defined(__GNUC__) && !defined(__clang__)
 #error "vexo: this compiler is not supported. vexo keeps each product rounded on its own with GNU extended asm and builtins, which g++ and clang++ (and compilers based on them) provide."
+#elif (defined(__clang__) && __clang_major__ < 9) || (!defined(__clang__) && __GNUC__ < 9)
+#error "vexo: needs g++ 9 or clang++ 9 or later (for __builtin_is_constant_evaluated, which keeps constexpr results exact)."
 #endif
 #ifndef VEXO_ALLOW_INEXACT
 #if defined(__FAST_MATH__)
@@ -101,8 +103,11 @@
 #endif
 #if defined(__SSE2__) && !defined(VEXO_NO_SIMD)
 #define VEXO_DETAIL_SSE2 1
-#if defined(__AVX__)
+// The 8-lane kernels shuffle with __builtin_shufflevector (g++ 12, clang++).
+#if defined(__AVX__) && defined(__has_builtin)
+#if __has_builtin(__builtin_shufflevector)
 #define VEXO_DETAIL_AVX 1
+#endif
 #endif
 #if !defined(VEXO_DETAIL_FMA_TERMS)
 #define VEXO_DETAIL_SSE2_QUAT 1
