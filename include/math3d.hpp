@@ -1044,10 +1044,9 @@ struct VEXO_DETAIL_ABI EightPoints {
   static V divide(V a, V b) noexcept { return a / b; }
   // w where |w| > DEGENERACY_THRESHOLD, 1 elsewhere, as sse2::divisor.
   static V divisor(V w) noexcept {
-    const I8 bits = reinterpret_cast<I8>(w);
-    const I8 divides = reinterpret_cast<V>(bits & 0x7FFFFFFF) > splat(DEGENERACY_THRESHOLD);
-    const I8 chosen = (divides & bits) | (~divides & reinterpret_cast<I8>(splat(1.0f)));
-    return reinterpret_cast<V>(chosen);
+    const I8 magnitude = reinterpret_cast<I8>(w) & 0x7FFFFFFF;
+    const I8 divides = reinterpret_cast<V>(magnitude) > splat(DEGENERACY_THRESHOLD);
+    return __builtin_ia32_blendvps256(splat(1.0f), w, reinterpret_cast<V>(divides));
   }
   static V unpackLow(V a, V b) noexcept {
     return __builtin_shufflevector(a, b, 0, 8, 1, 9, 4, 12, 5, 13);
@@ -1062,9 +1061,11 @@ struct VEXO_DETAIL_ABI EightPoints {
                                    8 + ((L >> 6) & 3), 4 + (L & 3), 4 + ((L >> 2) & 3),
                                    12 + ((L >> 4) & 3), 12 + ((L >> 6) & 3));
   }
+  // The insert builtin lets g++ fold the second load into it.
   static V halves(const float* low, const float* high) noexcept {
-    const __m128 l = _mm_loadu_ps(low), h = _mm_loadu_ps(high);
-    return __builtin_shufflevector(l, h, 0, 1, 2, 3, 4, 5, 6, 7);
+    const __m128 l = _mm_loadu_ps(low);
+    return __builtin_ia32_vinsertf128_ps256(
+        __builtin_shufflevector(l, l, 0, 1, 2, 3, -1, -1, -1, -1), _mm_loadu_ps(high), 1);
   }
   static void load(const float* p, V& a, V& b, V& c) noexcept {
     a = halves(p, p + 12);
@@ -1072,7 +1073,8 @@ struct VEXO_DETAIL_ABI EightPoints {
     c = halves(p + 8, p + 20);
   }
   static __m128 low(V v) noexcept { return __builtin_shufflevector(v, v, 0, 1, 2, 3); }
-  static __m128 high(V v) noexcept { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
+  // The extract builtin stores straight from the register under g++.
+  static __m128 high(V v) noexcept { return __builtin_ia32_vextractf128_ps256(v, 1); }
   static void store(float* p, V a, V b, V c) noexcept {
     sse2::FourPoints::store(p, low(a), low(b), low(c));
     sse2::FourPoints::store(p + 12, high(a), high(b), high(c));
