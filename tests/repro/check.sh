@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# check.sh model <source dir>              model.py prints digest.txt
+# check.sh model <source dir>              digest.py prints digest.txt
 # check.sh x86|aarch64 <source dir> <work> the build matrix (matrix.sh)
 # Exits 77 (skipped) when a tool is missing, unless VEXO_REQUIRE_ALL_TESTS
 # is set.
@@ -20,8 +20,7 @@ need() {
 case $part in
 model)
   need python3
-  python3 "$src/tests/repro/model.py" | diff - "$src/tests/repro/digest.txt"
-  echo "model.py prints digest.txt"
+  python3 "$src/tests/repro/digest.py" --compare "$src/tests/repro/digest.txt"
   ;;
 x86)
   need g++ clang++ python3

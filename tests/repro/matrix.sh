@@ -73,7 +73,7 @@ x86)
   fixed=$src/tests/repro/digest.txt
   system=$work/digest-system-libm.txt
   # The model against the system library runs while the builds compile.
-  python3 "$src/tests/repro/model.py" --system-libm >"$system" &
+  python3 "$src/tests/repro/digest.py" --system-libm >"$system" &
   model=$!
   # Builds for FMA targets only compile on a machine without FMA.
   fma_runner=-
