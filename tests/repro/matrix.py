@@ -111,6 +111,11 @@ SYSTEM_LIBM_FACTORS = [("optimisation", ["-O0", "-O2", "-O3"]),
 AARCH64_FACTORS = [("optimisation", OPTIMISATIONS), ("standard", ["c++14", "gnu++17", "c++20"]),
                    ("contraction", ["", "-ffp-contract=fast", "-ffp-contract=off"]),
                    ("compiler", [AARCH64_GXX, AARCH64_CLANG])]
+# The full aarch64 product, for each compiler.
+AARCH64_GXX_FULL = [("standard", ["c++14", "gnu++17", "c++20"]), ("optimisation", OPTIMISATIONS),
+                    ("contraction", ["", "-ffp-contract=fast", "-ffp-contract=off"])]
+AARCH64_CLANG_FULL = [("standard", ["c++14", "c++17"]), ("optimisation", ["-O0", "-O2", "-O3"]),
+                      ("contraction", ["", "-ffp-contract=fast"])]
 
 
 def x86_builds(which, has_fma):
@@ -150,15 +155,12 @@ def aarch64_builds(which):
                 for opt, std, contract, compiler in covering(AARCH64_FACTORS)]
         text = "a pairwise covering array of " + _factors_text(AARCH64_FACTORS)
     else:
-        rows = [(AARCH64_GXX, ["-std=" + std, opt, contract])
-                for std, opt, contract in itertools.product(
-                    ("c++14", "gnu++17", "c++20"), OPTIMISATIONS,
-                    ("", "-ffp-contract=fast", "-ffp-contract=off"))]
-        rows += [(AARCH64_CLANG, ["-std=" + std, opt, contract])
-                 for std, opt, contract in itertools.product(
-                     ("c++14", "c++17"), ("-O0", "-O2", "-O3"), ("", "-ffp-contract=fast"))]
-        text = "aarch64-linux-gnu-g++ in 3 standards x 4 optimisations x 3 contractions, " \
-               "clang++ in 2 x 3 x 2"
+        rows = []
+        for compiler, factors in ((AARCH64_GXX, AARCH64_GXX_FULL), (AARCH64_CLANG, AARCH64_CLANG_FULL)):
+            rows += [(compiler, ["-std=" + std, opt, contract]) for std, opt, contract in
+                     itertools.product(*(levels for _, levels in factors))]
+        text = "aarch64-linux-gnu-g++ in every %s, clang++ in every %s" % (
+            _factors_text(AARCH64_GXX_FULL), _factors_text(AARCH64_CLANG_FULL))
     return [Build(compiler, flags, runner="qemu") for compiler, flags in rows], text
 
 
