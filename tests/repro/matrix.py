@@ -128,8 +128,8 @@ def x86_builds(which, has_fma):
     for compiler in ("g++", "clang++"):
         for std, opt, target, contract in itertools.product(
                 STANDARDS, OPTIMISATIONS, TARGETS, CONTRACTIONS):
-            builds.append(Build([compiler], ["-std=" + std, opt, target, "-ffp-contract=" + contract],
-                                runner=_fma_runner(target, has_fma)))
+            flags = ["-std=" + std, opt, target, "-ffp-contract=" + contract]
+            builds.append(Build([compiler], flags, runner=_fma_runner(target, has_fma)))
         # The scalar code, which other targets use, on this one too.
         for opt, target in itertools.product(("-O2", "-O3"), ("", "-march=native")):
             builds.append(Build([compiler], ["-std=c++17", opt, target, "-ffp-contract=fast",
@@ -156,7 +156,8 @@ def aarch64_builds(which):
         text = "a pairwise covering array of " + _factors_text(AARCH64_FACTORS)
     else:
         rows = []
-        for compiler, factors in ((AARCH64_GXX, AARCH64_GXX_FULL), (AARCH64_CLANG, AARCH64_CLANG_FULL)):
+        for compiler, factors in ((AARCH64_GXX, AARCH64_GXX_FULL),
+                                  (AARCH64_CLANG, AARCH64_CLANG_FULL)):
             rows += [(compiler, ["-std=" + std, opt, contract]) for std, opt, contract in
                      itertools.product(*(levels for _, levels in factors))]
         text = "aarch64-linux-gnu-g++ in every %s, clang++ in every %s" % (
