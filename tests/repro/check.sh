@@ -1,34 +1,17 @@
 #!/usr/bin/env bash
-# check.sh model <source dir>              model.py prints digest.txt
-# check.sh x86|aarch64 <source dir> <work> the build matrix (matrix.sh)
-# Exits 77 (skipped) when a tool is missing, unless VEXO_REQUIRE_ALL_TESTS
-# is set.
+# check.sh TOOL... -- COMMAND...
+# Runs COMMAND when every TOOL is on the PATH. Otherwise exits 77, which
+# CTest counts as skipped, unless VEXO_REQUIRE_ALL_TESTS is set in the
+# environment (as CI sets it): then a missing tool fails the test.
 set -euo pipefail
-part=$1
-src=$2
-
-need() {
-  for tool in "$@"; do
-    if ! command -v "$tool" >/dev/null; then
-      echo "$tool not found"
-      [ -n "${VEXO_REQUIRE_ALL_TESTS:-}" ] && exit 1
-      exit 77
-    fi
-  done
-}
-
-case $part in
-model)
-  need python3
-  python3 "$src/tests/repro/model.py" | diff - "$src/tests/repro/digest.txt"
-  echo "model.py prints digest.txt"
-  ;;
-x86)
-  need g++ clang++ python3
-  exec bash "$src/tests/repro/matrix.sh" x86 "$src" "$3"
-  ;;
-aarch64)
-  need aarch64-linux-gnu-g++ clang++ qemu-aarch64
-  exec bash "$src/tests/repro/matrix.sh" aarch64 "$src" "$3"
-  ;;
-esac
+while [ $# -gt 0 ] && [ "$1" != -- ]; do
+  if ! command -v "$1" >/dev/null; then
+    echo "$1 not found"
+    [ -n "${VEXO_REQUIRE_ALL_TESTS:-}" ] && exit 1
+    exit 77
+  fi
+  shift
+done
+[ $# -gt 1 ] || { echo "usage: check.sh TOOL... -- COMMAND..." >&2; exit 2; }
+shift
+exec "$@"

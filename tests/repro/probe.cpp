@@ -1,9 +1,9 @@
 // Reproducibility probe: runs every public vexo operation over a fixed-seed
 // set of inputs, special values included, and prints one 64-bit FNV-1a digest
 // of the result bits per operation. Every build of this file, under any
-// compiler, flags or target, must print the same lines; model.py computes
-// them independently from the same generator, so the two must draw their
-// inputs in the same order.
+// compiler, flags or target, must print the same lines; digest.py computes
+// them from model.py, the operations' formulas, with inputs.py, the same
+// generator, so the two must draw their inputs in the same order.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -38,8 +38,6 @@ using vexo::mat4;
 using vexo::quat;
 using vexo::vec3;
 using vexo::vec4;
-
-const int kRandomCases = 20000;
 
 class Rng {
  public:
@@ -148,14 +146,31 @@ class Digest {
   std::uint64_t hash_ = 0xCBF29CE484222325ull;
 };
 
-// Runs `op` on kRandomCases inputs from a generator seeded with the
-// operation's number, and prints the digest of its results.
+// The generator of each operation is seeded with FNV-1a of its name, so an
+// operation added or removed changes no other line.
+constexpr std::uint64_t Seed(const char* name) {
+  std::uint64_t h = 0xCBF29CE484222325ull;
+  for (; *name != '\0'; ++name) {
+    h ^= static_cast<unsigned char>(*name);
+    h *= 0x100000001B3ull;
+  }
+  return h;
+}
+
+// The digest line: the operation's name, as type.member or a free
+// function's name, and the digest of its results.
+void Print(const char* name, const Digest& d) {
+  std::printf("%-24s %016llx\n", name, static_cast<unsigned long long>(d.value()));
+}
+
+// Runs `op` on `cases` inputs from the operation's generator and prints the
+// digest of its results.
 template <typename Op>
-void Run(int number, const char* name, Op op) {
-  Rng rng(static_cast<std::uint64_t>(number));
+void Run(const char* name, int cases, Op op) {
+  Rng rng(Seed(name));
   Digest d;
-  for (int i = 0; i < kRandomCases; ++i) op(rng, d);
-  std::printf("%-18s %016llx\n", name, static_cast<unsigned long long>(d.value()));
+  for (int i = 0; i < cases; ++i) op(rng, d);
+  Print(name, d);
 }
 
 // Compile-time results carry the same bits as run-time ones, in every build
@@ -200,78 +215,60 @@ void probeBatchOfKnownLength(const mat4& m) {
   m.transformPoints(probeBatch, probeBatch, 4096);
 }
 
+// One line per operation, in the order of the header; the second argument is
+// the number of cases, the same in digest.py.
 int main() {
   {
+    // The named constants, then the values of the default constructors.
     Digest d;
     for (const float c : {vexo::PI, vexo::TWO_PI, vexo::HALF_PI, vexo::DEG_TO_RAD,
-                          vexo::RAD_TO_DEG, vexo::DEGENERACY_THRESHOLD}) {
+                          vexo::RAD_TO_DEG, vexo::DEGENERACY_THRESHOLD,
+                          vexo::SLERP_LINEAR_THRESHOLD}) {
       d.add(c);
     }
-    d.add(mat4::identity());
     d.add(mat4());
     d.add(quat());
-    std::printf("%-18s %016llx\n", "constants", static_cast<unsigned long long>(d.value()));
+    Print("constants", d);
   }
-  Run(1, "radians", [](Rng& r, Digest& d) { d.add(vexo::radians(Float(r))); });
-  Run(2, "vec3+", [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(a + Vec3(r)); });
-  Run(3, "vec3-", [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(a - Vec3(r)); });
-  Run(4, "vec3/", [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(a / Float(r)); });
-  Run(5, "dot", [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(a.dot(Vec3(r))); });
-  Run(6, "cross", [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(a.cross(Vec3(r))); });
-  Run(7, "vec3.lengthSquared", [](Rng& r, Digest& d) { d.add(Vec3(r).lengthSquared()); });
-  Run(8, "vec3.length", [](Rng& r, Digest& d) { d.add(Vec3(r).length()); });
-  Run(9, "vec3.normalized", [](Rng& r, Digest& d) { d.add(Vec3(r).normalized()); });
-  Run(10, "perspectiveDivide", [](Rng& r, Digest& d) { d.add(Vec4(r).perspectiveDivide()); });
-  Run(11, "translate", [](Rng& r, Digest& d) {
+  Run("radians", 20000, [](Rng& r, Digest& d) { d.add(vexo::radians(Float(r))); });
+
+  Run("vec3.operator+", 20000, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(a + Vec3(r)); });
+  Run("vec3.operator-", 20000, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(a - Vec3(r)); });
+  Run("vec3.operator/", 20000, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(a / Float(r)); });
+  Run("vec3.dot", 20000, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(a.dot(Vec3(r))); });
+  Run("vec3.cross", 20000, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(a.cross(Vec3(r))); });
+  Run("vec3.lengthSquared", 20000, [](Rng& r, Digest& d) { d.add(Vec3(r).lengthSquared()); });
+  Run("vec3.length", 20000, [](Rng& r, Digest& d) { d.add(Vec3(r).length()); });
+  Run("vec3.normalized", 20000, [](Rng& r, Digest& d) { d.add(Vec3(r).normalized()); });
+
+  Run("vec4.perspectiveDivide", 20000, [](Rng& r, Digest& d) { d.add(Vec4(r).perspectiveDivide()); });
+
+  Run("mat4.identity", 1, [](Rng&, Digest& d) { d.add(mat4::identity()); });
+  Run("mat4.translate", 20000, [](Rng& r, Digest& d) {
     const vec3 t = Vec3(r);
     d.add(mat4::translate(t));
     d.add(mat4::translate(t.x, t.y, t.z));
   });
-  Run(12, "scale", [](Rng& r, Digest& d) {
+  Run("mat4.scale", 20000, [](Rng& r, Digest& d) {
     const vec3 s = Vec3(r);
     d.add(mat4::scale(s));
     d.add(mat4::scale(s.x, s.y, s.z));
   });
-  Run(13, "rotateY", [](Rng& r, Digest& d) { d.add(mat4::rotateY(Float(r))); });
-  Run(14, "perspective", [](Rng& r, Digest& d) {
+  Run("mat4.rotateY", 20000, [](Rng& r, Digest& d) { d.add(mat4::rotateY(Float(r))); });
+  Run("mat4.perspective", 20000, [](Rng& r, Digest& d) {
     const vec4 p = Vec4(r);
     d.add(mat4::perspective(p.x, p.y, p.z, p.w));
   });
-  Run(15, "lookAt", [](Rng& r, Digest& d) {
+  Run("mat4.lookAt", 20000, [](Rng& r, Digest& d) {
     const vec3 eye = Vec3(r);
     const vec3 target = r.below(4) == 0 ? eye : Vec3(r);
     d.add(mat4::lookAt(eye, target, Vec3(r)));
   });
-  Run(16, "mat4*vec4", [](Rng& r, Digest& d) { const mat4 m = Mat4(r); d.add(m * Vec4(r)); });
-  Run(17, "transformPoint", [](Rng& r, Digest& d) {
-    mat4 m = Mat4(r);
-    if (r.below(2) == 0) m.at(3, 3) = 1;  // affine-like rows as well
-    d.add(m.transformPoint(Vec3(r)));
-  });
-  Run(18, "fromAxisAngle", [](Rng& r, Digest& d) {
-    const vec3 axis = Vec3(r);
-    d.add(quat::fromAxisAngle(axis, Float(r)));
-  });
-  Run(19, "quat.lengthSquared", [](Rng& r, Digest& d) { d.add(Quat(r).lengthSquared()); });
-  Run(20, "quat.length", [](Rng& r, Digest& d) { d.add(Quat(r).length()); });
-  Run(21, "quat.normalized", [](Rng& r, Digest& d) { d.add(Quat(r).normalized()); });
-  Run(22, "conjugate", [](Rng& r, Digest& d) { d.add(Quat(r).conjugate()); });
-  Run(23, "quat*quat", [](Rng& r, Digest& d) { const quat a = Quat(r); d.add(a * Quat(r)); });
-  Run(24, "rotate", [](Rng& r, Digest& d) {
-    const quat q = r.below(2) == 0 ? NearUnit(r) : Quat(r);
-    d.add(q.rotate(Vec3(r)));
-  });
-  Run(25, "slerp", [](Rng& r, Digest& d) {
-    const std::uint32_t kind = r.below(4);
-    const quat a = kind == 3 ? Quat(r) : NearUnit(r);
-    const quat b = kind == 0 ? a : kind == 3 ? Quat(r) : NearUnit(r);
-    static const float kT[] = {-0.5f, -0.25f, 0, 0.25f, 0.5f, 0.75f, 1, 1.25f, 1.5f};
-    const float t = r.below(2) == 0 ? kT[r.below(9)] : Float(r);
-    d.add(quat::slerp(a, b, t));
-  });
-  // 21 points into another array: enough for every vector width's main
-  // loop and its remainder; then 5 in place.
-  Run(26, "transformPoints", [](Rng& r, Digest& d) {
+  // 21 points into another array: the 8-lane and the 4-lane loop and the
+  // one-by-one remainder after each; then 5 in place. Each point's formula
+  // is mat4.transformPoint's, which has cases of its own: this one needs
+  // only enough to reach every group with special values.
+  Run("mat4.transformPoints", 2000, [](Rng& r, Digest& d) {
     const mat4 m = Mat4(r);
     vec3 points[21], out[21];
     for (vec3& p : points) p = Vec3(r);
@@ -280,6 +277,34 @@ int main() {
     for (int i = 0; i < 5; ++i) points[i] = Vec3(r);
     m.transformPoints(points, points, 5);
     for (int i = 0; i < 5; ++i) d.add(points[i]);
+  });
+  Run("mat4.operator*", 20000, [](Rng& r, Digest& d) { const mat4 m = Mat4(r); d.add(m * Vec4(r)); });
+  Run("mat4.transformPoint", 20000, [](Rng& r, Digest& d) {
+    mat4 m = Mat4(r);
+    if (r.below(2) == 0) m.at(3, 3) = 1;  // affine-like rows as well
+    d.add(m.transformPoint(Vec3(r)));
+  });
+
+  Run("quat.fromAxisAngle", 20000, [](Rng& r, Digest& d) {
+    const vec3 axis = Vec3(r);
+    d.add(quat::fromAxisAngle(axis, Float(r)));
+  });
+  Run("quat.lengthSquared", 20000, [](Rng& r, Digest& d) { d.add(Quat(r).lengthSquared()); });
+  Run("quat.length", 20000, [](Rng& r, Digest& d) { d.add(Quat(r).length()); });
+  Run("quat.normalized", 20000, [](Rng& r, Digest& d) { d.add(Quat(r).normalized()); });
+  Run("quat.conjugate", 20000, [](Rng& r, Digest& d) { d.add(Quat(r).conjugate()); });
+  Run("quat.operator*", 20000, [](Rng& r, Digest& d) { const quat a = Quat(r); d.add(a * Quat(r)); });
+  Run("quat.rotate", 20000, [](Rng& r, Digest& d) {
+    const quat q = r.below(2) == 0 ? NearUnit(r) : Quat(r);
+    d.add(q.rotate(Vec3(r)));
+  });
+  Run("quat.slerp", 20000, [](Rng& r, Digest& d) {
+    const std::uint32_t kind = r.below(4);
+    const quat a = kind == 3 ? Quat(r) : NearUnit(r);
+    const quat b = kind == 0 ? a : kind == 3 ? Quat(r) : NearUnit(r);
+    static const float kT[] = {-0.5f, -0.25f, 0, 0.25f, 0.5f, 0.75f, 1, 1.25f, 1.5f};
+    const float t = r.below(2) == 0 ? kT[r.below(9)] : Float(r);
+    d.add(quat::slerp(a, b, t));
   });
   return 0;
 }

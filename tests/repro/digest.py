@@ -1,0 +1,224 @@
+"""The probe's digest lines, computed from model.py with inputs.py.
+
+  digest.py                         every line, as digest.txt holds them
+  digest.py --piece K/N             only the lines of piece K of N, pieces
+                                    balanced by the cost of their cases
+  digest.py --compare FILE          also fails unless each line printed is
+                                    the line of the same name in FILE
+  digest.py --system-libm           sinf, cosf, tanf and acosf from the
+                                    system's math library, for the probe
+                                    built with VEXO_PROBE_SYSTEM_LIBM
+  digest.py --output FILE           writes the lines to FILE, not stdout
+"""
+
+import argparse
+import os
+import struct
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import model  # noqa: E402
+from inputs import Float, Mat4, NearUnit, Quat, Rng, SLERP_T, Vec3, Vec4, fnv1a64  # noqa: E402
+
+NAME_WIDTH = 24
+MASK64 = (1 << 64) - 1
+_pack_f32 = struct.Struct("<f").pack
+# A NaN's sign and payload are the hardware's: all NaNs hash alike.
+_NAN_BYTES = struct.pack("<I", 0x7FC00000)
+
+
+class Digest:
+    """FNV-1a 64 of the little-endian bytes of each float, as the probe's."""
+
+    def __init__(self):
+        self.h = 0xCBF29CE484222325
+
+    def add(self, values):
+        h = self.h
+        for v in values:
+            # h is reduced once per float: the bytes xored in touch only its
+            # low bits, and the product modulo 2^64 depends only on h modulo
+            # 2^64.
+            for byte in (_NAN_BYTES if v != v else _pack_f32(v)):
+                h = (h ^ byte) * 0x100000001B3
+            h &= MASK64
+        self.h = h
+
+
+# Each case draws its inputs in the probe's order and returns the floats of
+# its results in the order the probe adds them.
+
+def _one(gen, op):
+    return lambda r: _floats(op(gen(r)))
+
+
+def _two(gen_a, gen_b, op):
+    def case(r):
+        a = gen_a(r)
+        return _floats(op(a, gen_b(r)))
+    return case
+
+
+def _floats(v):
+    return v if isinstance(v, (tuple, list)) else (v,)
+
+
+def _translate(r):
+    t = Vec3(r)
+    return model.mat4_translate(t) * 2  # the vec3 and the x, y, z overloads
+
+
+def _scale(r):
+    s = Vec3(r)
+    return model.mat4_scale(s) * 2
+
+
+def _look_at(r):
+    eye = Vec3(r)
+    target = eye if r.below(4) == 0 else Vec3(r)
+    return model.mat4_look_at(eye, target, Vec3(r))
+
+
+def _transform_points(r):
+    m = Mat4(r)
+    into_other = [Vec3(r) for _ in range(21)]
+    in_place = [Vec3(r) for _ in range(5)]
+    out = model.mat4_transform_points(m, into_other)
+    out += model.mat4_transform_points(m, in_place)
+    return [c for p in out for c in p]
+
+
+def _transform_point(r):
+    m = Mat4(r)
+    if r.below(2) == 0:
+        m[15] = 1.0  # affine-like rows as well
+    return model.mat4_transform_point(m, Vec3(r))
+
+
+def _rotate(r):
+    q = NearUnit(r) if r.below(2) == 0 else Quat(r)
+    return model.quat_rotate(q, Vec3(r))
+
+
+def _slerp(r):
+    kind = r.below(4)
+    a = Quat(r) if kind == 3 else NearUnit(r)
+    if kind == 0:
+        b = a
+    elif kind == 3:
+        b = Quat(r)
+    else:
+        b = NearUnit(r)
+    t = SLERP_T[r.below(9)] if r.below(2) == 0 else Float(r)
+    return model.quat_slerp(a, b, t)
+
+
+# The named constants digested first on the constants line, in this order,
+# then the default mat4 (zero) and quat (identity).
+CONSTANTS = ("PI", "TWO_PI", "HALF_PI", "DEG_TO_RAD", "RAD_TO_DEG",
+             "DEGENERACY_THRESHOLD", "SLERP_LINEAR_THRESHOLD")
+
+
+def _constants(_):
+    return ([getattr(model, name) for name in CONSTANTS] + model.mat4_zero() +
+            [0.0, 0.0, 0.0, 1.0])
+
+
+# One line per operation, in the probe's order: its name, the number of
+# cases (the probe's), the cost of one case relative to the cheapest, which
+# only balances the pieces, and the case.
+CASES = [
+    ("constants", 1, 10, _constants),
+    ("radians", 20000, 1, _one(Float, model.radians)),
+    ("vec3.operator+", 20000, 5, _two(Vec3, Vec3, model.vec3_add)),
+    ("vec3.operator-", 20000, 5, _two(Vec3, Vec3, model.vec3_sub)),
+    ("vec3.operator/", 20000, 3, _two(Vec3, Float, model.vec3_div)),
+    ("vec3.dot", 20000, 4, _two(Vec3, Vec3, model.vec3_dot)),
+    ("vec3.cross", 20000, 5, _two(Vec3, Vec3, model.vec3_cross)),
+    ("vec3.lengthSquared", 20000, 3, _one(Vec3, model.vec3_length_squared)),
+    ("vec3.length", 20000, 3, _one(Vec3, model.vec3_length)),
+    ("vec3.normalized", 20000, 3, _one(Vec3, model.vec3_normalized)),
+    ("vec4.perspectiveDivide", 20000, 3, _one(Vec4, model.vec4_perspective_divide)),
+    ("mat4.identity", 1, 10, lambda r: model.mat4_identity()),
+    ("mat4.translate", 20000, 8, _translate),
+    ("mat4.scale", 20000, 8, _scale),
+    ("mat4.rotateY", 20000, 4, _one(Float, model.mat4_rotate_y)),
+    ("mat4.perspective", 20000, 6, lambda r: model.mat4_perspective(*Vec4(r))),
+    ("mat4.lookAt", 20000, 13, _look_at),
+    ("mat4.transformPoints", 2000, 140, _transform_points),
+    ("mat4.operator*", 20000, 16, _two(Mat4, Vec4, model.mat4_mul_vec4)),
+    ("mat4.transformPoint", 20000, 15, _transform_point),
+    ("quat.fromAxisAngle", 20000, 5, _two(Vec3, Float, model.quat_from_axis_angle)),
+    ("quat.lengthSquared", 20000, 3, _one(Quat, model.quat_length_squared)),
+    ("quat.length", 20000, 4, _one(Quat, model.quat_length)),
+    ("quat.normalized", 20000, 4, _one(Quat, model.quat_normalized)),
+    ("quat.conjugate", 20000, 3, _one(Quat, model.quat_conjugate)),
+    ("quat.operator*", 20000, 8, _two(Quat, Quat, model.quat_mul)),
+    ("quat.rotate", 20000, 9, _rotate),
+    ("quat.slerp", 20000, 7, _slerp),
+]
+
+
+def pieces(count):
+    """The names of CASES in `count` pieces of about equal cost: the dearest
+    case first, each to the piece with the least so far. Fixed by the table
+    alone, so separate runs agree on the pieces."""
+    by_cost = sorted(CASES, key=lambda c: -c[1] * c[2])
+    totals = [0] * count
+    names = [set() for _ in range(count)]
+    for name, cases, cost, _ in by_cost:
+        k = totals.index(min(totals))
+        totals[k] += cases * cost
+        names[k].add(name)
+    return names
+
+
+def line(name, cases, case):
+    rng = Rng(fnv1a64(name.encode()))
+    d = Digest()
+    for _ in range(cases):
+        d.add(case(rng))
+    return "%-*s %016x" % (NAME_WIDTH, name, d.h)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--piece", metavar="K/N")
+    parser.add_argument("--compare", metavar="FILE")
+    parser.add_argument("--system-libm", action="store_true")
+    parser.add_argument("--output", metavar="FILE")
+    args = parser.parse_args()
+    if args.system_libm:
+        model.use_system_libm()
+    wanted = {c[0] for c in CASES}
+    if args.piece:
+        k, n = (int(x) for x in args.piece.split("/"))
+        if not 1 <= k <= n:
+            parser.error("--piece K/N needs 1 <= K <= N")
+        wanted = pieces(n)[k - 1]
+    lines = [line(name, cases, case) for name, cases, _, case in CASES
+             if name in wanted]
+    text = "".join(l + "\n" for l in lines)
+    if args.output:
+        with open(args.output, "w") as out:
+            out.write(text)
+    else:
+        sys.stdout.write(text)
+    if args.compare:
+        with open(args.compare) as f:
+            expected = {l.split()[0]: l.rstrip("\n") for l in f if l.strip()}
+        wrong = [l for l in lines if expected.get(l.split()[0]) != l]
+        for l in wrong:
+            name = l.split()[0]
+            print("MISMATCH %s\n  model:  %s\n  %s: %s" % (
+                name, l, os.path.basename(args.compare),
+                expected.get(name, "(no line)")))
+        if wrong:
+            return 1
+        print("%d lines as in %s" % (len(lines), os.path.basename(args.compare)))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

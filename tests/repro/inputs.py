@@ -1,0 +1,98 @@
+"""The probe's input generator, draw for draw: the same splitmix64 stream and
+the same mapping of its numbers to floats, vectors, matrices and quaternions
+as probe.cpp, so that both feed every operation the same inputs."""
+
+import struct
+
+MASK64 = (1 << 64) - 1
+
+_pack_u32 = struct.Struct("<I").pack
+_unpack_f32 = struct.Struct("<f").unpack
+_pack_f32 = struct.Struct("<f").pack
+_unpack_u32 = struct.Struct("<I").unpack
+
+
+def from_bits(u):
+    return _unpack_f32(_pack_u32(u))[0]
+
+
+def to_bits(f):
+    return _unpack_u32(_pack_f32(f))[0]
+
+
+def fnv1a64(data):
+    """FNV-1a, 64 bits, of a byte string: the probe's seed of each operation
+    from its name, and its digest of the result bytes."""
+    h = 0xCBF29CE484222325
+    for byte in data:
+        h = ((h ^ byte) * 0x100000001B3) & MASK64
+    return h
+
+
+# Zeros, denormals, the smallest normal, both thresholds and their
+# neighbours, ones, halves, the largest float, infinities, NaN.
+SPECIAL = [from_bits(u) for u in (
+    0x00000000, 0x80000000, 0x00000001, 0x80000001, 0x007FFFFF, 0x807FFFFF,
+    0x00800000, 0x80800000, 0x38D1B717, 0xB8D1B717, 0x38D1B718, 0xB8D1B718,
+    0x38D1B716, 0xB8D1B716, 0x3F7FDF3B, 0xBF7FDF3B, 0x3F7FDF3C, 0x3F7FDF3A,
+    0x3F800000, 0xBF800000, 0x3F000000, 0xBF000000, 0x40000000, 0x7F7FFFFF,
+    0xFF7FFFFF, 0x7F800000, 0xFF800000, 0x7FC00000, 0x3FC90FDB, 0x40490FDB,
+)]
+
+# Unit quaternions with exact components, as bit patterns.
+UNIT_PARTS = [tuple(to_bits(c) for c in parts) for parts in (
+    (1, 0, 0, 0), (0, 0, 0, 1), (0.6, 0.8, 0, 0), (0, 0.6, 0, 0.8),
+    (0.5, 0.5, 0.5, 0.5), (-0.5, 0.5, -0.5, 0.5), (0, 0, 0.28, 0.96),
+    (0.36, 0.48, 0.8, 0),
+)]
+
+SLERP_T = [-0.5, -0.25, 0.0, 0.25, 0.5, 0.75, 1.0, 1.25, 1.5]
+
+
+class Rng:
+    def __init__(self, seed):
+        self.state = seed
+
+    def next(self):  # splitmix64
+        self.state = z = (self.state + 0x9E3779B97F4A7C15) & MASK64
+        z = ((z ^ (z >> 30)) * 0xBF58476D1CE4E5B9) & MASK64
+        z = ((z ^ (z >> 27)) * 0x94D049BB133111EB) & MASK64
+        return z ^ (z >> 31)
+
+    def below(self, n):
+        return self.next() % n
+
+
+def Float(rng):
+    """One in eight a special value, one in eight any bit pattern, else a
+    magnitude between 2^-8 and 2^5 with either sign."""
+    kind = rng.below(8)
+    if kind == 0:
+        return SPECIAL[rng.below(len(SPECIAL))]
+    r = rng.next() >> 32
+    if kind == 1:
+        return from_bits(r)
+    exponent = 119 + rng.below(13)
+    return from_bits((r & 0x807FFFFF) | (exponent << 23))
+
+
+def Vec3(rng):
+    return (Float(rng), Float(rng), Float(rng))
+
+
+def Vec4(rng):
+    return Vec3(rng) + (Float(rng),)
+
+
+Quat = Vec4
+
+
+def Mat4(rng):
+    return [Float(rng) for _ in range(16)]
+
+
+def NearUnit(rng):
+    """A unit quaternion from UNIT_PARTS, each nonzero component moved by at
+    most 4 ulps either way, so that pairs reach both branches of slerp."""
+    parts = UNIT_PARTS[rng.below(len(UNIT_PARTS))]
+    return tuple(from_bits(u + rng.below(9) - 4) if u else 0.0 for u in parts)

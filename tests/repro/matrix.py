@@ -1,0 +1,306 @@
+"""Builds the reproducibility probe with the full warning set and -Werror,
+runs each build and fails unless it prints the expected digest; checks that
+the builds vexo cannot make exact are refused.
+
+  matrix.py list SET GROUP
+  matrix.py run SET GROUP --source DIR --work DIR [--chunk K/N]
+                [--system-digest FILE]
+
+SET is one of
+  everyday  pairwise covering arrays: every pair of levels of any two
+            factors (compiler, standard, optimisation, target, contraction,
+            code path) is built at least once;
+  full      the whole product of compilers, standards, optimisation levels,
+            targets and contraction modes, plus the scalar code paths.
+GROUP is one of
+  x86          g++ and clang++ for this machine, against digest.txt;
+  system-libm  x86 builds with the system's sinf/cosf/tanf/acosf
+               (VEXO_PROBE_SYSTEM_LIBM), against --system-digest, the
+               output of digest.py --system-libm;
+  aarch64      aarch64-linux-gnu-g++ and clang++ --target=aarch64-linux-gnu,
+               run under qemu-aarch64 with the cross g++'s libraries;
+  refused      (everyday only) the builds refused for inexact arithmetic,
+               and the VEXO_ALLOW_INEXACT build that accepts it.
+--chunk K/N builds the Kth of N shares of the builds, one after the other,
+so that CTest's -j decides how many builds run at once.
+"""
+
+import argparse
+import itertools
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from inputs import fnv1a64  # noqa: E402
+
+WARNINGS = ["-Wall", "-Wextra", "-Wpedantic", "-Wshadow", "-Wconversion",
+            "-Wdouble-promotion", "-Werror"]
+QEMU = ["qemu-aarch64", "-L", "/usr/aarch64-linux-gnu"]
+AARCH64_GXX = ["aarch64-linux-gnu-g++"]
+AARCH64_CLANG = ["clang++", "--target=aarch64-linux-gnu"]
+
+STANDARDS = ["c++14", "gnu++14", "c++17", "gnu++17", "c++20", "gnu++20"]
+OPTIMISATIONS = ["-O0", "-O1", "-O2", "-O3"]
+TARGETS = ["", "-march=native", "-march=haswell", "-mfma"]
+# Targets whose code needs FMA; -march=native is whatever this machine has.
+FMA_TARGETS = {"-march=haswell", "-mfma"}
+CONTRACTIONS = ["fast", "on", "off"]
+PATHS = ["", "-DVEXO_NO_SIMD"]  # the SSE2 code, and the scalar code
+
+
+class Build:
+    """One build: the compiler's command, its flags, the digest it must
+    print (fixed or system), and how it runs (here, qemu, compile-only)."""
+
+    def __init__(self, compiler, flags, expected="fixed", runner="here"):
+        self.compiler = list(compiler)
+        self.flags = [f for f in flags if f]
+        self.expected = expected
+        self.runner = runner
+
+    def __str__(self):
+        return " ".join(self.compiler + self.flags)
+
+
+def covering(factors):
+    """Rows of levels, one level per factor (two factors or more), such that
+    every pair of levels of any two factors is in some row. Greedy and
+    deterministic: each row starts from the first pair still missing, then
+    takes for each other factor the first level that adds the most missing
+    pairs."""
+    sizes = [len(levels) for _, levels in factors]
+    missing = {((i, a), (j, b))
+               for i, j in itertools.combinations(range(len(factors)), 2)
+               for a in range(sizes[i]) for b in range(sizes[j])}
+
+    def gain(row, f, level):
+        return sum(1 for g, l in row.items()
+                   if (min((f, level), (g, l)), max((f, level), (g, l))) in missing)
+
+    rows = []
+    while missing:
+        (i, a), (j, b) = min(missing)
+        row = {i: a, j: b}
+        for f in range(len(factors)):
+            if f not in row:
+                row[f] = max(range(sizes[f]), key=lambda level: (gain(row, f, level), -level))
+        cells = sorted(row.items())
+        missing -= set(itertools.combinations(cells, 2))
+        rows.append([factors[f][1][row[f]] for f in range(len(factors))])
+    return rows
+
+
+def _factors_text(factors):
+    return " x ".join("%s (%d)" % (name, len(levels)) for name, levels in factors)
+
+
+def _fma_runner(target, has_fma):
+    return "here" if target not in FMA_TARGETS or has_fma else "compile-only"
+
+
+# The factors of the covering arrays, largest first, which keeps the
+# greedy arrays small.
+X86_FACTORS = [("standard", STANDARDS), ("optimisation", OPTIMISATIONS),
+               ("target", TARGETS), ("contraction", CONTRACTIONS),
+               ("compiler", ["g++", "clang++"]), ("code path", PATHS)]
+SYSTEM_LIBM_FACTORS = [("optimisation", ["-O0", "-O2", "-O3"]),
+                       ("target", ["", "-march=native"]),
+                       ("contraction", ["on", "fast"]), ("compiler", ["g++", "clang++"])]
+AARCH64_FACTORS = [("optimisation", OPTIMISATIONS), ("standard", ["c++14", "gnu++17", "c++20"]),
+                   ("contraction", ["", "-ffp-contract=fast", "-ffp-contract=off"]),
+                   ("compiler", [AARCH64_GXX, AARCH64_CLANG])]
+# The full aarch64 product, for each compiler.
+AARCH64_GXX_FULL = [("standard", ["c++14", "gnu++17", "c++20"]), ("optimisation", OPTIMISATIONS),
+                    ("contraction", ["", "-ffp-contract=fast", "-ffp-contract=off"])]
+AARCH64_CLANG_FULL = [("standard", ["c++14", "c++17"]), ("optimisation", ["-O0", "-O2", "-O3"]),
+                      ("contraction", ["", "-ffp-contract=fast"])]
+
+
+def x86_builds(which, has_fma):
+    if which == "everyday":
+        builds = [Build([compiler], ["-std=" + std, opt, target, "-ffp-contract=" + contract, path],
+                        runner=_fma_runner(target, has_fma))
+                  for std, opt, target, contract, compiler, path in covering(X86_FACTORS)]
+        return builds, "a pairwise covering array of " + _factors_text(X86_FACTORS)
+    builds = []
+    for compiler in ("g++", "clang++"):
+        for std, opt, target, contract in itertools.product(
+                STANDARDS, OPTIMISATIONS, TARGETS, CONTRACTIONS):
+            flags = ["-std=" + std, opt, target, "-ffp-contract=" + contract]
+            builds.append(Build([compiler], flags, runner=_fma_runner(target, has_fma)))
+        # The scalar code, which other targets use, on this one too.
+        for opt, target in itertools.product(("-O2", "-O3"), ("", "-march=native")):
+            builds.append(Build([compiler], ["-std=c++17", opt, target, "-ffp-contract=fast",
+                                             "-DVEXO_NO_SIMD"]))
+    return builds, "every compiler, standard, optimisation, target and contraction, " \
+                   "and the scalar code path at -O2 and -O3"
+
+
+def system_libm_builds(which):
+    factors = SYSTEM_LIBM_FACTORS
+    rows = covering(factors) if which == "everyday" else \
+        list(itertools.product(*(levels for _, levels in factors)))
+    builds = [Build([compiler], ["-std=c++17", opt, target, "-ffp-contract=" + contract,
+                                 "-DVEXO_PROBE_SYSTEM_LIBM"], expected="system")
+              for opt, target, contract, compiler in rows]
+    kind = "a pairwise covering array of " if which == "everyday" else "every "
+    return builds, kind + _factors_text(factors)
+
+
+def aarch64_builds(which):
+    if which == "everyday":
+        rows = [(compiler, ["-std=" + std, opt, contract])
+                for opt, std, contract, compiler in covering(AARCH64_FACTORS)]
+        text = "a pairwise covering array of " + _factors_text(AARCH64_FACTORS)
+    else:
+        rows = []
+        for compiler, factors in ((AARCH64_GXX, AARCH64_GXX_FULL),
+                                  (AARCH64_CLANG, AARCH64_CLANG_FULL)):
+            rows += [(compiler, ["-std=" + std, opt, contract]) for std, opt, contract in
+                     itertools.product(*(levels for _, levels in factors))]
+        text = "aarch64-linux-gnu-g++ in every %s, clang++ in every %s" % (
+            _factors_text(AARCH64_GXX_FULL), _factors_text(AARCH64_CLANG_FULL))
+    return [Build(compiler, flags, runner="qemu") for compiler, flags in rows], text
+
+
+def refused_builds():
+    builds = []
+    for compiler in ("g++", "clang++"):
+        for flags in (["-O2", "-ffast-math"], ["-Ofast"], ["-O2", "-ffinite-math-only"]):
+            builds.append(Build([compiler], ["-std=c++17"] + flags, expected="refused"))
+        # The documented way to build anyway.
+        builds.append(Build([compiler], ["-std=c++17", "-Ofast", "-DVEXO_ALLOW_INEXACT"],
+                            expected="inexact"))
+    builds.append(Build(["g++"], ["-std=c++17", "-O2", "-mfpmath=387"], expected="refused"))
+    return builds, "-ffast-math, -Ofast and -ffinite-math-only with each compiler, " \
+                   "x87 arithmetic with g++, and VEXO_ALLOW_INEXACT with each"
+
+
+def builds_of(which, group):
+    if group == "x86":
+        return x86_builds(which, _has_fma())
+    if group == "system-libm":
+        return system_libm_builds(which)
+    if group == "aarch64":
+        return aarch64_builds(which)
+    if group == "refused" and which == "everyday":
+        return refused_builds()
+    raise SystemExit("no group %s in %s" % (group, which))
+
+
+def chunk(builds, k, n):
+    """The indices of the Kth of N shares of the builds. The builds are dealt
+    out like cards, sorted by optimisation level and compiler, which decide
+    most of a build's time, so that each chunk gets its share of each;
+    within those, in an order fixed by a hash of the command."""
+    def deal_order(i):
+        b = builds[i]
+        opt = [f for f in b.flags if f.startswith("-O")]
+        return (opt, b.compiler, fnv1a64(str(b).encode()))
+    return sorted(sorted(range(len(builds)), key=deal_order)[k - 1::n])
+
+
+def _has_fma():
+    try:
+        with open("/proc/cpuinfo") as f:
+            return any(line.startswith("flags") and " fma " in line + " " for line in f)
+    except OSError:
+        return False
+
+
+def _run(command):
+    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                            universal_newlines=True)
+    return result.returncode, result.stdout
+
+
+def _indented(text, lines=8):
+    return "".join("    " + l + "\n" for l in text.splitlines()[:lines])
+
+
+def check(build, number, probe, include, work, expected):
+    """None when the build behaves, else what went wrong."""
+    base = build.compiler + build.flags + ["-I" + include, probe]
+    if build.expected == "inexact":
+        status, log = _run(base + WARNINGS + ["-c", "-o", os.devnull])
+        return None if status == 0 else "FAIL: does not build\n" + _indented(log)
+    if build.expected == "refused":
+        status, log = _run(base + ["-c", "-o", os.devnull])
+        if status == 0:
+            return "FAIL: not refused"
+        if "vexo: " not in log:
+            return "FAIL: refused without vexo's message\n" + _indented(log, 5)
+        return None
+    exe = os.path.join(work, "probe-%d" % number)
+    status, log = _run(base + WARNINGS + ["-o", exe])
+    if status != 0:
+        return "FAIL build:\n" + _indented(log, 20)
+    try:
+        if build.runner == "compile-only":
+            return None
+        status, out = _run((QEMU if build.runner == "qemu" else []) + [exe])
+        if status != 0 or out != expected[build.expected]:
+            got, want = out.splitlines(), expected[build.expected].splitlines()
+            wrong = [("    printed  %s\n    expected %s\n" % (g, w))
+                     for g, w in itertools.zip_longest(got, want, fillvalue="(no line)") if g != w]
+            return "FAIL digest (exit status %d):\n%s" % (status, "".join(wrong[:8]))
+        return None
+    finally:
+        if os.path.exists(exe):
+            os.remove(exe)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("command", choices=["list", "run"])
+    parser.add_argument("set", choices=["everyday", "full"])
+    parser.add_argument("group", choices=["x86", "system-libm", "aarch64", "refused"])
+    parser.add_argument("--source", help="the source tree")
+    parser.add_argument("--work", help="a directory for the builds")
+    parser.add_argument("--chunk", default="1/1", metavar="K/N")
+    parser.add_argument("--system-digest", metavar="FILE")
+    args = parser.parse_args()
+
+    builds, text = builds_of(args.set, args.group)
+    print("%s %s: %d builds, %s" % (args.set, args.group, len(builds), text))
+    if args.command == "list":
+        for build in builds:
+            print("  " + str(build))
+        return 0
+
+    k, n = (int(x) for x in args.chunk.split("/"))
+    if not 1 <= k <= n or not args.source or not args.work:
+        parser.error("run needs --source, --work and --chunk K/N with 1 <= K <= N")
+    source = os.path.abspath(args.source)
+    work = os.path.abspath(args.work)
+    os.makedirs(work, exist_ok=True)
+    repro = os.path.join(source, "tests", "repro")
+    expected = {}
+    with open(os.path.join(repro, "digest.txt")) as f:
+        expected["fixed"] = f.read()
+    if args.group == "system-libm":
+        if not args.system_digest:
+            parser.error("system-libm needs --system-digest")
+        with open(args.system_digest) as f:
+            expected["system"] = f.read()
+
+    mine = chunk(builds, k, n)
+    failures = 0
+    for number in mine:
+        build = builds[number]
+        problem = check(build, number, os.path.join(repro, "probe.cpp"),
+                        os.path.join(source, "include"), work, expected)
+        if problem:
+            failures += 1
+            print("%s\n  %s" % (build, problem.replace("\n", "\n  ").rstrip()))
+    compiled_only = sum(1 for i in mine if builds[i].runner == "compile-only")
+    print("chunk %d/%d: %d builds, %d failed%s" % (
+        k, n, len(mine), failures,
+        ", %d only compiled (this machine has no FMA)" % compiled_only if compiled_only else ""))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
