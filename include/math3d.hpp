@@ -92,7 +92,8 @@
 //   VEXO_DETAIL_OPAQUE(v)    an empty asm that claims to change v
 //   VEXO_DETAIL_KEEP_NEGATIVE_ZERO(v)  hides a -0 literal from clang++, which
 //                            folds fma(a, b, -0) back into a*b
-//   VEXO_DETAIL_TARGET       the target's name, "x86_sse42_avx2_fma_bmi2" or so
+//   VEXO_DETAIL_TARGET       the target's name, "x86_sse42_avx2_fma_bmi2" or so,
+//                            joined from the VEXO_DETAIL_NAME_* pieces
 //   VEXO_DETAIL_ABI          tags a function's symbol with that name
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -215,8 +216,9 @@
 #define VEXO_DETAIL_ABI __attribute__((abi_tag(VEXO_DETAIL_TARGET)))
 
 #if defined(VEXO_DETAIL_SSE2)
-// SSE2 intrinsics only: <immintrin.h> costs most of a second per file, so
-// the AVX and FMA kernels use the compilers' vector extensions instead.
+// SSE2 intrinsics only: <immintrin.h> adds about a third of a second to
+// every file that includes vexo, so the AVX and FMA kernels use the
+// compilers' vector extensions and builtins instead.
 #include <emmintrin.h>
 #endif
 
