@@ -9,6 +9,7 @@ using vexo::quat;
 using vexo::vec3;
 using vexo::vec4;
 using vexo_test::Bits;
+using vexo_test::kProducts;
 
 constexpr unsigned CBits(float f) { return __builtin_bit_cast(unsigned, f); }
 
@@ -33,6 +34,43 @@ constexpr mat4 MakeMatrix() {
   return m;
 }
 constexpr mat4 kM = MakeMatrix();
+
+// kProducts evaluated by the compiler, which takes the scalar product and
+// rotation on every target: where the run-time code is the SSE2 form, only
+// these pin the scalar formula.
+constexpr float CFloat(std::uint32_t u) { return __builtin_bit_cast(float, u); }
+constexpr quat CQuat(const std::uint32_t (&b)[4]) {
+  return quat(CFloat(b[0]), CFloat(b[1]), CFloat(b[2]), CFloat(b[3]));
+}
+constexpr std::size_t kProductCount = sizeof kProducts / sizeof kProducts[0];
+struct FoldedProducts {
+  quat product[kProductCount];
+  vec3 rotated[kProductCount];
+};
+constexpr FoldedProducts FoldProducts() {
+  FoldedProducts f{};
+  for (std::size_t i = 0; i < kProductCount; ++i) {
+    const quat a = CQuat(kProducts[i].a);
+    const quat b = CQuat(kProducts[i].b);
+    f.product[i] = a * b;
+    f.rotated[i] = a.rotate(vec3(b.x, b.y, b.z));
+  }
+  return f;
+}
+constexpr FoldedProducts kFolded = FoldProducts();
+
+TEST(Constexpr, ProductsAndRotationsSumInOrder) {
+  for (std::size_t i = 0; i < kProductCount; ++i) {
+    SCOPED_TRACE(::testing::Message() << "kProducts[" << i << "]");
+    const auto& c = kProducts[i];
+    EXPECT_TRUE(vexo_test::SameBits(
+        kFolded.product[i],
+        vexo_test::QuatBits(c.product[0], c.product[1], c.product[2], c.product[3])));
+    EXPECT_TRUE(vexo_test::SameBits(
+        kFolded.rotated[i],
+        vexo_test::Vec3Bits(c.rotated[0], c.rotated[1], c.rotated[2])));
+  }
+}
 
 TEST(Constexpr, SameBitsAtCompileTimeAndRunTime) {
   // Run-time copies of the inputs, so nothing below can be folded.

@@ -1,9 +1,18 @@
 // mat4: storage, builders, operator* and transformPoint.
 #include <algorithm>
-#include <iterator>
+#include <cstdlib>
+#include <memory>
 #include <new>
 
 #include "support.hpp"
+
+#if defined(__has_include)
+#if __has_include(<sys/mman.h>) && __has_include(<unistd.h>)
+#include <sys/mman.h>
+#include <unistd.h>
+#define VEXO_TEST_GUARD_PAGE 1
+#endif
+#endif
 
 namespace {
 
@@ -20,6 +29,49 @@ mat4 MatBits(const std::uint32_t (&bits)[16]) {
   for (int i = 0; i < 16; ++i) m.m[i] = FromBits(bits[i]);
   return m;
 }
+
+// `count` default-constructed objects whose last byte is followed by a page
+// that can be neither read nor written, so any access past the end faults
+// at once. Without mmap, ordinary storage: tests still run, unguarded.
+template <class T>
+class BeforeGuardPage {
+ public:
+  explicit BeforeGuardPage(std::size_t count) {
+    const std::size_t bytes = count * sizeof(T);
+#if defined(VEXO_TEST_GUARD_PAGE)
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    size_ = (bytes + page - 1) / page * page + page;
+    void* base = mmap(nullptr, size_, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) std::abort();
+    base_ = static_cast<unsigned char*>(base);
+    if (mprotect(base_ + size_ - page, page, PROT_NONE) != 0) std::abort();
+    data_ = reinterpret_cast<T*>(base_ + size_ - page - bytes);
+    for (std::size_t i = 0; i < count; ++i) ::new (static_cast<void*>(data_ + i)) T();
+#else
+    plain_.reset(new T[count]);
+    data_ = plain_.get();
+    (void)bytes;
+#endif
+  }
+  ~BeforeGuardPage() {
+#if defined(VEXO_TEST_GUARD_PAGE)
+    munmap(base_, size_);
+#endif
+  }
+  BeforeGuardPage(const BeforeGuardPage&) = delete;
+  BeforeGuardPage& operator=(const BeforeGuardPage&) = delete;
+  T* data() const { return data_; }
+
+ private:
+  T* data_;
+#if defined(VEXO_TEST_GUARD_PAGE)
+  unsigned char* base_;
+  std::size_t size_;
+#else
+  std::unique_ptr<T[]> plain_;
+#endif
+};
 
 TEST(Mat4, DefaultIsZeroEvenOverUsedMemory) {
   alignas(mat4) unsigned char storage[sizeof(mat4)];
@@ -190,27 +242,38 @@ TEST(Mat4, TransformPointDividesOnlyWhenWIsAboveThreshold) {
 }
 
 TEST(Mat4, TransformPointsMatchesTransformPoint) {
-  mat4 m = MatBits(kRowSums[0].m);
-  // 21 points: the batch works on groups of 4 (or as many as the vector
-  // unit holds) and finishes one by one, and every point must keep its own
-  // coordinates through the regrouping.
-  vec3 in[21] = {{1, 2, 3}, {-0.0f, kNaN, kInf}, {0.3f, -1.7f, 2.9f},
-                 Vec3Bits(kRowSums[1].v[0], kRowSums[1].v[1], kRowSums[1].v[2])};
+  // The matrix, the input and the output each end right before a guard
+  // page, so a read or write past the end of any of them crashes the test.
+  const BeforeGuardPage<mat4> matrix(1);
+  mat4& m = *matrix.data();
+  m = MatBits(kRowSums[0].m);
+  // The batch works on groups of 8 or 4 points (as many as the vector unit
+  // holds) and finishes one by one, and every point must keep its own
+  // coordinates through the regrouping. Batches of 21, 16 and 12 points end
+  // with a single point, a full group of 8 or 4, and a group of 4 after one
+  // of 8.
+  vec3 points[21] = {{1, 2, 3}, {-0.0f, kNaN, kInf}, {0.3f, -1.7f, 2.9f},
+                     Vec3Bits(kRowSums[1].v[0], kRowSums[1].v[1], kRowSums[1].v[2])};
   for (int i = 4; i < 21; ++i) {
     const float f = static_cast<float>(i);
-    in[i] = vec3(f * 0.37f - 3.0f, 2.0f - f * 0.11f, f * f * 0.013f);
+    points[i] = vec3(f * 0.37f - 3.0f, 2.0f - f * 0.11f, f * f * 0.013f);
   }
-  for (const float w : {1.0f, 0.0f, -kThreshold, 7.0f}) {
-    SCOPED_TRACE(w);
-    m.at(3, 3) = w;
-    vec3 out[21], inPlace[21];
-    std::copy(std::begin(in), std::end(in), inPlace);
-    m.transformPoints(in, out, 21);
-    m.transformPoints(inPlace, inPlace, 21);
-    for (int i = 0; i < 21; ++i) {
-      SCOPED_TRACE(i);
-      EXPECT_TRUE(SameBits(out[i], m.transformPoint(in[i])));
-      EXPECT_TRUE(SameBits(inPlace[i], m.transformPoint(in[i])));
+  const std::size_t kBatches[] = {21, 16, 12};
+  for (const std::size_t n : kBatches) {
+    SCOPED_TRACE(n);
+    const BeforeGuardPage<vec3> in(n), out(n), inPlace(n);
+    std::copy(points, points + n, in.data());
+    for (const float w : {1.0f, 0.0f, -kThreshold, 7.0f}) {
+      SCOPED_TRACE(w);
+      m.at(3, 3) = w;
+      std::copy(points, points + n, inPlace.data());
+      m.transformPoints(in.data(), out.data(), n);
+      m.transformPoints(inPlace.data(), inPlace.data(), n);
+      for (std::size_t i = 0; i < n; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(SameBits(out.data()[i], m.transformPoint(points[i])));
+        EXPECT_TRUE(SameBits(inPlace.data()[i], m.transformPoint(points[i])));
+      }
     }
   }
 }

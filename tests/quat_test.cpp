@@ -46,29 +46,9 @@ TEST(Quat, ProductOrderAndIdentity) {
   EXPECT_TRUE(SameBits(q * quat(), q));
 }
 
-// Inputs chosen so that every other order of the four sums, and a fused
-// multiply-add, changes some component.
-struct ProductCase {
-  std::uint32_t a[4], b[4], product[4];
-  std::uint32_t rotated[3];  // a.rotate((b.x, b.y, b.z)), a not unit
-};
-const ProductCase kProducts[] = {
-    {{0x3B09E76E, 0x407BF8B7, 0xBD7C6FF4, 0xBEF84BC8},
-     {0xBD30A275, 0x3D6DFDEB, 0x3EECE109, 0xBC007B45},
-     {0x3FEC48DA, 0xBD6AF9E9, 0xBD5D19F6, 0xBE490FD6},
-     {0xBF8E307C, 0x3F2FECAB, 0xC0E81EAA}},
-    {{0xBF458DF2, 0xBECBF725, 0x3BA7CAEC, 0x3E698442},
-     {0xBFB88EB2, 0xBE784013, 0x3E81DF7F, 0x3C7D1E4A},
-     {0xBEE18DF5, 0x3E01F889, 0xBEA8A4EE, 0xBF9A7FEA},
-     {0xBF66BF3D, 0xBF3555BE, 0xBEAF4C02}},
-    {{0xBAA8279B, 0x402D2DFC, 0x40AC7F8F, 0x3F15F3B9},
-     {0x3F6736F0, 0xBF00E5C1, 0x3D780DBA, 0xBC3C3119},
-     {0x405A0E10, 0x40915E16, 0xC01E1058, 0x3F83E520},
-     {0xC1E96415, 0x4191E2C4, 0xC181CFDB}},
-};
-
 TEST(Quat, ProductAndRotateSumInOrder) {
   for (const auto& c : kProducts) {
+    SCOPED_TRACE(::testing::Message() << "kProducts[" << &c - kProducts << "]");
     const quat a = QuatBits(c.a[0], c.a[1], c.a[2], c.a[3]);
     const quat b = QuatBits(c.b[0], c.b[1], c.b[2], c.b[3]);
     EXPECT_TRUE(SameBits(a * b, QuatBits(c.product[0], c.product[1],
@@ -107,6 +87,12 @@ const QuatNormalizeCase kQuatNormalize[] = {
     // One division, then multiplications by the reciprocal: z is 0x3F0C378C
     // here, where 3 / sqrt(30) would be 0x3F0C378B.
     {"reciprocal, not divisions", {1, 2, 3, 4}, QuatBits(0x3E3AF4BA, 0x3EBAF4BA, 0x3F0C378C, 0x3F3AF4BA)},
+    // lengthSquared is ((x*x + y*y) + z*z) + w*w = 0x401553CC here; every
+    // other order of the four squares gives 0x401553CD, and each component
+    // of the copy one ulp smaller: (0xBF570D3F, 0x3C49B2AC, 0x3F0A879E,
+    // 0xBD165D41).
+    {"squares summed in order", QuatBits(0xBFA43EC5, 0x3C9A0BD8, 0x3F539A7C, 0xBD65AE3D),
+     QuatBits(0xBF570D40, 0x3C49B2AE, 0x3F0A879F, 0xBD165D42)},
     {"zero", {0, 0, 0, 0}, {0, 0, 0, 1}},
     {"length exactly at the threshold", {0, kThreshold, 0, 0}, {0, 0, 0, 1}},
     {"half the threshold", {0, 0, kThreshold / 2, 0}, {0, 0, 0, 1}},
@@ -130,14 +116,46 @@ TEST(Slerp, EqualInputsTakeTheLinearBranch) {
   EXPECT_TRUE(Near(quat::slerp(q, q, 0.5f), q, 2.5e-7f));  // the last bit
 }
 
-TEST(Slerp, LinearBranchOnlyStrictlyAboveTheThreshold) {
-  // d = 2 * 0.49975 is exactly 0.9995f. At t = 0 the trigonometric branch
-  // returns a itself (s0 = 1, s1 = 0) while the linear one normalizes it.
-  const quat a(0, 0, 0, 2);
-  const quat atThreshold(0.5f, 0, 0, 0.49975f);
-  EXPECT_TRUE(SameBits(quat::slerp(a, atThreshold, 0), a));
-  const quat above(0.5f, 0, 0, std::nextafter(0.49975f, 1.0f));
-  EXPECT_TRUE(SameBits(quat::slerp(a, above, 0), quat(0, 0, 0, 1)));
+// Cases whose bits no sinf, cosf or acosf decides: t = 0 in the
+// trigonometric branch, where s0 = cos(0) - (d*0)/sin(theta0) = 1 and s1 = 0
+// give a*1 + e*0, a itself but for the signs of its zeros; and the linear
+// branch, a normalized blend.
+struct SlerpCase {
+  const char* name;
+  quat a, b;
+  float t;
+  quat want;
+};
+const SlerpCase kSlerpExact[] = {
+    // d = 2 * 0.49975 is exactly 0.9995f: the trigonometric branch returns
+    // a, where the linear one would normalize it.
+    {"d at the threshold", {0, 0, 0, 2}, {0.5f, 0, 0, 0.49975f}, 0, {0, 0, 0, 2}},
+    {"d next above the threshold", {0, 0, 0, 2}, {0.5f, 0, 0, std::nextafter(0.49975f, 1.0f)},
+     0, {0, 0, 0, 1}},
+    // d = ((a.x*b.x + a.y*b.y) + a.z*b.z) + a.w*b.w is 0.9995f exactly; every
+    // other order of the four products gives 0x3F7FDF3C or 0x3F7FDF3D, above
+    // the threshold, and so a normalized: (0x3E0876CB, 0x3F69F0B8, ...).
+    {"d at the threshold in this order only",
+     QuatBits(0x3E6B2718, 0x3FC98FA8, 0x3F287788, 0xBD7FC54C),
+     QuatBits(0x4022BBEA, 0x3E9AA316, 0xBBC4BE70, 0x3F65D4A0), 0,
+     QuatBits(0x3E6B2718, 0x3FC98FA8, 0x3F287788, 0xBD7FC54C)},
+    // d is +0 (0.48 - 0.48) and -0 (four products -0): neither is below 0,
+    // so b is kept and x = -0*1 + 1*0 is +0. Negating b would make it -0.
+    {"d +0 keeps b", {-0.0f, 0.6f, 0, 0.8f}, {1, 0.8f, 0, -0.6f}, 0, {0, 0.6f, 0, 0.8f}},
+    {"d -0 keeps b", {-0.0f, 0.6f, 0, 0.8f}, {1, -0.0f, -0.0f, -0.0f}, 0, {0, 0.6f, 0, 0.8f}},
+    // d = -1.25 + 3/128 < -0.9995: b is negated and the two are blended.
+    // Only a.x*b.x is negative, so the sign of any other product would keep
+    // b; and e.x - a.x = -0.25, so a sign error in the blend's x shows.
+    {"nearly opposite: b negated, then blended", {1.25f, 0.5f, 0.25f, 0.125f},
+     {-1, 0.015625f, 0.03125f, 0.0625f}, 0.25f,
+     QuatBits(0x3F715F33, 0x3E96DB80, 0x3E1217F0, 0x3D7E135E)},
+};
+
+TEST(Slerp, ExactCases) {
+  for (const auto& c : kSlerpExact) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(SameBits(quat::slerp(c.a, c.b, c.t), c.want));
+  }
 }
 
 TEST(Slerp, TrigonometricBranchEndsAndExtrapolates) {

@@ -130,6 +130,64 @@ inline vexo::quat QuatBits(std::uint32_t x, std::uint32_t y, std::uint32_t z,
   return vexo::quat(FromBits(x), FromBits(y), FromBits(z), FromBits(w));
 }
 
+// Quaternion products and rotations, checked at run time (quat_test.cpp)
+// and at compile time (constexpr_test.cpp), where the scalar formula runs
+// whatever the target.
+struct ProductCase {
+  std::uint32_t a[4], b[4], product[4];
+  std::uint32_t rotated[3];  // a.rotate((b.x, b.y, b.z)), a not unit
+};
+constexpr ProductCase kProducts[] = {
+    // Every other order of the four sums, and a fused multiply-add, changes
+    // some component of the product or of the rotation.
+    {{0x3B09E76E, 0x407BF8B7, 0xBD7C6FF4, 0xBEF84BC8},
+     {0xBD30A275, 0x3D6DFDEB, 0x3EECE109, 0xBC007B45},
+     {0x3FEC48DA, 0xBD6AF9E9, 0xBD5D19F6, 0xBE490FD6},
+     {0xBF8E307C, 0x3F2FECAB, 0xC0E81EAA}},
+    {{0xBF458DF2, 0xBECBF725, 0x3BA7CAEC, 0x3E698442},
+     {0xBFB88EB2, 0xBE784013, 0x3E81DF7F, 0x3C7D1E4A},
+     {0xBEE18DF5, 0x3E01F889, 0xBEA8A4EE, 0xBF9A7FEA},
+     {0xBF66BF3D, 0xBF3555BE, 0xBEAF4C02}},
+    {{0xBAA8279B, 0x402D2DFC, 0x40AC7F8F, 0x3F15F3B9},
+     {0x3F6736F0, 0xBF00E5C1, 0x3D780DBA, 0xBC3C3119},
+     {0x405A0E10, 0x40915E16, 0xC01E1058, 0x3F83E520},
+     {0xC1E96415, 0x4191E2C4, 0xC181CFDB}},
+    // Any of the 14 other orders of any one component's sum changes that
+    // component of the product itself; the rows above leave
+    // x = (w*b.x + x*b.w) + (y*b.z - z*b.y) to the rotation.
+    {{0x3EB7D088, 0xBFB8CCC2, 0x3D53FFD0, 0x3CF70BE8},
+     {0x3F248EA4, 0xBEA15088, 0xBFF6D55A, 0x4050B896},
+     {0x407F6689, 0xC07F82EA, 0x3F6CF241, 0xBEF998C0},
+     {0xBF55945E, 0xBF7330BB, 0x408C33A8}},
+    // Signed zeros. rotate's first product is a * (v, +0): the products of
+    // a's x, y, z, w with that zero enter its x, y, z, w. Where such a zero
+    // stands in its sum cannot change the bits, but in each row below one of
+    // them decides the sign of a zero in the rotated vector: dropping it,
+    // taking v's w as -0, or rotating as a * ((v, 0) * conjugate) flips that
+    // sign. (0.5, -0, 0.5, -0) turns (0.5, 0, 0.5) into (0.25, +0, 0.25)
+    // through x*0.
+    {{0x3F000000, 0x80000000, 0x3F000000, 0x80000000},
+     {0x3F000000, 0x00000000, 0x3F000000, 0x40000000},
+     {0x3F800000, 0x00000000, 0x3F800000, 0xBF000000},
+     {0x3E800000, 0x00000000, 0x3E800000}},
+    // (-1, 0.5, 0.5, -1) turns (-0, 0, -0) into (0, 0, -0) through y*0.
+    {{0xBF800000, 0x3F000000, 0x3F000000, 0xBF800000},
+     {0x80000000, 0x00000000, 0x80000000, 0x40000000},
+     {0xC0000000, 0x3F800000, 0x3F800000, 0xC0000000},
+     {0x00000000, 0x00000000, 0x80000000}},
+    // (-0, 0.5, 0.5, -0) turns (0, 0.5, 0.5) into (+0, 0.25, 0.25) through
+    // z*0.
+    {{0x80000000, 0x3F000000, 0x3F000000, 0x80000000},
+     {0x00000000, 0x3F000000, 0x3F000000, 0x40000000},
+     {0x00000000, 0x3F800000, 0x3F800000, 0xBF000000},
+     {0x00000000, 0x3E800000, 0x3E800000}},
+    // (-1, -1, 0, 0) turns (-0, -0, 0.5) into (+0, 0, -1) through w*0.
+    {{0xBF800000, 0xBF800000, 0x00000000, 0x00000000},
+     {0x80000000, 0x80000000, 0x3F000000, 0x40000000},
+     {0xC0200000, 0xBFC00000, 0x00000000, 0x00000000},
+     {0x00000000, 0x00000000, 0xBF800000}},
+};
+
 }  // namespace vexo_test
 
 #endif  // VEXO_TESTS_SUPPORT_HPP
