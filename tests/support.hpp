@@ -159,29 +159,31 @@ constexpr ProductCase kProducts[] = {
      {0x3F248EA4, 0xBEA15088, 0xBFF6D55A, 0x4050B896},
      {0x407F6689, 0xC07F82EA, 0x3F6CF241, 0xBEF998C0},
      {0xBF55945E, 0xBF7330BB, 0x408C33A8}},
-    // Signed zeros. rotate's first product is a * (v, +0): the products of
-    // a's x, y, z, w with that zero enter its x, y, z, w. Where such a zero
-    // stands in its sum cannot change the bits, but in each row below one of
-    // them decides the sign of a zero in the rotated vector: dropping it,
-    // taking v's w as -0, or rotating as a * ((v, 0) * conjugate) flips that
-    // sign. (0.5, -0, 0.5, -0) turns (0.5, 0, 0.5) into (0.25, +0, 0.25)
-    // through x*0.
+    // Signed zeros. rotate's first product is a * (v, +0), so a.x*0, a.y*0,
+    // a.z*0 and a.w*0 enter its x, y, z and w sums. Where such a zero stands
+    // in its sum cannot change the bits (a zero term changes a sum only when
+    // the rest of it is zeros too, and a sum of zeros is -0 only when every
+    // term is, in any order), but in each row below one of them decides the sign of a
+    // zero in the rotated vector: dropping it, taking v's w as -0, or
+    // rotating as a * ((v, 0) * conjugate) flips that sign.
+    // (0.5, -0, 0.5, -0) turns (0.5, 0, 0.5) into (0.25, +0, 0.25), y's
+    // sign set by a.x*0.
     {{0x3F000000, 0x80000000, 0x3F000000, 0x80000000},
      {0x3F000000, 0x00000000, 0x3F000000, 0x40000000},
      {0x3F800000, 0x00000000, 0x3F800000, 0xBF000000},
      {0x3E800000, 0x00000000, 0x3E800000}},
-    // (-1, 0.5, 0.5, -1) turns (-0, 0, -0) into (0, 0, -0) through y*0.
+    // (-1, 0.5, 0.5, -1) turns (-0, 0, -0) into (0, 0, -0), z's by a.y*0.
     {{0xBF800000, 0x3F000000, 0x3F000000, 0xBF800000},
      {0x80000000, 0x00000000, 0x80000000, 0x40000000},
      {0xC0000000, 0x3F800000, 0x3F800000, 0xC0000000},
      {0x00000000, 0x00000000, 0x80000000}},
-    // (-0, 0.5, 0.5, -0) turns (0, 0.5, 0.5) into (+0, 0.25, 0.25) through
-    // z*0.
+    // (-0, 0.5, 0.5, -0) turns (0, 0.5, 0.5) into (+0, 0.25, 0.25), x's by
+    // a.z*0.
     {{0x80000000, 0x3F000000, 0x3F000000, 0x80000000},
      {0x00000000, 0x3F000000, 0x3F000000, 0x40000000},
      {0x00000000, 0x3F800000, 0x3F800000, 0xBF000000},
      {0x00000000, 0x3E800000, 0x3E800000}},
-    // (-1, -1, 0, 0) turns (-0, -0, 0.5) into (+0, 0, -1) through w*0.
+    // (-1, -1, 0, 0) turns (-0, -0, 0.5) into (+0, 0, -1), x's by a.w*0.
     {{0xBF800000, 0xBF800000, 0x00000000, 0x00000000},
      {0x80000000, 0x80000000, 0x3F000000, 0x40000000},
      {0xC0200000, 0xBFC00000, 0x00000000, 0x00000000},
