@@ -114,6 +114,11 @@ def _slerp(r):
     return model.quat_slerp(a, b, t)
 
 
+def _sum_of_products(r):
+    f = [Float(r) for _ in range(8)]
+    return [model.sum_of_products(*f[:n]) for n in (4, 6, 8)]
+
+
 # The named constants digested first on the constants line, in this order,
 # then the default mat4 (zero) and quat (identity).
 CONSTANTS = ("PI", "TWO_PI", "HALF_PI", "DEG_TO_RAD", "RAD_TO_DEG",
@@ -131,6 +136,8 @@ def _constants(_):
 CASES = [
     ("constants", 1, 10, _constants),
     ("radians", 20000, 1, _one(Float, model.radians)),
+    ("product", 20000, 1, _two(Float, Float, model.product)),
+    ("sumOfProducts", 20000, 6, _sum_of_products),
     ("vec3.operator+", 20000, 5, _two(Vec3, Vec3, model.vec3_add)),
     ("vec3.operator-", 20000, 5, _two(Vec3, Vec3, model.vec3_sub)),
     ("vec3.operator/", 20000, 3, _two(Vec3, Float, model.vec3_div)),

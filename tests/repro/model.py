@@ -106,6 +106,21 @@ def radians(degrees):
 
 
 # ---------------------------------------------------------------------------
+# Products and sums of products for the caller's own formulas
+
+def product(a, b):
+    return mul(a, b)
+
+
+def sum_of_products(*factors):
+    """a0*b0 + a1*b1 + ..., from the left, each product rounded."""
+    total = mul(factors[0], factors[1])
+    for i in range(2, len(factors), 2):
+        total = add(total, mul(factors[i], factors[i + 1]))
+    return total
+
+
+# ---------------------------------------------------------------------------
 # vec3
 
 def vec3_add(a, b):

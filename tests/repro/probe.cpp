@@ -231,6 +231,14 @@ int main() {
     Print("constants", d);
   }
   Run("radians", 20000, [](Rng& r, Digest& d) { d.add(vexo::radians(Float(r))); });
+  Run("product", 20000, [](Rng& r, Digest& d) { const float a = Float(r); d.add(vexo::product(a, Float(r))); });
+  Run("sumOfProducts", 20000, [](Rng& r, Digest& d) {
+    float f[8];
+    for (float& e : f) e = Float(r);
+    d.add(vexo::sumOfProducts(f[0], f[1], f[2], f[3]));
+    d.add(vexo::sumOfProducts(f[0], f[1], f[2], f[3], f[4], f[5]));
+    d.add(vexo::sumOfProducts(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]));
+  });
 
   Run("vec3.operator+", 20000, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(a + Vec3(r)); });
   Run("vec3.operator-", 20000, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(a - Vec3(r)); });
