@@ -1,8 +1,13 @@
-// Exact products and sums of products for the caller's own formulas.
+// Exact products and sums of products for the caller's own formulas, and the
+// comparisons approxEqual and ulpDistance.
 #include "support.hpp"
 
 namespace {
 
+using vexo::mat4;
+using vexo::quat;
+using vexo::vec3;
+using vexo::vec4;
 using namespace vexo_test;
 
 // Hides a value from the optimizer, so that a product of two table entries
@@ -11,6 +16,9 @@ float Opaque(float f) {
   volatile float v = f;
   return v;
 }
+
+const float kDenormMin = FromBits(0x00000001);
+const float kMax = FromBits(0x7F7FFFFF);
 
 // 2^-12 squared is 2^-24: half an ulp of 1, so 1 + 2^-24 rounds to 1 and
 // 2^-24 + 2^-24 does not.
@@ -79,6 +87,125 @@ TEST(Exact, ConstantEvaluationGivesTheSameBits) {
   EXPECT_TRUE(SameBits(last, FromBits(0x3F800002)));
   EXPECT_TRUE(SameBits(det, FromBits(0xBE428F5D)));
   EXPECT_TRUE(SameBits(p, FromBits(0x3CF5C290)));
+}
+
+struct NearCase {
+  const char* name;
+  float a, b, tolerance;
+  bool want;
+};
+const NearCase kNear[] = {
+    {"equal", 1.5f, 1.5f, 0, true},
+    {"signed zeros", 0.0f, -0.0f, 0, true},
+    {"neighbours, zero tolerance", 1, FromBits(0x3F800001), 0, false},
+    // 0.3125 - 0.25 is 0.0625 exactly: the absolute bound is inclusive, and
+    // one ulp less is not enough (the relative bound is then 0.0195).
+    {"absolute, at the bound", 0.25f, 0.3125f, 0.0625f, true},
+    {"absolute, one ulp short", 0.25f, 0.3125f, FromBits(0x3D7FFFFF), false},
+    // 0.0009995 * 1001 is 1.0005, * 1000 is 0.9995: relative to the larger
+    // magnitude, whichever side it is on.
+    {"relative to the larger", 1000, 1001, 0.0009995f, true},
+    {"relative, larger first", -1001, -1000, 0.0009995f, true},
+    {"relative, too far", 1000, 1001, 0.000999f, false},
+    {"denormals across zero", kDenormMin, -kDenormMin, 0, false},
+    {"denormals across zero, within", kDenormMin, -kDenormMin, FromBits(0x00000002),
+     true},
+    {"equal infinities", kInf, kInf, 0, true},
+    {"equal negative infinities", -kInf, -kInf, -1, true},
+    {"opposite infinities", kInf, -kInf, kInf, false},
+    {"infinity against the largest float", kInf, kMax, 1, false},
+    {"infinity, infinite tolerance", kInf, 1, kInf, false},
+    // The difference overflows; so does the relative bound 2 * max.
+    {"largest floats, opposite signs", kMax, -kMax, 2, true},
+    {"largest floats, tolerance 1", kMax, -kMax, 1, false},
+    {"nan against itself", kNaN, kNaN, kInf, false},
+    {"nan against a number", kNaN, 1, kInf, false},
+    {"nan tolerance", 1, 1.5f, kNaN, false},
+    {"nan tolerance, equal", 1, 1, kNaN, true},
+    {"negative tolerance", 1, 1.5f, -1, false},
+};
+
+TEST(Comparisons, ApproxEqualTable) {
+  for (const auto& c : kNear) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(vexo::approxEqual(c.a, c.b, c.tolerance), c.want);
+    EXPECT_EQ(vexo::approxEqual(c.b, c.a, c.tolerance), c.want);
+  }
+}
+
+// Each component in turn moved out of tolerance: any component left
+// unchecked passes one of these.
+TEST(Comparisons, ApproxEqualChecksEveryComponent) {
+  const float base[16] = {1, -2, 3, -4, 5, -6, 7, -8, 9, -10, 11, -12, 13, -14, 15, -16};
+  const float tolerance = 0.001f;
+  for (int i = 0; i < 16; ++i) {
+    SCOPED_TRACE(i);
+    float close[16], far[16];
+    for (int j = 0; j < 16; ++j) {
+      close[j] = std::nextafter(base[j], 0.0f);
+      far[j] = base[j];
+    }
+    far[i] = base[i] + 1;
+    mat4 m, mClose, mFar;
+    for (int j = 0; j < 16; ++j) {
+      m.m[j] = base[j];
+      mClose.m[j] = close[j];
+      mFar.m[j] = far[j];
+    }
+    EXPECT_TRUE(vexo::approxEqual(m, mClose, tolerance));
+    EXPECT_FALSE(vexo::approxEqual(m, mFar, tolerance));
+    if (i < 4) {
+      const vec4 v(base[0], base[1], base[2], base[3]);
+      EXPECT_TRUE(vexo::approxEqual(v, vec4(close[0], close[1], close[2], close[3]),
+                                    tolerance));
+      EXPECT_FALSE(vexo::approxEqual(v, vec4(far[0], far[1], far[2], far[3]),
+                                     tolerance));
+      const quat q(base[0], base[1], base[2], base[3]);
+      EXPECT_TRUE(vexo::approxEqual(q, quat(close[0], close[1], close[2], close[3]),
+                                    tolerance));
+      EXPECT_FALSE(vexo::approxEqual(q, quat(far[0], far[1], far[2], far[3]),
+                                     tolerance));
+    }
+    if (i < 3) {
+      const vec3 v(base[0], base[1], base[2]);
+      EXPECT_TRUE(vexo::approxEqual(v, vec3(close[0], close[1], close[2]), tolerance));
+      EXPECT_FALSE(vexo::approxEqual(v, vec3(far[0], far[1], far[2]), tolerance));
+    }
+  }
+  static_assert(vexo::approxEqual(mat4::identity(), mat4::identity(), 0.0f),
+                "approxEqual is constexpr");
+}
+
+struct UlpCase {
+  const char* name;
+  float a, b;
+  std::uint32_t want;
+};
+const UlpCase kUlps[] = {
+    {"equal", 1, 1, 0},
+    {"signed zeros", 0.0f, -0.0f, 0},
+    {"neighbours", 1, FromBits(0x3F800001), 1},
+    {"across a power of two", FromBits(0x3F7FFFFF), FromBits(0x3F800001), 2},
+    {"one to two", 1, 2, 0x00800000},
+    {"zero to the smallest denormal", 0.0f, kDenormMin, 1},
+    {"minus zero to the smallest denormal", -0.0f, kDenormMin, 1},
+    {"smallest denormals across zero", -kDenormMin, kDenormMin, 2},
+    {"across zero", FromBits(0xBF800000), FromBits(0x3F800000), 0x7F000000},
+    {"largest denormal to smallest normal", FromBits(0x007FFFFF), FromBits(0x00800000), 1},
+    {"largest float to infinity", kMax, kInf, 1},
+    {"infinity to infinity", -kInf, kInf, 0xFF000000},
+    {"negative neighbours", FromBits(0xC0000000), FromBits(0xC0000001), 1},
+    {"nan", kNaN, 1, 0xFFFFFFFF},
+    {"nan against itself", kNaN, kNaN, 0xFFFFFFFF},
+    {"nan against infinity", kNaN, kInf, 0xFFFFFFFF},
+};
+
+TEST(Comparisons, UlpDistanceTable) {
+  for (const auto& c : kUlps) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(vexo::ulpDistance(c.a, c.b), c.want);
+    EXPECT_EQ(vexo::ulpDistance(c.b, c.a), c.want);
+  }
 }
 
 }  // namespace
