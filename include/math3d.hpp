@@ -55,6 +55,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 
 // ===========================================================================
@@ -360,6 +361,45 @@ constexpr float SLERP_LINEAR_THRESHOLD = 0.9995f;
 // HALF_PI and radians(180) is PI, bit for bit.
 VEXO_DETAIL_ABI constexpr float radians(float degrees) noexcept {
   return detail::mul(degrees, DEG_TO_RAD);
+}
+
+// ===========================================================================
+// Exact products for formulas of your own
+//
+// A plain a*b + c*d in the including program is fused into a multiply-add
+// wherever the target has FMA (see Exact products above), so its bits
+// change with the build flags. These give a dot-like formula vexo's own
+// exactness: every product rounded on its own, the sum in the stated order.
+// A difference of products is a sum with one factor negated: a*b - c*d is
+// sumOfProducts(a, b, -c, d) bit for bit, zero signs included, since
+// negating a factor negates its rounded product and x - y is x + (-y).
+
+// a*b rounded to float on its own: a sum the caller builds from it is never
+// fused with it.
+VEXO_DETAIL_ABI constexpr float product(float a, float b) noexcept {
+  return detail::mul(a, b);
+}
+
+// Sums of products, left to right, each product rounded on its own:
+//   a0*b0 + a1*b1
+//   (a0*b0 + a1*b1) + a2*b2
+//   ((a0*b0 + a1*b1) + a2*b2) + a3*b3
+// the same sums as vec3::dot (three pairs) and the rows of mat4 * vec4
+// (four pairs). Products of zero with the same signs keep that sign: the
+// sum of -0 products is -0.
+VEXO_DETAIL_ABI constexpr float sumOfProducts(float a0, float b0, float a1,
+                                              float b1) noexcept {
+  return detail::term(a0, b0) + detail::term(a1, b1);
+}
+VEXO_DETAIL_ABI constexpr float sumOfProducts(float a0, float b0, float a1, float b1,
+                                              float a2, float b2) noexcept {
+  return (detail::term(a0, b0) + detail::term(a1, b1)) + detail::term(a2, b2);
+}
+VEXO_DETAIL_ABI constexpr float sumOfProducts(float a0, float b0, float a1, float b1,
+                                              float a2, float b2, float a3,
+                                              float b3) noexcept {
+  return ((detail::term(a0, b0) + detail::term(a1, b1)) + detail::term(a2, b2)) +
+         detail::term(a3, b3);
 }
 
 // ===========================================================================
@@ -719,6 +759,73 @@ static_assert(std::is_standard_layout<mat4>::value &&
 static_assert(std::is_standard_layout<quat>::value &&
                   std::is_trivially_copyable<quat>::value && sizeof(quat) == 16,
               "quat is four packed floats");
+
+// ===========================================================================
+// Comparisons: for tests and assertions on results that may differ in the
+// last bits (the system's sinf, cosf, tanf, acosf), or between formulas.
+
+// True when a == b (so +0 and -0, and equal infinities, whatever the
+// tolerance), or when both are finite and
+//   |a - b| <= tolerance   or   |a - b| <= tolerance * max(|a|, |b|),
+// the difference and the product each rounded to float on its own: one
+// tolerance, absolute near zero and relative to the larger magnitude
+// elsewhere. NaN is near nothing, itself included; an infinity is near only
+// itself. A negative or NaN tolerance leaves only a == b.
+VEXO_DETAIL_ABI constexpr bool approxEqual(float a, float b, float tolerance) noexcept {
+  if (a == b) return true;
+  const float magnitudeA = a < 0.0f ? -a : a;
+  const float magnitudeB = b < 0.0f ? -b : b;
+  if (!(magnitudeA <= FLT_MAX && magnitudeB <= FLT_MAX)) return false;
+  const float difference = a - b;
+  const float distance = difference < 0.0f ? -difference : difference;
+  const float larger = magnitudeA < magnitudeB ? magnitudeB : magnitudeA;
+  return distance <= tolerance || distance <= detail::mul(tolerance, larger);
+}
+// Every component, as approxEqual(float, float, tolerance).
+VEXO_DETAIL_ABI constexpr bool approxEqual(const vec3& a, const vec3& b,
+                                           float tolerance) noexcept {
+  return approxEqual(a.x, b.x, tolerance) && approxEqual(a.y, b.y, tolerance) &&
+         approxEqual(a.z, b.z, tolerance);
+}
+VEXO_DETAIL_ABI constexpr bool approxEqual(const vec4& a, const vec4& b,
+                                           float tolerance) noexcept {
+  return approxEqual(a.x, b.x, tolerance) && approxEqual(a.y, b.y, tolerance) &&
+         approxEqual(a.z, b.z, tolerance) && approxEqual(a.w, b.w, tolerance);
+}
+VEXO_DETAIL_ABI constexpr bool approxEqual(const quat& a, const quat& b,
+                                           float tolerance) noexcept {
+  return approxEqual(a.x, b.x, tolerance) && approxEqual(a.y, b.y, tolerance) &&
+         approxEqual(a.z, b.z, tolerance) && approxEqual(a.w, b.w, tolerance);
+}
+VEXO_DETAIL_ABI constexpr bool approxEqual(const mat4& a, const mat4& b,
+                                           float tolerance) noexcept {
+  for (int i = 0; i < 16; ++i) {
+    if (!approxEqual(a.m[i], b.m[i], tolerance)) return false;
+  }
+  return true;
+}
+
+// The number of steps from a to b through the representable floats, in
+// either order: 0 for equal values and for +0 against -0, 1 for neighbours
+// (the largest float and infinity among them), counting through zero as one
+// value, so the smallest denormals of either sign are 2 apart, and -infinity
+// to +infinity is 0xFF000000. A NaN on either side gives 0xFFFFFFFF, above
+// every distance between numbers. Not constexpr: reading a float's bits at
+// compile time needs __builtin_bit_cast, which g++ 9 and 10 lack.
+VEXO_DETAIL_ABI inline std::uint32_t ulpDistance(float a, float b) noexcept {
+  if (a != a || b != b) return 0xFFFFFFFFu;
+  std::uint32_t bitsA, bitsB;
+  __builtin_memcpy(&bitsA, &a, sizeof bitsA);
+  __builtin_memcpy(&bitsB, &b, sizeof bitsB);
+  // Sign and magnitude to a line of integers in the floats' order, both
+  // zeros at 0.
+  const std::int64_t magnitudeA = bitsA & 0x7FFFFFFFu;
+  const std::int64_t magnitudeB = bitsB & 0x7FFFFFFFu;
+  const std::int64_t onLineA = (bitsA >> 31) != 0 ? -magnitudeA : magnitudeA;
+  const std::int64_t onLineB = (bitsB >> 31) != 0 ? -magnitudeB : magnitudeB;
+  const std::int64_t steps = onLineA < onLineB ? onLineB - onLineA : onLineA - onLineB;
+  return static_cast<std::uint32_t>(steps);
+}
 
 namespace detail {
 

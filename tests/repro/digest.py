@@ -19,11 +19,13 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import model  # noqa: E402
-from inputs import Float, Mat4, NearUnit, Quat, Rng, SLERP_T, Vec3, Vec4, fnv1a64  # noqa: E402
+from inputs import (Float, Mat4, NearUnit, Nudged, Partner, Quat, Rng, SLERP_T,  # noqa: E402
+                    Tolerance, Vec3, Vec4, fnv1a64)
 
 NAME_WIDTH = 24
 MASK64 = (1 << 64) - 1
 _pack_f32 = struct.Struct("<f").pack
+_pack_u32 = struct.Struct("<I").pack
 # A NaN's sign and payload are the hardware's: all NaNs hash alike.
 _NAN_BYTES = struct.pack("<I", 0x7FC00000)
 
@@ -40,7 +42,13 @@ class Digest:
             # h is reduced once per float: the bytes xored in touch only its
             # low bits, and the product modulo 2^64 depends only on h modulo
             # 2^64.
-            for byte in (_NAN_BYTES if v != v else _pack_f32(v)):
+            # An integer (a distance, or a truth value as 1 or 0) is its
+            # four bytes.
+            if v.__class__ is int:
+                data = _pack_u32(v)
+            else:
+                data = _NAN_BYTES if v != v else _pack_f32(v)
+            for byte in data:
                 h = (h ^ byte) * 0x100000001B3
             h &= MASK64
         self.h = h
@@ -114,6 +122,27 @@ def _slerp(r):
     return model.quat_slerp(a, b, t)
 
 
+def _sum_of_products(r):
+    f = [Float(r) for _ in range(8)]
+    return [model.sum_of_products(*f[:n]) for n in (4, 6, 8)]
+
+
+def _approx_equal(r):
+    tolerance = Tolerance(r)
+    a, b = [], []
+    for _ in range(16):
+        a.append(Float(r))
+        b.append(Partner(r, a[-1]))
+    return [model.approx_equal(a[0], b[0], tolerance)] + [
+        model.approx_equal_all(a[:n], b[:n], tolerance) for n in (3, 4, 4, 16)]
+
+
+def _ulp_distance(r):
+    a = Float(r)
+    b = Nudged(r, a) if r.below(2) == 0 else Float(r)
+    return (model.ulp_distance(a, b),)
+
+
 # The named constants digested first on the constants line, in this order,
 # then the default mat4 (zero) and quat (identity).
 CONSTANTS = ("PI", "TWO_PI", "HALF_PI", "DEG_TO_RAD", "RAD_TO_DEG",
@@ -131,6 +160,8 @@ def _constants(_):
 CASES = [
     ("constants", 1, 10, _constants),
     ("radians", 20000, 1, _one(Float, model.radians)),
+    ("product", 20000, 1, _two(Float, Float, model.product)),
+    ("sumOfProducts", 20000, 6, _sum_of_products),
     ("vec3.operator+", 20000, 5, _two(Vec3, Vec3, model.vec3_add)),
     ("vec3.operator-", 20000, 5, _two(Vec3, Vec3, model.vec3_sub)),
     ("vec3.operator/", 20000, 3, _two(Vec3, Float, model.vec3_div)),
@@ -157,6 +188,8 @@ CASES = [
     ("quat.operator*", 20000, 8, _two(Quat, Quat, model.quat_mul)),
     ("quat.rotate", 20000, 9, _rotate),
     ("quat.slerp", 20000, 7, _slerp),
+    ("approxEqual", 20000, 30, _approx_equal),
+    ("ulpDistance", 20000, 2, _ulp_distance),
 ]
 
 

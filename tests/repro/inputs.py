@@ -96,3 +96,22 @@ def NearUnit(rng):
     most 4 ulps either way, so that pairs reach both branches of slerp."""
     parts = UNIT_PARTS[rng.below(len(UNIT_PARTS))]
     return tuple(from_bits(u + rng.below(9) - 4) if u else 0.0 for u in parts)
+
+
+def Nudged(rng, v):
+    """v with its bit pattern moved by -4..+4, wrapping as a 32-bit word."""
+    return from_bits((to_bits(v) + rng.below(9) - 4) & 0xFFFFFFFF)
+
+
+def Partner(rng, v):
+    """Mostly a neighbour of v, one time in sixteen a float of its own."""
+    return Nudged(rng, v) if rng.below(16) != 0 else Float(rng)
+
+
+TOLERANCES = [from_bits(to_bits(t)) for t in (
+    0.0, 1e-7, 1.1920929e-7, 1e-6, 1e-5, 1e-3, 0.5, 1.0, 2.0, 1e30, -1.0)] + [
+    from_bits(0x7FC00000)]
+
+
+def Tolerance(rng):
+    return TOLERANCES[rng.below(12)] if rng.below(2) == 0 else Float(rng)

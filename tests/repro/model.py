@@ -106,6 +106,21 @@ def radians(degrees):
 
 
 # ---------------------------------------------------------------------------
+# Products and sums of products for the caller's own formulas
+
+def product(a, b):
+    return mul(a, b)
+
+
+def sum_of_products(*factors):
+    """a0*b0 + a1*b1 + ..., from the left, each product rounded."""
+    total = mul(factors[0], factors[1])
+    for i in range(2, len(factors), 2):
+        total = add(total, mul(factors[i], factors[i + 1]))
+    return total
+
+
+# ---------------------------------------------------------------------------
 # vec3
 
 def vec3_add(a, b):
@@ -303,3 +318,35 @@ def quat_slerp(a, b, t):
     s0 = sub(cosf(theta), div(mul(d, sin_theta), sin_theta0))
     s1 = div(sin_theta, sin_theta0)
     return tuple(add(mul(a[i], s0), mul(e[i], s1)) for i in range(4))
+
+
+# ---------------------------------------------------------------------------
+# Comparisons; truth values as 1 and 0, as the probe digests them.
+
+def approx_equal(a, b, tolerance):
+    if a == b:
+        return 1
+    if not (math.isfinite(a) and math.isfinite(b)):
+        return 0
+    distance = abs(sub(a, b))
+    return int(distance <= tolerance or
+               distance <= mul(tolerance, max(abs(a), abs(b))))
+
+
+def approx_equal_all(a, b, tolerance):
+    """approx_equal for every component of two vectors, quaternions or
+    matrices."""
+    return int(all(approx_equal(x, y, tolerance) for x, y in zip(a, b)))
+
+
+def _on_line(f):
+    """Sign and magnitude bits as one integer in the floats' order."""
+    u = struct.unpack("<I", struct.pack("<f", f))[0]
+    magnitude = u & 0x7FFFFFFF
+    return -magnitude if u >> 31 else magnitude
+
+
+def ulp_distance(a, b):
+    if _isnan(a) or _isnan(b):
+        return 0xFFFFFFFF
+    return abs(_on_line(a) - _on_line(b))

@@ -107,12 +107,13 @@ class OperationsCovered(unittest.TestCase):
         self.assertIn("DEGENERACY_THRESHOLD", constants)
 
     def test_a_broken_parse_fails(self):
-        # The header up to its first struct: radians alone.
+        # The header up to its first struct: only the few free functions
+        # before vec3.
         cut = HEADER[:HEADER.index(VEC3)] + END + "\n#endif\n"
         found = operations_covered.problems(cut, PROBE, [c[0] for c in digest.CASES],
                                             DIGEST, digest.CONSTANTS)
         self.assertEqual(len(found), 1)
-        self.assertIn("found only 1 operations", found[0])
+        self.assertRegex(found[0], r"^found only \d+ operations ")
 
 
 if __name__ == "__main__":

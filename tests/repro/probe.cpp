@@ -124,6 +124,24 @@ quat NearUnit(Rng& rng) {
   return quat(c[0], c[1], c[2], c[3]);
 }
 
+// v with its bit pattern moved by -4..+4: a neighbour of v (or v), for the
+// comparisons, which otherwise would almost never see two close values.
+float Nudged(Rng& rng, float v) {
+  std::uint32_t u;
+  std::memcpy(&u, &v, sizeof u);
+  return FromBits(u + (rng.below(9) - 4u));
+}
+// Mostly a neighbour of v, one time in sixteen a float of its own, so that
+// all 16 components of a matrix are often close.
+float Partner(Rng& rng, float v) { return rng.below(16) != 0 ? Nudged(rng, v) : Float(rng); }
+// Tolerances: zero, ulp-sized, ordinary, huge, negative and NaN ones, or any
+// float.
+const float kTolerances[] = {0.0f, 1e-7f, 1.1920929e-7f, 1e-6f, 1e-5f, 1e-3f, 0.5f,
+                             1.0f, 2.0f, 1e30f, -1.0f, FromBits(0x7FC00000)};
+float Tolerance(Rng& rng) {
+  return rng.below(2) == 0 ? kTolerances[rng.below(12)] : Float(rng);
+}
+
 class Digest {
  public:
   void add(float f) {
@@ -131,11 +149,16 @@ class Digest {
     std::memcpy(&u, &f, sizeof u);
     // A NaN's sign and payload are the hardware's: all NaNs hash alike.
     if ((u & 0x7F800000u) == 0x7F800000u && (u & 0x007FFFFFu) != 0) u = 0x7FC00000u;
+    add(u);
+  }
+  // An integer result, or a truth value as 1 or 0, as four bytes.
+  void add(std::uint32_t u) {
     for (int i = 0; i < 4; ++i) {
       hash_ ^= (u >> (8 * i)) & 0xFFu;
       hash_ *= 0x100000001B3ull;
     }
   }
+  void add(bool b) { add(b ? 1u : 0u); }
   void add(const vec3& v) { add(v.x); add(v.y); add(v.z); }
   void add(const vec4& v) { add(v.x); add(v.y); add(v.z); add(v.w); }
   void add(const quat& q) { add(q.x); add(q.y); add(q.z); add(q.w); }
@@ -231,6 +254,14 @@ int main() {
     Print("constants", d);
   }
   Run("radians", 20000, [](Rng& r, Digest& d) { d.add(vexo::radians(Float(r))); });
+  Run("product", 20000, [](Rng& r, Digest& d) { const float a = Float(r); d.add(vexo::product(a, Float(r))); });
+  Run("sumOfProducts", 20000, [](Rng& r, Digest& d) {
+    float f[8];
+    for (float& e : f) e = Float(r);
+    d.add(vexo::sumOfProducts(f[0], f[1], f[2], f[3]));
+    d.add(vexo::sumOfProducts(f[0], f[1], f[2], f[3], f[4], f[5]));
+    d.add(vexo::sumOfProducts(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]));
+  });
 
   Run("vec3.operator+", 20000, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(a + Vec3(r)); });
   Run("vec3.operator-", 20000, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(a - Vec3(r)); });
@@ -305,6 +336,32 @@ int main() {
     static const float kT[] = {-0.5f, -0.25f, 0, 0.25f, 0.5f, 0.75f, 1, 1.25f, 1.5f};
     const float t = r.below(2) == 0 ? kT[r.below(9)] : Float(r);
     d.add(quat::slerp(a, b, t));
+  });
+  // Each overload with one tolerance; every component of b is a partner of
+  // a's.
+  Run("approxEqual", 20000, [](Rng& r, Digest& d) {
+    const float tolerance = Tolerance(r);
+    float a[16], b[16];
+    for (int i = 0; i < 16; ++i) {
+      a[i] = Float(r);
+      b[i] = Partner(r, a[i]);
+    }
+    mat4 ma, mb;
+    for (int i = 0; i < 16; ++i) {
+      ma.m[i] = a[i];
+      mb.m[i] = b[i];
+    }
+    d.add(vexo::approxEqual(a[0], b[0], tolerance));
+    d.add(vexo::approxEqual(vec3(a[0], a[1], a[2]), vec3(b[0], b[1], b[2]), tolerance));
+    d.add(vexo::approxEqual(vec4(a[0], a[1], a[2], a[3]), vec4(b[0], b[1], b[2], b[3]),
+                            tolerance));
+    d.add(vexo::approxEqual(quat(a[0], a[1], a[2], a[3]), quat(b[0], b[1], b[2], b[3]),
+                            tolerance));
+    d.add(vexo::approxEqual(ma, mb, tolerance));
+  });
+  Run("ulpDistance", 20000, [](Rng& r, Digest& d) {
+    const float a = Float(r);
+    d.add(vexo::ulpDistance(a, r.below(2) == 0 ? Nudged(r, a) : Float(r)));
   });
   return 0;
 }
