@@ -104,6 +104,14 @@ def _transform_point(r):
     return model.mat4_transform_point(m, Vec3(r))
 
 
+def _affine_or_any(r):
+    m = Mat4(r)
+    if r.below(2) == 0:
+        m[3] = m[7] = m[11] = 0.0  # bottom row (0, 0, 0, 1)
+        m[15] = 1.0
+    return m
+
+
 def _rotate(r):
     q = NearUnit(r) if r.below(2) == 0 else Quat(r)
     return model.quat_rotate(q, Vec3(r))
@@ -180,6 +188,10 @@ CASES = [
     ("mat4.transformPoints", 2000, 140, _transform_points),
     ("mat4.operator*", 20000, 16, _two(Mat4, Vec4, model.mat4_mul_vec4)),
     ("mat4.transformPoint", 20000, 15, _transform_point),
+    ("mat4.determinant", 20000, 20, _one(_affine_or_any, model.mat4_determinant)),
+    ("mat4.inverted", 20000, 60, _one(_affine_or_any, model.mat4_inverted)),
+    ("mat4.invertedAffine", 20000, 30, _one(_affine_or_any, model.mat4_inverted_affine)),
+    ("mat4.normalMatrix", 20000, 25, _one(_affine_or_any, model.mat4_normal_matrix)),
     ("quat.fromAxisAngle", 20000, 5, _two(Vec3, Float, model.quat_from_axis_angle)),
     ("quat.lengthSquared", 20000, 3, _one(Quat, model.quat_length_squared)),
     ("quat.length", 20000, 4, _one(Quat, model.quat_length)),

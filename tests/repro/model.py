@@ -255,6 +255,102 @@ def mat4_transform_point(m, p):
     return vec4_perspective_divide(mat4_mul_vec4(m, (p[0], p[1], p[2], 1.0)))
 
 
+# Inverses: a(c, r) is m[c*4 + r]. The 2x2 minors of rows i < j in columns
+# 0 and 1 (s) and in columns 2 and 3 (t).
+_ROW_PAIRS = ((0, 1), (0, 2), (0, 3), (1, 2), (1, 3), (2, 3))
+
+
+def _minors(m):
+    s = {}
+    t = {}
+    for i, j in _ROW_PAIRS:
+        s[i, j] = sub(mul(m[i], m[4 + j]), mul(m[j], m[4 + i]))
+        t[i, j] = sub(mul(m[8 + i], m[12 + j]), mul(m[8 + j], m[12 + i]))
+    return s, t
+
+
+def _determinant(s, t):
+    # Each pair of rows in columns 0, 1 with the complementary pair in
+    # columns 2, 3, sign (-1)^(i + j + 1), left to right.
+    total = None
+    for i, j in _ROW_PAIRS:
+        k, l = (r for r in range(4) if r not in (i, j))
+        p = mul(s[i, j], t[k, l])
+        if total is None:
+            total = p
+        elif (i + j) % 2 == 1:
+            total = add(total, p)
+        else:
+            total = sub(total, p)
+    return total
+
+
+def _finite(x):
+    return abs(x) <= 3.4028234663852886e38
+
+
+def _checked(result):
+    return result if all(_finite(e) for e in result) else mat4_zero()
+
+
+def mat4_determinant(m):
+    return _determinant(*_minors(m))
+
+
+def mat4_inverted(m):
+    s, t = _minors(m)
+    det = _determinant(s, t)
+    if det == 0.0 or not _finite(det):
+        return mat4_zero()
+    out = mat4_zero()
+    for c in range(4):
+        for r in range(4):
+            # Cofactor of the element (row c, column r) of the transpose.
+            column, minor = (1 - r, t) if r < 2 else (5 - r, s)
+            sign = -1.0 if (c + r) % 2 else 1.0
+            products = []
+            for k in (k for k in range(4) if k != c):
+                pair = tuple(x for x in range(4) if x not in (c, k))
+                products.append(mul(sign * m[column * 4 + k], minor[pair]))
+            cofactor = add(sub(products[0], products[1]), products[2])
+            out[c * 4 + r] = add(div(cofactor, det), 0.0)  # -0 becomes +0
+    return _checked(out)
+
+
+def _inverse_rows(m):
+    """The rows of the inverse upper 3x3, or None when it is singular."""
+    a = [tuple(m[c * 4 + r] for r in range(3)) for c in range(3)]
+    crosses = [vec3_cross(a[(i + 1) % 3], a[(i + 2) % 3]) for i in range(3)]
+    det = vec3_dot(a[0], crosses[0])
+    if det == 0.0 or not _finite(det):
+        return None
+    return [vec3_add(vec3_div(x, det), (0.0, 0.0, 0.0)) for x in crosses]
+
+
+def mat4_inverted_affine(m):
+    b = _inverse_rows(m)
+    if b is None:
+        return mat4_zero()
+    t = (m[12], m[13], m[14])
+    out = mat4_identity()
+    for c in range(3):
+        for r in range(3):
+            _set(out, c, r, b[r][c])
+        _set(out, 3, c, sub(0.0, vec3_dot(b[c], t)))
+    return _checked(out)
+
+
+def mat4_normal_matrix(m):
+    b = _inverse_rows(m)
+    if b is None:
+        return mat4_zero()
+    out = mat4_identity()
+    for c in range(3):
+        for r in range(3):
+            _set(out, c, r, b[c][r])
+    return _checked(out)
+
+
 # ---------------------------------------------------------------------------
 # quat
 

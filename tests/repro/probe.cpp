@@ -105,6 +105,18 @@ mat4 Mat4(Rng& rng) {
   return m;
 }
 
+// Half the time the bottom row is set to (0, 0, 0, 1).
+mat4 AffineOrAny(Rng& rng) {
+  mat4 m = Mat4(rng);
+  if (rng.below(2) == 0) {
+    m.at(0, 3) = 0;
+    m.at(1, 3) = 0;
+    m.at(2, 3) = 0;
+    m.at(3, 3) = 1;
+  }
+  return m;
+}
+
 // Unit quaternions whose components are exact, a few ulps off in each
 // component, so that pairs of them reach both branches of slerp.
 const float kUnitParts[][4] = {
@@ -315,6 +327,11 @@ int main() {
     if (r.below(2) == 0) m.at(3, 3) = 1;  // affine-like rows as well
     d.add(m.transformPoint(Vec3(r)));
   });
+  // Inverses: any matrix, or one with the bottom row (0, 0, 0, 1).
+  Run("mat4.determinant", 20000, [](Rng& r, Digest& d) { d.add(AffineOrAny(r).determinant()); });
+  Run("mat4.inverted", 20000, [](Rng& r, Digest& d) { d.add(AffineOrAny(r).inverted()); });
+  Run("mat4.invertedAffine", 20000, [](Rng& r, Digest& d) { d.add(AffineOrAny(r).invertedAffine()); });
+  Run("mat4.normalMatrix", 20000, [](Rng& r, Digest& d) { d.add(AffineOrAny(r).normalMatrix()); });
 
   Run("quat.fromAxisAngle", 20000, [](Rng& r, Digest& d) {
     const vec3 axis = Vec3(r);
