@@ -96,3 +96,26 @@ def NearUnit(rng):
     most 4 ulps either way, so that pairs reach both branches of slerp."""
     parts = UNIT_PARTS[rng.below(len(UNIT_PARTS))]
     return tuple(from_bits(u + rng.below(9) - 4) if u else 0.0 for u in parts)
+
+
+def Partner(rng, a):
+    """A component to pair with a: a's own twice in four, a's negated once,
+    else a fresh float."""
+    kind = rng.below(4)
+    if kind < 2:
+        return a
+    if kind == 2:
+        return -a
+    return Float(rng)
+
+
+def Partner3(rng, a):
+    return tuple(Partner(rng, c) for c in a[:3])
+
+
+def Partner4(rng, a):
+    return Partner3(rng, a) + (Partner(rng, a[3]),)
+
+
+# Indices for operator[]: each component, and some outside the range.
+INDICES = [0, 1, 2, 3, 4, -1, -2**31, 2**31 - 1]
