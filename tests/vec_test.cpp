@@ -190,10 +190,18 @@ const LerpCase kLerp[] = {
     {"infinite a", {kInf, 0, 0}, {1, 0, 0}, 0.5f, {kNaN, 0, 0}},
 };
 
+// The blend on inputs the compiler cannot see: an optimizing compiler folds
+// the whole blend on the table's constants, where a product left open to
+// fusion would still pass.
+__attribute__((noinline)) float LerpX(float a, float b, float t) {
+  return vexo::lerp(vec3(a, 0, 0), vec3(b, 0, 0), t).x;
+}
+
 TEST(Vec3, LerpIsAPlusTheScaledDifference) {
   for (const auto& c : kLerp) {
     SCOPED_TRACE(c.name);
     EXPECT_TRUE(SameBits(vexo::lerp(c.a, c.b, c.t), c.want));
+    EXPECT_TRUE(SameBits(LerpX(c.a.x, c.b.x, c.t), c.want.x));
   }
   constexpr vec3 kRounded = vexo::lerp(vec3(CFloat(0xC003B796), 0, 0),
                                        vec3(CFloat(0x4018455F), 0, 0), CFloat(0x3ED420F7));
