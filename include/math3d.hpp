@@ -455,7 +455,65 @@ struct vec3 {
     if (!(len > DEGENERACY_THRESHOLD)) return vec3(0.0f, 0.0f, 0.0f);
     return *this / len;
   }
+
+  // (-x, -y, -z): three sign flips, exact; a +0 component becomes -0.
+  VEXO_DETAIL_ABI constexpr vec3 operator-() const noexcept { return vec3(-x, -y, -z); }
+  // (x*s, y*s, z*s), each product rounded on its own. s * v is the same.
+  VEXO_DETAIL_ABI constexpr vec3 operator*(float s) const noexcept {
+    return vec3(detail::mul(x, s), detail::mul(y, s), detail::mul(z, s));
+  }
+  // Exact, component by component, by the IEEE comparison: +0 equals -0,
+  // and a NaN component is unequal to everything, so a vector holding one
+  // is unequal even to itself. != is the negation of ==.
+  VEXO_DETAIL_ABI constexpr bool operator==(const vec3& o) const noexcept {
+    return x == o.x && y == o.y && z == o.z;
+  }
+  VEXO_DETAIL_ABI constexpr bool operator!=(const vec3& o) const noexcept {
+    return !(*this == o);
+  }
+  // x, y, z for i = 0, 1, 2, by value. Indices outside 0..2 read z: the
+  // components are chosen by comparison, never by address, so no index
+  // reads outside the vector.
+  VEXO_DETAIL_ABI constexpr float operator[](int i) const noexcept {
+    return i == 0 ? x : i == 1 ? y : z;
+  }
 };
+
+// s * v: the same products as v * s, (x*s, y*s, z*s).
+VEXO_DETAIL_ABI constexpr vec3 operator*(float s, const vec3& v) noexcept { return v * s; }
+
+// Per component by the rule of std::min: b's component where it is less
+// than a's, otherwise a's (b < a ? b : a). So a NaN in b gives a's
+// component, a NaN in a gives that NaN, and of +0 and -0 the first
+// argument's zero is returned.
+VEXO_DETAIL_ABI constexpr vec3 min(const vec3& a, const vec3& b) noexcept {
+  return vec3(b.x < a.x ? b.x : a.x, b.y < a.y ? b.y : a.y, b.z < a.z ? b.z : a.z);
+}
+// Per component by the rule of std::max: b's component where a's is less
+// than it, otherwise a's (a < b ? b : a). So a NaN in b gives a's
+// component, a NaN in a gives that NaN, and of +0 and -0 the first
+// argument's zero is returned.
+VEXO_DETAIL_ABI constexpr vec3 max(const vec3& a, const vec3& b) noexcept {
+  return vec3(a.x < b.x ? b.x : a.x, a.y < b.y ? b.y : a.y, a.z < b.z ? b.z : a.z);
+}
+
+// a + (b - a)*t per component, a.x + (b.x - a.x)*t: the difference, its
+// product with t rounded on its own, then the sum (the blend slerp uses for
+// nearly parallel quaternions). t is not clamped. t = 0 gives a, except
+// that a -0 component gives +0 unless b's is below zero; t = 1 gives
+// a + (b - a), which can differ from b. Otherwise IEEE: an infinite
+// component of a gives NaN.
+VEXO_DETAIL_ABI constexpr vec3 lerp(const vec3& a, const vec3& b, float t) noexcept {
+  using detail::term;
+  return vec3(a.x + term(b.x - a.x, t), a.y + term(b.y - a.y, t),
+              a.z + term(b.z - a.z, t));
+}
+
+// (a - b).length(): sqrtf((dx*dx + dy*dy) + dz*dz) of the three rounded
+// differences d = a - b.
+VEXO_DETAIL_ABI inline float distance(const vec3& a, const vec3& b) noexcept {
+  return (a - b).length();
+}
 
 // ===========================================================================
 // vec4: a homogeneous point.
@@ -478,7 +536,49 @@ struct vec4 {
         (w > DEGENERACY_THRESHOLD || w < -DEGENERACY_THRESHOLD) ? w : 1.0f;
     return vec3(x / d, y / d, z / d);
   }
+
+  VEXO_DETAIL_ABI constexpr vec4 operator+(const vec4& o) const noexcept {
+    return vec4(x + o.x, y + o.y, z + o.z, w + o.w);
+  }
+  VEXO_DETAIL_ABI constexpr vec4 operator-(const vec4& o) const noexcept {
+    return vec4(x - o.x, y - o.y, z - o.z, w - o.w);
+  }
+  // (-x, -y, -z, -w): four sign flips, exact; a +0 component becomes -0.
+  VEXO_DETAIL_ABI constexpr vec4 operator-() const noexcept { return vec4(-x, -y, -z, -w); }
+  // (x*s, y*s, z*s, w*s), each product rounded on its own. s * v is the
+  // same.
+  VEXO_DETAIL_ABI constexpr vec4 operator*(float s) const noexcept {
+    return vec4(detail::mul(x, s), detail::mul(y, s), detail::mul(z, s),
+                detail::mul(w, s));
+  }
+
+  // ((x*o.x + y*o.y) + z*o.z) + w*o.w
+  VEXO_DETAIL_ABI constexpr float dot(const vec4& o) const noexcept {
+    return ((detail::term(x, o.x) + detail::term(y, o.y)) + detail::term(z, o.z)) +
+           detail::term(w, o.w);
+  }
+
+  // Exact, component by component, by the IEEE comparison: +0 equals -0,
+  // and a NaN component is unequal to everything, so a vector holding one
+  // is unequal even to itself. != is the negation of ==.
+  VEXO_DETAIL_ABI constexpr bool operator==(const vec4& o) const noexcept {
+    return x == o.x && y == o.y && z == o.z && w == o.w;
+  }
+  VEXO_DETAIL_ABI constexpr bool operator!=(const vec4& o) const noexcept {
+    return !(*this == o);
+  }
+
+  // x, y, z, w for i = 0..3, by value. Indices outside 0..3 read w: the
+  // components are chosen by comparison, never by address.
+  VEXO_DETAIL_ABI constexpr float operator[](int i) const noexcept {
+    return i == 0 ? x : i == 1 ? y : i == 2 ? z : w;
+  }
+  // (x, y, z) as they stand, w dropped: no divide (see perspectiveDivide).
+  VEXO_DETAIL_ABI constexpr vec3 xyz() const noexcept { return vec3(x, y, z); }
 };
+
+// s * v: the same products as v * s, (x*s, y*s, z*s, w*s).
+VEXO_DETAIL_ABI constexpr vec4 operator*(float s, const vec4& v) noexcept { return v * s; }
 
 // ===========================================================================
 // mat4: a 4x4 transform, column-major (see the conventions above).
@@ -812,6 +912,13 @@ struct quat {
   VEXO_DETAIL_ABI constexpr quat() noexcept : x(0.0f), y(0.0f), z(0.0f), w(1.0f) {}
   VEXO_DETAIL_ABI constexpr quat(float x_, float y_, float z_, float w_) noexcept
       : x(x_), y(y_), z(z_), w(w_) {}
+
+  // x, y, z, w for i = 0..3, by value (w, the scalar part, is index 3).
+  // Indices outside 0..3 read w: the components are chosen by comparison,
+  // never by address.
+  VEXO_DETAIL_ABI constexpr float operator[](int i) const noexcept {
+    return i == 0 ? x : i == 1 ? y : i == 2 ? z : w;
+  }
 
   // Rotation by `angle` radians about `axis`, of any length:
   // (n.x*s, n.y*s, n.z*s, c) with n = axis.normalized(), h = 0.5*angle,

@@ -1,4 +1,5 @@
-// Constants, radians(), vec3 and vec4.
+// Constants, radians(), vec3 and vec4 with their free functions, and the
+// component accessor of vec3, vec4 and quat.
 #include "support.hpp"
 
 namespace {
@@ -6,6 +7,9 @@ namespace {
 using vexo::vec3;
 using vexo::vec4;
 using namespace vexo_test;
+
+constexpr std::uint32_t CBits(float f) { return __builtin_bit_cast(std::uint32_t, f); }
+constexpr float CFloat(std::uint32_t u) { return __builtin_bit_cast(float, u); }
 
 struct ConstantCase {
   const char* name;
@@ -41,6 +45,180 @@ TEST(Vec3, AddAndSubtractPerComponent) {
                        vec3(-0.0f, 0, 0)));
   EXPECT_TRUE(SameBits(vec3(-0.0f, 1, kInf) - vec3(0, 1, kInf),
                        vec3(-0.0f, 0, kNaN)));
+}
+
+TEST(Vec3, NegateFlipsEverySign) {
+  // A sign flip, not 0 - v: +0 becomes -0.
+  EXPECT_TRUE(SameBits(-vec3(0, -0.0f, 1.5f), vec3(-0.0f, 0, -1.5f)));
+  EXPECT_TRUE(SameBits(-vec3(kInf, -kInf, kNaN), vec3(-kInf, kInf, kNaN)));
+}
+
+TEST(Vec3, ScaleIsOneProductPerComponent) {
+  // 0.3f * 3 rounds up to 0x3F666667, one ulp above 0.9f.
+  const vec3 v(0.1f, 0.2f, 0.3f);
+  const vec3 want = Vec3Bits(0x3E99999A, 0x3F19999A, 0x3F666667);
+  EXPECT_TRUE(SameBits(v * 3, want));
+  EXPECT_TRUE(SameBits(3 * v, want));
+  EXPECT_TRUE(SameBits(vec3(0, -0.0f, 1) * -2, vec3(-0.0f, 0, -2)));
+  EXPECT_TRUE(SameBits(-2 * vec3(0, -0.0f, 1), vec3(-0.0f, 0, -2)));
+  EXPECT_TRUE(SameBits(vec3(kInf, 1, -1) * 0, vec3(kNaN, 0, -0.0f)));
+}
+
+// One case per way a vector comparison can go wrong: each component
+// compared (and none twice), zeros by value, NaN unequal even to itself.
+struct EqualCase {
+  const char* name;
+  vec4 a, b;
+  bool equal;
+};
+const EqualCase kEqual[] = {
+    {"same", {1, -2, 3, 4}, {1, -2, 3, 4}, true},
+    {"x differs", {1, 2, 3, 4}, {-1, 2, 3, 4}, false},
+    {"y differs", {1, 2, 3, 4}, {1, -2, 3, 4}, false},
+    {"z differs", {1, 2, 3, 4}, {1, 2, -3, 4}, false},
+    {"w differs", {1, 2, 3, 4}, {1, 2, 3, -4}, false},
+    {"+0 equals -0", {0, -0.0f, 0, -0.0f}, {-0.0f, 0, -0.0f, 0}, true},
+    {"one ulp", {1, 2, 3, 4}, {1, 2, std::nextafter(3.0f, 4.0f), 4}, false},
+    {"infinities", {kInf, -kInf, 1, 1}, {kInf, -kInf, 1, 1}, true},
+    {"nan against itself", {1, kNaN, 3, 4}, {1, kNaN, 3, 4}, false},
+    {"nan in b only", {1, 2, 3, 4}, {1, 2, kNaN, 4}, false},
+};
+
+TEST(Vec3, EqualityIsExactPerComponent) {
+  for (const auto& c : kEqual) {
+    if (c.a.w != c.b.w) continue;  // differs in w only: no vec3 case
+    SCOPED_TRACE(c.name);
+    const vec3 a = c.a.xyz(), b = c.b.xyz();
+    EXPECT_EQ(a == b, c.equal);
+    EXPECT_EQ(b == a, c.equal);
+    EXPECT_EQ(a != b, !c.equal);
+  }
+}
+
+TEST(Vec4, EqualityIsExactPerComponent) {
+  for (const auto& c : kEqual) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.a == c.b, c.equal);
+    EXPECT_EQ(c.b == c.a, c.equal);
+    EXPECT_EQ(c.a != c.b, !c.equal);
+  }
+}
+
+// Every index a caller might pass reads a component, never memory beside
+// the vector: 0..N-1 in order, anything else the last one.
+const int kOutside[] = {-1, 4, 3, 100, std::numeric_limits<int>::min(),
+                        std::numeric_limits<int>::max()};
+
+TEST(Vec3, IndexReadsComponentsInOrder) {
+  const vec3 v(1, -0.0f, 3);
+  EXPECT_TRUE(SameBits(vec3(v[0], v[1], v[2]), v));
+  for (const int i : kOutside) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(SameBits(v[i], 3));
+  }
+  static_assert(vec3(1, 2, 3)[1] == 2 && vec3(1, 2, 3)[-1] == 3, "constexpr");
+}
+
+TEST(Vec4, IndexReadsComponentsInOrder) {
+  const vec4 v(1, -0.0f, 3, 4);
+  EXPECT_TRUE(SameBits(vec4(v[0], v[1], v[2], v[3]), v));
+  for (const int i : kOutside) {
+    if (i == 3) continue;
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(SameBits(v[i], 4));
+  }
+  static_assert(vec4(1, 2, 3, 4)[2] == 3 && vec4(1, 2, 3, 4)[4] == 4, "constexpr");
+}
+
+// quat's accessor is the same as vec4's, with w, the scalar part, at 3.
+TEST(Quat, IndexReadsComponentsInOrder) {
+  const vexo::quat q(1, -0.0f, 3, 4);
+  EXPECT_TRUE(SameBits(vexo::quat(q[0], q[1], q[2], q[3]), q));
+  for (const int i : kOutside) {
+    if (i == 3) continue;
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(SameBits(q[i], 4));
+  }
+  static_assert(vexo::quat()[3] == 1 && vexo::quat()[-1] == 1, "constexpr");
+}
+
+// The rule of std::min and std::max, component by component: only a
+// strictly smaller (larger) b replaces a's component, so a NaN in b keeps
+// a's, a NaN in a stays, and of two zeros the first argument's is kept.
+struct MinMaxCase {
+  const char* name;
+  vec3 a, b, min, max;
+};
+const MinMaxCase kMinMax[] = {
+    {"mixed", {1, -2, 3}, {2, -3, 3}, {1, -3, 3}, {2, -2, 3}},
+    {"zeros: the first argument's", {0, -0.0f, 0}, {-0.0f, 0, 0},
+     {0, -0.0f, 0}, {0, -0.0f, 0}},
+    {"nan in b keeps a", {1, -1, 0}, {kNaN, kNaN, kNaN}, {1, -1, 0}, {1, -1, 0}},
+    {"nan in a stays", {kNaN, kNaN, kNaN}, {1, -kInf, kInf}, {kNaN, kNaN, kNaN},
+     {kNaN, kNaN, kNaN}},
+    {"infinities", {kInf, -kInf, 5}, {-kInf, kInf, -kInf}, {-kInf, -kInf, -kInf},
+     {kInf, kInf, 5}},
+};
+
+TEST(Vec3, MinAndMaxFollowTheStandardRule) {
+  for (const auto& c : kMinMax) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(SameBits(vexo::min(c.a, c.b), c.min));
+    EXPECT_TRUE(SameBits(vexo::max(c.a, c.b), c.max));
+  }
+}
+
+struct LerpCase {
+  const char* name;
+  vec3 a, b;
+  float t;
+  vec3 want;
+};
+const LerpCase kLerp[] = {
+    {"ends and middle", {2, -4, 8}, {6, 4, -8}, 0.5f, {4, 0, 0}},
+    {"t = 0", {2, -4, 8}, {6, 4, -8}, 0, {2, -4, 8}},
+    {"t = 1", {2, -4, 8}, {6, 4, -8}, 1, {6, 4, -8}},
+    {"extrapolates", {0, 1, 2}, {1, 2, 4}, -2, {-2, -1, -2}},
+    // Rounded difference and product: a fused multiply-add, a*(1 - t) + b*t
+    // and (a + b*t) - a*t each give other bits.
+    {"rounded product", Vec3Bits(0xC003B796, 0, 0), Vec3Bits(0x4018455F, 0, 0),
+     FromBits(0x3ED420F7), Vec3Bits(0xBE60E900, 0, 0)},
+    // b - a rounds to -1e8, so a + (b - a) is 0, not b.
+    {"t = 1 is a + (b - a)", {1e8f, 0, 0}, {1, 0, 0}, 1, {0, 0, 0}},
+    // (b - a)*0 is +0 unless b - a is negative, and -0 + +0 is +0.
+    {"t = 0, signed zeros", {-0.0f, -0.0f, -0.0f}, {1, -1, -0.0f}, 0, {0, -0.0f, 0}},
+    {"infinite a", {kInf, 0, 0}, {1, 0, 0}, 0.5f, {kNaN, 0, 0}},
+};
+
+// The blend on inputs the compiler cannot see: an optimizing compiler folds
+// the whole blend on the table's constants, where a product left open to
+// fusion would still pass.
+__attribute__((noinline)) float LerpX(float a, float b, float t) {
+  return vexo::lerp(vec3(a, 0, 0), vec3(b, 0, 0), t).x;
+}
+
+TEST(Vec3, LerpIsAPlusTheScaledDifference) {
+  for (const auto& c : kLerp) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(SameBits(vexo::lerp(c.a, c.b, c.t), c.want));
+    EXPECT_TRUE(SameBits(LerpX(c.a.x, c.b.x, c.t), c.want.x));
+  }
+  constexpr vec3 kRounded = vexo::lerp(vec3(CFloat(0xC003B796), 0, 0),
+                                       vec3(CFloat(0x4018455F), 0, 0), CFloat(0x3ED420F7));
+  static_assert(CBits(kRounded.x) == 0xBE60E900u, "constexpr lerp, unfused");
+}
+
+TEST(Vec3, DistanceIsTheLengthOfTheDifference) {
+  EXPECT_TRUE(SameBits(vexo::distance(vec3(4, 6, 15), vec3(1, 2, 3)), 13));
+  EXPECT_TRUE(SameBits(vexo::distance(vec3(1, 2, 3), vec3(4, 6, 15)), 13));
+  // Each other order of the squares, and each fused multiply-add, gives
+  // other bits.
+  EXPECT_TRUE(SameBits(vexo::distance(Vec3Bits(0xBC0A8532, 0x40B5863C, 0x3FB1413F),
+                                      Vec3Bits(0xBD121BE9, 0x40083E54, 0x401E5250)),
+                       FromBits(0x406D4735)));
+  // The differences overflow first.
+  EXPECT_TRUE(SameBits(vexo::distance(vec3(3e38f, 0, 0), vec3(-3e38f, 0, 0)), kInf));
+  EXPECT_TRUE(SameBits(vexo::distance(vec3(kNaN, 0, 0), vec3(0, 0, 0)), kNaN));
 }
 
 TEST(Vec3, DivisionIsThreeTrueDivisions) {
@@ -150,6 +328,60 @@ TEST(Vec4, PerspectiveDivideTable) {
     SCOPED_TRACE(c.name);
     EXPECT_TRUE(SameBits(c.in.perspectiveDivide(), c.want));
   }
+}
+
+TEST(Vec4, AddSubtractNegatePerComponent) {
+  EXPECT_TRUE(SameBits(vec4(1, 2, 3, 4) + vec4(5, 6, 7, -4), vec4(6, 8, 10, 0)));
+  EXPECT_TRUE(SameBits(vec4(1, 2, 3, 4) - vec4(5, 6, 7, 4), vec4(-4, -4, -4, 0)));
+  // Signed zeros follow IEEE in every lane: -0 + -0 is -0, x - x is +0.
+  EXPECT_TRUE(SameBits(vec4(-0.0f, 1, -0.0f, 2) + vec4(-0.0f, -1, 0, -2),
+                       vec4(-0.0f, 0, 0, 0)));
+  EXPECT_TRUE(SameBits(vec4(-0.0f, 2, kInf, -0.0f) - vec4(0, 2, kInf, -0.0f),
+                       vec4(-0.0f, 0, kNaN, 0)));
+  EXPECT_TRUE(SameBits(-vec4(0, -0.0f, 1, -kInf), vec4(-0.0f, 0, -1, kInf)));
+}
+
+TEST(Vec4, ScaleIsOneProductPerComponent) {
+  const vec4 v(0.1f, 0.2f, 0.3f, 0.7f);
+  const vec4 want = Vec4Bits(0x3E99999A, 0x3F19999A, 0x3F666667, 0x40066666);
+  EXPECT_TRUE(SameBits(v * 3, want));
+  EXPECT_TRUE(SameBits(3 * v, want));
+  EXPECT_TRUE(SameBits(vec4(0, -0.0f, 1, kInf) * -0.0f, vec4(-0.0f, 0, -0.0f, kNaN)));
+  EXPECT_TRUE(SameBits(-0.0f * vec4(0, -0.0f, 1, kInf), vec4(-0.0f, 0, -0.0f, kNaN)));
+}
+
+// As for vec3: products of (1, 2^-24, 2^-24, 2^-24) sum to 1 only in the
+// order ((x + y) + z) + w, and the reverse sums to 1 + 2^-22.
+struct Dot4Case {
+  const char* name;
+  vec4 a, b;
+  std::uint32_t want;
+};
+const Dot4Case kDots4[] = {
+    {"integers", {1, 2, 3, 4}, {5, 6, 7, 8}, 0x428C0000},
+    {"small last", {1, kTiny, kTiny, kTiny}, {1, 1, 1, 1}, 0x3F800000},
+    {"small first", {kTiny, kTiny, kTiny, 1}, {1, 1, 1, 1}, 0x3F800002},
+    // Every other order of the sums (but y + x for x + y) and every fused
+    // multiply-add change the bits.
+    {"every other order differs", Vec4Bits(0xC1025BB7, 0x426EF646, 0x3CA18773, 0xBED5D7D9),
+     Vec4Bits(0x3F9AF8BF, 0x3E1CF9AA, 0x420BF57D, 0xBD8BE3DA), 0x3C48EE9E},
+};
+
+TEST(Vec4, DotSumsInOrder) {
+  for (const auto& c : kDots4) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(SameBits(c.a.dot(c.b), FromBits(c.want)));
+  }
+  constexpr vec4 kA(CFloat(0xC1025BB7), CFloat(0x426EF646), CFloat(0x3CA18773),
+                    CFloat(0xBED5D7D9));
+  constexpr vec4 kB(CFloat(0x3F9AF8BF), CFloat(0x3E1CF9AA), CFloat(0x420BF57D),
+                    CFloat(0xBD8BE3DA));
+  static_assert(CBits(kA.dot(kB)) == 0x3C48EE9Eu, "constexpr vec4 dot, unfused");
+}
+
+TEST(Vec4, XyzDropsWUndivided) {
+  EXPECT_TRUE(SameBits(vec4(2, -0.0f, kNaN, 2).xyz(), vec3(2, -0.0f, kNaN)));
+  EXPECT_TRUE(SameBits(vec4(1, 2, 3, 0).xyz(), vec3(1, 2, 3)));
 }
 
 TEST(Vec4, Constructors) {

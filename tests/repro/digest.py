@@ -19,8 +19,8 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import model  # noqa: E402
-from inputs import (Float, Mat4, NearUnit, Nudged, Partner, Quat, Rng, SLERP_T,  # noqa: E402
-                    Tolerance, Vec3, Vec4, fnv1a64)
+from inputs import (Float, INDICES, Mat4, NearUnit, Nudged, Partner, Partner3,  # noqa: E402
+                    Partner4, Quat, Rng, SLERP_T, Tolerance, Vec3, Vec4, fnv1a64)
 
 NAME_WIDTH = 24
 MASK64 = (1 << 64) - 1
@@ -70,6 +70,45 @@ def _two(gen_a, gen_b, op):
 
 def _floats(v):
     return v if isinstance(v, (tuple, list)) else (v,)
+
+
+def _and_negated(gen, sub, neg):
+    """a - b, then -a."""
+    def case(r):
+        a = gen(r)
+        return _floats(sub(a, gen(r))) + _floats(neg(a))
+    return case
+
+
+def _both_sides(gen, times, scaled_by):
+    """v * s, then s * v."""
+    def case(r):
+        v = gen(r)
+        s = Float(r)
+        return _floats(times(v, s)) + _floats(scaled_by(s, v))
+    return case
+
+
+def _paired(gen, partner, op):
+    """op(a, b) with b a partner of a; a truth value as 1 or 0."""
+    def case(r):
+        a = gen(r)
+        result = op(a, partner(r, a))
+        return (1.0 if result else 0.0,) if isinstance(result, bool) else result
+    return case
+
+
+def _indexed(gen):
+    def case(r):
+        v = gen(r)
+        return [model.component(v, i) for i in INDICES]
+    return case
+
+
+def _lerp(r):
+    a = Vec3(r)
+    b = Vec3(r)
+    return model.vec3_lerp(a, b, Float(r))
 
 
 def _translate(r):
@@ -171,14 +210,30 @@ CASES = [
     ("product", 20000, 1, _two(Float, Float, model.product)),
     ("sumOfProducts", 20000, 6, _sum_of_products),
     ("vec3.operator+", 20000, 5, _two(Vec3, Vec3, model.vec3_add)),
-    ("vec3.operator-", 20000, 5, _two(Vec3, Vec3, model.vec3_sub)),
+    ("vec3.operator-", 20000, 6, _and_negated(Vec3, model.vec3_sub, model.vec3_neg)),
     ("vec3.operator/", 20000, 3, _two(Vec3, Float, model.vec3_div)),
     ("vec3.dot", 20000, 4, _two(Vec3, Vec3, model.vec3_dot)),
     ("vec3.cross", 20000, 5, _two(Vec3, Vec3, model.vec3_cross)),
     ("vec3.lengthSquared", 20000, 3, _one(Vec3, model.vec3_length_squared)),
     ("vec3.length", 20000, 3, _one(Vec3, model.vec3_length)),
     ("vec3.normalized", 20000, 3, _one(Vec3, model.vec3_normalized)),
+    ("vec3.operator*", 20000, 6, _both_sides(Vec3, model.vec3_times, model.vec3_scaled_by)),
+    ("vec3.operator==", 20000, 3, _paired(Vec3, Partner3, model.vec3_eq)),
+    ("vec3.operator!=", 20000, 3, _paired(Vec3, Partner3, model.vec3_ne)),
+    ("vec3.operator[]", 2000, 8, _indexed(Vec3)),
+    ("min", 20000, 4, _paired(Vec3, Partner3, model.vec3_min)),
+    ("max", 20000, 4, _paired(Vec3, Partner3, model.vec3_max)),
+    ("lerp", 20000, 6, _lerp),
+    ("distance", 20000, 4, _two(Vec3, Vec3, model.vec3_distance)),
     ("vec4.perspectiveDivide", 20000, 3, _one(Vec4, model.vec4_perspective_divide)),
+    ("vec4.operator+", 20000, 6, _two(Vec4, Vec4, model.vec4_add)),
+    ("vec4.operator-", 20000, 8, _and_negated(Vec4, model.vec4_sub, model.vec4_neg)),
+    ("vec4.operator*", 20000, 8, _both_sides(Vec4, model.vec4_times, model.vec4_scaled_by)),
+    ("vec4.dot", 20000, 5, _two(Vec4, Vec4, model.vec4_dot)),
+    ("vec4.operator==", 20000, 4, _paired(Vec4, Partner4, model.vec4_eq)),
+    ("vec4.operator!=", 20000, 4, _paired(Vec4, Partner4, model.vec4_ne)),
+    ("vec4.operator[]", 2000, 9, _indexed(Vec4)),
+    ("vec4.xyz", 2000, 3, _one(Vec4, model.vec4_xyz)),
     ("mat4.identity", 1, 10, lambda r: model.mat4_identity()),
     ("mat4.translate", 20000, 8, _translate),
     ("mat4.scale", 20000, 8, _scale),
@@ -192,6 +247,7 @@ CASES = [
     ("mat4.inverted", 20000, 60, _one(_affine_or_any, model.mat4_inverted)),
     ("mat4.invertedAffine", 20000, 30, _one(_affine_or_any, model.mat4_inverted_affine)),
     ("mat4.normalMatrix", 20000, 25, _one(_affine_or_any, model.mat4_normal_matrix)),
+    ("quat.operator[]", 2000, 9, _indexed(Quat)),
     ("quat.fromAxisAngle", 20000, 5, _two(Vec3, Float, model.quat_from_axis_angle)),
     ("quat.lengthSquared", 20000, 3, _one(Quat, model.quat_length_squared)),
     ("quat.length", 20000, 4, _one(Quat, model.quat_length)),

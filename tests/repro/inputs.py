@@ -115,3 +115,24 @@ TOLERANCES = [from_bits(to_bits(t)) for t in (
 
 def Tolerance(rng):
     return TOLERANCES[rng.below(12)] if rng.below(2) == 0 else Float(rng)
+def Alike(rng, a):
+    """A component to pair with a: a's own twice in four, a's negated once,
+    else a fresh float."""
+    kind = rng.below(4)
+    if kind < 2:
+        return a
+    if kind == 2:
+        return -a
+    return Float(rng)
+
+
+def Partner3(rng, a):
+    return tuple(Alike(rng, c) for c in a[:3])
+
+
+def Partner4(rng, a):
+    return Partner3(rng, a) + (Alike(rng, a[3]),)
+
+
+# Indices for operator[]: each component, and some outside the range.
+INDICES = [0, 1, 2, 3, 4, -1, -2**31, 2**31 - 1]

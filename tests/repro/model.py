@@ -160,12 +160,92 @@ def vec3_normalized(a):
     return (0.0, 0.0, 0.0)
 
 
+def vec3_neg(a):
+    return (-a[0], -a[1], -a[2])
+
+
+def vec3_times(v, s):
+    return (mul(v[0], s), mul(v[1], s), mul(v[2], s))
+
+
+def vec3_scaled_by(s, v):
+    """s * v, the scalar on the left."""
+    return (mul(s, v[0]), mul(s, v[1]), mul(s, v[2]))
+
+
+def vec3_eq(a, b):
+    return a[0] == b[0] and a[1] == b[1] and a[2] == b[2]
+
+
+def vec3_ne(a, b):
+    return a[0] != b[0] or a[1] != b[1] or a[2] != b[2]
+
+
+def component(v, i):
+    """v's component i; outside the range, the last one."""
+    return v[i] if 0 <= i < len(v) else v[len(v) - 1]
+
+
+def vec3_min(a, b):
+    return tuple(b[i] if b[i] < a[i] else a[i] for i in range(3))
+
+
+def vec3_max(a, b):
+    return tuple(b[i] if a[i] < b[i] else a[i] for i in range(3))
+
+
+def vec3_lerp(a, b, t):
+    return tuple(add(a[i], mul(sub(b[i], a[i]), t)) for i in range(3))
+
+
+def vec3_distance(a, b):
+    dx, dy, dz = sub(a[0], b[0]), sub(a[1], b[1]), sub(a[2], b[2])
+    return sqrt(add(add(mul(dx, dx), mul(dy, dy)), mul(dz, dz)))
+
+
 # ---------------------------------------------------------------------------
 # vec4
 
 def vec4_perspective_divide(v):
     if abs(v[3]) > DEGENERACY_THRESHOLD:
         return (div(v[0], v[3]), div(v[1], v[3]), div(v[2], v[3]))
+    return (v[0], v[1], v[2])
+
+
+def vec4_add(a, b):
+    return tuple(add(a[i], b[i]) for i in range(4))
+
+
+def vec4_sub(a, b):
+    return tuple(sub(a[i], b[i]) for i in range(4))
+
+
+def vec4_neg(a):
+    return tuple(-c for c in a)
+
+
+def vec4_times(v, s):
+    return tuple(mul(c, s) for c in v)
+
+
+def vec4_scaled_by(s, v):
+    return tuple(mul(s, c) for c in v)
+
+
+def vec4_dot(a, b):
+    return add(add(add(mul(a[0], b[0]), mul(a[1], b[1])), mul(a[2], b[2])),
+               mul(a[3], b[3]))
+
+
+def vec4_eq(a, b):
+    return all(a[i] == b[i] for i in range(4))
+
+
+def vec4_ne(a, b):
+    return any(a[i] != b[i] for i in range(4))
+
+
+def vec4_xyz(v):
     return (v[0], v[1], v[2])
 
 

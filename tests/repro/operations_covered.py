@@ -8,7 +8,9 @@ the constants line.
 An operation is a public member function or static builder of a struct at
 namespace scope in namespace vexo, named type.member (overloads are one
 operation), or a function at namespace scope in namespace vexo, named as it
-stands; nothing inside namespace detail counts. Not operations:
+stands; an operator at namespace scope belongs to the first of vexo's
+structs among its parameters (float * vec3 is vec3.operator*, an overload of
+v * s). Nothing inside namespace detail counts. Not operations:
   * constructors: they store their arguments as they are, computing
     nothing; the default values are on the constants line;
   * at() and data(): they hand out references into the storage, which
@@ -84,8 +86,9 @@ def _plain(statement):
 
 
 def _declaration(statement):
-    """('function', name), ('constant', name) or None for the text of one
-    declaration at namespace or class scope."""
+    """('function', name, parameters), ('constant', name, '') or None for
+    the text of one declaration at namespace or class scope; parameters is
+    the text after an operator's opening parenthesis, '' for the others."""
     s = re.sub(r"^template\s*<[^;{]*?>\s*", "", _plain(statement))
     if not s or re.match(r"(static_assert|using|typedef|friend\s+(struct|class))\b", s):
         return None
@@ -93,15 +96,15 @@ def _declaration(statement):
         return None  # the compiler's own copy or move, or none
     m = _OPERATOR.search(s)
     if m:
-        return ("function", "operator" + m.group(1))
+        return ("function", "operator" + m.group(1), s[m.end():])
     m = _FUNCTION.search(s)
     if m and "=" not in s[:m.start()]:
         if s[:m.start()].rstrip().endswith("::"):
             return None  # a member defined outside its struct: declared inside
-        return ("function", m.group(1))
+        return ("function", m.group(1), "")
     m = _CONSTANT.match(s)
     if m:
-        return ("constant", m.group(1))
+        return ("constant", m.group(1), "")
     return None
 
 
@@ -113,6 +116,7 @@ def header_api(text):
     # Each scope: (kind, name, public); kind is namespace, struct or block.
     stack = []
     statement = []
+    structs = []  # vexo's structs at namespace scope, as they open
 
     def where():
         names = [s for s in stack if s[0] != "block"]
@@ -133,7 +137,10 @@ def header_api(text):
         found = _declaration(text_of_statement)
         if found is None:
             return
-        kind, name = found
+        kind, name, parameters = found
+        if owner == "" and parameters:
+            types = re.findall(r"\w+", parameters.split(")")[0])
+            owner = next((t for t in types if t in structs), "")
         if owner == "":
             (operations if kind == "function" else constants).add(name)
         elif kind == "function" and name.lstrip("~") != owner \
@@ -157,6 +164,8 @@ def header_api(text):
                 m = _SCOPE.search(_plain(text_so_far))
                 if m and "(" not in _plain(text_so_far):
                     kind = "namespace" if m.group(1) == "namespace" else "struct"
+                    if kind == "struct" and where() == "":
+                        structs.append(m.group(2))
                     stack.append((kind, m.group(2), m.group(1) != "class"))
                 else:
                     stack.append(("block", "", False))

@@ -40,9 +40,17 @@ CASES = [
             "  fake(float a,\n       float b) noexcept { return quat(a, b, 0, 1); }\n",
      MISSING_FAKE, "quat.fake"),
     ("a friend operator", "header", VEC3,
-     VEC3 + "  friend constexpr vec3 operator*(float s, const vec3& v) noexcept {\n"
+     VEC3 + "  friend constexpr vec3 operator%(float s, const vec3& v) noexcept {\n"
             "    return vec3(s * v.x, s * v.y, s * v.z);\n  }\n",
-     MISSING_FAKE, "vec3.operator*"),
+     MISSING_FAKE, "vec3.operator%"),
+    ("an operator at namespace scope", "header", END,
+     "constexpr quat operator%(float s, const quat& q) noexcept {\n"
+     "  return quat(s * q.x, s * q.y, s * q.z, s * q.w);\n}\n" + END,
+     MISSING_FAKE, "quat.operator%"),
+    ("an overload at namespace scope", "header", END,
+     "constexpr vec3 operator/(float s, const vec3& v) noexcept {\n"
+     "  return vec3(s / v.x, s / v.y, s / v.z);\n}\n" + END,
+     [], ""),
     ("a function at namespace scope", "header", END,
      "inline float fake(float a) noexcept { return a; }\n" + END,
      MISSING_FAKE, "fake"),
@@ -98,11 +106,12 @@ class OperationsCovered(unittest.TestCase):
         # A sample of each kind: free function, member, operator, static
         # builder with overloads, and a constant.
         for op in ("radians", "vec3.dot", "vec4.perspectiveDivide", "mat4.operator*",
-                   "mat4.translate", "quat.slerp"):
+                   "mat4.translate", "quat.slerp", "lerp", "vec4.operator*"):
             self.assertIn(op, operations)
         # Constructors, storage access, private helpers and detail.
         for not_op in ("vec3.vec3", "mat4.mat4", "mat4.at", "mat4.data", "mat4.row",
-                       "quat.shorterArc", "mulRuntime", "term", "FourPoints.divisor"):
+                       "quat.shorterArc", "mulRuntime", "term", "FourPoints.divisor",
+                       "operator*"):
             self.assertNotIn(not_op, operations)
         self.assertIn("DEGENERACY_THRESHOLD", constants)
 

@@ -4,6 +4,7 @@
 // compiler, flags or target, must print the same lines; digest.py computes
 // them from model.py, the operations' formulas, with inputs.py, the same
 // generator, so the two must draw their inputs in the same order.
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -154,6 +155,31 @@ float Tolerance(Rng& rng) {
   return rng.below(2) == 0 ? kTolerances[rng.below(12)] : Float(rng);
 }
 
+// A component to pair with a: a's own twice in four, a's negated once, else
+// a fresh float, so that comparisons and min/max meet equal components, +0
+// against -0 and NaN against NaN.
+float Alike(Rng& rng, float a) {
+  const std::uint32_t kind = rng.below(4);
+  if (kind < 2) return a;
+  if (kind == 2) return -a;
+  return Float(rng);
+}
+vec3 Partner3(Rng& rng, const vec3& a) {
+  const float x = Alike(rng, a.x);
+  const float y = Alike(rng, a.y);
+  const float z = Alike(rng, a.z);
+  return vec3(x, y, z);
+}
+vec4 Partner4(Rng& rng, const vec4& a) {
+  const vec3 v = Partner3(rng, a.xyz());
+  return vec4(v, Alike(rng, a.w));
+}
+
+// Indices for operator[]: each component, and some outside the range.
+const int kIndices[] = {0, 1, 2, 3, 4, -1, INT_MIN, INT_MAX};
+
+float Bool(bool b) { return b ? 1.0f : 0.0f; }
+
 class Digest {
  public:
   void add(float f) {
@@ -276,15 +302,59 @@ int main() {
   });
 
   Run("vec3.operator+", 20000, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(a + Vec3(r)); });
-  Run("vec3.operator-", 20000, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(a - Vec3(r)); });
+  Run("vec3.operator-", 20000, [](Rng& r, Digest& d) {
+    const vec3 a = Vec3(r);
+    d.add(a - Vec3(r));
+    d.add(-a);
+  });
   Run("vec3.operator/", 20000, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(a / Float(r)); });
   Run("vec3.dot", 20000, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(a.dot(Vec3(r))); });
   Run("vec3.cross", 20000, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(a.cross(Vec3(r))); });
   Run("vec3.lengthSquared", 20000, [](Rng& r, Digest& d) { d.add(Vec3(r).lengthSquared()); });
   Run("vec3.length", 20000, [](Rng& r, Digest& d) { d.add(Vec3(r).length()); });
   Run("vec3.normalized", 20000, [](Rng& r, Digest& d) { d.add(Vec3(r).normalized()); });
+  Run("vec3.operator*", 20000, [](Rng& r, Digest& d) {
+    const vec3 v = Vec3(r);
+    const float s = Float(r);
+    d.add(v * s);
+    d.add(s * v);
+  });
+  Run("vec3.operator==", 20000, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(Bool(a == Partner3(r, a))); });
+  Run("vec3.operator!=", 20000, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(Bool(a != Partner3(r, a))); });
+  Run("vec3.operator[]", 2000, [](Rng& r, Digest& d) {
+    const vec3 v = Vec3(r);
+    for (const int i : kIndices) d.add(v[i]);
+  });
+  Run("min", 20000, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(vexo::min(a, Partner3(r, a))); });
+  Run("max", 20000, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(vexo::max(a, Partner3(r, a))); });
+  Run("lerp", 20000, [](Rng& r, Digest& d) {
+    const vec3 a = Vec3(r);
+    const vec3 b = Vec3(r);
+    d.add(vexo::lerp(a, b, Float(r)));
+  });
+  Run("distance", 20000, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(vexo::distance(a, Vec3(r))); });
 
   Run("vec4.perspectiveDivide", 20000, [](Rng& r, Digest& d) { d.add(Vec4(r).perspectiveDivide()); });
+  Run("vec4.operator+", 20000, [](Rng& r, Digest& d) { const vec4 a = Vec4(r); d.add(a + Vec4(r)); });
+  Run("vec4.operator-", 20000, [](Rng& r, Digest& d) {
+    const vec4 a = Vec4(r);
+    d.add(a - Vec4(r));
+    d.add(-a);
+  });
+  Run("vec4.operator*", 20000, [](Rng& r, Digest& d) {
+    const vec4 v = Vec4(r);
+    const float s = Float(r);
+    d.add(v * s);
+    d.add(s * v);
+  });
+  Run("vec4.dot", 20000, [](Rng& r, Digest& d) { const vec4 a = Vec4(r); d.add(a.dot(Vec4(r))); });
+  Run("vec4.operator==", 20000, [](Rng& r, Digest& d) { const vec4 a = Vec4(r); d.add(Bool(a == Partner4(r, a))); });
+  Run("vec4.operator!=", 20000, [](Rng& r, Digest& d) { const vec4 a = Vec4(r); d.add(Bool(a != Partner4(r, a))); });
+  Run("vec4.operator[]", 2000, [](Rng& r, Digest& d) {
+    const vec4 v = Vec4(r);
+    for (const int i : kIndices) d.add(v[i]);
+  });
+  Run("vec4.xyz", 2000, [](Rng& r, Digest& d) { d.add(Vec4(r).xyz()); });
 
   Run("mat4.identity", 1, [](Rng&, Digest& d) { d.add(mat4::identity()); });
   Run("mat4.translate", 20000, [](Rng& r, Digest& d) {
@@ -333,6 +403,10 @@ int main() {
   Run("mat4.invertedAffine", 20000, [](Rng& r, Digest& d) { d.add(AffineOrAny(r).invertedAffine()); });
   Run("mat4.normalMatrix", 20000, [](Rng& r, Digest& d) { d.add(AffineOrAny(r).normalMatrix()); });
 
+  Run("quat.operator[]", 2000, [](Rng& r, Digest& d) {
+    const quat q = Quat(r);
+    for (const int i : kIndices) d.add(q[i]);
+  });
   Run("quat.fromAxisAngle", 20000, [](Rng& r, Digest& d) {
     const vec3 axis = Vec3(r);
     d.add(quat::fromAxisAngle(axis, Float(r)));
