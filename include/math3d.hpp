@@ -309,7 +309,7 @@ VEXO_DETAIL_ABI inline float squareRoot(float x) noexcept;
 VEXO_DETAIL_ABI inline vec3 normalized(const vec3& v) noexcept;
 VEXO_DETAIL_ABI inline mat4 lookAt(const vec3& eye, const vec3& target,
                                    const vec3& up) noexcept;
-// mat4 * vec4
+// mat4 * vec4, and so mat4 * mat4 column by column
 VEXO_DETAIL_ABI inline vec4 multiply(const mat4& m, const vec4& v) noexcept;
 VEXO_DETAIL_ABI inline vec3 transformPoint(const mat4& m, const vec3& p) noexcept;
 VEXO_DETAIL_ABI inline void transformPoints(const mat4& m, const vec3* in,
@@ -548,6 +548,17 @@ struct mat4 {
                 -r.dot(eye), -u.dot(eye), -f.dot(eye), 1.0f);
   }
 
+  // The matrix whose columns are c0, c1, c2, c3, element by element as they
+  // stand: at(c, r) is component r (x, y, z, w) of column c.
+  VEXO_DETAIL_ABI static constexpr mat4 fromColumns(const vec4& c0, const vec4& c1,
+                                                    const vec4& c2,
+                                                    const vec4& c3) noexcept {
+    return mat4(c0.x, c0.y, c0.z, c0.w,
+                c1.x, c1.y, c1.z, c1.w,
+                c2.x, c2.y, c2.z, c2.w,
+                c3.x, c3.y, c3.z, c3.w);
+  }
+
   // M * v: row r of the result is
   // ((at(0,r)*v.x + at(1,r)*v.y) + at(2,r)*v.z) + at(3,r)*v.w. No divide.
   VEXO_DETAIL_ABI constexpr vec4 operator*(const vec4& v) const noexcept {
@@ -576,6 +587,42 @@ struct mat4 {
     if (detail::runtime()) return detail::sse2::transformPoints(*this, in, out, n);
 #endif
     for (std::size_t i = 0; i < n; ++i) out[i] = transformPoint(in[i]);
+  }
+
+  // Column c (0..3, unchecked, as at()): (at(c,0), at(c,1), at(c,2), at(c,3)).
+  VEXO_DETAIL_ABI constexpr vec4 column(int c) const noexcept {
+    return vec4(m[c * 4], m[c * 4 + 1], m[c * 4 + 2], m[c * 4 + 3]);
+  }
+
+  // this * o: applying the result applies o first, then this. Column j of
+  // the product is *this * o.column(j), the four row sums of operator*
+  // above in their order, so (a * b).column(j) is a * b.column(j) bit for
+  // bit; the 64 products are neither shared nor reordered.
+  VEXO_DETAIL_ABI constexpr mat4 operator*(const mat4& o) const noexcept {
+    return fromColumns(*this * o.column(0), *this * o.column(1),
+                       *this * o.column(2), *this * o.column(3));
+  }
+
+  // Rows and columns swapped, at(c, r) of the result being at(r, c): the
+  // elements move as they are, nothing is computed.
+  VEXO_DETAIL_ABI constexpr mat4 transposed() const noexcept {
+    return mat4(m[0], m[4], m[8],  m[12],
+                m[1], m[5], m[9],  m[13],
+                m[2], m[6], m[10], m[14],
+                m[3], m[7], m[11], m[15]);
+  }
+
+  // The direction v, with w = 0: translation and row 3 play no part and
+  // nothing is divided. Row r of the result is
+  // (at(0,r)*v.x + at(1,r)*v.y) + at(2,r)*v.z, the first three terms of
+  // operator*'s row sum. Its fourth term, at(3,r)*0, is not added: it is
+  // +0 or -0 and so changes nothing, except that a -0 sum plus a +0 term
+  // would come out +0.
+  VEXO_DETAIL_ABI constexpr vec3 transformVector(const vec3& v) const noexcept {
+    using detail::term;
+    return vec3((term(m[0], v.x) + term(m[4], v.y)) + term(m[8], v.z),
+                (term(m[1], v.x) + term(m[5], v.y)) + term(m[9], v.z),
+                (term(m[2], v.x) + term(m[6], v.y)) + term(m[10], v.z));
   }
 
  private:

@@ -278,4 +278,99 @@ TEST(Mat4, TransformPointsMatchesTransformPoint) {
   }
 }
 
+TEST(Mat4, FromColumnsAndColumnKeepEveryElement) {
+  const vec4 c0(1, -0.0f, kNaN, kInf), c1(2, 3, 4, 5), c2(-6, 7, -8, 9),
+      c3(10, 11, 12, -0.0f);
+  const mat4 m = mat4::fromColumns(c0, c1, c2, c3);
+  const std::uint32_t want[16] = {kOne,       kNegZero,   0x7FC00000, 0x7F800000,
+                                  0x40000000, 0x40400000, 0x40800000, 0x40A00000,
+                                  0xC0C00000, 0x40E00000, 0xC1000000, 0x41100000,
+                                  0x41200000, 0x41300000, 0x41400000, kNegZero};
+  EXPECT_TRUE(SameBits(m, MatBits(want)));
+  const vec4 columns[4] = {c0, c1, c2, c3};
+  for (int c = 0; c < 4; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_TRUE(SameBits(m.column(c), columns[c]));
+  }
+}
+
+// a is kRowSums[0]'s matrix and b's columns are the vectors of kRowSums[0],
+// [1] and [2] and (0.75, -5, 0, 1): column 0 of a * b is kRowSums[0]'s
+// product, whose inputs tell every other order of the row sums, and a
+// fused product, apart.
+TEST(Mat4, ProductColumnIsMatrixTimesColumn) {
+  const mat4 a = MatBits(kRowSums[0].m);
+  const auto column = [](const std::uint32_t (&v)[4]) {
+    return Vec4Bits(v[0], v[1], v[2], v[3]);
+  };
+  const mat4 b = mat4::fromColumns(column(kRowSums[0].v), column(kRowSums[1].v),
+                                   column(kRowSums[2].v), vec4(0.75f, -5, 0, 1));
+  const std::uint32_t want[16] = {
+      0x3AAC6E0C, 0xBFFC4DEA, 0x40FB838D, 0x4050B8FD, 0xBB8A84B0, 0x3E380869,
+      0x3E329A30, 0x3ABEA357, 0xBEF143D3, 0x4141D048, 0xBFBF3D99, 0x4124767E,
+      0x3DFC276C, 0xC0A3015F, 0xC046631D, 0x40A61B3F};
+  const mat4 ab = a * b;
+  EXPECT_TRUE(SameBits(ab, MatBits(want)));
+  for (int j = 0; j < 4; ++j) {
+    SCOPED_TRACE(j);
+    EXPECT_TRUE(SameBits(ab.column(j), a * b.column(j)));
+  }
+}
+
+TEST(Mat4, ProductAppliesTheRightFactorFirst) {
+  // Scale, then move: the translation stays as it is. The other way round
+  // scales it to (2, 8, 24).
+  const std::uint32_t two = 0x40000000, four = 0x40800000, eight = 0x41000000;
+  const std::uint32_t scaleFirst[16] = {two, 0, 0, 0, 0, four, 0, 0, 0, 0, eight, 0,
+                                        kOne, two, 0x40400000, kOne};
+  const std::uint32_t moveFirst[16] = {two, 0, 0, 0, 0, four, 0, 0, 0, 0, eight, 0,
+                                       two, eight, 0x41C00000, kOne};
+  const mat4 t = mat4::translate(1, 2, 3), s = mat4::scale(2, 4, 8);
+  EXPECT_TRUE(SameBits(t * s, MatBits(scaleFirst)));
+  EXPECT_TRUE(SameBits(s * t, MatBits(moveFirst)));
+  EXPECT_TRUE(SameBits((t * s).transformPoint(vec3(1, 1, 1)), vec3(3, 6, 11)));
+}
+
+TEST(Mat4, TransposedSwapsColumnsAndRows) {
+  const mat4 m = MatBits(kRowSums[2].m);
+  mat4 withSpecials = m;
+  withSpecials.at(1, 3) = -0.0f;
+  withSpecials.at(3, 0) = kNaN;
+  for (const mat4& a : {m, withSpecials}) {
+    const mat4 t = a.transposed();
+    for (int c = 0; c < 4; ++c)
+      for (int r = 0; r < 4; ++r)
+        EXPECT_TRUE(SameBits(t.at(c, r), a.at(r, c))) << "at(" << c << ", " << r << ")";
+  }
+}
+
+struct VectorCase {
+  const char* name;
+  mat4 m;
+  vec3 v, want;
+};
+
+TEST(Mat4, TransformVectorTable) {
+  const VectorCase cases[] = {
+      // Every other order of the three terms, a fused product, or adding
+      // column 3 changes some component.
+      {"row sums in order", MatBits(kRowSums[1].m),
+       Vec3Bits(kRowSums[1].v[0], kRowSums[1].v[1], kRowSums[1].v[2]),
+       Vec3Bits(0x3B977F62, 0x3A0B4215, 0xBA0E8D5F)},
+      // Each row is (-0 + -0) + -0; a fourth term at(3,r)*0 = +0 would make
+      // it +0.
+      {"signed zeros kept", mat4::identity(), vec3(-0.0f, -0.0f, -0.0f),
+       vec3(-0.0f, -0.0f, -0.0f)},
+      {"no translation", mat4::translate(5, -6, 7), vec3(1, 2, -3), vec3(1, 2, -3)},
+      // at(2,2) = -2 and at(2,3) = -1: transformPoint would add at(3,2) = -3
+      // to z and divide by w = 2, giving (0.5, 0.5, 0.5).
+      {"no divide", mat4::perspective(vexo::radians(90), 1, 1, 3), vec3(1, 1, -2),
+       vec3(1, 1, 4)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(SameBits(c.m.transformVector(c.v), c.want));
+  }
+}
+
 }  // namespace

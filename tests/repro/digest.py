@@ -96,6 +96,31 @@ def _transform_point(r):
     return model.mat4_transform_point(m, Vec3(r))
 
 
+def _from_columns(r):
+    c0, c1, c2 = Vec4(r), Vec4(r), Vec4(r)
+    return model.mat4_from_columns(c0, c1, c2, Vec4(r))
+
+
+def _columns(r):
+    m = Mat4(r)
+    return [e for c in range(4) for e in model.mat4_column(m, c)]
+
+
+def _mat4_products(r):
+    m = Mat4(r)
+    by_vector = model.mat4_mul_vec4(m, Vec4(r))
+    return list(by_vector) + model.mat4_mul_mat4(m, Mat4(r))
+
+
+def _transform_vector(r):
+    m = Mat4(r)
+    v = Vec3(r)
+    if r.below(4) == 0:  # a vector of signed zeros
+        signs = r.below(8)
+        v = tuple(-0.0 if signs & bit else 0.0 for bit in (1, 2, 4))
+    return model.mat4_transform_vector(m, v)
+
+
 def _rotate(r):
     q = NearUnit(r) if r.below(2) == 0 else Quat(r)
     return model.quat_rotate(q, Vec3(r))
@@ -146,8 +171,12 @@ CASES = [
     ("mat4.rotateY", 20000, 4, _one(Float, model.mat4_rotate_y)),
     ("mat4.perspective", 20000, 6, lambda r: model.mat4_perspective(*Vec4(r))),
     ("mat4.lookAt", 20000, 13, _look_at),
+    ("mat4.fromColumns", 20000, 13, _from_columns),
     ("mat4.transformPoints", 2000, 140, _transform_points),
-    ("mat4.operator*", 20000, 16, _two(Mat4, Vec4, model.mat4_mul_vec4)),
+    ("mat4.column", 20000, 14, _columns),
+    ("mat4.operator*", 20000, 38, _mat4_products),
+    ("mat4.transposed", 20000, 14, _one(Mat4, model.mat4_transposed)),
+    ("mat4.transformVector", 20000, 15, _transform_vector),
     ("mat4.transformPoint", 20000, 15, _transform_point),
     ("quat.fromAxisAngle", 20000, 5, _two(Vec3, Float, model.quat_from_axis_angle)),
     ("quat.lengthSquared", 20000, 3, _one(Quat, model.quat_length_squared)),

@@ -225,6 +225,10 @@ def mat4_look_at(eye, target, up):
     return m
 
 
+def mat4_from_columns(c0, c1, c2, c3):
+    return list(c0) + list(c1) + list(c2) + list(c3)
+
+
 def mat4_transform_points(m, points):
     return [mat4_transform_point(m, p) for p in points]
 
@@ -238,6 +242,33 @@ def mat4_mul_vec4(m, v):
 
 def mat4_transform_point(m, p):
     return vec4_perspective_divide(mat4_mul_vec4(m, (p[0], p[1], p[2], 1.0)))
+
+
+def mat4_column(m, c):
+    return tuple(m[c * 4 + r] for r in range(4))
+
+
+def mat4_mul_mat4(a, b):
+    """Element (c, r) is row r of a times column c of b, summed as in
+    mat4_mul_vec4."""
+    out = mat4_zero()
+    for c in range(4):
+        for r in range(4):
+            _set(out, c, r,
+                 add(add(add(mul(a[r], b[c * 4]), mul(a[4 + r], b[c * 4 + 1])),
+                         mul(a[8 + r], b[c * 4 + 2])),
+                     mul(a[12 + r], b[c * 4 + 3])))
+    return out
+
+
+def mat4_transposed(m):
+    return [m[r * 4 + c] for c in range(4) for r in range(4)]
+
+
+def mat4_transform_vector(m, v):
+    """The first three terms of each of rows 0..2; at(3, r)*0 not added."""
+    return tuple(add(add(mul(m[r], v[0]), mul(m[4 + r], v[1])), mul(m[8 + r], v[2]))
+                 for r in range(3))
 
 
 # ---------------------------------------------------------------------------
