@@ -22,8 +22,9 @@
 //     never fused into a multiply-add, whatever flags the including program is
 //     built with. Results are the same bits on every compiler, flag set and
 //     target, except where sinf, cosf, tanf or acosf of the system math
-//     library decide them (rotateY, perspective, fromAxisAngle, slerp). NaN
-//     results are NaN; their sign and payload are the hardware's.
+//     library decide them (rotateX, rotateY, rotateZ, rotate, perspective,
+//     fromAxisAngle, slerp). NaN results are NaN; their sign and payload
+//     are the hardware's.
 //   * Degeneracy: a length, or |w| in the perspective divide, counts as zero
 //     unless it is strictly greater than DEGENERACY_THRESHOLD (0.0001f). The
 //     operation then returns a fixed fallback (zero vector, identity
@@ -557,6 +558,64 @@ struct mat4 {
                 c1.x, c1.y, c1.z, c1.w,
                 c2.x, c2.y, c2.z, c2.w,
                 c3.x, c3.y, c3.z, c3.w);
+  }
+
+  // Rotation by `angle` radians about +X, counter-clockwise seen from +X
+  // looking toward the origin: a positive angle turns +Y toward +Z, (0, 1, 0)
+  // going to (0, cos a, sin a). c = cosf(angle), s = sinf(angle), as rotateY.
+  VEXO_DETAIL_ABI static mat4 rotateX(float angle) noexcept {
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    return mat4(1.0f, 0.0f, 0.0f, 0.0f,
+                0.0f, c,    s,    0.0f,
+                0.0f, -s,   c,    0.0f,
+                0.0f, 0.0f, 0.0f, 1.0f);
+  }
+
+  // Rotation by `angle` radians about +Z, counter-clockwise seen from +Z
+  // looking toward the origin: a positive angle turns +X toward +Y, (1, 0, 0)
+  // going to (cos a, sin a, 0). c = cosf(angle), s = sinf(angle), as rotateY.
+  VEXO_DETAIL_ABI static mat4 rotateZ(float angle) noexcept {
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    return mat4(c,    s,    0.0f, 0.0f,
+                -s,   c,    0.0f, 0.0f,
+                0.0f, 0.0f, 1.0f, 0.0f,
+                0.0f, 0.0f, 0.0f, 1.0f);
+  }
+
+  // Rotation by `angle` radians about `axis`, of any length, counter-clockwise
+  // seen from the tip of the axis looking toward the origin (as rotateX,
+  // rotateY and rotateZ about +X, +Y and +Z). With n = axis.normalized(),
+  // c = cosf(angle), s = sinf(angle), t = 1 - c, the upper 3x3 is
+  //   at(0,0) = n.x*n.x + c*(1 - n.x*n.x)     the same for y at(1,1), z at(2,2)
+  //   at(0,1) = (t*n.x)*n.y + s*n.z            at(1,0) = (t*n.x)*n.y - s*n.z
+  //   at(0,2) = (t*n.x)*n.z - s*n.y            at(2,0) = (t*n.x)*n.z + s*n.y
+  //   at(1,2) = (t*n.y)*n.z + s*n.x            at(2,1) = (t*n.y)*n.z - s*n.x
+  // and row and column 3 are those of the identity. The diagonal is not
+  // t*n.x*n.x + c: on a coordinate axis this form gives 1 + c*0 = 1 and
+  // 0 + c*1 = c exactly, so about (k, 0, 0), (0, k, 0) or (0, 0, k), for a
+  // k above DEGENERACY_THRESHOLD whose square is finite, the result is
+  // rotateX, rotateY or rotateZ bit for bit for every angle but +-0 (where
+  // one zero's sign differs). An axis not longer than DEGENERACY_THRESHOLD,
+  // or of NaN length, gives the identity.
+  VEXO_DETAIL_ABI static mat4 rotate(const vec3& axis, float angle) noexcept {
+    using detail::mul;
+    using detail::term;
+    const float len = axis.length();
+    if (!(len > DEGENERACY_THRESHOLD)) return identity();
+    const vec3 n = axis / len;  // axis.normalized(), bit for bit
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    const float t = 1.0f - c;
+    const float xx = term(n.x, n.x), yy = term(n.y, n.y), zz = term(n.z, n.z);
+    const float tx = mul(t, n.x), ty = mul(t, n.y);
+    const float txy = term(tx, n.y), txz = term(tx, n.z), tyz = term(ty, n.z);
+    const float sx = term(s, n.x), sy = term(s, n.y), sz = term(s, n.z);
+    return mat4(xx + term(c, 1.0f - xx), txy + sz,                txz - sy,                0.0f,
+                txy - sz,                yy + term(c, 1.0f - yy), tyz + sx,                0.0f,
+                txz + sy,                tyz - sx,                zz + term(c, 1.0f - zz), 0.0f,
+                0.0f,                    0.0f,                    0.0f,                    1.0f);
   }
 
   // M * v: row r of the result is

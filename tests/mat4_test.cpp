@@ -154,6 +154,68 @@ TEST(Mat4, RotateYTurnsXTowardMinusZ) {
   EXPECT_TRUE(SameBits(r.transformPoint(vec3(1, 0, 0)).z, -1.0f));
 }
 
+TEST(Mat4, RotateXAndRotateZPlaceCosineAndSine) {
+  for (const float a : {vexo::HALF_PI, 0.3f, -2.0f, vexo::PI}) {
+    SCOPED_TRACE(a);
+    const std::uint32_t c = Bits(std::cos(a)), s = Bits(std::sin(a)),
+                        ns = Bits(-std::sin(a)), o = 0;
+    const std::uint32_t x[16] = {kOne, o, o, o, o, c, s, o, o, ns, c, o, o, o, o, kOne};
+    const std::uint32_t z[16] = {c, s, o, o, ns, c, o, o, o, o, kOne, o, o, o, o, kOne};
+    EXPECT_TRUE(SameBits(mat4::rotateX(a), MatBits(x)));
+    EXPECT_TRUE(SameBits(mat4::rotateZ(a), MatBits(z)));
+  }
+}
+
+// Counter-clockwise seen from the tip of the axis: a quarter turn about +X
+// takes +Y to +Z, about +Z takes +X to +Y, about (1, 1, 1) by a third of a
+// turn takes +X to +Y.
+TEST(Mat4, RotationsTurnCounterClockwise) {
+  const float q = vexo::HALF_PI;
+  EXPECT_TRUE(Near(mat4::rotateX(q).transformPoint(vec3(0, 1, 0)), vec3(0, 0, 1), 1e-7f));
+  EXPECT_TRUE(Near(mat4::rotateX(q).transformPoint(vec3(0, 0, 1)), vec3(0, -1, 0), 1e-7f));
+  EXPECT_TRUE(Near(mat4::rotateZ(q).transformPoint(vec3(1, 0, 0)), vec3(0, 1, 0), 1e-7f));
+  EXPECT_TRUE(Near(mat4::rotateZ(q).transformPoint(vec3(0, 1, 0)), vec3(-1, 0, 0), 1e-7f));
+  const mat4 third = mat4::rotate(vec3(1, 1, 1), vexo::TWO_PI / 3);
+  EXPECT_TRUE(Near(third.transformPoint(vec3(1, 0, 0)), vec3(0, 1, 0), 1e-6f));
+  EXPECT_TRUE(Near(third.transformPoint(vec3(0, 1, 0)), vec3(0, 0, 1), 1e-6f));
+}
+
+// On a coordinate axis rotate's diagonal is 1 + c*0 and 0 + c*1, and each
+// off-diagonal element +0 plus or minus s or a zero: the single-axis
+// builders' bits, whatever cosf and sinf return.
+TEST(Mat4, RotateAboutCoordinateAxesIsTheSingleAxisBuilder) {
+  for (const float a : {0.3f, -2.0f, vexo::HALF_PI, vexo::PI, 4.0f, 1e-6f}) {
+    for (const float k : {1.0f, 3.0f, kAboveThreshold, 1e18f}) {
+      SCOPED_TRACE(::testing::Message() << "angle " << a << ", length " << k);
+      EXPECT_TRUE(SameBits(mat4::rotate(vec3(k, 0, 0), a), mat4::rotateX(a)));
+      EXPECT_TRUE(SameBits(mat4::rotate(vec3(0, k, 0), a), mat4::rotateY(a)));
+      EXPECT_TRUE(SameBits(mat4::rotate(vec3(0, 0, k), a), mat4::rotateZ(a)));
+    }
+  }
+}
+
+TEST(Mat4, RotateAboutADegenerateAxisIsTheIdentity) {
+  const vec3 axes[] = {{0, 0, 0}, {kThreshold, 0, 0}, {0, -kThreshold, 0},
+                       {5e-5f, 5e-5f, 5e-5f}, {kNaN, 1, 0}};
+  for (const vec3& axis : axes) {
+    SCOPED_TRACE(::testing::Message() << axis.x << ", " << axis.y << ", " << axis.z);
+    EXPECT_TRUE(SameBits(mat4::rotate(axis, 0.3f), mat4::identity()));
+  }
+}
+
+TEST(Mat4, RotateAgreesWithTheQuaternion) {
+  const vec3 axis(0.3f, -1.2f, 2.0f);
+  for (const float a : {0.3f, -2.0f, vexo::PI, 5.0f}) {
+    SCOPED_TRACE(a);
+    const mat4 r = mat4::rotate(axis, a);
+    // Scaling the axis by 4 is exact in every step of its normalization.
+    EXPECT_TRUE(SameBits(mat4::rotate(vec3(1.2f, -4.8f, 8.0f), a), r));
+    const vexo::quat q = vexo::quat::fromAxisAngle(axis, a);
+    for (const vec3& v : {vec3(1, 0, 0), vec3(0, 1, 0), vec3(0, 0, 1), vec3(0.6f, -0.8f, 0.5f)})
+      EXPECT_TRUE(Near(r.transformPoint(v), q.rotate(v), 1e-6f));
+  }
+}
+
 TEST(Mat4, PerspectiveMapsNearToMinusOneAndFarToPlusOne) {
   // Exact where every quotient is: near 1, far 3.
   const mat4 p = mat4::perspective(vexo::radians(90), 1, 1, 3);

@@ -197,6 +197,50 @@ def mat4_rotate_y(angle):
     return m
 
 
+def mat4_rotate_x(angle):
+    c = cosf(angle)
+    s = sinf(angle)
+    m = mat4_identity()
+    _set(m, 1, 1, c)
+    _set(m, 1, 2, s)
+    _set(m, 2, 1, -s)
+    _set(m, 2, 2, c)
+    return m
+
+
+def mat4_rotate_z(angle):
+    c = cosf(angle)
+    s = sinf(angle)
+    m = mat4_identity()
+    _set(m, 0, 0, c)
+    _set(m, 0, 1, s)
+    _set(m, 1, 0, -s)
+    _set(m, 1, 1, c)
+    return m
+
+
+def mat4_rotate(axis, angle):
+    if not vec3_length(axis) > DEGENERACY_THRESHOLD:
+        return mat4_identity()
+    n = vec3_normalized(axis)
+    c = cosf(angle)
+    s = sinf(angle)
+    t = sub(1.0, c)
+    m = mat4_identity()
+    for i in range(3):
+        nn = mul(n[i], n[i])
+        _set(m, i, i, add(nn, mul(c, sub(1.0, nn))))
+    # (i, j, k): the pair i < j and the third axis; element (j, i) adds s*n[k]
+    # when (i, j, k) is a cyclic order of (0, 1, 2), else subtracts it.
+    for i, j, k in ((0, 1, 2), (0, 2, 1), (1, 2, 0)):
+        tnn = mul(mul(t, n[i]), n[j])
+        sn = mul(s, n[k])
+        cyclic = (i, j, k) in ((0, 1, 2), (1, 2, 0))
+        _set(m, i, j, add(tnn, sn) if cyclic else sub(tnn, sn))
+        _set(m, j, i, sub(tnn, sn) if cyclic else add(tnn, sn))
+    return m
+
+
 def mat4_perspective(fov_y, aspect, z_near, z_far):
     t = tanf(div(fov_y, 2.0))
     depth = sub(z_far, z_near)

@@ -273,6 +273,12 @@ int main() {
     const vec4 c0 = Vec4(r), c1 = Vec4(r), c2 = Vec4(r);
     d.add(mat4::fromColumns(c0, c1, c2, Vec4(r)));
   });
+  Run("mat4.rotateX", 20000, [](Rng& r, Digest& d) { d.add(mat4::rotateX(Float(r))); });
+  Run("mat4.rotateZ", 20000, [](Rng& r, Digest& d) { d.add(mat4::rotateZ(Float(r))); });
+  Run("mat4.rotate", 20000, [](Rng& r, Digest& d) {
+    const vec3 axis = Vec3(r);
+    d.add(mat4::rotate(axis, Float(r)));
+  });
   // 21 points into another array: the 8-lane and the 4-lane loop and the
   // one-by-one remainder after each; then 5 in place. Each point's formula
   // is mat4.transformPoint's, which has cases of its own: this one needs
