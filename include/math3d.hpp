@@ -612,11 +612,26 @@ struct mat4 {
     const float tx = mul(t, n.x), ty = mul(t, n.y);
     const float txy = term(tx, n.y), txz = term(tx, n.z), tyz = term(ty, n.z);
     const float sx = term(s, n.x), sy = term(s, n.y), sz = term(s, n.z);
-    return mat4(xx + term(c, 1.0f - xx), txy + sz,                txz - sy,                0.0f,
-                txy - sz,                yy + term(c, 1.0f - yy), tyz + sx,                0.0f,
-                txz + sy,                tyz - sx,                zz + term(c, 1.0f - zz), 0.0f,
-                0.0f,                    0.0f,                    0.0f,                    1.0f);
+    const float d0 = xx + term(c, 1.0f - xx);
+    const float d1 = yy + term(c, 1.0f - yy);
+    const float d2 = zz + term(c, 1.0f - zz);
+    return mat4(d0,       txy + sz, txz - sy, 0.0f,
+                txy - sz, d1,       tyz + sx, 0.0f,
+                txz + sy, tyz - sx, d2,       0.0f,
+                0.0f,     0.0f,     0.0f,     1.0f);
   }
+
+  // The rotation of the unit quaternion q = (x, y, z, w), as q.rotate()
+  // turns vectors. With 2(e) meaning e + e (exact), the upper 3x3 is, column
+  // by column (rows 0, 1, 2):
+  //   column 0: 1 - 2(y*y + z*z),  2(x*y + z*w),      2(x*z - y*w)
+  //   column 1: 2(x*y - z*w),      1 - 2(x*x + z*z),  2(y*z + x*w)
+  //   column 2: 2(x*z + y*w),      2(y*z - x*w),      1 - 2(x*x + y*y)
+  // and row and column 3 are those of the identity. q is taken as it is,
+  // not normalized: for a q of length L the upper 3x3 is L*L times the
+  // rotation of q/L plus (1 - L*L) times the identity, no rotation unless
+  // L is 1 (the zero quaternion gives the identity). Defined after quat.
+  VEXO_DETAIL_ABI static constexpr mat4 fromQuat(const quat& q) noexcept;
 
   // M * v: row r of the result is
   // ((at(0,r)*v.x + at(1,r)*v.y) + at(2,r)*v.z) + at(3,r)*v.w. No divide.
@@ -811,6 +826,23 @@ struct quat {
                 term(a.z, s0) + term(e.z, s1), term(a.w, s0) + term(e.w, s1));
   }
 };
+
+// ===========================================================================
+// mat4 from quat, which needs the whole quat.
+
+VEXO_DETAIL_ABI constexpr mat4 mat4::fromQuat(const quat& q) noexcept {
+  using detail::term;
+  const float xx = term(q.x, q.x), yy = term(q.y, q.y), zz = term(q.z, q.z);
+  const float xy = term(q.x, q.y), xz = term(q.x, q.z), yz = term(q.y, q.z);
+  const float xw = term(q.x, q.w), yw = term(q.y, q.w), zw = term(q.z, q.w);
+  const float d00 = yy + zz, d11 = xx + zz, d22 = xx + yy;
+  const float s01 = xy + zw, s10 = xy - zw, s02 = xz - yw;
+  const float s20 = xz + yw, s12 = yz + xw, s21 = yz - xw;
+  return mat4(1.0f - (d00 + d00), s01 + s01,          s02 + s02,          0.0f,
+              s10 + s10,          1.0f - (d11 + d11), s12 + s12,          0.0f,
+              s20 + s20,          s21 + s21,          1.0f - (d22 + d22), 0.0f,
+              0.0f,               0.0f,               0.0f,               1.0f);
+}
 
 // Plain values: the fields are the whole object, in declaration order.
 static_assert(std::is_standard_layout<vec3>::value &&

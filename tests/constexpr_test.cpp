@@ -73,6 +73,15 @@ constexpr FoldedProducts FoldProducts() {
 }
 constexpr FoldedProducts kFolded = FoldProducts();
 
+// Mat4.FromQuatTable's "rounding" quaternion: a fused product would change
+// elements 0, 6, 9 and 10.
+constexpr std::uint32_t kRoundingQuat[4] = {0xBE96A2F7, 0xBF154684, 0x3E810F85,
+                                            0xBF36CCCC};
+constexpr mat4 kQM = mat4::fromQuat(CQuat(kRoundingQuat));
+static_assert(CBits(kQM.m[0]) == 0x3E458570u && CBits(kQM.m[6]) == 0x3E013B22u &&
+                  CBits(kQM.m[9]) == 0xBF36D1F2u && CBits(kQM.m[10]) == 0x3E165FF8u,
+              "fromQuat, unfused");
+
 TEST(Constexpr, ProductsAndRotationsSumInOrder) {
   for (std::size_t i = 0; i < kProductCount; ++i) {
     SCOPED_TRACE(::testing::Message() << "kProducts[" << i << "]");
@@ -115,6 +124,10 @@ TEST(Constexpr, SameBitsAtCompileTimeAndRunTime) {
   const quat rq(q.x, q.y, q.z, qw);
   EXPECT_TRUE(vexo_test::SameBits(rq * quat(-0.4f, 0.2f, 0.9f, 0.1f), foldedProduct));
   EXPECT_TRUE(vexo_test::SameBits(rq.rotate(vec3(0.3f, -1.7f, 2.9f)), foldedRotation));
+  volatile float rw = CFloat(kRoundingQuat[3]);
+  const quat rounding(CFloat(kRoundingQuat[0]), CFloat(kRoundingQuat[1]),
+                      CFloat(kRoundingQuat[2]), rw);
+  EXPECT_TRUE(vexo_test::SameBits(mat4::fromQuat(rounding), kQM));
 }
 
 }  // namespace

@@ -216,6 +216,69 @@ TEST(Mat4, RotateAgreesWithTheQuaternion) {
   }
 }
 
+TEST(Mat4, FromQuatTable) {
+  using vexo::quat;
+  const std::uint32_t o = 0, m1 = 0xBF800000;
+  const BuilderCase cases[] = {
+      {"identity", mat4::fromQuat(quat()),
+       {kOne, o, o, o, o, kOne, o, o, o, o, kOne, o, o, o, o, kOne}},
+      {"half turn about X", mat4::fromQuat(quat(1, 0, 0, 0)),
+       {kOne, o, o, o, o, m1, o, o, o, o, m1, o, o, o, o, kOne}},
+      {"half turn about Y", mat4::fromQuat(quat(0, 1, 0, 0)),
+       {m1, o, o, o, o, kOne, o, o, o, o, m1, o, o, o, o, kOne}},
+      {"half turn about Z", mat4::fromQuat(quat(0, 0, 1, 0)),
+       {m1, o, o, o, o, m1, o, o, o, o, kOne, o, o, o, o, kOne}},
+      // A third of a turn about (1, 1, 1): X to Y, Y to Z, Z to X.
+      {"third turn", mat4::fromQuat(quat(0.5f, 0.5f, 0.5f, 0.5f)),
+       {o, kOne, o, o, o, o, kOne, o, kOne, o, o, o, o, o, o, kOne}},
+      {"-q, the same turn", mat4::fromQuat(quat(-0.5f, -0.5f, -0.5f, -0.5f)),
+       {o, kOne, o, o, o, o, kOne, o, kOne, o, o, o, o, o, o, kOne}},
+      // A unit quaternion for which 1 - 2y*y - 2z*z in steps, the
+      // homogeneous (w*w + x*x) - (y*y + z*z), or a fused product change
+      // some element.
+      {"rounding", mat4::fromQuat(QuatBits(0xBE96A2F7, 0xBF154684, 0x3E810F85, 0xBF36CCCC)),
+       {0x3E458570, 0xBC8A3E00, 0xBF7B27BA, o, 0x3F33FEA0, 0x3F3325FD, 0x3E013B22, o,
+        0x3F2F367A, 0xBF36D1F2, 0x3E165FF8, o, o, o, o, kOne}},
+      // Not normalized: length L = sqrt(2) gives 2 times the half turn
+      // about (1, 1, 0) / L, plus (1 - 2) on the diagonal.
+      {"length sqrt(2)", mat4::fromQuat(quat(1, 1, 0, 0)),
+       {m1, 0x40000000, o, o, 0x40000000, m1, o, o, o, o, 0xC0400000, o, o, o, o, kOne}},
+      {"length 2, no turn", mat4::fromQuat(quat(0, 0, 0, 2)),
+       {kOne, o, o, o, o, kOne, o, o, o, o, kOne, o, o, o, o, kOne}},
+      {"zero", mat4::fromQuat(quat(0, 0, 0, 0)),
+       {kOne, o, o, o, o, kOne, o, o, o, o, kOne, o, o, o, o, kOne}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(SameBits(c.got, MatBits(c.want)));
+  }
+}
+
+// Where sinf and cosf decide the last bits: the matrix of a quaternion
+// against rotate and the single-axis builders, element by element, and
+// against quat::rotate, point by point, all within 1e-6.
+TEST(Mat4, FromQuatAgreesWithTheOtherRotations) {
+  using vexo::quat;
+  const vec3 axes[] = {{0.3f, -1.2f, 2.0f}, {1, 1, 1}, {-4, 0.5f, 0}};
+  for (const float a : {0.3f, -2.0f, vexo::HALF_PI, vexo::PI, 5.0f}) {
+    SCOPED_TRACE(a);
+    for (const vec3& axis : axes) {
+      SCOPED_TRACE(::testing::Message() << axis.x << ", " << axis.y << ", " << axis.z);
+      const quat q = quat::fromAxisAngle(axis, a);
+      const mat4 m = mat4::fromQuat(q);
+      EXPECT_TRUE(NearFloats(m.m, mat4::rotate(axis, a).m, 1e-6f));
+      for (const vec3& v : {vec3(1, 0, 0), vec3(0, 1, 0), vec3(0, 0, 1), vec3(0.6f, -0.8f, 0.5f)})
+        EXPECT_TRUE(Near(m.transformPoint(v), q.rotate(v), 1e-6f));
+    }
+    EXPECT_TRUE(NearFloats(mat4::fromQuat(quat::fromAxisAngle(vec3(1, 0, 0), a)).m,
+                           mat4::rotateX(a).m, 1e-6f));
+    EXPECT_TRUE(NearFloats(mat4::fromQuat(quat::fromAxisAngle(vec3(0, 1, 0), a)).m,
+                           mat4::rotateY(a).m, 1e-6f));
+    EXPECT_TRUE(NearFloats(mat4::fromQuat(quat::fromAxisAngle(vec3(0, 0, 1), a)).m,
+                           mat4::rotateZ(a).m, 1e-6f));
+  }
+}
+
 TEST(Mat4, PerspectiveMapsNearToMinusOneAndFarToPlusOne) {
   // Exact where every quotient is: near 1, far 3.
   const mat4 p = mat4::perspective(vexo::radians(90), 1, 1, 3);

@@ -101,6 +101,10 @@ def _from_columns(r):
     return model.mat4_from_columns(c0, c1, c2, Vec4(r))
 
 
+def _from_quat(r):
+    return model.mat4_from_quat(NearUnit(r) if r.below(2) == 0 else Quat(r))
+
+
 def _columns(r):
     m = Mat4(r)
     return [e for c in range(4) for e in model.mat4_column(m, c)]
@@ -175,6 +179,7 @@ CASES = [
     ("mat4.rotateX", 20000, 4, _one(Float, model.mat4_rotate_x)),
     ("mat4.rotateZ", 20000, 4, _one(Float, model.mat4_rotate_z)),
     ("mat4.rotate", 20000, 10, _two(Vec3, Float, model.mat4_rotate)),
+    ("mat4.fromQuat", 20000, 9, _from_quat),
     ("mat4.transformPoints", 2000, 140, _transform_points),
     ("mat4.column", 20000, 14, _columns),
     ("mat4.operator*", 20000, 38, _mat4_products),

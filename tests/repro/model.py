@@ -241,6 +241,25 @@ def mat4_rotate(axis, angle):
     return m
 
 
+def mat4_from_quat(q):
+    x, y, z, w = q
+
+    def doubled(v):
+        return add(v, v)
+
+    m = mat4_identity()
+    _set(m, 0, 0, sub(1.0, doubled(add(mul(y, y), mul(z, z)))))
+    _set(m, 1, 1, sub(1.0, doubled(add(mul(x, x), mul(z, z)))))
+    _set(m, 2, 2, sub(1.0, doubled(add(mul(x, x), mul(y, y)))))
+    _set(m, 0, 1, doubled(add(mul(x, y), mul(z, w))))
+    _set(m, 1, 0, doubled(sub(mul(x, y), mul(z, w))))
+    _set(m, 0, 2, doubled(sub(mul(x, z), mul(y, w))))
+    _set(m, 2, 0, doubled(add(mul(x, z), mul(y, w))))
+    _set(m, 1, 2, doubled(add(mul(y, z), mul(x, w))))
+    _set(m, 2, 1, doubled(sub(mul(y, z), mul(x, w))))
+    return m
+
+
 def mat4_perspective(fov_y, aspect, z_near, z_far):
     t = tanf(div(fov_y, 2.0))
     depth = sub(z_far, z_near)

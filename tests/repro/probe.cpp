@@ -279,6 +279,9 @@ int main() {
     const vec3 axis = Vec3(r);
     d.add(mat4::rotate(axis, Float(r)));
   });
+  Run("mat4.fromQuat", 20000, [](Rng& r, Digest& d) {
+    d.add(mat4::fromQuat(r.below(2) == 0 ? NearUnit(r) : Quat(r)));
+  });
   // 21 points into another array: the 8-lane and the 4-lane loop and the
   // one-by-one remainder after each; then 5 in place. Each point's formula
   // is mat4.transformPoint's, which has cases of its own: this one needs
