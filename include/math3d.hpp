@@ -22,8 +22,9 @@
 //     never fused into a multiply-add, whatever flags the including program is
 //     built with. Results are the same bits on every compiler, flag set and
 //     target, except where sinf, cosf, tanf or acosf of the system math
-//     library decide them (rotateY, perspective, fromAxisAngle, slerp). NaN
-//     results are NaN; their sign and payload are the hardware's.
+//     library decide them (rotateX, rotateY, rotateZ, rotate, perspective,
+//     fromAxisAngle, slerp). NaN results are NaN; their sign and payload
+//     are the hardware's.
 //   * Degeneracy: a length, or |w| in the perspective divide, counts as zero
 //     unless it is strictly greater than DEGENERACY_THRESHOLD (0.0001f). The
 //     operation then returns a fixed fallback (zero vector, identity
@@ -310,7 +311,7 @@ VEXO_DETAIL_ABI inline float squareRoot(float x) noexcept;
 VEXO_DETAIL_ABI inline vec3 normalized(const vec3& v) noexcept;
 VEXO_DETAIL_ABI inline mat4 lookAt(const vec3& eye, const vec3& target,
                                    const vec3& up) noexcept;
-// mat4 * vec4
+// mat4 * vec4, and so mat4 * mat4 column by column
 VEXO_DETAIL_ABI inline vec4 multiply(const mat4& m, const vec4& v) noexcept;
 VEXO_DETAIL_ABI inline vec3 transformPoint(const mat4& m, const vec3& p) noexcept;
 VEXO_DETAIL_ABI inline void transformPoints(const mat4& m, const vec3* in,
@@ -688,6 +689,90 @@ struct mat4 {
                 -r.dot(eye), -u.dot(eye), -f.dot(eye), 1.0f);
   }
 
+  // The matrix whose columns are c0, c1, c2, c3, element by element as they
+  // stand: at(c, r) is component r (x, y, z, w) of column c.
+  VEXO_DETAIL_ABI static constexpr mat4 fromColumns(const vec4& c0, const vec4& c1,
+                                                    const vec4& c2,
+                                                    const vec4& c3) noexcept {
+    return mat4(c0.x, c0.y, c0.z, c0.w,
+                c1.x, c1.y, c1.z, c1.w,
+                c2.x, c2.y, c2.z, c2.w,
+                c3.x, c3.y, c3.z, c3.w);
+  }
+
+  // Rotation by `angle` radians about +X, counter-clockwise seen from +X
+  // looking toward the origin: a positive angle turns +Y toward +Z, (0, 1, 0)
+  // going to (0, cos a, sin a). c = cosf(angle), s = sinf(angle), as rotateY.
+  VEXO_DETAIL_ABI static mat4 rotateX(float angle) noexcept {
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    return mat4(1.0f, 0.0f, 0.0f, 0.0f,
+                0.0f, c,    s,    0.0f,
+                0.0f, -s,   c,    0.0f,
+                0.0f, 0.0f, 0.0f, 1.0f);
+  }
+
+  // Rotation by `angle` radians about +Z, counter-clockwise seen from +Z
+  // looking toward the origin: a positive angle turns +X toward +Y, (1, 0, 0)
+  // going to (cos a, sin a, 0). c = cosf(angle), s = sinf(angle), as rotateY.
+  VEXO_DETAIL_ABI static mat4 rotateZ(float angle) noexcept {
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    return mat4(c,    s,    0.0f, 0.0f,
+                -s,   c,    0.0f, 0.0f,
+                0.0f, 0.0f, 1.0f, 0.0f,
+                0.0f, 0.0f, 0.0f, 1.0f);
+  }
+
+  // Rotation by `angle` radians about `axis`, of any length, counter-clockwise
+  // seen from the tip of the axis looking toward the origin (as rotateX,
+  // rotateY and rotateZ about +X, +Y and +Z). With n = axis.normalized(),
+  // c = cosf(angle), s = sinf(angle), t = 1 - c, the upper 3x3 is
+  //   at(0,0) = n.x*n.x + c*(1 - n.x*n.x)     the same for y at(1,1), z at(2,2)
+  //   at(0,1) = (t*n.x)*n.y + s*n.z            at(1,0) = (t*n.x)*n.y - s*n.z
+  //   at(0,2) = (t*n.x)*n.z - s*n.y            at(2,0) = (t*n.x)*n.z + s*n.y
+  //   at(1,2) = (t*n.y)*n.z + s*n.x            at(2,1) = (t*n.y)*n.z - s*n.x
+  // and row and column 3 are those of the identity. The diagonal is not
+  // t*n.x*n.x + c: on a coordinate axis this form gives 1 + c*0 = 1 and
+  // 0 + c*1 = c exactly, so about (k, 0, 0), (0, k, 0) or (0, 0, k), for a
+  // k above DEGENERACY_THRESHOLD whose square is finite, the result is
+  // rotateX, rotateY or rotateZ bit for bit for every angle but +-0 (where
+  // one zero's sign differs). An axis not longer than DEGENERACY_THRESHOLD,
+  // or of NaN length, gives the identity.
+  VEXO_DETAIL_ABI static mat4 rotate(const vec3& axis, float angle) noexcept {
+    using detail::mul;
+    using detail::term;
+    const float len = axis.length();
+    if (!(len > DEGENERACY_THRESHOLD)) return identity();
+    const vec3 n = axis / len;  // axis.normalized(), bit for bit
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    const float t = 1.0f - c;
+    const float xx = term(n.x, n.x), yy = term(n.y, n.y), zz = term(n.z, n.z);
+    const float tx = mul(t, n.x), ty = mul(t, n.y);
+    const float txy = term(tx, n.y), txz = term(tx, n.z), tyz = term(ty, n.z);
+    const float sx = term(s, n.x), sy = term(s, n.y), sz = term(s, n.z);
+    const float d0 = xx + term(c, 1.0f - xx);
+    const float d1 = yy + term(c, 1.0f - yy);
+    const float d2 = zz + term(c, 1.0f - zz);
+    return mat4(d0,       txy + sz, txz - sy, 0.0f,
+                txy - sz, d1,       tyz + sx, 0.0f,
+                txz + sy, tyz - sx, d2,       0.0f,
+                0.0f,     0.0f,     0.0f,     1.0f);
+  }
+
+  // The rotation of the unit quaternion q = (x, y, z, w), as q.rotate()
+  // turns vectors. With 2(e) meaning e + e (exact), the upper 3x3 is, column
+  // by column (rows 0, 1, 2):
+  //   column 0: 1 - 2(y*y + z*z),  2(x*y + z*w),      2(x*z - y*w)
+  //   column 1: 2(x*y - z*w),      1 - 2(x*x + z*z),  2(y*z + x*w)
+  //   column 2: 2(x*z + y*w),      2(y*z - x*w),      1 - 2(x*x + y*y)
+  // and row and column 3 are those of the identity. q is taken as it is,
+  // not normalized: for a q of length L the upper 3x3 is L*L times the
+  // rotation of q/L plus (1 - L*L) times the identity, no rotation unless
+  // L is 1 (the zero quaternion gives the identity). Defined after quat.
+  VEXO_DETAIL_ABI static constexpr mat4 fromQuat(const quat& q) noexcept;
+
   // M * v: row r of the result is
   // ((at(0,r)*v.x + at(1,r)*v.y) + at(2,r)*v.z) + at(3,r)*v.w. No divide.
   VEXO_DETAIL_ABI constexpr vec4 operator*(const vec4& v) const noexcept {
@@ -716,6 +801,42 @@ struct mat4 {
     if (detail::runtime()) return detail::sse2::transformPoints(*this, in, out, n);
 #endif
     for (std::size_t i = 0; i < n; ++i) out[i] = transformPoint(in[i]);
+  }
+
+  // Column c (0..3, unchecked, as at()): (at(c,0), at(c,1), at(c,2), at(c,3)).
+  VEXO_DETAIL_ABI constexpr vec4 column(int c) const noexcept {
+    return vec4(m[c * 4], m[c * 4 + 1], m[c * 4 + 2], m[c * 4 + 3]);
+  }
+
+  // this * o: applying the result applies o first, then this. Column j of
+  // the product is *this * o.column(j), the four row sums of operator*
+  // above in their order, so (a * b).column(j) is a * b.column(j) bit for
+  // bit; the 64 products are neither shared nor reordered.
+  VEXO_DETAIL_ABI constexpr mat4 operator*(const mat4& o) const noexcept {
+    return fromColumns(*this * o.column(0), *this * o.column(1),
+                       *this * o.column(2), *this * o.column(3));
+  }
+
+  // Rows and columns swapped, at(c, r) of the result being at(r, c): the
+  // elements move as they are, nothing is computed.
+  VEXO_DETAIL_ABI constexpr mat4 transposed() const noexcept {
+    return mat4(m[0], m[4], m[8],  m[12],
+                m[1], m[5], m[9],  m[13],
+                m[2], m[6], m[10], m[14],
+                m[3], m[7], m[11], m[15]);
+  }
+
+  // The direction v, with w = 0: translation and row 3 play no part and
+  // nothing is divided. Row r of the result is
+  // (at(0,r)*v.x + at(1,r)*v.y) + at(2,r)*v.z, the first three terms of
+  // operator*'s row sum. Its fourth term, at(3,r)*0, is not added: it is
+  // +0 or -0 and so changes nothing, except that a -0 sum plus a +0 term
+  // would come out +0.
+  VEXO_DETAIL_ABI constexpr vec3 transformVector(const vec3& v) const noexcept {
+    using detail::term;
+    return vec3((term(m[0], v.x) + term(m[4], v.y)) + term(m[8], v.z),
+                (term(m[1], v.x) + term(m[5], v.y)) + term(m[9], v.z),
+                (term(m[2], v.x) + term(m[6], v.y)) + term(m[10], v.z));
   }
 
   // Inverses.
@@ -1021,6 +1142,23 @@ struct quat {
                 term(a.z, s0) + term(e.z, s1), term(a.w, s0) + term(e.w, s1));
   }
 };
+
+// ===========================================================================
+// mat4 from quat, which needs the whole quat.
+
+VEXO_DETAIL_ABI constexpr mat4 mat4::fromQuat(const quat& q) noexcept {
+  using detail::term;
+  const float xx = term(q.x, q.x), yy = term(q.y, q.y), zz = term(q.z, q.z);
+  const float xy = term(q.x, q.y), xz = term(q.x, q.z), yz = term(q.y, q.z);
+  const float xw = term(q.x, q.w), yw = term(q.y, q.w), zw = term(q.z, q.w);
+  const float d00 = yy + zz, d11 = xx + zz, d22 = xx + yy;
+  const float s01 = xy + zw, s10 = xy - zw, s02 = xz - yw;
+  const float s20 = xz + yw, s12 = yz + xw, s21 = yz - xw;
+  return mat4(1.0f - (d00 + d00), s01 + s01,          s02 + s02,          0.0f,
+              s10 + s10,          1.0f - (d11 + d11), s12 + s12,          0.0f,
+              s20 + s20,          s21 + s21,          1.0f - (d22 + d22), 0.0f,
+              0.0f,               0.0f,               0.0f,               1.0f);
+}
 
 // Plain values: the fields are the whole object, in declaration order.
 static_assert(std::is_standard_layout<vec3>::value &&

@@ -35,6 +35,20 @@ constexpr mat4 MakeMatrix() {
 }
 constexpr mat4 kM = MakeMatrix();
 
+// kM * kM folded: a constant evaluator that fused the row sums would change
+// elements 0, 1, 3, 4, 13 and 14.
+constexpr mat4 kMM = kM * kM;
+static_assert(CBits(kMM.m[0]) == 0xBB6BED00u && CBits(kMM.m[1]) == 0xBF8D97F4u &&
+                  CBits(kMM.m[3]) == 0xC053EDFAu && CBits(kMM.m[4]) == 0x40AE2B6Cu &&
+                  CBits(kMM.m[13]) == 0x41AE6F00u && CBits(kMM.m[14]) == 0x41DA2EB4u,
+              "mat4 product, unfused");
+static_assert(CBits(kMM.column(3).z) == CBits(kMM.m[14]), "column");
+// kM's first three columns times (0.3, -1.7, 2.9), with no fourth term.
+static_assert(CBits(kM.transformVector(vec3(0.3f, -1.7f, 2.9f)).x) == 0x4083C6A9u &&
+                  CBits(kM.transformVector(vec3(0.3f, -1.7f, 2.9f)).z) == 0x40A74BC8u,
+              "transformVector");
+static_assert(CBits(kM.transposed().at(2, 1)) == CBits(kM.at(1, 2)), "transposed");
+
 // kProducts evaluated by the compiler, which takes the scalar product and
 // rotation on every target: where the run-time code is the SSE2 form, only
 // these pin the scalar formula.
@@ -58,6 +72,15 @@ constexpr FoldedProducts FoldProducts() {
   return f;
 }
 constexpr FoldedProducts kFolded = FoldProducts();
+
+// Mat4.FromQuatTable's "rounding" quaternion: a fused product would change
+// elements 0, 6, 9 and 10.
+constexpr std::uint32_t kRoundingQuat[4] = {0xBE96A2F7, 0xBF154684, 0x3E810F85,
+                                            0xBF36CCCC};
+constexpr mat4 kQM = mat4::fromQuat(CQuat(kRoundingQuat));
+static_assert(CBits(kQM.m[0]) == 0x3E458570u && CBits(kQM.m[6]) == 0x3E013B22u &&
+                  CBits(kQM.m[9]) == 0xBF36D1F2u && CBits(kQM.m[10]) == 0x3E165FF8u,
+              "fromQuat, unfused");
 
 TEST(Constexpr, ProductsAndRotationsSumInOrder) {
   for (std::size_t i = 0; i < kProductCount; ++i) {
@@ -89,10 +112,22 @@ TEST(Constexpr, SameBitsAtCompileTimeAndRunTime) {
   const vec4 rv(v.x, v.y, v.z, w);
   EXPECT_TRUE(vexo_test::SameBits(kM * rv, folded));
   EXPECT_TRUE(vexo_test::SameBits(kM.transformPoint(vec3(rv.x, rv.y, rv.z)), foldedPoint));
+  constexpr vec3 foldedVector = kM.transformVector(vec3(v.x, v.y, v.z));
+  EXPECT_TRUE(vexo_test::SameBits(kM.transformVector(vec3(rv.x, rv.y, rv.z)), foldedVector));
+  mat4 rm;
+  for (int i = 0; i < 16; ++i) {
+    volatile float e = kM.m[i];
+    rm.m[i] = e;
+  }
+  EXPECT_TRUE(vexo_test::SameBits(rm * rm, kMM));
   volatile float qw = q.w;
   const quat rq(q.x, q.y, q.z, qw);
   EXPECT_TRUE(vexo_test::SameBits(rq * quat(-0.4f, 0.2f, 0.9f, 0.1f), foldedProduct));
   EXPECT_TRUE(vexo_test::SameBits(rq.rotate(vec3(0.3f, -1.7f, 2.9f)), foldedRotation));
+  volatile float rw = CFloat(kRoundingQuat[3]);
+  const quat rounding(CFloat(kRoundingQuat[0]), CFloat(kRoundingQuat[1]),
+                      CFloat(kRoundingQuat[2]), rw);
+  EXPECT_TRUE(vexo_test::SameBits(mat4::fromQuat(rounding), kQM));
 }
 
 }  // namespace

@@ -154,6 +154,131 @@ TEST(Mat4, RotateYTurnsXTowardMinusZ) {
   EXPECT_TRUE(SameBits(r.transformPoint(vec3(1, 0, 0)).z, -1.0f));
 }
 
+TEST(Mat4, RotateXAndRotateZPlaceCosineAndSine) {
+  for (const float a : {vexo::HALF_PI, 0.3f, -2.0f, vexo::PI}) {
+    SCOPED_TRACE(a);
+    const std::uint32_t c = Bits(std::cos(a)), s = Bits(std::sin(a)),
+                        ns = Bits(-std::sin(a)), o = 0;
+    const std::uint32_t x[16] = {kOne, o, o, o, o, c, s, o, o, ns, c, o, o, o, o, kOne};
+    const std::uint32_t z[16] = {c, s, o, o, ns, c, o, o, o, o, kOne, o, o, o, o, kOne};
+    EXPECT_TRUE(SameBits(mat4::rotateX(a), MatBits(x)));
+    EXPECT_TRUE(SameBits(mat4::rotateZ(a), MatBits(z)));
+  }
+}
+
+// Counter-clockwise seen from the tip of the axis: a quarter turn about +X
+// takes +Y to +Z, about +Z takes +X to +Y, about (1, 1, 1) by a third of a
+// turn takes +X to +Y.
+TEST(Mat4, RotationsTurnCounterClockwise) {
+  const float q = vexo::HALF_PI;
+  EXPECT_TRUE(Near(mat4::rotateX(q).transformPoint(vec3(0, 1, 0)), vec3(0, 0, 1), 1e-7f));
+  EXPECT_TRUE(Near(mat4::rotateX(q).transformPoint(vec3(0, 0, 1)), vec3(0, -1, 0), 1e-7f));
+  EXPECT_TRUE(Near(mat4::rotateZ(q).transformPoint(vec3(1, 0, 0)), vec3(0, 1, 0), 1e-7f));
+  EXPECT_TRUE(Near(mat4::rotateZ(q).transformPoint(vec3(0, 1, 0)), vec3(-1, 0, 0), 1e-7f));
+  const mat4 third = mat4::rotate(vec3(1, 1, 1), vexo::TWO_PI / 3);
+  EXPECT_TRUE(Near(third.transformPoint(vec3(1, 0, 0)), vec3(0, 1, 0), 1e-6f));
+  EXPECT_TRUE(Near(third.transformPoint(vec3(0, 1, 0)), vec3(0, 0, 1), 1e-6f));
+}
+
+// On a coordinate axis rotate's diagonal is 1 + c*0 and 0 + c*1, and each
+// off-diagonal element +0 plus or minus s or a zero: the single-axis
+// builders' bits, whatever cosf and sinf return.
+TEST(Mat4, RotateAboutCoordinateAxesIsTheSingleAxisBuilder) {
+  for (const float a : {0.3f, -2.0f, vexo::HALF_PI, vexo::PI, 4.0f, 1e-6f}) {
+    for (const float k : {1.0f, 3.0f, kAboveThreshold, 1e18f}) {
+      SCOPED_TRACE(::testing::Message() << "angle " << a << ", length " << k);
+      EXPECT_TRUE(SameBits(mat4::rotate(vec3(k, 0, 0), a), mat4::rotateX(a)));
+      EXPECT_TRUE(SameBits(mat4::rotate(vec3(0, k, 0), a), mat4::rotateY(a)));
+      EXPECT_TRUE(SameBits(mat4::rotate(vec3(0, 0, k), a), mat4::rotateZ(a)));
+    }
+  }
+}
+
+TEST(Mat4, RotateAboutADegenerateAxisIsTheIdentity) {
+  const vec3 axes[] = {{0, 0, 0}, {kThreshold, 0, 0}, {0, -kThreshold, 0},
+                       {5e-5f, 5e-5f, 5e-5f}, {kNaN, 1, 0}};
+  for (const vec3& axis : axes) {
+    SCOPED_TRACE(::testing::Message() << axis.x << ", " << axis.y << ", " << axis.z);
+    EXPECT_TRUE(SameBits(mat4::rotate(axis, 0.3f), mat4::identity()));
+  }
+}
+
+TEST(Mat4, RotateAgreesWithTheQuaternion) {
+  const vec3 axis(0.3f, -1.2f, 2.0f);
+  for (const float a : {0.3f, -2.0f, vexo::PI, 5.0f}) {
+    SCOPED_TRACE(a);
+    const mat4 r = mat4::rotate(axis, a);
+    // Scaling the axis by 4 is exact in every step of its normalization.
+    EXPECT_TRUE(SameBits(mat4::rotate(vec3(1.2f, -4.8f, 8.0f), a), r));
+    const vexo::quat q = vexo::quat::fromAxisAngle(axis, a);
+    for (const vec3& v : {vec3(1, 0, 0), vec3(0, 1, 0), vec3(0, 0, 1), vec3(0.6f, -0.8f, 0.5f)})
+      EXPECT_TRUE(Near(r.transformPoint(v), q.rotate(v), 1e-6f));
+  }
+}
+
+TEST(Mat4, FromQuatTable) {
+  using vexo::quat;
+  const std::uint32_t o = 0, m1 = 0xBF800000;
+  const BuilderCase cases[] = {
+      {"identity", mat4::fromQuat(quat()),
+       {kOne, o, o, o, o, kOne, o, o, o, o, kOne, o, o, o, o, kOne}},
+      {"half turn about X", mat4::fromQuat(quat(1, 0, 0, 0)),
+       {kOne, o, o, o, o, m1, o, o, o, o, m1, o, o, o, o, kOne}},
+      {"half turn about Y", mat4::fromQuat(quat(0, 1, 0, 0)),
+       {m1, o, o, o, o, kOne, o, o, o, o, m1, o, o, o, o, kOne}},
+      {"half turn about Z", mat4::fromQuat(quat(0, 0, 1, 0)),
+       {m1, o, o, o, o, m1, o, o, o, o, kOne, o, o, o, o, kOne}},
+      // A third of a turn about (1, 1, 1): X to Y, Y to Z, Z to X.
+      {"third turn", mat4::fromQuat(quat(0.5f, 0.5f, 0.5f, 0.5f)),
+       {o, kOne, o, o, o, o, kOne, o, kOne, o, o, o, o, o, o, kOne}},
+      {"-q, the same turn", mat4::fromQuat(quat(-0.5f, -0.5f, -0.5f, -0.5f)),
+       {o, kOne, o, o, o, o, kOne, o, kOne, o, o, o, o, o, o, kOne}},
+      // A unit quaternion for which 1 - 2y*y - 2z*z in steps, the
+      // homogeneous (w*w + x*x) - (y*y + z*z), or a fused product change
+      // some element.
+      {"rounding", mat4::fromQuat(QuatBits(0xBE96A2F7, 0xBF154684, 0x3E810F85, 0xBF36CCCC)),
+       {0x3E458570, 0xBC8A3E00, 0xBF7B27BA, o, 0x3F33FEA0, 0x3F3325FD, 0x3E013B22, o,
+        0x3F2F367A, 0xBF36D1F2, 0x3E165FF8, o, o, o, o, kOne}},
+      // Not normalized: length L = sqrt(2) gives 2 times the half turn
+      // about (1, 1, 0) / L, plus (1 - 2) on the diagonal.
+      {"length sqrt(2)", mat4::fromQuat(quat(1, 1, 0, 0)),
+       {m1, 0x40000000, o, o, 0x40000000, m1, o, o, o, o, 0xC0400000, o, o, o, o, kOne}},
+      {"length 2, no turn", mat4::fromQuat(quat(0, 0, 0, 2)),
+       {kOne, o, o, o, o, kOne, o, o, o, o, kOne, o, o, o, o, kOne}},
+      {"zero", mat4::fromQuat(quat(0, 0, 0, 0)),
+       {kOne, o, o, o, o, kOne, o, o, o, o, kOne, o, o, o, o, kOne}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(SameBits(c.got, MatBits(c.want)));
+  }
+}
+
+// Where sinf and cosf decide the last bits: the matrix of a quaternion
+// against rotate and the single-axis builders, element by element, and
+// against quat::rotate, point by point, all within 1e-6.
+TEST(Mat4, FromQuatAgreesWithTheOtherRotations) {
+  using vexo::quat;
+  const vec3 axes[] = {{0.3f, -1.2f, 2.0f}, {1, 1, 1}, {-4, 0.5f, 0}};
+  for (const float a : {0.3f, -2.0f, vexo::HALF_PI, vexo::PI, 5.0f}) {
+    SCOPED_TRACE(a);
+    for (const vec3& axis : axes) {
+      SCOPED_TRACE(::testing::Message() << axis.x << ", " << axis.y << ", " << axis.z);
+      const quat q = quat::fromAxisAngle(axis, a);
+      const mat4 m = mat4::fromQuat(q);
+      EXPECT_TRUE(NearFloats(m.m, mat4::rotate(axis, a).m, 1e-6f));
+      for (const vec3& v : {vec3(1, 0, 0), vec3(0, 1, 0), vec3(0, 0, 1), vec3(0.6f, -0.8f, 0.5f)})
+        EXPECT_TRUE(Near(m.transformPoint(v), q.rotate(v), 1e-6f));
+    }
+    EXPECT_TRUE(NearFloats(mat4::fromQuat(quat::fromAxisAngle(vec3(1, 0, 0), a)).m,
+                           mat4::rotateX(a).m, 1e-6f));
+    EXPECT_TRUE(NearFloats(mat4::fromQuat(quat::fromAxisAngle(vec3(0, 1, 0), a)).m,
+                           mat4::rotateY(a).m, 1e-6f));
+    EXPECT_TRUE(NearFloats(mat4::fromQuat(quat::fromAxisAngle(vec3(0, 0, 1), a)).m,
+                           mat4::rotateZ(a).m, 1e-6f));
+  }
+}
+
 TEST(Mat4, PerspectiveMapsNearToMinusOneAndFarToPlusOne) {
   // Exact where every quotient is: near 1, far 3.
   const mat4 p = mat4::perspective(vexo::radians(90), 1, 1, 3);
@@ -275,6 +400,101 @@ TEST(Mat4, TransformPointsMatchesTransformPoint) {
         EXPECT_TRUE(SameBits(inPlace.data()[i], m.transformPoint(points[i])));
       }
     }
+  }
+}
+
+TEST(Mat4, FromColumnsAndColumnKeepEveryElement) {
+  const vec4 c0(1, -0.0f, kNaN, kInf), c1(2, 3, 4, 5), c2(-6, 7, -8, 9),
+      c3(10, 11, 12, -0.0f);
+  const mat4 m = mat4::fromColumns(c0, c1, c2, c3);
+  const std::uint32_t want[16] = {kOne,       kNegZero,   0x7FC00000, 0x7F800000,
+                                  0x40000000, 0x40400000, 0x40800000, 0x40A00000,
+                                  0xC0C00000, 0x40E00000, 0xC1000000, 0x41100000,
+                                  0x41200000, 0x41300000, 0x41400000, kNegZero};
+  EXPECT_TRUE(SameBits(m, MatBits(want)));
+  const vec4 columns[4] = {c0, c1, c2, c3};
+  for (int c = 0; c < 4; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_TRUE(SameBits(m.column(c), columns[c]));
+  }
+}
+
+// a is kRowSums[0]'s matrix and b's columns are the vectors of kRowSums[0],
+// [1] and [2] and (0.75, -5, 0, 1): column 0 of a * b is kRowSums[0]'s
+// product, whose inputs tell every other order of the row sums, and a
+// fused product, apart.
+TEST(Mat4, ProductColumnIsMatrixTimesColumn) {
+  const mat4 a = MatBits(kRowSums[0].m);
+  const auto column = [](const std::uint32_t (&v)[4]) {
+    return Vec4Bits(v[0], v[1], v[2], v[3]);
+  };
+  const mat4 b = mat4::fromColumns(column(kRowSums[0].v), column(kRowSums[1].v),
+                                   column(kRowSums[2].v), vec4(0.75f, -5, 0, 1));
+  const std::uint32_t want[16] = {
+      0x3AAC6E0C, 0xBFFC4DEA, 0x40FB838D, 0x4050B8FD, 0xBB8A84B0, 0x3E380869,
+      0x3E329A30, 0x3ABEA357, 0xBEF143D3, 0x4141D048, 0xBFBF3D99, 0x4124767E,
+      0x3DFC276C, 0xC0A3015F, 0xC046631D, 0x40A61B3F};
+  const mat4 ab = a * b;
+  EXPECT_TRUE(SameBits(ab, MatBits(want)));
+  for (int j = 0; j < 4; ++j) {
+    SCOPED_TRACE(j);
+    EXPECT_TRUE(SameBits(ab.column(j), a * b.column(j)));
+  }
+}
+
+TEST(Mat4, ProductAppliesTheRightFactorFirst) {
+  // Scale, then move: the translation stays as it is. The other way round
+  // scales it to (2, 8, 24).
+  const std::uint32_t two = 0x40000000, four = 0x40800000, eight = 0x41000000;
+  const std::uint32_t scaleFirst[16] = {two, 0, 0, 0, 0, four, 0, 0, 0, 0, eight, 0,
+                                        kOne, two, 0x40400000, kOne};
+  const std::uint32_t moveFirst[16] = {two, 0, 0, 0, 0, four, 0, 0, 0, 0, eight, 0,
+                                       two, eight, 0x41C00000, kOne};
+  const mat4 t = mat4::translate(1, 2, 3), s = mat4::scale(2, 4, 8);
+  EXPECT_TRUE(SameBits(t * s, MatBits(scaleFirst)));
+  EXPECT_TRUE(SameBits(s * t, MatBits(moveFirst)));
+  EXPECT_TRUE(SameBits((t * s).transformPoint(vec3(1, 1, 1)), vec3(3, 6, 11)));
+}
+
+TEST(Mat4, TransposedSwapsColumnsAndRows) {
+  const mat4 m = MatBits(kRowSums[2].m);
+  mat4 withSpecials = m;
+  withSpecials.at(1, 3) = -0.0f;
+  withSpecials.at(3, 0) = kNaN;
+  for (const mat4& a : {m, withSpecials}) {
+    const mat4 t = a.transposed();
+    for (int c = 0; c < 4; ++c)
+      for (int r = 0; r < 4; ++r)
+        EXPECT_TRUE(SameBits(t.at(c, r), a.at(r, c))) << "at(" << c << ", " << r << ")";
+  }
+}
+
+struct VectorCase {
+  const char* name;
+  mat4 m;
+  vec3 v, want;
+};
+
+TEST(Mat4, TransformVectorTable) {
+  const VectorCase cases[] = {
+      // Every other order of the three terms, a fused product, or adding
+      // column 3 changes some component.
+      {"row sums in order", MatBits(kRowSums[1].m),
+       Vec3Bits(kRowSums[1].v[0], kRowSums[1].v[1], kRowSums[1].v[2]),
+       Vec3Bits(0x3B977F62, 0x3A0B4215, 0xBA0E8D5F)},
+      // Each row is (-0 + -0) + -0; a fourth term at(3,r)*0 = +0 would make
+      // it +0.
+      {"signed zeros kept", mat4::identity(), vec3(-0.0f, -0.0f, -0.0f),
+       vec3(-0.0f, -0.0f, -0.0f)},
+      {"no translation", mat4::translate(5, -6, 7), vec3(1, 2, -3), vec3(1, 2, -3)},
+      // at(2,2) = -2 and at(2,3) = -1: transformPoint would add at(3,2) = -3
+      // to z and divide by w = 2, giving (0.5, 0.5, 0.5).
+      {"no divide", mat4::perspective(vexo::radians(90), 1, 1, 3), vec3(1, 1, -2),
+       vec3(1, 1, 4)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(SameBits(c.m.transformVector(c.v), c.want));
   }
 }
 

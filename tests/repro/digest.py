@@ -143,6 +143,33 @@ def _transform_point(r):
     return model.mat4_transform_point(m, Vec3(r))
 
 
+def _from_columns(r):
+    c0, c1, c2 = Vec4(r), Vec4(r), Vec4(r)
+    return model.mat4_from_columns(c0, c1, c2, Vec4(r))
+
+
+def _from_quat(r):
+    return model.mat4_from_quat(NearUnit(r) if r.below(2) == 0 else Quat(r))
+
+
+def _columns(r):
+    m = Mat4(r)
+    return [e for c in range(4) for e in model.mat4_column(m, c)]
+
+
+def _mat4_products(r):
+    m = Mat4(r)
+    by_vector = model.mat4_mul_vec4(m, Vec4(r))
+    return list(by_vector) + model.mat4_mul_mat4(m, Mat4(r))
+
+
+def _transform_vector(r):
+    m = Mat4(r)
+    v = Vec3(r)
+    if r.below(4) == 0:  # a vector of signed zeros
+        signs = r.below(8)
+        v = tuple(-0.0 if signs & bit else 0.0 for bit in (1, 2, 4))
+    return model.mat4_transform_vector(m, v)
 def _affine_or_any(r):
     m = Mat4(r)
     if r.below(2) == 0:
@@ -240,8 +267,16 @@ CASES = [
     ("mat4.rotateY", 20000, 4, _one(Float, model.mat4_rotate_y)),
     ("mat4.perspective", 20000, 6, lambda r: model.mat4_perspective(*Vec4(r))),
     ("mat4.lookAt", 20000, 13, _look_at),
+    ("mat4.fromColumns", 20000, 13, _from_columns),
+    ("mat4.rotateX", 20000, 4, _one(Float, model.mat4_rotate_x)),
+    ("mat4.rotateZ", 20000, 4, _one(Float, model.mat4_rotate_z)),
+    ("mat4.rotate", 20000, 10, _two(Vec3, Float, model.mat4_rotate)),
+    ("mat4.fromQuat", 20000, 9, _from_quat),
     ("mat4.transformPoints", 2000, 140, _transform_points),
-    ("mat4.operator*", 20000, 16, _two(Mat4, Vec4, model.mat4_mul_vec4)),
+    ("mat4.column", 20000, 14, _columns),
+    ("mat4.operator*", 20000, 38, _mat4_products),
+    ("mat4.transposed", 20000, 14, _one(Mat4, model.mat4_transposed)),
+    ("mat4.transformVector", 20000, 15, _transform_vector),
     ("mat4.transformPoint", 20000, 15, _transform_point),
     ("mat4.determinant", 20000, 20, _one(_affine_or_any, model.mat4_determinant)),
     ("mat4.inverted", 20000, 60, _one(_affine_or_any, model.mat4_inverted)),

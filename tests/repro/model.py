@@ -292,6 +292,69 @@ def mat4_rotate_y(angle):
     return m
 
 
+def mat4_rotate_x(angle):
+    c = cosf(angle)
+    s = sinf(angle)
+    m = mat4_identity()
+    _set(m, 1, 1, c)
+    _set(m, 1, 2, s)
+    _set(m, 2, 1, -s)
+    _set(m, 2, 2, c)
+    return m
+
+
+def mat4_rotate_z(angle):
+    c = cosf(angle)
+    s = sinf(angle)
+    m = mat4_identity()
+    _set(m, 0, 0, c)
+    _set(m, 0, 1, s)
+    _set(m, 1, 0, -s)
+    _set(m, 1, 1, c)
+    return m
+
+
+def mat4_rotate(axis, angle):
+    if not vec3_length(axis) > DEGENERACY_THRESHOLD:
+        return mat4_identity()
+    n = vec3_normalized(axis)
+    c = cosf(angle)
+    s = sinf(angle)
+    t = sub(1.0, c)
+    m = mat4_identity()
+    for i in range(3):
+        nn = mul(n[i], n[i])
+        _set(m, i, i, add(nn, mul(c, sub(1.0, nn))))
+    # (i, j, k): the pair i < j and the third axis; element (j, i) adds s*n[k]
+    # when (i, j, k) is a cyclic order of (0, 1, 2), else subtracts it.
+    for i, j, k in ((0, 1, 2), (0, 2, 1), (1, 2, 0)):
+        tnn = mul(mul(t, n[i]), n[j])
+        sn = mul(s, n[k])
+        cyclic = (i, j, k) in ((0, 1, 2), (1, 2, 0))
+        _set(m, i, j, add(tnn, sn) if cyclic else sub(tnn, sn))
+        _set(m, j, i, sub(tnn, sn) if cyclic else add(tnn, sn))
+    return m
+
+
+def mat4_from_quat(q):
+    x, y, z, w = q
+
+    def doubled(v):
+        return add(v, v)
+
+    m = mat4_identity()
+    _set(m, 0, 0, sub(1.0, doubled(add(mul(y, y), mul(z, z)))))
+    _set(m, 1, 1, sub(1.0, doubled(add(mul(x, x), mul(z, z)))))
+    _set(m, 2, 2, sub(1.0, doubled(add(mul(x, x), mul(y, y)))))
+    _set(m, 0, 1, doubled(add(mul(x, y), mul(z, w))))
+    _set(m, 1, 0, doubled(sub(mul(x, y), mul(z, w))))
+    _set(m, 0, 2, doubled(sub(mul(x, z), mul(y, w))))
+    _set(m, 2, 0, doubled(add(mul(x, z), mul(y, w))))
+    _set(m, 1, 2, doubled(add(mul(y, z), mul(x, w))))
+    _set(m, 2, 1, doubled(sub(mul(y, z), mul(x, w))))
+    return m
+
+
 def mat4_perspective(fov_y, aspect, z_near, z_far):
     t = tanf(div(fov_y, 2.0))
     depth = sub(z_far, z_near)
@@ -320,6 +383,10 @@ def mat4_look_at(eye, target, up):
     return m
 
 
+def mat4_from_columns(c0, c1, c2, c3):
+    return list(c0) + list(c1) + list(c2) + list(c3)
+
+
 def mat4_transform_points(m, points):
     return [mat4_transform_point(m, p) for p in points]
 
@@ -335,6 +402,31 @@ def mat4_transform_point(m, p):
     return vec4_perspective_divide(mat4_mul_vec4(m, (p[0], p[1], p[2], 1.0)))
 
 
+def mat4_column(m, c):
+    return tuple(m[c * 4 + r] for r in range(4))
+
+
+def mat4_mul_mat4(a, b):
+    """Element (c, r) is row r of a times column c of b, summed as in
+    mat4_mul_vec4."""
+    out = mat4_zero()
+    for c in range(4):
+        for r in range(4):
+            _set(out, c, r,
+                 add(add(add(mul(a[r], b[c * 4]), mul(a[4 + r], b[c * 4 + 1])),
+                         mul(a[8 + r], b[c * 4 + 2])),
+                     mul(a[12 + r], b[c * 4 + 3])))
+    return out
+
+
+def mat4_transposed(m):
+    return [m[r * 4 + c] for c in range(4) for r in range(4)]
+
+
+def mat4_transform_vector(m, v):
+    """The first three terms of each of rows 0..2; at(3, r)*0 not added."""
+    return tuple(add(add(mul(m[r], v[0]), mul(m[4 + r], v[1])), mul(m[8 + r], v[2]))
+                 for r in range(3))
 # Inverses: a(c, r) is m[c*4 + r]. The 2x2 minors of rows i < j in columns
 # 0 and 1 (s) and in columns 2 and 3 (t).
 _ROW_PAIRS = ((0, 1), (0, 2), (0, 3), (1, 2), (1, 3), (2, 3))

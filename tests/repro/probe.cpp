@@ -252,6 +252,11 @@ static_assert(CBits(kMV.x) == 0x40F24DD4u && CBits(kMV.y) == 0x41088B44u &&
 static_assert(CBits(kMP.x) == 0x3F393193u && CBits(kMP.y) == 0x3F50CBB6u &&
                   CBits(kMP.z) == 0x3F6865DCu,
               "constexpr transformPoint");
+constexpr mat4 kMM = kM * kM;
+static_assert(CBits(kMM.m[0]) == 0xBB6BED00u && CBits(kMM.m[1]) == 0xBF8D97F4u &&
+                  CBits(kMM.m[3]) == 0xC053EDFAu && CBits(kMM.m[4]) == 0x40AE2B6Cu &&
+                  CBits(kMM.m[13]) == 0x41AE6F00u && CBits(kMM.m[14]) == 0x41DA2EB4u,
+              "constexpr mat4 * mat4");
 constexpr quat kQ(0.1f, -0.7f, 0.3f, 0.6f);
 constexpr quat kQR = kQ * quat(-0.4f, 0.2f, 0.9f, 0.1f);
 constexpr vec3 kRot = kQ.rotate(vec3(kV.x, kV.y, kV.z));
@@ -377,6 +382,19 @@ int main() {
     const vec3 target = r.below(4) == 0 ? eye : Vec3(r);
     d.add(mat4::lookAt(eye, target, Vec3(r)));
   });
+  Run("mat4.fromColumns", 20000, [](Rng& r, Digest& d) {
+    const vec4 c0 = Vec4(r), c1 = Vec4(r), c2 = Vec4(r);
+    d.add(mat4::fromColumns(c0, c1, c2, Vec4(r)));
+  });
+  Run("mat4.rotateX", 20000, [](Rng& r, Digest& d) { d.add(mat4::rotateX(Float(r))); });
+  Run("mat4.rotateZ", 20000, [](Rng& r, Digest& d) { d.add(mat4::rotateZ(Float(r))); });
+  Run("mat4.rotate", 20000, [](Rng& r, Digest& d) {
+    const vec3 axis = Vec3(r);
+    d.add(mat4::rotate(axis, Float(r)));
+  });
+  Run("mat4.fromQuat", 20000, [](Rng& r, Digest& d) {
+    d.add(mat4::fromQuat(r.below(2) == 0 ? NearUnit(r) : Quat(r)));
+  });
   // 21 points into another array: the 8-lane and the 4-lane loop and the
   // one-by-one remainder after each; then 5 in place. Each point's formula
   // is mat4.transformPoint's, which has cases of its own: this one needs
@@ -391,7 +409,28 @@ int main() {
     m.transformPoints(points, points, 5);
     for (int i = 0; i < 5; ++i) d.add(points[i]);
   });
-  Run("mat4.operator*", 20000, [](Rng& r, Digest& d) { const mat4 m = Mat4(r); d.add(m * Vec4(r)); });
+  Run("mat4.column", 20000, [](Rng& r, Digest& d) {
+    const mat4 m = Mat4(r);
+    for (int c = 0; c < 4; ++c) d.add(m.column(c));
+  });
+  Run("mat4.operator*", 20000, [](Rng& r, Digest& d) {
+    const mat4 m = Mat4(r);
+    d.add(m * Vec4(r));
+    d.add(m * Mat4(r));
+  });
+  Run("mat4.transposed", 20000, [](Rng& r, Digest& d) { d.add(Mat4(r).transposed()); });
+  // One case in four a vector of signed zeros, so that many row sums are
+  // sums of zeros, where a fourth term at(3,r)*0 would change the sign.
+  Run("mat4.transformVector", 20000, [](Rng& r, Digest& d) {
+    const mat4 m = Mat4(r);
+    vec3 v = Vec3(r);
+    if (r.below(4) == 0) {
+      const std::uint32_t signs = r.below(8);
+      v = vec3((signs & 1) != 0 ? -0.0f : 0.0f, (signs & 2) != 0 ? -0.0f : 0.0f,
+               (signs & 4) != 0 ? -0.0f : 0.0f);
+    }
+    d.add(m.transformVector(v));
+  });
   Run("mat4.transformPoint", 20000, [](Rng& r, Digest& d) {
     mat4 m = Mat4(r);
     if (r.below(2) == 0) m.at(3, 3) = 1;  // affine-like rows as well
