@@ -767,8 +767,9 @@ struct quat {
   // half turn na + nb is exact (components that nearly cancel sum
   // exactly), where d would be rounded before 1 + d cancels. What is left
   // is that na and nb are unit only to an ulp, which a nearly opposite pair
-  // magnifies: the image of a is off by about 5e-8 divided by the radians
-  // the angle falls short of a half turn (about 5e-5 at 0.001).
+  // magnifies: the image of na is off by up to about 5e-7 divided by the
+  // radians the angle falls short of a half turn (5e-4 at 0.001); for a and
+  // b at most 120 degrees apart, by under 1e-6.
   // Degenerate: a la or lb not above DEGENERACY_THRESHOLD, NaN or infinite
   // (an infinite component, or one so large that the squared length
   // overflows, beyond about 1.8e19) gives the identity; no input gives NaN.

@@ -352,7 +352,7 @@ TEST(FromTo, Table) {
 
 TEST(FromTo, MapsAToB) {
   // Tolerances: a few ulps for well separated directions; near a half
-  // turn, about 5e-8 over the radians short of it.
+  // turn, up to about 5e-7 over the radians short of it (4.6e-5 here).
   const struct {
     vec3 a, b;
     float tolerance;
