@@ -26,6 +26,15 @@ static_assert(CBits(mat4::translate(10, 20, 30).transformPoint(vec3(1, 2, 3)).z)
                   CBits(33.0f), "transformPoint");
 static_assert(CBits((quat(1, 0, 0, 0) * quat(0, 1, 0, 0)).z) == CBits(1.0f),
               "quat product");
+// The squares of quat_test's "squares summed in order" case, 0x401553CD in
+// any other order.
+constexpr quat kSquares(__builtin_bit_cast(float, 0xBFA43EC5u),
+                        __builtin_bit_cast(float, 0x3C9A0BD8u),
+                        __builtin_bit_cast(float, 0x3F539A7Cu),
+                        __builtin_bit_cast(float, 0xBD65AE3Du));
+static_assert(CBits(kSquares.dot(kSquares)) == 0x401553CCu, "quat dot, in order");
+static_assert(-quat(1, 0, 0, 2) == quat(-1, 0, 0, -2) && quat(1, 2, 3, 4) * 0.5f != quat(),
+              "quat negation, scaling and equality");
 
 // A general matrix whose products all round.
 constexpr mat4 MakeMatrix() {

@@ -1,4 +1,5 @@
-// quat: construction, product, rotation, normalization and slerp.
+// quat: construction, product, rotation, normalization, slerp, and the
+// operations built on them: dot, inverse, equality, nlerp, fromTo, fromMat4.
 #include <new>
 
 #include "support.hpp"
@@ -188,6 +189,253 @@ TEST(Slerp, NanPropagates) {
   const quat h = quat::slerp(quat(), quat(kNaN, 0, 0, 1), 0.5f);
   EXPECT_TRUE(std::isnan(h.x) && std::isnan(h.y) && std::isnan(h.z) &&
               std::isnan(h.w));
+}
+
+}  // namespace
+
+namespace {
+
+using vexo::mat4;
+
+// Cases from above whose sums every other order rounds differently: the
+// squares of "squares summed in order", and slerp's "d at the threshold in
+// this order only".
+TEST(Quat, DotSumsInOrder) {
+  const quat s = QuatBits(0xBFA43EC5, 0x3C9A0BD8, 0x3F539A7C, 0xBD65AE3D);
+  EXPECT_TRUE(SameBits(s.dot(s), FromBits(0x401553CC)));
+  EXPECT_TRUE(SameBits(QuatBits(0x3E6B2718, 0x3FC98FA8, 0x3F287788, 0xBD7FC54C)
+                           .dot(QuatBits(0x4022BBEA, 0x3E9AA316, 0xBBC4BE70, 0x3F65D4A0)),
+                       vexo::SLERP_LINEAR_THRESHOLD));
+  EXPECT_TRUE(SameBits(quat(1, 2, 3, 4).dot(quat(-5, 6, -7, 8)), 18.0f));
+}
+
+struct InvertCase {
+  const char* name;
+  quat in;
+  quat want;
+};
+const InvertCase kInverted[] = {
+    // True divisions by 30: a product by 1/30 would make z 0xBDCCCCCE.
+    {"divides by the squared length", {1, 2, 3, 4},
+     QuatBits(0xBD088889, 0xBD888889, 0xBDCCCCCD, 0x3E088889)},
+    // ... and w 0xBC2FBF32 here.
+    {"signs", {0.5f, -0.25f, 3, -0.1f}, QuatBits(0xBD5BAEFE, 0x3CDBAEFE, 0xBEA4C33E, 0xBC2FBF31)},
+    // Zeros: the vector part's negated, w's kept.
+    {"next float above the threshold", {kAboveThreshold, 0, 0, 0},
+     QuatBits(0xC61C4000, 0x80000000, 0x80000000, 0x00000000)},
+    {"identity", {0, 0, 0, 1}, QuatBits(0x80000000, 0x80000000, 0x80000000, 0x3F800000)},
+    {"zero", {0, 0, 0, 0}, {0, 0, 0, 1}},
+    {"length at the threshold", {0, 0, 0, kThreshold}, {0, 0, 0, 1}},
+    {"nan", {kNaN, 0, 0, 1}, {0, 0, 0, 1}},
+    // lengthSquared overflows: each component divided by infinity.
+    {"squared length overflows", {-1e20f, 0, 0, 1e20f},
+     QuatBits(0x00000000, 0x80000000, 0x80000000, 0x00000000)},
+};
+
+TEST(Quat, InvertedTable) {
+  for (const auto& c : kInverted) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(SameBits(c.in.inverted(), c.want));
+  }
+  const quat q(0.5f, -0.25f, 3, -0.1f);
+  EXPECT_TRUE(Near(q * q.inverted(), quat(), 1e-7f));
+  EXPECT_TRUE(Near(q.inverted() * q, quat(), 1e-7f));
+}
+
+TEST(Quat, NegateAndScale) {
+  EXPECT_TRUE(SameBits(-quat(1, -0.0f, 0, kInf), quat(-1, 0, -0.0f, -kInf)));
+  // Each product as it stands, signed zeros included.
+  EXPECT_TRUE(SameBits(quat(0.1f, -0.0f, 0, 3) * -0.3f,
+                       quat(0.1f * -0.3f, 0, -0.0f, 3 * -0.3f)));
+  EXPECT_TRUE(SameBits(quat(1, 2, 3, 4) * 0.5f, quat(0.5f, 1, 1.5f, 2)));
+}
+
+struct EqualCase {
+  const char* name;
+  quat a, b;
+  bool equal;
+};
+const EqualCase kEqual[] = {
+    {"same", {1, 2, 3, 4}, {1, 2, 3, 4}, true},
+    {"+0 and -0", {0, -0.0f, 0, 1}, {-0.0f, 0, 0, 1}, true},
+    {"x differs", {1, 2, 3, 4}, {1.5f, 2, 3, 4}, false},
+    {"w differs", {1, 2, 3, 4}, {1, 2, 3, 5}, false},
+    {"q and -q", {0, 0.6f, 0, 0.8f}, {-0.0f, -0.6f, -0.0f, -0.8f}, false},
+    {"nan in both", {0, 0, kNaN, 1}, {0, 0, kNaN, 1}, false},
+};
+
+TEST(Quat, EqualityTable) {
+  for (const auto& c : kEqual) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.a == c.b, c.equal);
+    EXPECT_EQ(c.b == c.a, c.equal);
+    EXPECT_EQ(c.a != c.b, !c.equal);
+  }
+}
+
+struct NlerpCase {
+  const char* name;
+  quat a, b;
+  float t;
+  quat want;
+};
+const NlerpCase kNlerp[] = {
+    // slerp's nearly opposite case, the same bits.
+    {"nearly opposite: b negated, then blended", {1.25f, 0.5f, 0.25f, 0.125f},
+     {-1, 0.015625f, 0.03125f, 0.0625f}, 0.25f,
+     QuatBits(0x3F715F33, 0x3E96DB80, 0x3E1217F0, 0x3D7E135E)},
+    // d is -0: b kept, so x = -0 + (1 - -0)*0.5.
+    {"d -0 keeps b", {-0.0f, 0.6f, 0, 0.8f}, {1, -0.0f, -0.0f, -0.0f}, 0.5f,
+     QuatBits(0x3F3504F3, 0x3ED93924, 0x00000000, 0x3F10D0C3)},
+    // Far apart, a normalized blend: slerp's arc gives y 0x3EA1E89B.
+    {"blend, not arc", {0, 0, 0, 1}, {0, 0.6f, 0, 0.8f}, 0.5f,
+     QuatBits(0x00000000, 0x3EA1E89C, 0x00000000, 0x3F72DCEA)},
+    {"shorter arc", {0, 0, 0, 1}, {-0.0f, -0.6f, -0.0f, -0.8f}, 0.5f,
+     QuatBits(0x00000000, 0x3EA1E89C, 0x00000000, 0x3F72DCEA)},
+    {"t = 0 normalizes a", {0, 0, 0, 2}, {1, 0, 0, 0}, 0, {0, 0, 0, 1}},
+    {"degenerate blend", {0, 0, 0, 0}, {0, 0, 0, 0}, 0.5f, {0, 0, 0, 1}},
+    {"nan t", {0, 0, 0, 1}, {1, 0, 0, 0}, kNaN, {0, 0, 0, 1}},
+};
+
+TEST(Nlerp, Table) {
+  for (const auto& c : kNlerp) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(SameBits(quat::nlerp(c.a, c.b, c.t), c.want));
+  }
+}
+
+TEST(Nlerp, IsSlerpsLinearBranch) {
+  const quat a = quat::fromAxisAngle(vec3(1, 2, 3), 0.8f);
+  const quat near = quat::fromAxisAngle(vec3(1, 2, 3), 0.83f);
+  for (const quat& b : {near, -near, a}) {
+    for (const float t : {-0.5f, 0.0f, 0.3f, 1.0f, 1.7f}) {
+      EXPECT_TRUE(SameBits(quat::nlerp(a, b, t), quat::slerp(a, b, t)));
+    }
+  }
+}
+
+struct FromToCase {
+  const char* name;
+  vec3 a, b;
+  quat want;
+};
+const FromToCase kFromTo[] = {
+    {"X to Y", {1, 0, 0}, {0, 1, 0}, QuatBits(0, 0, 0x3F3504F3, 0x3F3504F3)},
+    {"lengths do not matter", {3, 4, 0}, {0, 0, 5},
+     QuatBits(0x3F10D0C3, 0xBED93924, 0x00000000, 0x3F3504F4)},
+    {"general", {1, 2, 3}, {-2, 0.5f, 1}, QuatBits(0x3D181A80, 0xBF051736, 0x3EAB1DD8, 0x3F49072C)},
+    {"same direction", {1, 0, 0}, {2, 0, 0}, {0, 0, 0, 1}},
+    // Opposite: a half turn about na x (the least aligned axis), ties to
+    // X, then Y: +X picks Y (Z would turn about -Y), +Z picks X (Y would
+    // turn about -X), +Y picks X.
+    {"+X to -X", {1, 0, 0}, {-1, 0, 0}, {0, 0, 1, 0}},
+    {"+Z to -Z", {0, 0, 1}, {0, 0, -1}, {0, 1, 0, 0}},
+    {"+Y to -Y", {0, 1, 0}, {0, -1, 0}, {0, 0, -1, 0}},
+    {"(1, 1, 0) picks Z", {1, 1, 0}, {-1, -1, 0}, QuatBits(0x3F3504F4, 0xBF3504F4, 0, 0)},
+    {"(1, -2, 3) picks X", {1, -2, 3}, {-1, 2, -3},
+     QuatBits(0x80000000, 0x3F55013F, 0x3F0E00D5, 0x00000000)},
+    // na + nb = (0, 5e-5, 0), not above the threshold: the half turn.
+    {"nearly opposite", {1, 0, 0}, {-1, 5e-5f, 0}, {0, 0, 1, 0}},
+    {"a zero", {0, 0, 0}, {0, 1, 0}, {0, 0, 0, 1}},
+    {"b at the threshold", {0, 1, 0}, {kThreshold, 0, 0}, {0, 0, 0, 1}},
+    {"nan", {1, 0, 0}, {0, kNaN, 1}, {0, 0, 0, 1}},
+    {"infinite", {kInf, 0, 0}, {0, 1, 0}, {0, 0, 0, 1}},
+    {"squared length overflows", {0, 1, 0}, {0, 0, 1e20f}, {0, 0, 0, 1}},
+};
+
+TEST(FromTo, Table) {
+  for (const auto& c : kFromTo) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(SameBits(quat::fromTo(c.a, c.b), c.want));
+  }
+}
+
+TEST(FromTo, MapsAToB) {
+  // Tolerances: a few ulps for well separated directions; near a half
+  // turn, up to about 5e-7 over the radians short of it (4.6e-5 here).
+  const struct {
+    vec3 a, b;
+    float tolerance;
+  } kPairs[] = {
+      {{1, 2, 3}, {-2, 0.5f, 1}, 3e-7f},
+      {{0.3f, -0.1f, 0.9f}, {0.31f, -0.1f, 0.89f}, 3e-7f},
+      {{-4, 1, 0.5f}, {4, -1.1f, -0.4f}, 2e-6f},
+      {{1, 0, 0}, {-1, 1e-3f, 0}, 1e-4f},
+  };
+  for (const auto& p : kPairs) {
+    const quat q = quat::fromTo(p.a, p.b);
+    EXPECT_TRUE(Near(q.rotate(p.a.normalized()), p.b.normalized(), p.tolerance));
+    EXPECT_NEAR(q.length(), 1.0f, 3e-7f);
+  }
+}
+
+// The rotation part of m, rows r0, r1, r2 of the upper 3x3.
+mat4 Rotation(const float (&rows)[3][3]) {
+  mat4 m = mat4::identity();
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) m.at(c, r) = rows[r][c];
+  }
+  return m;
+}
+
+struct FromMat4Case {
+  const char* name;
+  float rows[3][3];
+  quat want;
+};
+const FromMat4Case kFromMat4[] = {
+    {"identity", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0, 0, 0, 1}},
+    {"half turn about X", {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}, {1, 0, 0, 0}},
+    {"half turn about Y", {{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}, {0, 1, 0, 0}},
+    {"half turn about Z", {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}, {0, 0, 1, 0}},
+    {"half turn about (1, 1, 0)", {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}},
+     QuatBits(0x3F3504F3, 0x3F3504F3, 0, 0)},
+    {"90 degrees about X", {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, QuatBits(0x3F3504F3, 0, 0, 0x3F3504F3)},
+    {"90 degrees about Z", {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}, QuatBits(0, 0, 0x3F3504F3, 0x3F3504F3)},
+    {"120 degrees about (1, 1, 1)", {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, {0.5f, 0.5f, 0.5f, 0.5f}},
+    // The rotations of (0.2, 0.4, 0.4, 0.8) with its components permuted
+    // and signs changed, each branch once: the largest component comes
+    // out positive, and every off-diagonal pair's sign shows.
+    {"w largest", {{0.36f, -0.48f, 0.8f}, {0.8f, 0.6f, 0}, {-0.48f, 0.64f, 0.6f}},
+     QuatBits(0x3E4CCCCC, 0x3ECCCCCC, 0x3ECCCCCC, 0x3F4CCCCD)},
+    {"x largest", {{0.6f, 0, 0.8f}, {-0.64f, -0.6f, 0.48f}, {0.48f, -0.8f, -0.36f}},
+     QuatBits(0x3F4CCCCD, 0xBE4CCCCC, 0x3ECCCCCC, 0xBECCCCCC)},
+    {"y largest", {{-0.36f, -0.48f, -0.8f}, {-0.8f, 0.6f, 0}, {0.48f, 0.64f, -0.6f}},
+     QuatBits(0xBECCCCCC, 0x3F4CCCCD, 0x3E4CCCCC, 0xBECCCCCC)},
+    {"z largest", {{-0.36f, 0.48f, -0.8f}, {-0.8f, -0.6f, 0}, {-0.48f, 0.64f, 0.6f}},
+     QuatBits(0xBECCCCCC, 0x3E4CCCCC, 0x3F4CCCCD, 0xBECCCCCC)},
+    // t = 1 = R00: the tie goes to w. The x branch would swap x and w.
+    {"tie of trace and R00", {{1, 0, 0}, {0, 0, -0.75f}, {0, 0.75f, 0}},
+     QuatBits(0x3F07C3B7, 0, 0, 0x3F3504F3)},
+    {"zero matrix", {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {0, 0, 0, 0.5f}},
+};
+
+TEST(FromMat4, Table) {
+  for (const auto& c : kFromMat4) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(SameBits(quat::fromMat4(Rotation(c.rows)), c.want));
+  }
+  // Column 3 and row 3 are not read.
+  mat4 m = mat4::translate(5, -6, 7);
+  m.at(0, 3) = 2;
+  m.at(3, 3) = -9;
+  EXPECT_TRUE(SameBits(quat::fromMat4(m), quat(0, 0, 0, 1)));
+}
+
+TEST(FromMat4, RotateYRoundTrip) {
+  // rotateY and fromAxisAngle take their last bits from sinf and cosf; q
+  // and -q are the same rotation, and fromMat4 makes the largest part
+  // positive.
+  for (const float a : {0.0f, 0.4f, -1.2f, 2.0f, 3.1f, vexo::PI, -vexo::HALF_PI, 4.5f}) {
+    SCOPED_TRACE(a);
+    const quat q = quat::fromMat4(mat4::rotateY(a));
+    const quat want = quat::fromAxisAngle(kY, a);
+    EXPECT_TRUE(Near(q, want, 1e-6f) || Near(q, -want, 1e-6f));
+    for (const vec3& v : {kX, kZ, vec3(1, 2, -3)}) {
+      const vexo::vec4 mv = mat4::rotateY(a) * vexo::vec4(v, 0);
+      EXPECT_TRUE(Near(q.rotate(v), vec3(mv.x, mv.y, mv.z), 2e-6f));
+    }
+  }
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import model  # noqa: E402
 from inputs import (Float, INDICES, Mat4, NearUnit, Nudged, Partner, Partner3,  # noqa: E402
-                    Partner4, Quat, Rng, SLERP_T, Tolerance, Vec3, Vec4, fnv1a64)
+                    Partner4, Quat, Rng, SLERP_T, Tolerance, Vec3, Vec4, fnv1a64,
+                    from_bits, to_bits)
 
 NAME_WIDTH = 24
 MASK64 = (1 << 64) - 1
@@ -215,6 +216,74 @@ def _ulp_distance(r):
     a = Float(r)
     b = Nudged(r, a) if r.below(2) == 0 else Float(r)
     return (model.ulp_distance(a, b),)
+def _operator_mul(r):
+    a = Quat(r)
+    return model.quat_mul(a, Quat(r)) + model.quat_scale(a, Float(r))
+
+
+def _inverted(r):
+    q = NearUnit(r) if r.below(2) == 0 else Quat(r)
+    return model.quat_inverted(q)
+
+
+def _pair(r):
+    a = Quat(r)
+    kind = r.below(3)
+    b = a
+    if kind == 1:
+        c = list(a)
+        i = r.below(4)
+        c[i] = -c[i] if r.below(2) == 0 else Float(r)
+        b = tuple(c)
+    elif kind == 2:
+        b = Quat(r)
+    return a, b
+
+
+def _equal(r):
+    return (1.0 if model.quat_eq(*_pair(r)) else 0.0,)
+
+
+def _unequal(r):
+    return (0.0 if model.quat_eq(*_pair(r)) else 1.0,)
+
+
+def _nlerp(r):
+    kind = r.below(4)
+    a = Quat(r) if kind == 3 else NearUnit(r)
+    if kind == 0:
+        b = a
+    elif kind == 3:
+        b = Quat(r)
+    else:
+        b = NearUnit(r)
+    t = SLERP_T[r.below(9)] if r.below(2) == 0 else Float(r)
+    return model.quat_nlerp(a, b, t)
+
+
+FROM_TO_PARTS = (0.0, -0.0, 1.0, -1.0, 0.5, 2.0)
+
+
+def _from_to(r):
+    kind = r.below(4)
+    a = Vec3(r)
+    if kind == 3:
+        a = tuple(FROM_TO_PARTS[r.below(6)] for _ in range(3))
+    b = Vec3(r) if kind == 0 else (-a[0], -a[1], -a[2])
+    if kind == 2:
+        b = tuple(from_bits((to_bits(c) + r.below(9) - 4) & 0xFFFFFFFF) for c in b)
+    return model.quat_from_to(a, b)
+
+
+FROM_MAT4_DIAGONAL = (-1.0, 0.0, 1.0, 0.5, -0.5)
+
+
+def _from_mat4(r):
+    m = Mat4(r)
+    if r.below(4) == 0:
+        for i in range(3):
+            m[i * 5] = FROM_MAT4_DIAGONAL[r.below(5)]
+    return model.quat_from_mat4(m)
 
 
 # The named constants digested first on the constants line, in this order,
@@ -288,11 +357,19 @@ CASES = [
     ("quat.length", 20000, 4, _one(Quat, model.quat_length)),
     ("quat.normalized", 20000, 4, _one(Quat, model.quat_normalized)),
     ("quat.conjugate", 20000, 3, _one(Quat, model.quat_conjugate)),
-    ("quat.operator*", 20000, 8, _two(Quat, Quat, model.quat_mul)),
+    ("quat.operator*", 20000, 11, _operator_mul),
     ("quat.rotate", 20000, 9, _rotate),
     ("quat.slerp", 20000, 7, _slerp),
     ("approxEqual", 20000, 30, _approx_equal),
     ("ulpDistance", 20000, 2, _ulp_distance),
+    ("quat.dot", 20000, 4, _two(Quat, Quat, model.quat_dot)),
+    ("quat.inverted", 20000, 5, _inverted),
+    ("quat.operator-", 20000, 3, _one(Quat, model.quat_neg)),
+    ("quat.operator==", 20000, 4, _equal),
+    ("quat.operator!=", 20000, 4, _unequal),
+    ("quat.nlerp", 20000, 8, _nlerp),
+    ("quat.fromTo", 20000, 9, _from_to),
+    ("quat.fromMat4", 20000, 12, _from_mat4),
 ]
 
 

@@ -588,6 +588,93 @@ def quat_slerp(a, b, t):
     return tuple(add(mul(a[i], s0), mul(e[i], s1)) for i in range(4))
 
 
+def quat_dot(a, b):
+    return add(add(add(mul(a[0], b[0]), mul(a[1], b[1])), mul(a[2], b[2])),
+               mul(a[3], b[3]))
+
+
+def quat_inverted(q):
+    l2 = quat_length_squared(q)
+    if not sqrt(l2) > DEGENERACY_THRESHOLD:
+        return (0.0, 0.0, 0.0, 1.0)
+    return (div(-q[0], l2), div(-q[1], l2), div(-q[2], l2), div(q[3], l2))
+
+
+def quat_neg(q):
+    return (-q[0], -q[1], -q[2], -q[3])
+
+
+def quat_scale(q, s):
+    return tuple(mul(c, s) for c in q)
+
+
+def quat_eq(a, b):
+    return all(a[i] == b[i] for i in range(4))
+
+
+def quat_nlerp(a, b, t):
+    e = quat_neg(b) if quat_dot(a, b) < 0.0 else b
+    return quat_normalized(tuple(add(a[i], mul(sub(e[i], a[i]), t))
+                                 for i in range(4)))
+
+
+def _usable_length(v):
+    n = vec3_length(v)
+    return n > DEGENERACY_THRESHOLD and n != INF, n
+
+
+def quat_from_to(a, b):
+    ok_a, la = _usable_length(a)
+    ok_b, lb = _usable_length(b)
+    if not (ok_a and ok_b):
+        return (0.0, 0.0, 0.0, 1.0)
+    na = vec3_div(a, la)
+    h = vec3_add(na, vec3_div(b, lb))
+    lh = vec3_length(h)
+    if not lh > DEGENERACY_THRESHOLD:
+        ax, ay, az = (abs(c) for c in na)
+        if ax <= ay and ax <= az:
+            axis = (1.0, 0.0, 0.0)
+        elif ay <= az:
+            axis = (0.0, 1.0, 0.0)
+        else:
+            axis = (0.0, 0.0, 1.0)
+        p = vec3_normalized(vec3_cross(na, axis))
+        return (p[0], p[1], p[2], 0.0)
+    n = vec3_div(h, lh)
+    c = vec3_cross(na, n)
+    return (c[0], c[1], c[2], vec3_dot(na, n))
+
+
+def quat_from_mat4(m):
+    def R(r, c):
+        return m[c * 4 + r]
+    t = add(add(R(0, 0), R(1, 1)), R(2, 2))
+    candidates = (t, R(0, 0), R(1, 1), R(2, 2))
+    branch = 0
+    for k in (1, 2, 3):
+        if candidates[k] > candidates[branch]:
+            branch = k
+    if branch == 0:
+        r = sqrt(add(t, 1.0))
+        s = add(r, r)
+        return (div(sub(R(2, 1), R(1, 2)), s), div(sub(R(0, 2), R(2, 0)), s),
+                div(sub(R(1, 0), R(0, 1)), s), mul(0.5, r))
+    # The chosen component i and the other two, j and k, in order.
+    i = branch - 1
+    j, k = [n for n in range(3) if n != i]
+    r = sqrt(sub(sub(add(1.0, R(i, i)), R(j, j)), R(k, k)))
+    s = add(r, r)
+    q = [0.0] * 4
+    q[i] = mul(0.5, r)
+    q[j] = div(add(R(i, j), R(j, i)), s)
+    q[k] = div(add(R(i, k), R(k, i)), s)
+    # w from the antisymmetric pair about axis i: (R(k, j) - R(j, k)) for
+    # i = 0 (R21 - R12) and 2 (R10 - R01), (R(j, k) - R(k, j)) for i = 1
+    # (R02 - R20): the cyclic order (i, i+1, i+2).
+    a, b = (i + 1) % 3, (i + 2) % 3
+    q[3] = div(sub(R(b, a), R(a, b)), s)
+    return tuple(q)
 # ---------------------------------------------------------------------------
 # Comparisons; truth values as 1 and 0, as the probe digests them.
 

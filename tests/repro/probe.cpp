@@ -454,7 +454,11 @@ int main() {
   Run("quat.length", 20000, [](Rng& r, Digest& d) { d.add(Quat(r).length()); });
   Run("quat.normalized", 20000, [](Rng& r, Digest& d) { d.add(Quat(r).normalized()); });
   Run("quat.conjugate", 20000, [](Rng& r, Digest& d) { d.add(Quat(r).conjugate()); });
-  Run("quat.operator*", 20000, [](Rng& r, Digest& d) { const quat a = Quat(r); d.add(a * Quat(r)); });
+  Run("quat.operator*", 20000, [](Rng& r, Digest& d) {
+    const quat a = Quat(r);
+    d.add(a * Quat(r));
+    d.add(a * Float(r));
+  });
   Run("quat.rotate", 20000, [](Rng& r, Digest& d) {
     const quat q = r.below(2) == 0 ? NearUnit(r) : Quat(r);
     d.add(q.rotate(Vec3(r)));
@@ -492,6 +496,79 @@ int main() {
   Run("ulpDistance", 20000, [](Rng& r, Digest& d) {
     const float a = Float(r);
     d.add(vexo::ulpDistance(a, r.below(2) == 0 ? Nudged(r, a) : Float(r)));
+  });
+  Run("quat.dot", 20000, [](Rng& r, Digest& d) { const quat a = Quat(r); d.add(a.dot(Quat(r))); });
+  Run("quat.inverted", 20000, [](Rng& r, Digest& d) {
+    d.add((r.below(2) == 0 ? NearUnit(r) : Quat(r)).inverted());
+  });
+  Run("quat.operator-", 20000, [](Rng& r, Digest& d) { d.add(-Quat(r)); });
+  // Equal pairs, pairs that differ in one component (a signed zero or a NaN
+  // among the special values), and random pairs.
+  const auto pair = [](Rng& r, quat& a, quat& b) {
+    a = Quat(r);
+    const std::uint32_t kind = r.below(3);
+    b = a;
+    if (kind == 1) {
+      float c[4] = {a.x, a.y, a.z, a.w};
+      const std::uint32_t i = r.below(4);
+      c[i] = r.below(2) == 0 ? -c[i] : Float(r);
+      b = quat(c[0], c[1], c[2], c[3]);
+    } else if (kind == 2) {
+      b = Quat(r);
+    }
+  };
+  Run("quat.operator==", 20000, [&](Rng& r, Digest& d) {
+    quat a, b;
+    pair(r, a, b);
+    d.add(a == b ? 1.0f : 0.0f);
+  });
+  Run("quat.operator!=", 20000, [&](Rng& r, Digest& d) {
+    quat a, b;
+    pair(r, a, b);
+    d.add(a != b ? 1.0f : 0.0f);
+  });
+  Run("quat.nlerp", 20000, [](Rng& r, Digest& d) {
+    const std::uint32_t kind = r.below(4);
+    const quat a = kind == 3 ? Quat(r) : NearUnit(r);
+    const quat b = kind == 0 ? a : kind == 3 ? Quat(r) : NearUnit(r);
+    static const float kT[] = {-0.5f, -0.25f, 0, 0.25f, 0.5f, 0.75f, 1, 1.25f, 1.5f};
+    const float t = r.below(2) == 0 ? kT[r.below(9)] : Float(r);
+    d.add(quat::nlerp(a, b, t));
+  });
+  // Random pairs, opposite pairs (exact, and a few ulps off in each
+  // component), and opposite pairs of small exact components, whose ties
+  // choose the half turn's axis.
+  Run("quat.fromTo", 20000, [](Rng& r, Digest& d) {
+    const std::uint32_t kind = r.below(4);
+    vec3 a = Vec3(r);
+    if (kind == 3) {
+      static const float kParts[] = {0, -0.0f, 1, -1, 0.5f, 2};
+      float c[3];
+      for (float& e : c) e = kParts[r.below(6)];
+      a = vec3(c[0], c[1], c[2]);
+    }
+    vec3 b = kind == 0 ? Vec3(r) : vec3(-a.x, -a.y, -a.z);
+    if (kind == 2) {
+      float c[3] = {b.x, b.y, b.z};
+      for (float& e : c) {
+        std::uint32_t u;
+        std::memcpy(&u, &e, sizeof u);
+        u += r.below(9) - 4u;
+        e = FromBits(u);
+      }
+      b = vec3(c[0], c[1], c[2]);
+    }
+    d.add(quat::fromTo(a, b));
+  });
+  // Random matrices reach every branch; one in four has its diagonal from
+  // a few exact values, which tie.
+  Run("quat.fromMat4", 20000, [](Rng& r, Digest& d) {
+    mat4 m = Mat4(r);
+    if (r.below(4) == 0) {
+      static const float kDiagonal[] = {-1, 0, 1, 0.5f, -0.5f};
+      for (int i = 0; i < 3; ++i) m.at(i, i) = kDiagonal[r.below(5)];
+    }
+    d.add(quat::fromMat4(m));
   });
   return 0;
 }
