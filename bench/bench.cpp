@@ -6,7 +6,11 @@
 // bytes.
 //
 // Peers get the work vexo's contract implies: fromAxisAngle normalizes the
-// axis in every library, transformPoint divides by w.
+// axis in every library, transformPoint divides by w. The inverses run over
+// well-conditioned affine matrices (rotation * scale * translation); cglm's
+// affine inverse, glm_inv_tr, assumes a pure rotation and transposes the 3x3,
+// so it does less work than the others (and is not the inverse of these
+// scaled inputs).
 #include <benchmark/benchmark.h>
 #include <valgrind/callgrind.h>
 
@@ -25,6 +29,7 @@
 #include <Eigen/Geometry>
 #include <cglm/cglm.h>
 #include <glm/glm.hpp>
+#include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -42,7 +47,7 @@ float Pseudo(unsigned& s) {
 struct Inputs {
   std::vector<vexo::vec3> a, b, eye;
   std::vector<vexo::vec4> v;
-  std::vector<vexo::mat4> m;
+  std::vector<vexo::mat4> m, n, affine;
   std::vector<vexo::quat> q, r;
   std::vector<float> t, angle, fov, aspect;
   std::vector<vexo::vec3> points;
@@ -65,6 +70,24 @@ struct Inputs {
       aspect.push_back(1.5f + 0.3f * Pseudo(s));
     }
     for (std::size_t i = 0; i < kBatch; ++i) points.emplace_back(Pseudo(s), Pseudo(s), Pseudo(s));
+    // The right operands of mat4 * mat4, and the affine matrices for the
+    // inverses: a rotation, a scale of 0.5..2 on each axis and a translation
+    // of up to 10, built once. A seed of their own keeps the inputs above as
+    // they were.
+    unsigned u = 67890;
+    for (int i = 0; i < kN; ++i) {
+      vexo::mat4 nn;
+      for (float& e : nn.m) e = Pseudo(u);
+      nn.at(3, 3) = 2.0f + Pseudo(u);
+      n.push_back(nn);
+      const vexo::quat rot =
+          vexo::quat(Pseudo(u), Pseudo(u), Pseudo(u), Pseudo(u)).normalized();
+      const vexo::vec3 scale(1.25f + 0.75f * Pseudo(u), 1.25f + 0.75f * Pseudo(u),
+                             1.25f + 0.75f * Pseudo(u));
+      const vexo::vec3 move(10 * Pseudo(u), 10 * Pseudo(u), 10 * Pseudo(u));
+      affine.push_back(vexo::mat4::fromQuat(rot) * vexo::mat4::scale(scale) *
+                       vexo::mat4::translate(move));
+    }
   }
 };
 const Inputs& In() {
@@ -125,6 +148,15 @@ void RegisterVexo() {
   Add("slerp", "vexo", kN, [&] {
     for (int i = 0; i < kN; ++i) outq[i] = quat::slerp(in.q[i], in.r[i], in.t[i]);
   });
+  Add("mat4*mat4", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) outm[i] = in.m[i] * in.n[i]; });
+  Add("inverted", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) outm[i] = in.affine[i].inverted(); });
+  Add("invertedAffine", "vexo", kN, [&] {
+    for (int i = 0; i < kN; ++i) outm[i] = in.affine[i].invertedAffine();
+  });
+  Add("fromQuat", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) outm[i] = mat4::fromQuat(in.q[i]); });
+  Add("transformVector", "vexo", kN, [&] {
+    for (int i = 0; i < kN; ++i) out3[i] = in.m[i].transformVector(in.a[i]);
+  });
   Add("batch", "vexo", kBatch, [&] { in.m[0].transformPoints(in.points.data(), batch.data(), kBatch); });
   Add("batch", "copy", kBatch, [&] {
     std::memcpy(static_cast<void*>(batch.data()), in.points.data(), kBatch * sizeof(vec3));
@@ -136,7 +168,7 @@ void RegisterGlm() {
   struct Data {
     std::vector<glm::vec3> a, b, eye, points;
     std::vector<glm::vec4> v;
-    std::vector<glm::mat4> m;
+    std::vector<glm::mat4> m, n, affine;
     std::vector<glm::quat> q, r;
   };
   static Data d;
@@ -146,14 +178,19 @@ void RegisterGlm() {
   static std::vector<glm::quat> outq(kN);
   const Inputs& in = In();
   const auto v3 = [](const vexo::vec3& v) { return glm::vec3(v.x, v.y, v.z); };
+  const auto m4 = [](const vexo::mat4& v) {
+    glm::mat4 m;
+    std::memcpy(static_cast<void*>(&m), v.data(), sizeof m);  // both column-major
+    return m;
+  };
   for (int i = 0; i < kN; ++i) {
     d.a.push_back(v3(in.a[i]));
     d.b.push_back(v3(in.b[i]));
     d.eye.push_back(v3(in.eye[i]));
     d.v.emplace_back(in.v[i].x, in.v[i].y, in.v[i].z, in.v[i].w);
-    glm::mat4 m;
-    std::memcpy(&m, in.m[i].data(), sizeof m);  // both column-major
-    d.m.push_back(m);
+    d.m.push_back(m4(in.m[i]));
+    d.n.push_back(m4(in.n[i]));
+    d.affine.push_back(m4(in.affine[i]));
     d.q.emplace_back(in.q[i].w, in.q[i].x, in.q[i].y, in.q[i].z);
     d.r.emplace_back(in.r[i].w, in.r[i].x, in.r[i].y, in.r[i].z);
   }
@@ -181,6 +218,15 @@ void RegisterGlm() {
   Add("slerp", "glm", kN, [&] {
     for (int i = 0; i < kN; ++i) outq[i] = glm::slerp(d.q[i], d.r[i], in.t[i]);
   });
+  Add("mat4*mat4", "glm", kN, [&] { for (int i = 0; i < kN; ++i) outm[i] = d.m[i] * d.n[i]; });
+  Add("inverted", "glm", kN, [&] { for (int i = 0; i < kN; ++i) outm[i] = glm::inverse(d.affine[i]); });
+  Add("invertedAffine", "glm", kN, [&] {
+    for (int i = 0; i < kN; ++i) outm[i] = glm::affineInverse(d.affine[i]);
+  });
+  Add("fromQuat", "glm", kN, [&] { for (int i = 0; i < kN; ++i) outm[i] = glm::mat4_cast(d.q[i]); });
+  Add("transformVector", "glm", kN, [&] {
+    for (int i = 0; i < kN; ++i) out3[i] = glm::vec3(d.m[i] * glm::vec4(d.a[i], 0.0f));
+  });
   Add("batch", "glm", kBatch, [&] {
     const glm::mat4 m = d.m[0];
     for (std::size_t i = 0; i < kBatch; ++i) {
@@ -199,7 +245,8 @@ void RegisterEigen() {
   struct Data {
     std::vector<Vector3f> a, b, eye, points;
     std::vector<Vector4f, Eigen::aligned_allocator<Vector4f>> v;
-    std::vector<Matrix4f, Eigen::aligned_allocator<Matrix4f>> m;
+    std::vector<Matrix4f, Eigen::aligned_allocator<Matrix4f>> m, n;
+    std::vector<Eigen::Affine3f, Eigen::aligned_allocator<Eigen::Affine3f>> affine;
     std::vector<Quaternionf, Eigen::aligned_allocator<Quaternionf>> q, r;
   };
   static Data d;
@@ -207,6 +254,7 @@ void RegisterEigen() {
   static std::vector<Vector4f, Eigen::aligned_allocator<Vector4f>> out4(kN);
   static std::vector<Matrix4f, Eigen::aligned_allocator<Matrix4f>> outm(kN);
   static std::vector<Quaternionf, Eigen::aligned_allocator<Quaternionf>> outq(kN);
+  static std::vector<Eigen::Affine3f, Eigen::aligned_allocator<Eigen::Affine3f>> outa(kN);
   const Inputs& in = In();
   const auto v3 = [](const vexo::vec3& v) { return Vector3f(v.x, v.y, v.z); };
   for (int i = 0; i < kN; ++i) {
@@ -215,6 +263,8 @@ void RegisterEigen() {
     d.eye.push_back(v3(in.eye[i]));
     d.v.emplace_back(in.v[i].x, in.v[i].y, in.v[i].z, in.v[i].w);
     d.m.push_back(Eigen::Map<const Matrix4f>(in.m[i].data()));  // column-major
+    d.n.push_back(Eigen::Map<const Matrix4f>(in.n[i].data()));
+    d.affine.emplace_back(Eigen::Map<const Matrix4f>(in.affine[i].data()));
     d.q.emplace_back(in.q[i].w, in.q[i].x, in.q[i].y, in.q[i].z);
     d.r.emplace_back(in.r[i].w, in.r[i].x, in.r[i].y, in.r[i].z);
   }
@@ -250,6 +300,23 @@ void RegisterEigen() {
   Add("quat*quat", "eigen", kN, [&] { for (int i = 0; i < kN; ++i) outq[i] = d.q[i] * d.r[i]; });
   Add("rotate", "eigen", kN, [&] { for (int i = 0; i < kN; ++i) out3[i] = d.q[i] * d.a[i]; });
   Add("slerp", "eigen", kN, [&] { for (int i = 0; i < kN; ++i) outq[i] = d.q[i].slerp(in.t[i], d.r[i]); });
+  Add("mat4*mat4", "eigen", kN, [&] { for (int i = 0; i < kN; ++i) outm[i] = d.m[i] * d.n[i]; });
+  Add("inverted", "eigen", kN, [&] {
+    for (int i = 0; i < kN; ++i) outm[i] = d.affine[i].matrix().inverse();
+  });
+  Add("invertedAffine", "eigen", kN, [&] {
+    for (int i = 0; i < kN; ++i) outa[i] = d.affine[i].inverse(Eigen::Affine);
+  });
+  Add("fromQuat", "eigen", kN, [&] {
+    for (int i = 0; i < kN; ++i) {
+      Matrix4f& m = outm[i];
+      m.setIdentity();
+      m.topLeftCorner<3, 3>() = d.q[i].toRotationMatrix();
+    }
+  });
+  Add("transformVector", "eigen", kN, [&] {
+    for (int i = 0; i < kN; ++i) out3[i] = d.m[i].topLeftCorner<3, 3>() * d.a[i];
+  });
   Add("batch", "eigen", kBatch, [&] {
     const Matrix4f m = d.m[0];
     for (std::size_t i = 0; i < kBatch; ++i) batch[i] = (m * d.points[i].homogeneous()).hnormalized();
@@ -265,7 +332,7 @@ void RegisterCglm() {
   struct Data {
     std::vector<V3> a, b, eye, points;
     std::vector<V4> v;
-    std::vector<M4> m;
+    std::vector<M4> m, n, affine;
     std::vector<Q> q, r;
   };
   static Data d;
@@ -283,6 +350,10 @@ void RegisterCglm() {
     M4 m;
     std::memcpy(m.m, in.m[i].data(), sizeof m.m);  // column-major
     d.m.push_back(m);
+    std::memcpy(m.m, in.n[i].data(), sizeof m.m);
+    d.n.push_back(m);
+    std::memcpy(m.m, in.affine[i].data(), sizeof m.m);
+    d.affine.push_back(m);
     d.q.push_back(Q{{in.q[i].x, in.q[i].y, in.q[i].z, in.q[i].w}});  // cglm: w last
     d.r.push_back(Q{{in.r[i].x, in.r[i].y, in.r[i].z, in.r[i].w}});
   }
@@ -311,6 +382,20 @@ void RegisterCglm() {
   Add("rotate", "cglm", kN, [&] { for (int i = 0; i < kN; ++i) glm_quat_rotatev(d.q[i].q, d.a[i].v, out3[i].v); });
   Add("slerp", "cglm", kN, [&] {
     for (int i = 0; i < kN; ++i) glm_quat_slerp(d.q[i].q, d.r[i].q, in.t[i], outq[i].q);
+  });
+  Add("mat4*mat4", "cglm", kN, [&] { for (int i = 0; i < kN; ++i) glm_mat4_mul(d.m[i].m, d.n[i].m, outm[i].m); });
+  Add("inverted", "cglm", kN, [&] { for (int i = 0; i < kN; ++i) glm_mat4_inv(d.affine[i].m, outm[i].m); });
+  // glm_inv_tr inverts in place and only rotation + translation: the 3x3 is
+  // transposed, not inverted (less work than the others).
+  Add("invertedAffine", "cglm", kN, [&] {
+    for (int i = 0; i < kN; ++i) {
+      outm[i] = d.affine[i];
+      glm_inv_tr(outm[i].m);
+    }
+  });
+  Add("fromQuat", "cglm", kN, [&] { for (int i = 0; i < kN; ++i) glm_quat_mat4(d.q[i].q, outm[i].m); });
+  Add("transformVector", "cglm", kN, [&] {
+    for (int i = 0; i < kN; ++i) glm_mat4_mulv3(d.m[i].m, d.a[i].v, 0.0f, out3[i].v);
   });
   Add("batch", "cglm", kBatch, [&] {
     for (std::size_t i = 0; i < kBatch; ++i) {
@@ -343,7 +428,8 @@ class TableReporter : public benchmark::ConsoleReporter {
 
 void PrintTable() {
   const char* ops[] = {"normalize", "cross", "mat4*vec4", "transformPoint", "lookAt", "perspective",
-                       "fromAxisAngle", "quat*quat", "rotate", "slerp", "batch"};
+                       "fromAxisAngle", "quat*quat", "rotate", "slerp", "mat4*mat4", "inverted",
+                       "invertedAffine", "fromQuat", "transformVector", "batch"};
   std::printf("\n%-15s %8s %8s %8s %8s %7s\n", "ns/op", "vexo", "glm", "eigen", "cglm", "ratio");
   double logSum = 0;
   int count = 0;
