@@ -14,9 +14,10 @@ SET is one of
             targets and contraction modes, plus the scalar code paths.
 GROUP is one of
   x86          g++ and clang++ for this machine, against digest.txt;
-  system-libm  x86 builds with the system's sinf/cosf/tanf/acosf
+  system-libm  (full only) x86 builds with the system's sinf/cosf/tanf/acosf
                (VEXO_PROBE_SYSTEM_LIBM), against --system-digest, the
-               output of digest.py --system-libm;
+               output of digest.py --system-libm, which takes the model
+               longer than every other test of the everyday run together;
   aarch64      aarch64-linux-gnu-g++ and clang++ --target=aarch64-linux-gnu,
                run under qemu-aarch64 with the cross g++'s libraries;
   refused      (everyday only) the builds refused for inexact arithmetic,
@@ -138,15 +139,13 @@ def x86_builds(which, has_fma):
                    "and the scalar code path at -O2 and -O3"
 
 
-def system_libm_builds(which):
+def system_libm_builds():
     factors = SYSTEM_LIBM_FACTORS
-    rows = covering(factors) if which == "everyday" else \
-        list(itertools.product(*(levels for _, levels in factors)))
+    rows = itertools.product(*(levels for _, levels in factors))
     builds = [Build([compiler], ["-std=c++17", opt, target, "-ffp-contract=" + contract,
                                  "-DVEXO_PROBE_SYSTEM_LIBM"], expected="system")
               for opt, target, contract, compiler in rows]
-    kind = "a pairwise covering array of " if which == "everyday" else "every "
-    return builds, kind + _factors_text(factors)
+    return builds, "every " + _factors_text(factors)
 
 
 def aarch64_builds(which):
@@ -181,8 +180,8 @@ def refused_builds():
 def builds_of(which, group):
     if group == "x86":
         return x86_builds(which, _has_fma())
-    if group == "system-libm":
-        return system_libm_builds(which)
+    if group == "system-libm" and which == "full":
+        return system_libm_builds()
     if group == "aarch64":
         return aarch64_builds(which)
     if group == "refused" and which == "everyday":

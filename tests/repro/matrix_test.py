@@ -12,7 +12,6 @@ import matrix  # noqa: E402
 
 FACTOR_TABLES = [
     ("x86", matrix.X86_FACTORS),
-    ("system-libm", matrix.SYSTEM_LIBM_FACTORS),
     ("aarch64", matrix.AARCH64_FACTORS),
     ("two factors", [("a", [1, 2, 3]), ("b", [1, 2])]),
     ("four of three", [(name, [1, 2, 3]) for name in "abcd"]),
@@ -50,7 +49,7 @@ class Plan(unittest.TestCase):
                     self.assertLessEqual(max(sizes) - min(sizes), 1)
 
     def test_no_command_twice(self):
-        for which, groups in (("everyday", ("x86", "system-libm", "aarch64", "refused")),
+        for which, groups in (("everyday", ("x86", "aarch64", "refused")),
                               ("full", ("x86", "system-libm", "aarch64"))):
             for group in groups:
                 with self.subTest(which=which, group=group):

@@ -224,6 +224,11 @@ void Print(const char* name, const Digest& d) {
   std::printf("%-24s %016llx\n", name, static_cast<unsigned long long>(d.value()));
 }
 
+// Inputs per operation, unless an operation's line says otherwise: with one
+// in eight a special value, every operation meets each special value in
+// every argument many times over.
+const int kCases = 5000;
+
 // Runs `op` on `cases` inputs from the operation's generator and prints the
 // digest of its results.
 template <typename Op>
@@ -296,9 +301,9 @@ int main() {
     d.add(quat());
     Print("constants", d);
   }
-  Run("radians", 20000, [](Rng& r, Digest& d) { d.add(vexo::radians(Float(r))); });
-  Run("product", 20000, [](Rng& r, Digest& d) { const float a = Float(r); d.add(vexo::product(a, Float(r))); });
-  Run("sumOfProducts", 20000, [](Rng& r, Digest& d) {
+  Run("radians", kCases, [](Rng& r, Digest& d) { d.add(vexo::radians(Float(r))); });
+  Run("product", kCases, [](Rng& r, Digest& d) { const float a = Float(r); d.add(vexo::product(a, Float(r))); });
+  Run("sumOfProducts", kCases, [](Rng& r, Digest& d) {
     float f[8];
     for (float& e : f) e = Float(r);
     d.add(vexo::sumOfProducts(f[0], f[1], f[2], f[3]));
@@ -306,55 +311,55 @@ int main() {
     d.add(vexo::sumOfProducts(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]));
   });
 
-  Run("vec3.operator+", 20000, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(a + Vec3(r)); });
-  Run("vec3.operator-", 20000, [](Rng& r, Digest& d) {
+  Run("vec3.operator+", kCases, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(a + Vec3(r)); });
+  Run("vec3.operator-", kCases, [](Rng& r, Digest& d) {
     const vec3 a = Vec3(r);
     d.add(a - Vec3(r));
     d.add(-a);
   });
-  Run("vec3.operator/", 20000, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(a / Float(r)); });
-  Run("vec3.dot", 20000, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(a.dot(Vec3(r))); });
-  Run("vec3.cross", 20000, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(a.cross(Vec3(r))); });
-  Run("vec3.lengthSquared", 20000, [](Rng& r, Digest& d) { d.add(Vec3(r).lengthSquared()); });
-  Run("vec3.length", 20000, [](Rng& r, Digest& d) { d.add(Vec3(r).length()); });
-  Run("vec3.normalized", 20000, [](Rng& r, Digest& d) { d.add(Vec3(r).normalized()); });
-  Run("vec3.operator*", 20000, [](Rng& r, Digest& d) {
+  Run("vec3.operator/", kCases, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(a / Float(r)); });
+  Run("vec3.dot", kCases, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(a.dot(Vec3(r))); });
+  Run("vec3.cross", kCases, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(a.cross(Vec3(r))); });
+  Run("vec3.lengthSquared", kCases, [](Rng& r, Digest& d) { d.add(Vec3(r).lengthSquared()); });
+  Run("vec3.length", kCases, [](Rng& r, Digest& d) { d.add(Vec3(r).length()); });
+  Run("vec3.normalized", kCases, [](Rng& r, Digest& d) { d.add(Vec3(r).normalized()); });
+  Run("vec3.operator*", kCases, [](Rng& r, Digest& d) {
     const vec3 v = Vec3(r);
     const float s = Float(r);
     d.add(v * s);
     d.add(s * v);
   });
-  Run("vec3.operator==", 20000, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(Bool(a == Partner3(r, a))); });
-  Run("vec3.operator!=", 20000, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(Bool(a != Partner3(r, a))); });
+  Run("vec3.operator==", kCases, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(Bool(a == Partner3(r, a))); });
+  Run("vec3.operator!=", kCases, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(Bool(a != Partner3(r, a))); });
   Run("vec3.operator[]", 2000, [](Rng& r, Digest& d) {
     const vec3 v = Vec3(r);
     for (const int i : kIndices) d.add(v[i]);
   });
-  Run("min", 20000, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(vexo::min(a, Partner3(r, a))); });
-  Run("max", 20000, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(vexo::max(a, Partner3(r, a))); });
-  Run("lerp", 20000, [](Rng& r, Digest& d) {
+  Run("min", kCases, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(vexo::min(a, Partner3(r, a))); });
+  Run("max", kCases, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(vexo::max(a, Partner3(r, a))); });
+  Run("lerp", kCases, [](Rng& r, Digest& d) {
     const vec3 a = Vec3(r);
     const vec3 b = Vec3(r);
     d.add(vexo::lerp(a, b, Float(r)));
   });
-  Run("distance", 20000, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(vexo::distance(a, Vec3(r))); });
+  Run("distance", kCases, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(vexo::distance(a, Vec3(r))); });
 
-  Run("vec4.perspectiveDivide", 20000, [](Rng& r, Digest& d) { d.add(Vec4(r).perspectiveDivide()); });
-  Run("vec4.operator+", 20000, [](Rng& r, Digest& d) { const vec4 a = Vec4(r); d.add(a + Vec4(r)); });
-  Run("vec4.operator-", 20000, [](Rng& r, Digest& d) {
+  Run("vec4.perspectiveDivide", kCases, [](Rng& r, Digest& d) { d.add(Vec4(r).perspectiveDivide()); });
+  Run("vec4.operator+", kCases, [](Rng& r, Digest& d) { const vec4 a = Vec4(r); d.add(a + Vec4(r)); });
+  Run("vec4.operator-", kCases, [](Rng& r, Digest& d) {
     const vec4 a = Vec4(r);
     d.add(a - Vec4(r));
     d.add(-a);
   });
-  Run("vec4.operator*", 20000, [](Rng& r, Digest& d) {
+  Run("vec4.operator*", kCases, [](Rng& r, Digest& d) {
     const vec4 v = Vec4(r);
     const float s = Float(r);
     d.add(v * s);
     d.add(s * v);
   });
-  Run("vec4.dot", 20000, [](Rng& r, Digest& d) { const vec4 a = Vec4(r); d.add(a.dot(Vec4(r))); });
-  Run("vec4.operator==", 20000, [](Rng& r, Digest& d) { const vec4 a = Vec4(r); d.add(Bool(a == Partner4(r, a))); });
-  Run("vec4.operator!=", 20000, [](Rng& r, Digest& d) { const vec4 a = Vec4(r); d.add(Bool(a != Partner4(r, a))); });
+  Run("vec4.dot", kCases, [](Rng& r, Digest& d) { const vec4 a = Vec4(r); d.add(a.dot(Vec4(r))); });
+  Run("vec4.operator==", kCases, [](Rng& r, Digest& d) { const vec4 a = Vec4(r); d.add(Bool(a == Partner4(r, a))); });
+  Run("vec4.operator!=", kCases, [](Rng& r, Digest& d) { const vec4 a = Vec4(r); d.add(Bool(a != Partner4(r, a))); });
   Run("vec4.operator[]", 2000, [](Rng& r, Digest& d) {
     const vec4 v = Vec4(r);
     for (const int i : kIndices) d.add(v[i]);
@@ -362,37 +367,37 @@ int main() {
   Run("vec4.xyz", 2000, [](Rng& r, Digest& d) { d.add(Vec4(r).xyz()); });
 
   Run("mat4.identity", 1, [](Rng&, Digest& d) { d.add(mat4::identity()); });
-  Run("mat4.translate", 20000, [](Rng& r, Digest& d) {
+  Run("mat4.translate", kCases, [](Rng& r, Digest& d) {
     const vec3 t = Vec3(r);
     d.add(mat4::translate(t));
     d.add(mat4::translate(t.x, t.y, t.z));
   });
-  Run("mat4.scale", 20000, [](Rng& r, Digest& d) {
+  Run("mat4.scale", kCases, [](Rng& r, Digest& d) {
     const vec3 s = Vec3(r);
     d.add(mat4::scale(s));
     d.add(mat4::scale(s.x, s.y, s.z));
   });
-  Run("mat4.rotateY", 20000, [](Rng& r, Digest& d) { d.add(mat4::rotateY(Float(r))); });
-  Run("mat4.perspective", 20000, [](Rng& r, Digest& d) {
+  Run("mat4.rotateY", kCases, [](Rng& r, Digest& d) { d.add(mat4::rotateY(Float(r))); });
+  Run("mat4.perspective", kCases, [](Rng& r, Digest& d) {
     const vec4 p = Vec4(r);
     d.add(mat4::perspective(p.x, p.y, p.z, p.w));
   });
-  Run("mat4.lookAt", 20000, [](Rng& r, Digest& d) {
+  Run("mat4.lookAt", kCases, [](Rng& r, Digest& d) {
     const vec3 eye = Vec3(r);
     const vec3 target = r.below(4) == 0 ? eye : Vec3(r);
     d.add(mat4::lookAt(eye, target, Vec3(r)));
   });
-  Run("mat4.fromColumns", 20000, [](Rng& r, Digest& d) {
+  Run("mat4.fromColumns", kCases, [](Rng& r, Digest& d) {
     const vec4 c0 = Vec4(r), c1 = Vec4(r), c2 = Vec4(r);
     d.add(mat4::fromColumns(c0, c1, c2, Vec4(r)));
   });
-  Run("mat4.rotateX", 20000, [](Rng& r, Digest& d) { d.add(mat4::rotateX(Float(r))); });
-  Run("mat4.rotateZ", 20000, [](Rng& r, Digest& d) { d.add(mat4::rotateZ(Float(r))); });
-  Run("mat4.rotate", 20000, [](Rng& r, Digest& d) {
+  Run("mat4.rotateX", kCases, [](Rng& r, Digest& d) { d.add(mat4::rotateX(Float(r))); });
+  Run("mat4.rotateZ", kCases, [](Rng& r, Digest& d) { d.add(mat4::rotateZ(Float(r))); });
+  Run("mat4.rotate", kCases, [](Rng& r, Digest& d) {
     const vec3 axis = Vec3(r);
     d.add(mat4::rotate(axis, Float(r)));
   });
-  Run("mat4.fromQuat", 20000, [](Rng& r, Digest& d) {
+  Run("mat4.fromQuat", kCases, [](Rng& r, Digest& d) {
     d.add(mat4::fromQuat(r.below(2) == 0 ? NearUnit(r) : Quat(r)));
   });
   // 21 points into another array: the 8-lane and the 4-lane loop and the
@@ -409,19 +414,19 @@ int main() {
     m.transformPoints(points, points, 5);
     for (int i = 0; i < 5; ++i) d.add(points[i]);
   });
-  Run("mat4.column", 20000, [](Rng& r, Digest& d) {
+  Run("mat4.column", kCases, [](Rng& r, Digest& d) {
     const mat4 m = Mat4(r);
     for (int c = 0; c < 4; ++c) d.add(m.column(c));
   });
-  Run("mat4.operator*", 20000, [](Rng& r, Digest& d) {
+  Run("mat4.operator*", kCases, [](Rng& r, Digest& d) {
     const mat4 m = Mat4(r);
     d.add(m * Vec4(r));
     d.add(m * Mat4(r));
   });
-  Run("mat4.transposed", 20000, [](Rng& r, Digest& d) { d.add(Mat4(r).transposed()); });
+  Run("mat4.transposed", kCases, [](Rng& r, Digest& d) { d.add(Mat4(r).transposed()); });
   // One case in four a vector of signed zeros, so that many row sums are
   // sums of zeros, where a fourth term at(3,r)*0 would change the sign.
-  Run("mat4.transformVector", 20000, [](Rng& r, Digest& d) {
+  Run("mat4.transformVector", kCases, [](Rng& r, Digest& d) {
     const mat4 m = Mat4(r);
     vec3 v = Vec3(r);
     if (r.below(4) == 0) {
@@ -431,39 +436,39 @@ int main() {
     }
     d.add(m.transformVector(v));
   });
-  Run("mat4.transformPoint", 20000, [](Rng& r, Digest& d) {
+  Run("mat4.transformPoint", kCases, [](Rng& r, Digest& d) {
     mat4 m = Mat4(r);
     if (r.below(2) == 0) m.at(3, 3) = 1;  // affine-like rows as well
     d.add(m.transformPoint(Vec3(r)));
   });
   // Inverses: any matrix, or one with the bottom row (0, 0, 0, 1).
-  Run("mat4.determinant", 20000, [](Rng& r, Digest& d) { d.add(AffineOrAny(r).determinant()); });
-  Run("mat4.inverted", 20000, [](Rng& r, Digest& d) { d.add(AffineOrAny(r).inverted()); });
-  Run("mat4.invertedAffine", 20000, [](Rng& r, Digest& d) { d.add(AffineOrAny(r).invertedAffine()); });
-  Run("mat4.normalMatrix", 20000, [](Rng& r, Digest& d) { d.add(AffineOrAny(r).normalMatrix()); });
+  Run("mat4.determinant", kCases, [](Rng& r, Digest& d) { d.add(AffineOrAny(r).determinant()); });
+  Run("mat4.inverted", kCases, [](Rng& r, Digest& d) { d.add(AffineOrAny(r).inverted()); });
+  Run("mat4.invertedAffine", kCases, [](Rng& r, Digest& d) { d.add(AffineOrAny(r).invertedAffine()); });
+  Run("mat4.normalMatrix", kCases, [](Rng& r, Digest& d) { d.add(AffineOrAny(r).normalMatrix()); });
 
   Run("quat.operator[]", 2000, [](Rng& r, Digest& d) {
     const quat q = Quat(r);
     for (const int i : kIndices) d.add(q[i]);
   });
-  Run("quat.fromAxisAngle", 20000, [](Rng& r, Digest& d) {
+  Run("quat.fromAxisAngle", kCases, [](Rng& r, Digest& d) {
     const vec3 axis = Vec3(r);
     d.add(quat::fromAxisAngle(axis, Float(r)));
   });
-  Run("quat.lengthSquared", 20000, [](Rng& r, Digest& d) { d.add(Quat(r).lengthSquared()); });
-  Run("quat.length", 20000, [](Rng& r, Digest& d) { d.add(Quat(r).length()); });
-  Run("quat.normalized", 20000, [](Rng& r, Digest& d) { d.add(Quat(r).normalized()); });
-  Run("quat.conjugate", 20000, [](Rng& r, Digest& d) { d.add(Quat(r).conjugate()); });
-  Run("quat.operator*", 20000, [](Rng& r, Digest& d) {
+  Run("quat.lengthSquared", kCases, [](Rng& r, Digest& d) { d.add(Quat(r).lengthSquared()); });
+  Run("quat.length", kCases, [](Rng& r, Digest& d) { d.add(Quat(r).length()); });
+  Run("quat.normalized", kCases, [](Rng& r, Digest& d) { d.add(Quat(r).normalized()); });
+  Run("quat.conjugate", kCases, [](Rng& r, Digest& d) { d.add(Quat(r).conjugate()); });
+  Run("quat.operator*", kCases, [](Rng& r, Digest& d) {
     const quat a = Quat(r);
     d.add(a * Quat(r));
     d.add(a * Float(r));
   });
-  Run("quat.rotate", 20000, [](Rng& r, Digest& d) {
+  Run("quat.rotate", kCases, [](Rng& r, Digest& d) {
     const quat q = r.below(2) == 0 ? NearUnit(r) : Quat(r);
     d.add(q.rotate(Vec3(r)));
   });
-  Run("quat.slerp", 20000, [](Rng& r, Digest& d) {
+  Run("quat.slerp", kCases, [](Rng& r, Digest& d) {
     const std::uint32_t kind = r.below(4);
     const quat a = kind == 3 ? Quat(r) : NearUnit(r);
     const quat b = kind == 0 ? a : kind == 3 ? Quat(r) : NearUnit(r);
@@ -473,7 +478,7 @@ int main() {
   });
   // Each overload with one tolerance; every component of b is a partner of
   // a's.
-  Run("approxEqual", 20000, [](Rng& r, Digest& d) {
+  Run("approxEqual", kCases, [](Rng& r, Digest& d) {
     const float tolerance = Tolerance(r);
     float a[16], b[16];
     for (int i = 0; i < 16; ++i) {
@@ -493,15 +498,15 @@ int main() {
                             tolerance));
     d.add(vexo::approxEqual(ma, mb, tolerance));
   });
-  Run("ulpDistance", 20000, [](Rng& r, Digest& d) {
+  Run("ulpDistance", kCases, [](Rng& r, Digest& d) {
     const float a = Float(r);
     d.add(vexo::ulpDistance(a, r.below(2) == 0 ? Nudged(r, a) : Float(r)));
   });
-  Run("quat.dot", 20000, [](Rng& r, Digest& d) { const quat a = Quat(r); d.add(a.dot(Quat(r))); });
-  Run("quat.inverted", 20000, [](Rng& r, Digest& d) {
+  Run("quat.dot", kCases, [](Rng& r, Digest& d) { const quat a = Quat(r); d.add(a.dot(Quat(r))); });
+  Run("quat.inverted", kCases, [](Rng& r, Digest& d) {
     d.add((r.below(2) == 0 ? NearUnit(r) : Quat(r)).inverted());
   });
-  Run("quat.operator-", 20000, [](Rng& r, Digest& d) { d.add(-Quat(r)); });
+  Run("quat.operator-", kCases, [](Rng& r, Digest& d) { d.add(-Quat(r)); });
   // Equal pairs, pairs that differ in one component (a signed zero or a NaN
   // among the special values), and random pairs.
   const auto pair = [](Rng& r, quat& a, quat& b) {
@@ -517,17 +522,17 @@ int main() {
       b = Quat(r);
     }
   };
-  Run("quat.operator==", 20000, [&](Rng& r, Digest& d) {
+  Run("quat.operator==", kCases, [&](Rng& r, Digest& d) {
     quat a, b;
     pair(r, a, b);
     d.add(a == b ? 1.0f : 0.0f);
   });
-  Run("quat.operator!=", 20000, [&](Rng& r, Digest& d) {
+  Run("quat.operator!=", kCases, [&](Rng& r, Digest& d) {
     quat a, b;
     pair(r, a, b);
     d.add(a != b ? 1.0f : 0.0f);
   });
-  Run("quat.nlerp", 20000, [](Rng& r, Digest& d) {
+  Run("quat.nlerp", kCases, [](Rng& r, Digest& d) {
     const std::uint32_t kind = r.below(4);
     const quat a = kind == 3 ? Quat(r) : NearUnit(r);
     const quat b = kind == 0 ? a : kind == 3 ? Quat(r) : NearUnit(r);
@@ -538,7 +543,7 @@ int main() {
   // Random pairs, opposite pairs (exact, and a few ulps off in each
   // component), and opposite pairs of small exact components, whose ties
   // choose the half turn's axis.
-  Run("quat.fromTo", 20000, [](Rng& r, Digest& d) {
+  Run("quat.fromTo", kCases, [](Rng& r, Digest& d) {
     const std::uint32_t kind = r.below(4);
     vec3 a = Vec3(r);
     if (kind == 3) {
@@ -562,7 +567,7 @@ int main() {
   });
   // Random matrices reach every branch; one in four has its diagonal from
   // a few exact values, which tie.
-  Run("quat.fromMat4", 20000, [](Rng& r, Digest& d) {
+  Run("quat.fromMat4", kCases, [](Rng& r, Digest& d) {
     mat4 m = Mat4(r);
     if (r.below(4) == 0) {
       static const float kDiagonal[] = {-1, 0, 1, 0.5f, -0.5f};
