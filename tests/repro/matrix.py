@@ -103,9 +103,12 @@ def _fma_runner(target, has_fma):
 
 # The factors of the covering arrays, largest first, which keeps the
 # greedy arrays small.
-X86_FACTORS = [("standard", STANDARDS), ("optimisation", OPTIMISATIONS),
-               ("target", TARGETS), ("contraction", CONTRACTIONS),
-               ("compiler", ["g++", "clang++"]), ("code path", PATHS)]
+# The standard and the GNU extensions are two factors here, so that the
+# array needs no more builds than optimisation times target.
+X86_FACTORS = [("optimisation", OPTIMISATIONS), ("target", TARGETS),
+               ("standard", ["14", "17", "20"]), ("contraction", CONTRACTIONS),
+               ("extensions", ["c++", "gnu++"]), ("compiler", ["g++", "clang++"]),
+               ("code path", PATHS)]
 SYSTEM_LIBM_FACTORS = [("optimisation", ["-O0", "-O2", "-O3"]),
                        ("target", ["", "-march=native"]),
                        ("contraction", ["on", "fast"]), ("compiler", ["g++", "clang++"])]
@@ -121,9 +124,11 @@ AARCH64_CLANG_FULL = [("standard", ["c++14", "c++17"]), ("optimisation", ["-O0",
 
 def x86_builds(which, has_fma):
     if which == "everyday":
-        builds = [Build([compiler], ["-std=" + std, opt, target, "-ffp-contract=" + contract, path],
+        builds = [Build([compiler], ["-std=" + dialect + std, opt, target,
+                                     "-ffp-contract=" + contract, path],
                         runner=_fma_runner(target, has_fma))
-                  for std, opt, target, contract, compiler, path in covering(X86_FACTORS)]
+                  for opt, target, std, contract, dialect, compiler, path
+                  in covering(X86_FACTORS)]
         return builds, "a pairwise covering array of " + _factors_text(X86_FACTORS)
     builds = []
     for compiler in ("g++", "clang++"):
@@ -222,11 +227,13 @@ def _indented(text, lines=8):
 def check(build, number, probe, include, work, expected):
     """None when the build behaves, else what went wrong."""
     base = build.compiler + build.flags + ["-I" + include, probe]
+    # Neither needs code generated: the accepted build must compile cleanly,
+    # and a refusal is an #error, which the preprocessor alone reports.
     if build.expected == "inexact":
-        status, log = _run(base + WARNINGS + ["-c", "-o", os.devnull])
+        status, log = _run(base + WARNINGS + ["-fsyntax-only"])
         return None if status == 0 else "FAIL: does not build\n" + _indented(log)
     if build.expected == "refused":
-        status, log = _run(base + ["-c", "-o", os.devnull])
+        status, log = _run(base + ["-E", "-o", os.devnull])
         if status == 0:
             return "FAIL: not refused"
         if "vexo: " not in log:
