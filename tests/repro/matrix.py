@@ -112,7 +112,9 @@ X86_FACTORS = [("optimisation", OPTIMISATIONS), ("target", TARGETS),
 SYSTEM_LIBM_FACTORS = [("optimisation", ["-O0", "-O2", "-O3"]),
                        ("target", ["", "-march=native"]),
                        ("contraction", ["on", "fast"]), ("compiler", ["g++", "clang++"])]
-AARCH64_FACTORS = [("optimisation", OPTIMISATIONS), ("standard", ["c++14", "gnu++17", "c++20"]),
+# -O1 only in the full product: each aarch64 build also runs under qemu.
+AARCH64_FACTORS = [("optimisation", ["-O0", "-O2", "-O3"]),
+                   ("standard", ["c++14", "gnu++17", "c++20"]),
                    ("contraction", ["", "-ffp-contract=fast", "-ffp-contract=off"]),
                    ("compiler", [AARCH64_GXX, AARCH64_CLANG])]
 # The full aarch64 product, for each compiler.
