@@ -873,21 +873,7 @@ struct mat4 {
   //   t_ij = at(2,i)*at(3,j) - at(2,j)*at(3,i)
   //   det  = ((((s01*t23 - s02*t13) + s03*t12) + s12*t03) - s13*t02) + s23*t01
   VEXO_DETAIL_ABI constexpr float determinant() const noexcept {
-    using detail::term;
-    const float s01 = term(m[0], m[5]) - term(m[1], m[4]);
-    const float s02 = term(m[0], m[6]) - term(m[2], m[4]);
-    const float s03 = term(m[0], m[7]) - term(m[3], m[4]);
-    const float s12 = term(m[1], m[6]) - term(m[2], m[5]);
-    const float s13 = term(m[1], m[7]) - term(m[3], m[5]);
-    const float s23 = term(m[2], m[7]) - term(m[3], m[6]);
-    const float t01 = term(m[8], m[13]) - term(m[9], m[12]);
-    const float t02 = term(m[8], m[14]) - term(m[10], m[12]);
-    const float t03 = term(m[8], m[15]) - term(m[11], m[12]);
-    const float t12 = term(m[9], m[14]) - term(m[10], m[13]);
-    const float t13 = term(m[9], m[15]) - term(m[11], m[13]);
-    const float t23 = term(m[10], m[15]) - term(m[11], m[14]);
-    return ((((term(s01, t23) - term(s02, t13)) + term(s03, t12)) +
-             term(s12, t03)) - term(s13, t02)) + term(s23, t01);
+    return minors().determinant();
   }
 
   // The general inverse: the adjugate, element by element over the
@@ -903,20 +889,11 @@ struct mat4 {
   // or overflowing: the zero matrix (see above).
   VEXO_DETAIL_ABI constexpr mat4 inverted() const noexcept {
     using detail::term;
-    const float s01 = term(m[0], m[5]) - term(m[1], m[4]);
-    const float s02 = term(m[0], m[6]) - term(m[2], m[4]);
-    const float s03 = term(m[0], m[7]) - term(m[3], m[4]);
-    const float s12 = term(m[1], m[6]) - term(m[2], m[5]);
-    const float s13 = term(m[1], m[7]) - term(m[3], m[5]);
-    const float s23 = term(m[2], m[7]) - term(m[3], m[6]);
-    const float t01 = term(m[8], m[13]) - term(m[9], m[12]);
-    const float t02 = term(m[8], m[14]) - term(m[10], m[12]);
-    const float t03 = term(m[8], m[15]) - term(m[11], m[12]);
-    const float t12 = term(m[9], m[14]) - term(m[10], m[13]);
-    const float t13 = term(m[9], m[15]) - term(m[11], m[13]);
-    const float t23 = term(m[10], m[15]) - term(m[11], m[14]);
-    const float det = ((((term(s01, t23) - term(s02, t13)) + term(s03, t12)) +
-                        term(s12, t03)) - term(s13, t02)) + term(s23, t01);
+    const Minors mi = minors();
+    const float s01 = mi.s01, s02 = mi.s02, s03 = mi.s03, s12 = mi.s12, s13 = mi.s13,
+                s23 = mi.s23, t01 = mi.t01, t02 = mi.t02, t03 = mi.t03, t12 = mi.t12,
+                t13 = mi.t13, t23 = mi.t23;
+    const float det = mi.determinant();
     if (det == 0.0f || !(det >= -FLT_MAX && det <= FLT_MAX)) return mat4();
     const float a00 = (term(m[5], t23) - term(m[6], t13)) + term(m[7], t12);
     const float a01 = (term(-m[1], t23) - term(-m[2], t13)) + term(-m[3], t12);
@@ -938,10 +915,7 @@ struct mat4 {
                  a10 / det + 0.0f, a11 / det + 0.0f, a12 / det + 0.0f, a13 / det + 0.0f,
                  a20 / det + 0.0f, a21 / det + 0.0f, a22 / det + 0.0f, a23 / det + 0.0f,
                  a30 / det + 0.0f, a31 / det + 0.0f, a32 / det + 0.0f, a33 / det + 0.0f);
-    for (const float e : r.m) {
-      if (!(e >= -FLT_MAX && e <= FLT_MAX)) return mat4();
-    }
-    return r;
+    return finiteOrZero(r);
   }
 
   // The inverse of an affine matrix, taking the bottom row as (0, 0, 0, 1)
@@ -960,24 +934,14 @@ struct mat4 {
   // to 0.99999994 for one. Singular upper 3x3 or overflow: the zero matrix
   // (see above).
   VEXO_DETAIL_ABI constexpr mat4 invertedAffine() const noexcept {
-    const vec3 a0(m[0], m[1], m[2]);
-    const vec3 a1(m[4], m[5], m[6]);
-    const vec3 a2(m[8], m[9], m[10]);
+    vec3 b0, b1, b2;
+    if (!inverseRows3(b0, b1, b2)) return mat4();
     const vec3 t(m[12], m[13], m[14]);
-    const vec3 c0 = a1.cross(a2);
-    const float det = a0.dot(c0);
-    if (det == 0.0f || !(det >= -FLT_MAX && det <= FLT_MAX)) return mat4();
-    const vec3 b0 = c0 / det + vec3();
-    const vec3 b1 = a2.cross(a0) / det + vec3();
-    const vec3 b2 = a0.cross(a1) / det + vec3();
     const mat4 r(b0.x,        b1.x,        b2.x,        0.0f,
                  b0.y,        b1.y,        b2.y,        0.0f,
                  b0.z,        b1.z,        b2.z,        0.0f,
                  0.0f - b0.dot(t), 0.0f - b1.dot(t), 0.0f - b2.dot(t), 1.0f);
-    for (const float e : r.m) {
-      if (!(e >= -FLT_MAX && e <= FLT_MAX)) return mat4();
-    }
-    return r;
+    return finiteOrZero(r);
   }
 
   // The matrix for normals: the inverse transpose of the upper 3x3, in the
@@ -989,26 +953,60 @@ struct mat4 {
   // the square of the matrix's. Singular or overflowing: the zero matrix
   // (see above).
   VEXO_DETAIL_ABI constexpr mat4 normalMatrix() const noexcept {
+    vec3 b0, b1, b2;
+    if (!inverseRows3(b0, b1, b2)) return mat4();
+    const mat4 r(b0.x, b0.y, b0.z, 0.0f,
+                 b1.x, b1.y, b1.z, 0.0f,
+                 b2.x, b2.y, b2.z, 0.0f,
+                 0.0f, 0.0f, 0.0f, 1.0f);
+    return finiteOrZero(r);
+  }
+
+ private:
+  // The 2x2 minors of rows i < j in columns 0 and 1 (s) and in columns 2
+  // and 3 (t), as determinant() and inverted() state them.
+  struct Minors {
+    float s01, s02, s03, s12, s13, s23, t01, t02, t03, t12, t13, t23;
+    VEXO_DETAIL_ABI constexpr float determinant() const noexcept {
+      using detail::term;
+      return ((((term(s01, t23) - term(s02, t13)) + term(s03, t12)) +
+               term(s12, t03)) - term(s13, t02)) + term(s23, t01);
+    }
+  };
+  VEXO_DETAIL_ABI constexpr Minors minors() const noexcept {
+    using detail::term;
+    return Minors{term(m[0], m[5]) - term(m[1], m[4]),   term(m[0], m[6]) - term(m[2], m[4]),
+                  term(m[0], m[7]) - term(m[3], m[4]),   term(m[1], m[6]) - term(m[2], m[5]),
+                  term(m[1], m[7]) - term(m[3], m[5]),   term(m[2], m[7]) - term(m[3], m[6]),
+                  term(m[8], m[13]) - term(m[9], m[12]), term(m[8], m[14]) - term(m[10], m[12]),
+                  term(m[8], m[15]) - term(m[11], m[12]), term(m[9], m[14]) - term(m[10], m[13]),
+                  term(m[9], m[15]) - term(m[11], m[13]),
+                  term(m[10], m[15]) - term(m[11], m[14])};
+  }
+  // The rows b0, b1, b2 of the inverse upper 3x3, as invertedAffine()
+  // states them; false (and nothing divided) when its determinant is zero
+  // or not finite.
+  VEXO_DETAIL_ABI constexpr bool inverseRows3(vec3& b0, vec3& b1, vec3& b2) const noexcept {
     const vec3 a0(m[0], m[1], m[2]);
     const vec3 a1(m[4], m[5], m[6]);
     const vec3 a2(m[8], m[9], m[10]);
     const vec3 c0 = a1.cross(a2);
     const float det = a0.dot(c0);
-    if (det == 0.0f || !(det >= -FLT_MAX && det <= FLT_MAX)) return mat4();
-    const vec3 b0 = c0 / det + vec3();
-    const vec3 b1 = a2.cross(a0) / det + vec3();
-    const vec3 b2 = a0.cross(a1) / det + vec3();
-    const mat4 r(b0.x, b0.y, b0.z, 0.0f,
-                 b1.x, b1.y, b1.z, 0.0f,
-                 b2.x, b2.y, b2.z, 0.0f,
-                 0.0f, 0.0f, 0.0f, 1.0f);
+    if (det == 0.0f || !(det >= -FLT_MAX && det <= FLT_MAX)) return false;
+    b0 = c0 / det + vec3();
+    b1 = a2.cross(a0) / det + vec3();
+    b2 = a0.cross(a1) / det + vec3();
+    return true;
+  }
+  // r when all its elements are finite, else the zero matrix: the inverses'
+  // fallback.
+  VEXO_DETAIL_ABI static constexpr mat4 finiteOrZero(const mat4& r) noexcept {
     for (const float e : r.m) {
       if (!(e >= -FLT_MAX && e <= FLT_MAX)) return mat4();
     }
     return r;
   }
 
- private:
   VEXO_DETAIL_ABI constexpr mat4(float c0r0, float c0r1, float c0r2, float c0r3,
                                  float c1r0, float c1r1, float c1r2, float c1r3,
                                  float c2r0, float c2r1, float c2r2, float c2r3,
