@@ -184,17 +184,21 @@ def _rotate(r):
     return model.quat_rotate(q, Vec3(r))
 
 
-def _slerp(r):
-    kind = r.below(4)
-    a = Quat(r) if kind == 3 else NearUnit(r)
-    if kind == 0:
-        b = a
-    elif kind == 3:
-        b = Quat(r)
-    else:
-        b = NearUnit(r)
-    t = SLERP_T[r.below(9)] if r.below(2) == 0 else Float(r)
-    return model.quat_slerp(a, b, t)
+def _interpolation(op):
+    """slerp's and nlerp's inputs: equal, near-unit or any quaternions, and
+    a t from a table or any float."""
+    def case(r):
+        kind = r.below(4)
+        a = Quat(r) if kind == 3 else NearUnit(r)
+        if kind == 0:
+            b = a
+        elif kind == 3:
+            b = Quat(r)
+        else:
+            b = NearUnit(r)
+        t = SLERP_T[r.below(9)] if r.below(2) == 0 else Float(r)
+        return op(a, b, t)
+    return case
 
 
 def _sum_of_products(r):
@@ -246,19 +250,6 @@ def _equal(r):
 
 def _unequal(r):
     return (0.0 if model.quat_eq(*_pair(r)) else 1.0,)
-
-
-def _nlerp(r):
-    kind = r.below(4)
-    a = Quat(r) if kind == 3 else NearUnit(r)
-    if kind == 0:
-        b = a
-    elif kind == 3:
-        b = Quat(r)
-    else:
-        b = NearUnit(r)
-    t = SLERP_T[r.below(9)] if r.below(2) == 0 else Float(r)
-    return model.quat_nlerp(a, b, t)
 
 
 FROM_TO_PARTS = (0.0, -0.0, 1.0, -1.0, 0.5, 2.0)
@@ -363,7 +354,7 @@ CASES = [
     ("quat.conjugate", CASES_EACH, 3, _one(Quat, model.quat_conjugate)),
     ("quat.operator*", CASES_EACH, 11, _operator_mul),
     ("quat.rotate", CASES_EACH, 9, _rotate),
-    ("quat.slerp", CASES_EACH, 7, _slerp),
+    ("quat.slerp", CASES_EACH, 7, _interpolation(model.quat_slerp)),
     ("approxEqual", CASES_EACH, 30, _approx_equal),
     ("ulpDistance", CASES_EACH, 2, _ulp_distance),
     ("quat.dot", CASES_EACH, 4, _two(Quat, Quat, model.quat_dot)),
@@ -371,7 +362,7 @@ CASES = [
     ("quat.operator-", CASES_EACH, 3, _one(Quat, model.quat_neg)),
     ("quat.operator==", CASES_EACH, 4, _equal),
     ("quat.operator!=", CASES_EACH, 4, _unequal),
-    ("quat.nlerp", CASES_EACH, 8, _nlerp),
+    ("quat.nlerp", CASES_EACH, 8, _interpolation(model.quat_nlerp)),
     ("quat.fromTo", CASES_EACH, 9, _from_to),
     ("quat.fromMat4", CASES_EACH, 12, _from_mat4),
 ]

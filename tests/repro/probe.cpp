@@ -180,6 +180,16 @@ const int kIndices[] = {0, 1, 2, 3, 4, -1, INT_MIN, INT_MAX};
 
 float Bool(bool b) { return b ? 1.0f : 0.0f; }
 
+// slerp's and nlerp's inputs: equal, near-unit or any quaternions, and a t
+// from a table or any float.
+void Interpolation(Rng& r, quat& a, quat& b, float& t) {
+  const std::uint32_t kind = r.below(4);
+  a = kind == 3 ? Quat(r) : NearUnit(r);
+  b = kind == 0 ? a : kind == 3 ? Quat(r) : NearUnit(r);
+  static const float kT[] = {-0.5f, -0.25f, 0, 0.25f, 0.5f, 0.75f, 1, 1.25f, 1.5f};
+  t = r.below(2) == 0 ? kT[r.below(9)] : Float(r);
+}
+
 class Digest {
  public:
   void add(float f) {
@@ -469,11 +479,9 @@ int main() {
     d.add(q.rotate(Vec3(r)));
   });
   Run("quat.slerp", kCases, [](Rng& r, Digest& d) {
-    const std::uint32_t kind = r.below(4);
-    const quat a = kind == 3 ? Quat(r) : NearUnit(r);
-    const quat b = kind == 0 ? a : kind == 3 ? Quat(r) : NearUnit(r);
-    static const float kT[] = {-0.5f, -0.25f, 0, 0.25f, 0.5f, 0.75f, 1, 1.25f, 1.5f};
-    const float t = r.below(2) == 0 ? kT[r.below(9)] : Float(r);
+    quat a, b;
+    float t;
+    Interpolation(r, a, b, t);
     d.add(quat::slerp(a, b, t));
   });
   // Each overload with one tolerance; every component of b is a partner of
@@ -533,11 +541,9 @@ int main() {
     d.add(a != b ? 1.0f : 0.0f);
   });
   Run("quat.nlerp", kCases, [](Rng& r, Digest& d) {
-    const std::uint32_t kind = r.below(4);
-    const quat a = kind == 3 ? Quat(r) : NearUnit(r);
-    const quat b = kind == 0 ? a : kind == 3 ? Quat(r) : NearUnit(r);
-    static const float kT[] = {-0.5f, -0.25f, 0, 0.25f, 0.5f, 0.75f, 1, 1.25f, 1.5f};
-    const float t = r.below(2) == 0 ? kT[r.below(9)] : Float(r);
+    quat a, b;
+    float t;
+    Interpolation(r, a, b, t);
     d.add(quat::nlerp(a, b, t));
   });
   // Random pairs, opposite pairs (exact, and a few ulps off in each
