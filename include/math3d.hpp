@@ -9,8 +9,10 @@
 //
 // Conventions, stated here once for the whole library:
 //   * View space is right-handed and the camera looks down -Z. After
-//     perspective() and the perspective divide, depth -near lands at -1 and
-//     depth -far at +1.
+//     perspective(fovY, aspect, near, far) and the perspective divide, depth
+//     -near lands at -1 and depth -far at +1; every projection also takes
+//     its depth range as an argument (clipDepth: -1..1, 0..1 or reversed
+//     1..0), and project() and unProject() take the same one.
 //   * mat4 stores 16 floats column by column: the element in column c, row r is
 //     m[c*4 + r], read and written as at(c, r). Matrices multiply column
 //     vectors standing on their right (M * v); column 3 holds the translation.
@@ -23,7 +25,7 @@
 //     built with. Results are the same bits on every compiler, flag set and
 //     target, except where sinf, cosf, tanf or acosf of the system math
 //     library decide them (rotateX, rotateY, rotateZ, rotate, perspective,
-//     fromAxisAngle, slerp). NaN results are NaN; their sign and payload
+//     perspectiveInfinite, fromAxisAngle, slerp). NaN results are NaN; their sign and payload
 //     are the hardware's.
 //   * Degeneracy: a length, or |w| in the perspective divide, counts as zero
 //     unless it is strictly greater than DEGENERACY_THRESHOLD (0.0001f). The
@@ -358,6 +360,20 @@ constexpr float DEGENERACY_THRESHOLD = 0.0001f;
 // sin(theta0) keeps too few bits to divide by.
 constexpr float SLERP_LINEAR_THRESHOLD = 0.9995f;
 
+// The depth range a projection maps the view volume into, chosen per call:
+// the value, after the perspective divide, of a point on the near plane and
+// of one on the far plane, and the window depth (what a depth buffer holds)
+// that project() and unProject() pair with it.
+//   NEGATIVE_ONE_TO_ONE  near -1, far +1; window depth (z + 1) * 0.5
+//                        (OpenGL's default clip convention)
+//   ZERO_TO_ONE          near 0, far 1; window depth z
+//                        (Vulkan, Direct3D, Metal, WebGPU)
+//   ONE_TO_ZERO          near 1, far 0; window depth z (reversed-Z, with the
+//                        depth test GREATER: float's dense values near 0 go
+//                        to the far distances, where 1/distance needs them)
+// A value outside the three counts as NEGATIVE_ONE_TO_ONE.
+enum class clipDepth { NEGATIVE_ONE_TO_ONE, ZERO_TO_ONE, ONE_TO_ZERO };
+
 // Degrees to radians: one multiplication by DEG_TO_RAD, so radians(90) is
 // HALF_PI and radians(180) is PI, bit for bit.
 VEXO_DETAIL_ABI constexpr float radians(float degrees) noexcept {
@@ -643,29 +659,112 @@ struct mat4 {
                 0.0f, 0.0f, 0.0f, 1.0f);
   }
 
-  // Right-handed perspective projection onto clip space, the camera looking
-  // down -Z. fovY: vertical field of view in radians; aspect: width over
-  // height; zNear, zFar: distances to the near and far planes, positive ahead
-  // of the camera. A point at depth -zNear divides to z = -1, one at -zFar
-  // to z = +1. With t = tanf(fovY / 2):
+  // Projections. Each is right-handed, the camera looking down -Z: zNear
+  // and zFar are distances ahead of the camera, positive for perspective,
+  // and a point at depth -zNear (on the near plane) divides to the near
+  // value of its clipDepth, one at -zFar to the far value. The depth range is
+  // chosen per call; the four-argument perspective() is
+  // NEGATIVE_ONE_TO_ONE. Degenerate volumes (zFar == zNear, right == left,
+  // top == bottom, a tangent of 0) divide by zero by the IEEE rules, giving
+  // infinities or NaN elements; zNear <= 0 in a perspective gives a matrix
+  // whose depths are not those of a view volume, by the same formulas.
+
+  // Perspective projection. fovY: vertical field of view in radians;
+  // aspect: width over height. With t = tanf(fovY / 2):
   //   at(0,0) = 1 / (aspect * t)                    product first, one division
   //   at(1,1) = 1 / t
   //   at(2,2) = -(zFar + zNear) / (zFar - zNear)
   //   at(3,2) = -((zFar + zFar) * zNear) / (zFar - zNear)   doubling first
   //   at(2,3) = -1, every other element (at(3,3) included) 0.
-  // zFar == zNear, or a tangent of 0, divides by zero by the IEEE rules.
   VEXO_DETAIL_ABI static mat4 perspective(float fovY, float aspect, float zNear,
                                           float zFar) noexcept {
+    return perspective(fovY, aspect, zNear, zFar, clipDepth::NEGATIVE_ONE_TO_ONE);
+  }
+  // The same for any depth range: at(0,0), at(1,1), at(2,3) as above, and
+  // with d = zFar - zNear the depth elements
+  //   NEGATIVE_ONE_TO_ONE  at(2,2) = -(zFar + zNear) / d
+  //                        at(3,2) = -((zFar + zFar) * zNear) / d
+  //   ZERO_TO_ONE          at(2,2) = -zFar / d,  at(3,2) = at(2,2) * zNear
+  //   ONE_TO_ZERO          at(2,2) = zNear / d,  at(3,2) = at(2,2) * zFar
+  // at(3,2) multiplies the rounded at(2,2), so the plane that lands on 0
+  // does so exactly (the near plane for ZERO_TO_ONE, the far plane for
+  // ONE_TO_ZERO: its two row terms are one rounded product and its
+  // negation); the plane that lands on +-1 comes within a few ulps.
+  VEXO_DETAIL_ABI static mat4 perspective(float fovY, float aspect, float zNear,
+                                          float zFar, clipDepth depth) noexcept {
     const float t = std::tan(fovY / 2.0f);
-    const float depth = zFar - zNear;
-    const float sx = 1.0f / detail::mul(aspect, t);
-    const float sy = 1.0f / t;
-    const float sz = -(zFar + zNear) / depth;
-    const float tz = -detail::mul(zFar + zFar, zNear) / depth;
-    return mat4(sx,   0.0f, 0.0f, 0.0f,
-                0.0f, sy,   0.0f, 0.0f,
-                0.0f, 0.0f, sz,   -1.0f,
-                0.0f, 0.0f, tz,   0.0f);
+    const DepthRow z = perspectiveDepth(zNear, zFar, depth);
+    return projection(1.0f / detail::mul(aspect, t), 1.0f / t, 0.0f, 0.0f, z.scale,
+                      z.offset);
+  }
+
+  // The limit of perspective(fovY, aspect, zNear, zFar, depth) as zFar
+  // grows without bound, with no infinity in the matrix and none needed as
+  // an argument: at(0,0), at(1,1), at(2,3) as in perspective(), and
+  //   NEGATIVE_ONE_TO_ONE  at(2,2) = -1,  at(3,2) = -(zNear + zNear)
+  //   ZERO_TO_ONE          at(2,2) = -1,  at(3,2) = -zNear
+  //   ONE_TO_ZERO          at(2,2) = 0,   at(3,2) = zNear
+  // A point at distance s ahead divides to (s - 2*zNear) / s, (s - zNear) / s
+  // or zNear / s: exactly -1, 0 or 1 on the near plane, then toward +1, 1 or
+  // 0 as s grows, reaching it only where the quotient rounds there. For
+  // ONE_TO_ZERO that is a single rounding, float's full precision at every
+  // distance.
+  VEXO_DETAIL_ABI static mat4 perspectiveInfinite(float fovY, float aspect, float zNear,
+                                                  clipDepth depth) noexcept {
+    const float t = std::tan(fovY / 2.0f);
+    float scale = -1.0f, offset = -(zNear + zNear);
+    if (depth == clipDepth::ZERO_TO_ONE) {
+      offset = -zNear;
+    } else if (depth == clipDepth::ONE_TO_ZERO) {
+      scale = 0.0f;
+      offset = zNear;
+    }
+    return projection(1.0f / detail::mul(aspect, t), 1.0f / t, 0.0f, 0.0f, scale, offset);
+  }
+
+  // Off-centre perspective: the near plane's rectangle runs from (left,
+  // bottom) to (right, top) at distance zNear; the view direction need not
+  // pass through its centre (stereo eyes, tiled rendering, portals).
+  //   at(0,0) = (zNear + zNear) / (right - left)
+  //   at(1,1) = (zNear + zNear) / (top - bottom)
+  //   at(2,0) = (right + left) / (right - left)
+  //   at(2,1) = (top + bottom) / (top - bottom)
+  //   at(2,3) = -1, the depth elements of perspective(..., depth), the rest 0.
+  VEXO_DETAIL_ABI static constexpr mat4 frustum(float left, float right, float bottom,
+                                                float top, float zNear, float zFar,
+                                                clipDepth depth) noexcept {
+    const float width = right - left, height = top - bottom;
+    const DepthRow z = perspectiveDepth(zNear, zFar, depth);
+    return projection((zNear + zNear) / width, (zNear + zNear) / height,
+                      (right + left) / width, (top + bottom) / height, z.scale, z.offset);
+  }
+
+  // Orthographic projection of the box from (left, bottom, -zNear) to
+  // (right, top, -zFar); zNear may be 0 or negative (behind the camera).
+  //   at(0,0) = 2 / (right - left),  at(3,0) = -(right + left) / (right - left)
+  //   at(1,1) = 2 / (top - bottom),  at(3,1) = -(top + bottom) / (top - bottom)
+  // and with d = zFar - zNear
+  //   NEGATIVE_ONE_TO_ONE  at(2,2) = -2 / d,  at(3,2) = -(zFar + zNear) / d
+  //   ZERO_TO_ONE          at(2,2) = -1 / d,  at(3,2) = at(2,2) * zNear
+  //   ONE_TO_ZERO          at(2,2) = 1 / d,   at(3,2) = at(2,2) * zFar
+  // (the plane that lands on 0 exactly, as in perspective()); at(3,3) = 1,
+  // the rest 0, so w stays 1 and nothing is divided.
+  VEXO_DETAIL_ABI static constexpr mat4 ortho(float left, float right, float bottom,
+                                              float top, float zNear, float zFar,
+                                              clipDepth depth) noexcept {
+    const float width = right - left, height = top - bottom, d = zFar - zNear;
+    float scale = -2.0f / d, offset = -(zFar + zNear) / d;
+    if (depth == clipDepth::ZERO_TO_ONE) {
+      scale = -1.0f / d;
+      offset = detail::mul(scale, zNear);
+    } else if (depth == clipDepth::ONE_TO_ZERO) {
+      scale = 1.0f / d;
+      offset = detail::mul(scale, zFar);
+    }
+    return mat4(2.0f / width,            0.0f,                     0.0f,   0.0f,
+                0.0f,                    2.0f / height,            0.0f,   0.0f,
+                0.0f,                    0.0f,                     scale,  0.0f,
+                -(right + left) / width, -(top + bottom) / height, offset, 1.0f);
   }
 
   // View matrix of a camera at `eye` looking at `target`, `up` roughly up.
@@ -963,6 +1062,32 @@ struct mat4 {
   }
 
  private:
+  // The depth elements at(2,2) and at(3,2) of perspective() and frustum().
+  struct DepthRow {
+    float scale, offset;
+  };
+  VEXO_DETAIL_ABI static constexpr DepthRow perspectiveDepth(float zNear, float zFar,
+                                                             clipDepth depth) noexcept {
+    const float d = zFar - zNear;
+    if (depth == clipDepth::ZERO_TO_ONE) {
+      const float scale = -zFar / d;
+      return DepthRow{scale, detail::mul(scale, zNear)};
+    }
+    if (depth == clipDepth::ONE_TO_ZERO) {
+      const float scale = zNear / d;
+      return DepthRow{scale, detail::mul(scale, zFar)};
+    }
+    return DepthRow{-(zFar + zNear) / d, -detail::mul(zFar + zFar, zNear) / d};
+  }
+  // A perspective matrix: x and y scaled and sheared by z, w = -z.
+  VEXO_DETAIL_ABI static constexpr mat4 projection(float sx, float sy, float cx, float cy,
+                                                   float scale, float offset) noexcept {
+    return mat4(sx,   0.0f, 0.0f,   0.0f,
+                0.0f, sy,   0.0f,   0.0f,
+                cx,   cy,   scale,  -1.0f,
+                0.0f, 0.0f, offset, 0.0f);
+  }
+
   // The 2x2 minors of rows i < j in columns 0 and 1 (s) and in columns 2
   // and 3 (t), as determinant() and inverted() state them.
   struct Minors {
@@ -1314,6 +1439,157 @@ VEXO_DETAIL_ABI constexpr mat4 mat4::fromQuat(const quat& q) noexcept {
               0.0f,               0.0f,               0.0f,               1.0f);
 }
 
+// ===========================================================================
+// Window coordinates and picking
+//
+// A viewport is (x, y, width, height) in pixels, held in a vec4 in that
+// order. Window coordinates follow normalized device coordinates (ndc, the
+// divided clip coordinates):
+//   window x = viewport.x + ((ndc.x + 1) * 0.5) * width
+//   window y = viewport.y + ((ndc.y + 1) * 0.5) * height
+//   window depth = (ndc.z + 1) * 0.5 for NEGATIVE_ONE_TO_ONE, else ndc.z,
+// so window depth is what a depth buffer holds: 0 at the near plane and 1 at
+// the far one, or 1 and 0 for ONE_TO_ZERO. Window y grows with ndc y, upward
+// in the usual projections; a window whose y runs down (pixel rows from the
+// top) passes height - 1 - row, or a y-flipped projection (README). Each
+// function takes the clipDepth its projection was built with, so a window
+// depth is never read in the wrong range.
+
+// Window coordinates of the world point p: clip = projection * (view *
+// (p, 1)) by mat4 * vec4, then vec4::perspectiveDivide(), then the window
+// mapping above (each product rounded on its own, the sums as written).
+// A point in the camera's plane (|clip w| not above DEGENERACY_THRESHOLD)
+// maps its undivided clip x, y, z as the divide's fallback gives them; a
+// point behind the camera divides by its negative w and lands mirrored
+// through the viewport's centre; points outside the view volume land
+// outside the viewport or the depth range. None of these gives NaN for
+// finite input whose products stay within float's range.
+VEXO_DETAIL_ABI constexpr vec3 project(const vec3& p, const mat4& view, const mat4& projection,
+                                       const vec4& viewport, clipDepth depth) noexcept {
+  using detail::term;
+  const vec3 ndc = (projection * (view * vec4(p, 1.0f))).perspectiveDivide();
+  const float z = depth == clipDepth::ZERO_TO_ONE || depth == clipDepth::ONE_TO_ZERO
+                      ? ndc.z
+                      : term(ndc.z + 1.0f, 0.5f);
+  return vec3(viewport.x + term(term(ndc.x + 1.0f, 0.5f), viewport.z),
+              viewport.y + term(term(ndc.y + 1.0f, 0.5f), viewport.w), z);
+}
+
+namespace detail {
+// The view-space point of window point w, given the inverse projection:
+// ndc x = ((w.x - viewport.x) doubled) / width - 1, likewise y with height;
+// ndc z = (w.z + w.z) - 1 for NEGATIVE_ONE_TO_ONE, else w.z; then
+// inverseProjection.transformPoint(ndc).
+VEXO_DETAIL_ABI constexpr vec3 viewFromWindow(const vec3& w, const mat4& inverseProjection,
+                                              const vec4& viewport, clipDepth depth) noexcept {
+  const float dx = w.x - viewport.x, dy = w.y - viewport.y;
+  const float z = depth == clipDepth::ZERO_TO_ONE || depth == clipDepth::ONE_TO_ZERO
+                      ? w.z
+                      : (w.z + w.z) - 1.0f;
+  return inverseProjection.transformPoint(
+      vec3((dx + dx) / viewport.z - 1.0f, (dy + dy) / viewport.w - 1.0f, z));
+}
+}  // namespace detail
+
+// The world point at window coordinates w (x, y in pixels, z a window
+// depth), the inverse of project(): ndc from the window mapping, then
+// projection.inverted().transformPoint(ndc) into view space, then
+// view.inverted().transformPoint() into the world; each inverse separately,
+// which keeps a view far from the origin from costing the projection's
+// precision. A singular projection or view inverts to the zero matrix (see
+// mat4::inverted), whose image is the origin: the result is then the
+// camera's position or the origin. A window depth that maps to view w = 0,
+// like the far plane of perspectiveInfinite(), gives the undivided
+// homogeneous x, y, z: the direction of the point at infinity. A viewport of
+// zero width or height divides by zero (IEEE).
+VEXO_DETAIL_ABI constexpr vec3 unProject(const vec3& w, const mat4& view, const mat4& projection,
+                                         const vec4& viewport, clipDepth depth) noexcept {
+  return view.inverted().transformPoint(
+      detail::viewFromWindow(w, projection.inverted(), viewport, depth));
+}
+
+// The miss of ray::intersectPlane and ray::intersectSphere: hits are at
+// distances >= 0, so one comparison (t >= 0) tells them apart.
+constexpr float NO_HIT = -1.0f;
+
+// A half-line from `origin` along `direction` (any length; pickRay() gives
+// a unit one, so that distances along it are lengths).
+struct ray {
+  vec3 origin;
+  vec3 direction;
+
+  VEXO_DETAIL_ABI constexpr ray() noexcept : origin(), direction() {}
+  VEXO_DETAIL_ABI constexpr ray(const vec3& o, const vec3& d) noexcept : origin(o), direction(d) {}
+
+  // origin + direction * t, component by component.
+  VEXO_DETAIL_ABI constexpr vec3 pointAt(float t) const noexcept {
+    using detail::term;
+    return vec3(origin.x + term(direction.x, t), origin.y + term(direction.y, t),
+                origin.z + term(direction.z, t));
+  }
+
+  // The t >= 0 where pointAt(t) lies on the plane of the points p with
+  // normal.dot(p) == offset (normal of any length):
+  //   t = (offset - normal.dot(origin)) / normal.dot(direction), then + 0
+  // NO_HIT when the plane is behind the origin (t < 0), when the ray runs
+  // parallel to it (a zero divisor: inf or NaN, even for a ray lying in the
+  // plane), or when t is NaN or beyond FLT_MAX.
+  VEXO_DETAIL_ABI constexpr float intersectPlane(const vec3& normal, float offset) const noexcept {
+    const float t = (offset - normal.dot(origin)) / normal.dot(direction);
+    return t >= 0.0f && t <= FLT_MAX ? t + 0.0f : NO_HIT;
+  }
+
+  // The least t >= 0 where pointAt(t) lies on the sphere, by the quadratic
+  // a*t^2 + 2*b*t + c = 0 with L = origin - centre:
+  //   a = direction.dot(direction), b = L.dot(direction),
+  //   c = L.dot(L) - radius * radius, disc = b * b - a * c,
+  //   t0 = (-b - sqrtf(disc)) / a, then t1 = (-b + sqrtf(disc)) / a,
+  // the first of the two that is >= 0 and finite, + 0; from inside the
+  // sphere that is the exit, t1. NO_HIT when disc < 0 (the line misses), when
+  // both are behind the origin, and for a zero direction, a NaN anywhere or
+  // an overflow (each fails the comparisons). The sign of radius is ignored.
+  VEXO_DETAIL_ABI float intersectSphere(const vec3& centre, float radius) const noexcept {
+    using detail::term;
+    const vec3 l = origin - centre;
+    const float a = direction.dot(direction);
+    const float b = l.dot(direction);
+    const float c = l.dot(l) - term(radius, radius);
+    const float disc = term(b, b) - term(a, c);
+    if (!(disc >= 0.0f)) return NO_HIT;
+#if defined(VEXO_DETAIL_SSE2)
+    const float q = detail::sse2::squareRoot(disc);
+#else
+    const float q = std::sqrt(disc);
+#endif
+    const float t0 = (-b - q) / a;
+    if (t0 >= 0.0f && t0 <= FLT_MAX) return t0 + 0.0f;
+    const float t1 = (-b + q) / a;
+    return t1 >= 0.0f && t1 <= FLT_MAX ? t1 + 0.0f : NO_HIT;
+  }
+};
+
+// The ray through the window point (x, y) for picking: its origin on the
+// near plane and its direction unit length, away from the camera. In view
+// space, with P = projection.inverted() and n the near plane's window depth
+// (1 for ONE_TO_ZERO, else 0), the points a = P's image of (x, y, n) and
+// b = that of (x, y, 0.5) by the window mapping of unProject(); then with
+// V = view.inverted():
+//   origin = V.transformPoint(a)
+//   direction = V.transformVector((b - a).normalized()).normalized()
+// The direction is taken in view space, where a and b lie near the camera,
+// so a camera far from the world's origin loses none of its bits to the
+// world coordinates. A singular projection or view gives a zero direction.
+VEXO_DETAIL_ABI inline ray pickRay(float x, float y, const mat4& view, const mat4& projection,
+                                   const vec4& viewport, clipDepth depth) noexcept {
+  const mat4 inverseProjection = projection.inverted();
+  const float nearDepth = depth == clipDepth::ONE_TO_ZERO ? 1.0f : 0.0f;
+  const vec3 a = detail::viewFromWindow(vec3(x, y, nearDepth), inverseProjection, viewport, depth);
+  const vec3 b = detail::viewFromWindow(vec3(x, y, 0.5f), inverseProjection, viewport, depth);
+  const mat4 inverseView = view.inverted();
+  return ray(inverseView.transformPoint(a),
+             inverseView.transformVector((b - a).normalized()).normalized());
+}
+
 // Plain values: the fields are the whole object, in declaration order.
 static_assert(std::is_standard_layout<vec3>::value &&
                   std::is_trivially_copyable<vec3>::value && sizeof(vec3) == 12,
@@ -1327,6 +1603,9 @@ static_assert(std::is_standard_layout<mat4>::value &&
 static_assert(std::is_standard_layout<quat>::value &&
                   std::is_trivially_copyable<quat>::value && sizeof(quat) == 16,
               "quat is four packed floats");
+static_assert(std::is_standard_layout<ray>::value &&
+                  std::is_trivially_copyable<ray>::value && sizeof(ray) == 24,
+              "ray is two vec3");
 
 // ===========================================================================
 // Comparisons: for tests and assertions on results that may differ in the

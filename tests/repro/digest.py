@@ -277,10 +277,76 @@ def _from_mat4(r):
     return model.quat_from_mat4(m)
 
 
+# Projections, window coordinates and rays. The depth range is any of the
+# three, or a value outside them, which counts as -1..1.
+def _depth(r):
+    return r.below(4)
+
+
+def _perspective(r):
+    p = Vec4(r)
+    return (model.mat4_perspective(*p) +
+            model.mat4_perspective_in(p[0], p[1], p[2], p[3], _depth(r)))
+
+
+def _perspective_infinite(r):
+    p = Vec3(r)
+    return model.mat4_perspective_infinite(p[0], p[1], p[2], _depth(r))
+
+
+def _volume(builder):
+    def case(r):
+        a = Vec3(r)
+        b = Vec3(r)
+        return builder(a[0], a[1], a[2], b[0], b[1], b[2], _depth(r))
+    return case
+
+
+def _window(op):
+    """op(point, view, projection, viewport, depth): the view affine or any,
+    the projection any."""
+    def case(r):
+        p = Vec3(r)
+        view = _affine_or_any(r)
+        projection = Mat4(r)
+        viewport = Vec4(r)
+        return op(p, view, projection, viewport, _depth(r))
+    return case
+
+
+def _pick_ray(r):
+    x = Float(r)
+    y = Float(r)
+    view = _affine_or_any(r)
+    projection = Mat4(r)
+    viewport = Vec4(r)
+    return model.pick_ray(x, y, view, projection, viewport, _depth(r))
+
+
+def _point_at(r):
+    origin = Vec3(r)
+    direction = Vec3(r)
+    return model.ray_point_at(origin, direction, Float(r))
+
+
+def _intersect_plane(r):
+    origin = Vec3(r)
+    direction = Vec3(r)
+    normal = Vec3(r)
+    return (model.ray_intersect_plane(origin, direction, normal, Float(r)),)
+
+
+def _intersect_sphere(r):
+    origin = Vec3(r)
+    direction = Vec3(r)
+    centre = Vec3(r)
+    return (model.ray_intersect_sphere(origin, direction, centre, Float(r)),)
+
+
 # The named constants digested first on the constants line, in this order,
 # then the default mat4 (zero) and quat (identity).
 CONSTANTS = ("PI", "TWO_PI", "HALF_PI", "DEG_TO_RAD", "RAD_TO_DEG",
-             "DEGENERACY_THRESHOLD", "SLERP_LINEAR_THRESHOLD")
+             "DEGENERACY_THRESHOLD", "SLERP_LINEAR_THRESHOLD", "NO_HIT")
 
 
 def _constants(_):
@@ -329,7 +395,7 @@ CASES = [
     ("mat4.translate", CASES_EACH, 8, _translate),
     ("mat4.scale", CASES_EACH, 8, _scale),
     ("mat4.rotateY", CASES_EACH, 4, _one(Float, model.mat4_rotate_y)),
-    ("mat4.perspective", CASES_EACH, 6, lambda r: model.mat4_perspective(*Vec4(r))),
+    ("mat4.perspective", CASES_EACH, 12, _perspective),
     ("mat4.lookAt", CASES_EACH, 13, _look_at),
     ("mat4.fromColumns", CASES_EACH, 13, _from_columns),
     ("mat4.rotateX", CASES_EACH, 4, _one(Float, model.mat4_rotate_x)),
@@ -365,6 +431,15 @@ CASES = [
     ("quat.nlerp", CASES_EACH, 8, _interpolation(model.quat_nlerp)),
     ("quat.fromTo", CASES_EACH, 9, _from_to),
     ("quat.fromMat4", CASES_EACH, 12, _from_mat4),
+    ("mat4.perspectiveInfinite", CASES_EACH, 6, _perspective_infinite),
+    ("mat4.frustum", CASES_EACH, 8, _volume(model.mat4_frustum)),
+    ("mat4.ortho", CASES_EACH, 8, _volume(model.mat4_ortho)),
+    ("project", CASES_EACH, 30, _window(model.project)),
+    ("unProject", CASES_EACH, 130, _window(model.un_project)),
+    ("pickRay", CASES_EACH, 150, _pick_ray),
+    ("ray.pointAt", CASES_EACH, 6, _point_at),
+    ("ray.intersectPlane", CASES_EACH, 8, _intersect_plane),
+    ("ray.intersectSphere", CASES_EACH, 12, _intersect_sphere),
 ]
 
 

@@ -99,6 +99,7 @@ DEG_TO_RAD = div(PI, 180.0)
 RAD_TO_DEG = div(180.0, PI)
 DEGENERACY_THRESHOLD = f32(0.0001)
 SLERP_LINEAR_THRESHOLD = f32(0.9995)
+NO_HIT = -1.0
 
 
 def radians(degrees):
@@ -364,6 +365,83 @@ def mat4_perspective(fov_y, aspect, z_near, z_far):
     _set(m, 2, 2, div(-add(z_far, z_near), depth))
     _set(m, 3, 2, div(-mul(add(z_far, z_far), z_near), depth))
     _set(m, 2, 3, -1.0)
+    return m
+
+
+# Depth ranges, as clipDepth's values: any other counts as -1..1.
+NEGATIVE_ONE_TO_ONE, ZERO_TO_ONE, ONE_TO_ZERO = 0, 1, 2
+
+
+def _perspective_matrix(sx, sy, cx, cy, scale, offset):
+    m = mat4_zero()
+    _set(m, 0, 0, sx)
+    _set(m, 1, 1, sy)
+    _set(m, 2, 0, cx)
+    _set(m, 2, 1, cy)
+    _set(m, 2, 2, scale)
+    _set(m, 2, 3, -1.0)
+    _set(m, 3, 2, offset)
+    return m
+
+
+def _depth_elements(z_near, z_far, depth):
+    """at(2,2) and at(3,2) of a perspective for the depth range: on the
+    plane that lands on 0, the two row terms cancel exactly."""
+    d = sub(z_far, z_near)
+    if depth == ZERO_TO_ONE:
+        scale = div(-z_far, d)
+        return scale, mul(scale, z_near)
+    if depth == ONE_TO_ZERO:
+        scale = div(z_near, d)
+        return scale, mul(scale, z_far)
+    return div(-add(z_far, z_near), d), div(-mul(add(z_far, z_far), z_near), d)
+
+
+def mat4_perspective_in(fov_y, aspect, z_near, z_far, depth):
+    t = tanf(div(fov_y, 2.0))
+    scale, offset = _depth_elements(z_near, z_far, depth)
+    return _perspective_matrix(div(1.0, mul(aspect, t)), div(1.0, t), 0.0, 0.0,
+                               scale, offset)
+
+
+def mat4_perspective_infinite(fov_y, aspect, z_near, depth):
+    t = tanf(div(fov_y, 2.0))
+    if depth == ZERO_TO_ONE:
+        scale, offset = -1.0, -z_near
+    elif depth == ONE_TO_ZERO:
+        scale, offset = 0.0, z_near
+    else:
+        scale, offset = -1.0, -add(z_near, z_near)
+    return _perspective_matrix(div(1.0, mul(aspect, t)), div(1.0, t), 0.0, 0.0,
+                               scale, offset)
+
+
+def mat4_frustum(left, right, bottom, top, z_near, z_far, depth):
+    width, height = sub(right, left), sub(top, bottom)
+    scale, offset = _depth_elements(z_near, z_far, depth)
+    twice_near = add(z_near, z_near)
+    return _perspective_matrix(div(twice_near, width), div(twice_near, height),
+                               div(add(right, left), width),
+                               div(add(top, bottom), height), scale, offset)
+
+
+def mat4_ortho(left, right, bottom, top, z_near, z_far, depth):
+    width, height, d = sub(right, left), sub(top, bottom), sub(z_far, z_near)
+    if depth == ZERO_TO_ONE:
+        scale = div(-1.0, d)
+        offset = mul(scale, z_near)
+    elif depth == ONE_TO_ZERO:
+        scale = div(1.0, d)
+        offset = mul(scale, z_far)
+    else:
+        scale, offset = div(-2.0, d), div(-add(z_far, z_near), d)
+    m = mat4_identity()
+    _set(m, 0, 0, div(2.0, width))
+    _set(m, 1, 1, div(2.0, height))
+    _set(m, 2, 2, scale)
+    _set(m, 3, 0, div(-add(right, left), width))
+    _set(m, 3, 1, div(-add(top, bottom), height))
+    _set(m, 3, 2, offset)
     return m
 
 
@@ -705,3 +783,72 @@ def ulp_distance(a, b):
     if _isnan(a) or _isnan(b):
         return 0xFFFFFFFF
     return abs(_on_line(a) - _on_line(b))
+
+
+# ---------------------------------------------------------------------------
+# Window coordinates and picking; a viewport is (x, y, width, height).
+
+def project(p, view, projection, viewport, depth):
+    clip = mat4_mul_vec4(projection, mat4_mul_vec4(view, (p[0], p[1], p[2], 1.0)))
+    ndc = vec4_perspective_divide(clip)
+    if depth in (ZERO_TO_ONE, ONE_TO_ZERO):
+        z = ndc[2]
+    else:
+        z = mul(add(ndc[2], 1.0), 0.5)
+    return (add(viewport[0], mul(mul(add(ndc[0], 1.0), 0.5), viewport[2])),
+            add(viewport[1], mul(mul(add(ndc[1], 1.0), 0.5), viewport[3])), z)
+
+
+def _view_from_window(w, inverse_projection, viewport, depth):
+    dx, dy = sub(w[0], viewport[0]), sub(w[1], viewport[1])
+    if depth in (ZERO_TO_ONE, ONE_TO_ZERO):
+        z = w[2]
+    else:
+        z = sub(add(w[2], w[2]), 1.0)
+    ndc = (sub(div(add(dx, dx), viewport[2]), 1.0),
+           sub(div(add(dy, dy), viewport[3]), 1.0), z)
+    return mat4_transform_point(inverse_projection, ndc)
+
+
+def un_project(w, view, projection, viewport, depth):
+    v = _view_from_window(w, mat4_inverted(projection), viewport, depth)
+    return mat4_transform_point(mat4_inverted(view), v)
+
+
+def pick_ray(x, y, view, projection, viewport, depth):
+    """(origin, direction) as one tuple of six floats."""
+    inverse_projection = mat4_inverted(projection)
+    near = 1.0 if depth == ONE_TO_ZERO else 0.0
+    a = _view_from_window((x, y, near), inverse_projection, viewport, depth)
+    b = _view_from_window((x, y, 0.5), inverse_projection, viewport, depth)
+    inverse_view = mat4_inverted(view)
+    direction = vec3_normalized(
+        mat4_transform_vector(inverse_view, vec3_normalized(vec3_sub(b, a))))
+    return mat4_transform_point(inverse_view, a) + direction
+
+
+def ray_point_at(origin, direction, t):
+    return tuple(add(origin[i], mul(direction[i], t)) for i in range(3))
+
+
+def _hit(t):
+    return add(t, 0.0) if t >= 0.0 and _finite(t) else NO_HIT
+
+
+def ray_intersect_plane(origin, direction, normal, offset):
+    return _hit(div(sub(offset, vec3_dot(normal, origin)), vec3_dot(normal, direction)))
+
+
+def ray_intersect_sphere(origin, direction, centre, radius):
+    l = vec3_sub(origin, centre)
+    a = vec3_dot(direction, direction)
+    b = vec3_dot(l, direction)
+    c = sub(vec3_dot(l, l), mul(radius, radius))
+    disc = sub(mul(b, b), mul(a, c))
+    if not disc >= 0.0:
+        return NO_HIT
+    q = sqrt(disc)
+    t0 = div(sub(-b, q), a)
+    if t0 >= 0.0 and _finite(t0):
+        return add(t0, 0.0)
+    return _hit(div(add(-b, q), a))

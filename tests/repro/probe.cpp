@@ -35,8 +35,10 @@ void sincosf(float x, float* s, float* c) noexcept {
 
 namespace {
 
+using vexo::clipDepth;
 using vexo::mat4;
 using vexo::quat;
+using vexo::ray;
 using vexo::vec3;
 using vexo::vec4;
 
@@ -105,6 +107,10 @@ mat4 Mat4(Rng& rng) {
   for (float& e : m.m) e = Float(rng);
   return m;
 }
+
+// One of the three depth ranges, or a value outside them (which counts as
+// NEGATIVE_ONE_TO_ONE).
+clipDepth Depth(Rng& rng) { return static_cast<clipDepth>(rng.below(4)); }
 
 // Half the time the bottom row is set to (0, 0, 0, 1).
 mat4 AffineOrAny(Rng& rng) {
@@ -304,7 +310,7 @@ int main() {
     Digest d;
     for (const float c : {vexo::PI, vexo::TWO_PI, vexo::HALF_PI, vexo::DEG_TO_RAD,
                           vexo::RAD_TO_DEG, vexo::DEGENERACY_THRESHOLD,
-                          vexo::SLERP_LINEAR_THRESHOLD}) {
+                          vexo::SLERP_LINEAR_THRESHOLD, vexo::NO_HIT}) {
       d.add(c);
     }
     d.add(mat4());
@@ -391,6 +397,7 @@ int main() {
   Run("mat4.perspective", kCases, [](Rng& r, Digest& d) {
     const vec4 p = Vec4(r);
     d.add(mat4::perspective(p.x, p.y, p.z, p.w));
+    d.add(mat4::perspective(p.x, p.y, p.z, p.w, Depth(r)));
   });
   Run("mat4.lookAt", kCases, [](Rng& r, Digest& d) {
     const vec3 eye = Vec3(r);
@@ -580,6 +587,64 @@ int main() {
       for (int i = 0; i < 3; ++i) m.at(i, i) = kDiagonal[r.below(5)];
     }
     d.add(quat::fromMat4(m));
+  });
+
+  Run("mat4.perspectiveInfinite", kCases, [](Rng& r, Digest& d) {
+    const vec3 p = Vec3(r);
+    d.add(mat4::perspectiveInfinite(p.x, p.y, p.z, Depth(r)));
+  });
+  Run("mat4.frustum", kCases, [](Rng& r, Digest& d) {
+    const vec3 a = Vec3(r);
+    const vec3 b = Vec3(r);
+    d.add(mat4::frustum(a.x, a.y, a.z, b.x, b.y, b.z, Depth(r)));
+  });
+  Run("mat4.ortho", kCases, [](Rng& r, Digest& d) {
+    const vec3 a = Vec3(r);
+    const vec3 b = Vec3(r);
+    d.add(mat4::ortho(a.x, a.y, a.z, b.x, b.y, b.z, Depth(r)));
+  });
+  // The view affine half the time, the projection any matrix: the
+  // fallbacks of the divide and of the inverses are reached as well.
+  Run("project", kCases, [](Rng& r, Digest& d) {
+    const vec3 p = Vec3(r);
+    const mat4 view = AffineOrAny(r);
+    const mat4 projection = Mat4(r);
+    const vec4 viewport = Vec4(r);
+    d.add(vexo::project(p, view, projection, viewport, Depth(r)));
+  });
+  Run("unProject", kCases, [](Rng& r, Digest& d) {
+    const vec3 w = Vec3(r);
+    const mat4 view = AffineOrAny(r);
+    const mat4 projection = Mat4(r);
+    const vec4 viewport = Vec4(r);
+    d.add(vexo::unProject(w, view, projection, viewport, Depth(r)));
+  });
+  Run("pickRay", kCases, [](Rng& r, Digest& d) {
+    const float x = Float(r);
+    const float y = Float(r);
+    const mat4 view = AffineOrAny(r);
+    const mat4 projection = Mat4(r);
+    const vec4 viewport = Vec4(r);
+    const ray pick = vexo::pickRay(x, y, view, projection, viewport, Depth(r));
+    d.add(pick.origin);
+    d.add(pick.direction);
+  });
+  Run("ray.pointAt", kCases, [](Rng& r, Digest& d) {
+    const vec3 origin = Vec3(r);
+    const vec3 direction = Vec3(r);
+    d.add(ray(origin, direction).pointAt(Float(r)));
+  });
+  Run("ray.intersectPlane", kCases, [](Rng& r, Digest& d) {
+    const vec3 origin = Vec3(r);
+    const vec3 direction = Vec3(r);
+    const vec3 normal = Vec3(r);
+    d.add(ray(origin, direction).intersectPlane(normal, Float(r)));
+  });
+  Run("ray.intersectSphere", kCases, [](Rng& r, Digest& d) {
+    const vec3 origin = Vec3(r);
+    const vec3 direction = Vec3(r);
+    const vec3 centre = Vec3(r);
+    d.add(ray(origin, direction).intersectSphere(centre, Float(r)));
   });
   return 0;
 }
