@@ -99,10 +99,17 @@
 //   VEXO_DETAIL_TARGET       the target's name, "x86_sse42_avx2_fma_bmi2" or so,
 //                            joined from the VEXO_DETAIL_NAME_* pieces
 //   VEXO_DETAIL_ABI          tags a function's symbol with that name
+//   VEXO_DETAIL_MXCSR, VEXO_DETAIL_FPCR  where floatEnvironment::current()
+//                            reads the rounding mode and the flush bits (the
+//                            SSE control register, AArch64's FPCR); neither:
+//                            <cfenv>'s rounding mode alone
 
 #if defined(__x86_64__) || defined(__i386__)
 #define VEXO_DETAIL_OPAQUE(value) __asm__("" : "+x"(value))
 #define VEXO_DETAIL_NAME_ISA "x86"
+#if defined(__SSE__)
+#define VEXO_DETAIL_MXCSR 1
+#endif
 #if defined(__FMA__)
 #define VEXO_DETAIL_FMA_TERMS 1
 #endif
@@ -152,6 +159,7 @@
 #elif defined(__aarch64__)
 #define VEXO_DETAIL_OPAQUE(value) __asm__("" : "+w"(value))
 #define VEXO_DETAIL_NAME_ISA "a64"
+#define VEXO_DETAIL_FPCR 1
 #define VEXO_DETAIL_FMA_TERMS 1
 #if defined(__ARM_FEATURE_SVE2)
 #define VEXO_DETAIL_NAME_SSE "_sve2"
@@ -224,6 +232,9 @@
 // every file that includes vexo, so the AVX and FMA kernels use the
 // compilers' vector extensions and builtins instead.
 #include <emmintrin.h>
+#endif
+#if !defined(VEXO_DETAIL_MXCSR) && !defined(VEXO_DETAIL_FPCR)
+#include <cfenv>
 #endif
 
 namespace vexo {
@@ -893,13 +904,18 @@ struct mat4 {
   }
 
   // Transforms n points, out[i] = transformPoint(in[i]) bit for bit. `in`
-  // and `out` may be the same array; otherwise they must not overlap.
+  // and `out` may be the same array (in place); otherwise the two arrays
+  // must not overlap at all, since groups of points are read before they
+  // are written. The matrix is copied before the first point is written, so
+  // it may lie anywhere, inside `in` or `out` included: every point goes
+  // through the matrix as it was at the call.
   VEXO_DETAIL_ABI void transformPoints(const vec3* in, vec3* out,
                                        std::size_t n) const noexcept {
+    const mat4 copy = *this;
 #if defined(VEXO_DETAIL_SSE2)
-    if (detail::runtime()) return detail::sse2::transformPoints(*this, in, out, n);
+    if (detail::runtime()) return detail::sse2::transformPoints(copy, in, out, n);
 #endif
-    for (std::size_t i = 0; i < n; ++i) out[i] = transformPoint(in[i]);
+    for (std::size_t i = 0; i < n; ++i) out[i] = copy.transformPoint(in[i]);
   }
 
   // Column c (0..3, unchecked, as at()): (at(c,0), at(c,1), at(c,2), at(c,3)).
@@ -1606,6 +1622,55 @@ static_assert(std::is_standard_layout<quat>::value &&
 static_assert(std::is_standard_layout<ray>::value &&
                   std::is_trivially_copyable<ray>::value && sizeof(ray) == 24,
               "ray is two vec3");
+
+// ===========================================================================
+// Floating-point environment
+//
+// The bits this header documents are those of the default environment:
+// round to nearest (ties to even), subnormal numbers kept. Flush-to-zero
+// and denormals-are-zero, set by many game engines and audio programs,
+// change results that meet subnormal numbers, but the same way on every
+// build: every path performs the same operations in the same order, and an
+// operation that would do nothing in the default environment (a division by
+// a fallback divisor of 1, a translation times w = 1) is done or skipped
+// alike on every path. Rounding toward zero or toward an infinity is outside
+// the guarantee: there -(a*b) and a*(-b) round differently, as do a product
+// and fma(a, b, -0) when it is zero, and the vector kernels and the FMA
+// terms rely on both being equal, so builds disagree. Constant evaluation
+// (constexpr) never sees the run-time environment: compile-time results
+// always carry the default environment's bits.
+struct floatEnvironment {
+  bool roundsToNearest;   // the rounding mode is round to nearest, ties to even
+  bool flushesToZero;     // subnormal results become zero (x86 MXCSR.FTZ; AArch64 FPCR.FZ)
+  bool denormalsAreZero;  // subnormal inputs count as zero (x86 MXCSR.DAZ; AArch64 FPCR.FZ)
+
+  // Results are the documented bits, the same on every build.
+  VEXO_DETAIL_ABI constexpr bool isDefault() const noexcept {
+    return roundsToNearest && !flushesToZero && !denormalsAreZero;
+  }
+  // Results are the same bits on every build, the documented ones where
+  // isDefault() holds too.
+  VEXO_DETAIL_ABI constexpr bool isReproducible() const noexcept { return roundsToNearest; }
+
+  // The calling thread's environment as vexo's arithmetic sees it: on x86
+  // the SSE control register (which governs float arithmetic there, not the
+  // x87 control word), on AArch64 the FPCR, elsewhere <cfenv>'s rounding
+  // mode with neither flush reported. For a start-up check such as
+  // assert(vexo::floatEnvironment::current().isReproducible()).
+  VEXO_DETAIL_ABI static floatEnvironment current() noexcept {
+#if defined(VEXO_DETAIL_MXCSR)
+    const unsigned csr = __builtin_ia32_stmxcsr();
+    return floatEnvironment{(csr & 0x6000u) == 0, (csr & 0x8000u) != 0, (csr & 0x0040u) != 0};
+#elif defined(VEXO_DETAIL_FPCR)
+    std::uint64_t fpcr;
+    __asm__ __volatile__("mrs %0, fpcr" : "=r"(fpcr));
+    const bool flushes = (fpcr & (1u << 24)) != 0;
+    return floatEnvironment{((fpcr >> 22) & 3u) == 0, flushes, flushes};
+#else
+    return floatEnvironment{std::fegetround() == FE_TONEAREST, false, false};
+#endif
+  }
+};
 
 // ===========================================================================
 // Comparisons: for tests and assertions on results that may differ in the

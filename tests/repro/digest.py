@@ -344,14 +344,67 @@ def _intersect_sphere(r):
 
 
 # The named constants digested first on the constants line, in this order,
-# then the default mat4 (zero) and quat (identity).
+# then the default mat4 (zero), quat (identity), vec3, vec4 and ray (zeros).
 CONSTANTS = ("PI", "TWO_PI", "HALF_PI", "DEG_TO_RAD", "RAD_TO_DEG",
              "DEGENERACY_THRESHOLD", "SLERP_LINEAR_THRESHOLD", "NO_HIT")
 
 
 def _constants(_):
     return ([getattr(model, name) for name in CONSTANTS] + model.mat4_zero() +
-            [0.0, 0.0, 0.0, 1.0])
+            [0.0, 0.0, 0.0, 1.0] + [0.0] * 3 + [0.0] * 4 + [0.0] * 6)
+
+
+def _environment_predicate(predicate):
+    def case(_):
+        return [1 if predicate(bits & 1 != 0, bits & 2 != 0, bits & 4 != 0) else 0
+                for bits in range(8)]
+    return case
+
+
+def _caller_sum(r):
+    a = Float(r)
+    b = Float(r)
+    c = Float(r)
+    v = Vec3(r)
+    w = Vec4(r)
+    q = Quat(r)
+    m = Mat4(r)
+    results = [
+        model.radians(a),
+        model.product(a, b),
+        model.vec3_times(v, a)[0],
+        model.vec3_scaled_by(a, v)[1],
+        model.vec4_times(w, a)[2],
+        model.vec4_scaled_by(a, w)[3],
+        model.quat_scale(q, a)[0],
+        model.quat_normalized(q)[1],
+        model.quat_from_axis_angle(v, a)[2],
+        model.quat_from_mat4(m)[3],
+        model.mat4_perspective_in(a, b, v[0], v[1], model.ZERO_TO_ONE)[14],
+        model.mat4_ortho(w[0], w[1], w[2], w[3], a, b, model.ONE_TO_ZERO)[14],
+    ]
+    return [model.add(x, c) for x in results]
+
+
+def _fma_caller(r):
+    a = Vec3(r)
+    b = Vec3(r)
+    p = Quat(r)
+    q = Quat(r)
+    m = Mat4(r)
+    v = Vec4(r)
+    c = Float(r)
+    out = [model.add(model.vec3_dot(a, b), c)]
+    out += model.vec3_cross(a, b)
+    out.append(model.add(model.quat_mul(p, q)[0], c))
+    out += model.quat_rotate(p, a)
+    out += model.mat4_mul_vec4(m, v)
+    out += model.mat4_transform_point(m, a)
+    out += model.mat4_transform_vector(m, b)
+    out.append(model.add(model.radians(c), a[0]))
+    out.append(model.add(model.sum_of_products(a[0], b[0], a[1], b[1]), c))
+    out += model.mat4_look_at(a, b, v[:3])
+    return out
 
 
 # Inputs per operation, as probe.cpp's kCases, unless a line says otherwise.
@@ -363,6 +416,10 @@ CASES_EACH = 5000
 
 CASES = [
     ("constants", 1, 10, _constants),
+    ("floatEnvironment.current", 1, 1, lambda r: model.float_environment_current()),
+    ("floatEnvironment.isDefault", 1, 1, _environment_predicate(model.float_environment_is_default)),
+    ("floatEnvironment.isReproducible", 1, 1,
+     _environment_predicate(model.float_environment_is_reproducible)),
     ("radians", CASES_EACH, 1, _one(Float, model.radians)),
     ("product", CASES_EACH, 1, _two(Float, Float, model.product)),
     ("sumOfProducts", CASES_EACH, 6, _sum_of_products),
@@ -439,6 +496,8 @@ CASES = [
     ("pickRay", CASES_EACH, 150, _pick_ray),
     ("ray.pointAt", CASES_EACH, 6, _point_at),
     ("ray.intersectPlane", CASES_EACH, 8, _intersect_plane),
+    ("fences.callerSum", CASES_EACH, 40, _caller_sum),
+    ("fences.fmaCaller", CASES_EACH, 60, _fma_caller),
     ("ray.intersectSphere", CASES_EACH, 12, _intersect_sphere),
 ]
 

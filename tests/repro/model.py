@@ -852,3 +852,18 @@ def ray_intersect_sphere(origin, direction, centre, radius):
     if t0 >= 0.0 and _finite(t0):
         return add(t0, 0.0)
     return _hit(div(add(-b, q), a))
+
+
+# ---------------------------------------------------------------------------
+# The floating-point environment: the probe runs in the default one.
+
+def float_environment_current():
+    return (1, 0, 0)  # rounds to nearest, neither flush; truth values as 1 or 0
+
+
+def float_environment_is_default(rounds_to_nearest, flushes, denormals_are_zero):
+    return rounds_to_nearest and not flushes and not denormals_are_zero
+
+
+def float_environment_is_reproducible(rounds_to_nearest, flushes, denormals_are_zero):
+    return rounds_to_nearest

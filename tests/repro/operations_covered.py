@@ -26,6 +26,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 NOT_OPERATIONS = {"at", "data"}
+# Lines that digest no one operation: the constants and default values, and
+# the exactness of vexo's results inside a caller's own arithmetic (a sum
+# composed with a returned product; a caller built for an FMA target).
+NOT_OPERATION_LINES = {"constants", "fences.callerSum", "fences.fmaCaller"}
 # The parser has broken when it finds fewer.
 MIN_OPERATIONS = 20
 
@@ -197,7 +201,7 @@ def problems(header_text, probe_text, model_names, digest_text,
     places = [("probe.cpp", probe_names(probe_text)),
               ("digest.py", list(model_names)),
               ("digest.txt", digest_names(digest_text))]
-    lines = operations | {"constants"}
+    lines = operations | NOT_OPERATION_LINES
     for place, names in places:
         for name in sorted(lines - set(names)):
             found.append("%s is missing from %s" % (name, place))

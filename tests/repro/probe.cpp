@@ -293,6 +293,45 @@ static_assert(CBits(vec3(-0.2f, 0.4f, -0.9f).dot(vec3(0.9f, 0.8f, -0.7f))) == 0x
 
 }  // namespace
 
+// fences.fmaCaller: on x86 a function built for FMA by a target attribute,
+// run where the processor has FMA; elsewhere, or without FMA, the same code
+// as it stands (its bits are the same by design, so the line is too).
+#define VEXO_PROBE_FMA_CALLER_BODY                                        \
+  const vec3 a = Vec3(r);                                                 \
+  const vec3 b = Vec3(r);                                                 \
+  const quat p = Quat(r);                                                 \
+  const quat q = Quat(r);                                                 \
+  const mat4 m = Mat4(r);                                                 \
+  const vec4 v = Vec4(r);                                                 \
+  const float c = Float(r);                                               \
+  d.add(a.dot(b) + c);                                                    \
+  d.add(a.cross(b));                                                      \
+  d.add((p * q).x + c);                                                   \
+  d.add(p.rotate(a));                                                     \
+  d.add(m * v);                                                           \
+  d.add(m.transformPoint(a));                                             \
+  d.add(m.transformVector(b));                                            \
+  d.add(vexo::radians(c) + a.x);                                          \
+  d.add(vexo::sumOfProducts(a.x, b.x, a.y, b.y) + c);                     \
+  d.add(mat4::lookAt(a, b, vec3(v.x, v.y, v.z)));
+
+#if defined(__x86_64__) && !defined(__FMA__)
+__attribute__((target("fma"))) void FmaCallerWithFma(Rng& r, Digest& d) {
+  VEXO_PROBE_FMA_CALLER_BODY
+}
+void FmaCallerPlain(Rng& r, Digest& d) { VEXO_PROBE_FMA_CALLER_BODY }
+void FmaCaller(Rng& r, Digest& d) {
+  static const bool hasFma = __builtin_cpu_supports("fma");
+  if (hasFma) {
+    FmaCallerWithFma(r, d);
+  } else {
+    FmaCallerPlain(r, d);
+  }
+}
+#else
+void FmaCaller(Rng& r, Digest& d) { VEXO_PROBE_FMA_CALLER_BODY }
+#endif
+
 // Never called, but compiled in every build of the matrix with -Werror: a
 // batch whose array and length (a multiple of every group size) the compiler
 // knows must not draw loop-bound warnings from it.
@@ -315,8 +354,31 @@ int main() {
     }
     d.add(mat4());
     d.add(quat());
+    d.add(vec3());
+    d.add(vec4());
+    const ray none;
+    d.add(none.origin);
+    d.add(none.direction);
     Print("constants", d);
   }
+  // The default environment, and both predicates for every combination.
+  Run("floatEnvironment.current", 1, [](Rng&, Digest& d) {
+    const vexo::floatEnvironment e = vexo::floatEnvironment::current();
+    d.add(e.roundsToNearest);
+    d.add(e.flushesToZero);
+    d.add(e.denormalsAreZero);
+  });
+  Run("floatEnvironment.isDefault", 1, [](Rng&, Digest& d) {
+    for (int bits = 0; bits < 8; ++bits) {
+      d.add(vexo::floatEnvironment{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0}.isDefault());
+    }
+  });
+  Run("floatEnvironment.isReproducible", 1, [](Rng&, Digest& d) {
+    for (int bits = 0; bits < 8; ++bits) {
+      d.add(vexo::floatEnvironment{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0}
+                .isReproducible());
+    }
+  });
   Run("radians", kCases, [](Rng& r, Digest& d) { d.add(vexo::radians(Float(r))); });
   Run("product", kCases, [](Rng& r, Digest& d) { const float a = Float(r); d.add(vexo::product(a, Float(r))); });
   Run("sumOfProducts", kCases, [](Rng& r, Digest& d) {
@@ -640,6 +702,35 @@ int main() {
     const vec3 normal = Vec3(r);
     d.add(ray(origin, direction).intersectPlane(normal, Float(r)));
   });
+  // A caller's own sum with a product vexo returns: built for an FMA
+  // target (-march=haswell, -mfma) with contraction on, the sum would be
+  // fused with the product unless vexo fences it, and the bits would change.
+  // Every operation that returns a product, in one line.
+  Run("fences.callerSum", kCases, [](Rng& r, Digest& d) {
+    const float a = Float(r);
+    const float b = Float(r);
+    const float c = Float(r);
+    const vec3 v = Vec3(r);
+    const vec4 w = Vec4(r);
+    const quat q = Quat(r);
+    const mat4 m = Mat4(r);
+    d.add(vexo::radians(a) + c);
+    d.add(vexo::product(a, b) + c);
+    d.add((v * a).x + c);
+    d.add((a * v).y + c);
+    d.add((w * a).z + c);
+    d.add((a * w).w + c);
+    d.add((q * a).x + c);
+    d.add(q.normalized().y + c);
+    d.add(quat::fromAxisAngle(v, a).z + c);
+    d.add(quat::fromMat4(m).w + c);
+    d.add(mat4::perspective(a, b, v.x, v.y, clipDepth::ZERO_TO_ONE).at(3, 2) + c);
+    d.add(mat4::ortho(w.x, w.y, w.z, w.w, a, b, clipDepth::ONE_TO_ZERO).at(3, 2) + c);
+  });
+  // The same inputs and more through a function built for FMA by a target
+  // attribute, in a build whose own target has none: vexo's inlined
+  // operations must keep every product unfused there too.
+  Run("fences.fmaCaller", kCases, [](Rng& r, Digest& d) { FmaCaller(r, d); });
   Run("ray.intersectSphere", kCases, [](Rng& r, Digest& d) {
     const vec3 origin = Vec3(r);
     const vec3 direction = Vec3(r);

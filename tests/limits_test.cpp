@@ -1,0 +1,166 @@
+// Where the guarantees hold: the magnitudes past which squares overflow,
+// what lookAt needs of `up`, the overlaps transformPoints allows, default
+// values, and the floating-point environment check.
+#include <cfenv>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include "support.hpp"
+
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
+namespace {
+
+using vexo::floatEnvironment;
+using vexo::mat4;
+using vexo::quat;
+using vexo::vec3;
+using vexo::vec4;
+using namespace vexo_test;
+
+const float kLargestSquarable = FromBits(0x5F7FFFFF);  // just below 2^64
+const float kTwo64 = FromBits(0x5F800000);             // its square overflows
+
+// Squares overflow at 2^64: below it a vector still normalizes, at it the
+// length is inf and every finite component divides to zero; a quaternion's
+// k = 1/inf is zero, so it comes out all zero, neither unit nor identity.
+TEST(Limits, SquaresOverflowAtTwoToThe64) {
+  EXPECT_TRUE(SameBits(vec3(kLargestSquarable, 0, 0).normalized(), vec3(1, 0, 0)));
+  EXPECT_TRUE(SameBits(vec3(kTwo64, 0, 0).length(), kInf));
+  EXPECT_TRUE(SameBits(vec3(kTwo64, 0, 0).normalized(), vec3(0, 0, 0)));
+  EXPECT_TRUE(SameBits(vec3(-kTwo64, 1, 0).normalized(), vec3(-0.0f, 0, 0)));
+  // Three components each below 2^64 can overflow their sum.
+  const float big = FromBits(0x5F400000);  // 1.5 * 2^63
+  EXPECT_TRUE(SameBits(vec3(big, big, 0).normalized(), vec3(0, 0, 0)));
+  EXPECT_TRUE(SameBits(quat(kLargestSquarable, 0, 0, 0).normalized(), quat(1, 0, 0, 0)));
+  EXPECT_TRUE(SameBits(quat(kTwo64, 0, 0, 0).normalized(), quat(0, 0, 0, 0)));
+  // The axis normalizes to zero: no rotation part, and not unit.
+  EXPECT_TRUE(SameBits(quat::fromAxisAngle(vec3(kTwo64, 0, 0), 1),
+                       quat(0, 0, 0, std::cos(0.5f))));
+  // An infinite component is no longer finite input: inf / inf is NaN.
+  EXPECT_TRUE(std::isnan(vec3(kInf, 0, 0).normalized().x));
+}
+
+// lookAt's degenerate test is on |up x f|, which grows with |up|: a unit up
+// within about 0.0057 degrees of the view gives zero rows, a long one at the
+// same angle passes and the basis follows its small perpendicular part.
+// Positions whose difference overflows give NaN.
+TEST(Limits, LookAtNeedsAnUpAwayFromTheView) {
+  const vec3 eye(0, 0, 5), target(0, 0, 0);  // f = (0, 0, 1)
+  const mat4 nearlyParallel = mat4::lookAt(eye, target, vec3(0, 1e-5f, 1));
+  for (int c = 0; c < 4; ++c) {
+    EXPECT_EQ(nearlyParallel.at(c, 0), 0.0f) << c;
+    EXPECT_EQ(nearlyParallel.at(c, 1), 0.0f) << c;
+  }
+  const mat4 longUp = mat4::lookAt(eye, target, vec3(0, 1e-5f, 1) * 1000);
+  EXPECT_TRUE(SameBits(vec3(longUp.at(0, 0), longUp.at(1, 0), longUp.at(2, 0)), vec3(1, 0, 0)));
+  const mat4 overflowing = mat4::lookAt(vec3(0, 0, 3e38f), vec3(0, 0, -3e38f), vec3(0, 1, 0));
+  EXPECT_TRUE(std::isnan(overflowing.at(2, 2)));
+}
+
+// The matrix may lie inside the array it writes: it is read before the first
+// point is written. 21 points reach the 8-point, 4-point and single-point
+// loops of every path.
+TEST(Limits, TransformPointsWithTheMatrixInsideItsOutput) {
+  mat4 m;
+  for (int i = 0; i < 16; ++i) m.m[i] = 0.25f * static_cast<float>(i) - 1.5f;
+  m.at(0, 3) = 0;
+  m.at(1, 3) = 0.125f;
+  m.at(2, 3) = 0;
+  m.at(3, 3) = 2;
+  vec3 points[21];
+  for (int i = 0; i < 21; ++i) {
+    const float f = static_cast<float>(i);
+    points[i] = vec3(f - 10, 0.5f * f, 3 - f);
+  }
+  vec3 want[21];
+  for (int i = 0; i < 21; ++i) want[i] = m.transformPoint(points[i]);
+
+  // The matrix's 64 bytes over points 4..9 of the output: the storage is
+  // reused for the points as they are written.
+  alignas(16) unsigned char storage[sizeof points];
+  vec3* out = reinterpret_cast<vec3*>(storage);
+  const mat4* inside = new (storage + 4 * sizeof(vec3)) mat4(m);
+  inside->transformPoints(points, out, 21);
+  for (int i = 0; i < 21; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(SameBits(out[i], want[i]));
+  }
+}
+
+// Plain defaults: +0 in every component (a -0 would change sums with it).
+TEST(Limits, DefaultValuesArePositiveZero) {
+  EXPECT_TRUE(SameBits(vec3(), vec3(0, 0, 0)));
+  EXPECT_TRUE(SameBits(vec4(), vec4(0, 0, 0, 0)));
+  const float zeros[16] = {};
+  EXPECT_TRUE(SameFloats(mat4().m, zeros));
+  const vexo::ray r;
+  EXPECT_TRUE(SameBits(r.origin, vec3(0, 0, 0)));
+  EXPECT_TRUE(SameBits(r.direction, vec3(0, 0, 0)));
+}
+
+TEST(Limits, FloatEnvironmentPredicates) {
+  for (int bits = 0; bits < 8; ++bits) {
+    const floatEnvironment e{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
+    EXPECT_EQ(e.isDefault(), bits == 1) << bits;
+    EXPECT_EQ(e.isReproducible(), (bits & 1) != 0) << bits;
+  }
+  static_assert(floatEnvironment{true, false, false}.isDefault(), "constexpr isDefault");
+}
+
+// The check reads what the thread has set, and a test restores it.
+class EnvironmentChange {
+ public:
+  EnvironmentChange() : round_(std::fegetround()) {
+#if defined(__x86_64__)
+    csr_ = _mm_getcsr();
+#endif
+  }
+  ~EnvironmentChange() {
+    std::fesetround(round_);
+#if defined(__x86_64__)
+    _mm_setcsr(csr_);
+#endif
+  }
+  EnvironmentChange(const EnvironmentChange&) = delete;
+  EnvironmentChange& operator=(const EnvironmentChange&) = delete;
+
+ private:
+  int round_;
+#if defined(__x86_64__)
+  unsigned csr_ = 0;
+#endif
+};
+
+TEST(Limits, FloatEnvironmentCurrent) {
+  const EnvironmentChange restore;
+  const floatEnvironment start = floatEnvironment::current();
+  EXPECT_TRUE(start.isDefault());
+  for (const int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+    ASSERT_EQ(std::fesetround(mode), 0);
+    EXPECT_FALSE(floatEnvironment::current().roundsToNearest) << mode;
+    EXPECT_FALSE(floatEnvironment::current().isReproducible()) << mode;
+  }
+  ASSERT_EQ(std::fesetround(FE_TONEAREST), 0);
+  EXPECT_TRUE(floatEnvironment::current().isDefault());
+#if defined(__x86_64__)
+  const unsigned csr = _mm_getcsr();
+  const struct {
+    unsigned bits;
+    bool ftz, daz;
+  } flushes[] = {{0x8000, true, false}, {0x0040, false, true}, {0x8040, true, true}};
+  for (const auto& f : flushes) {
+    _mm_setcsr(csr | f.bits);
+    const floatEnvironment e = floatEnvironment::current();
+    EXPECT_EQ(e.flushesToZero, f.ftz) << f.bits;
+    EXPECT_EQ(e.denormalsAreZero, f.daz) << f.bits;
+    EXPECT_TRUE(e.isReproducible()) << f.bits;
+    EXPECT_FALSE(e.isDefault()) << f.bits;
+  }
+#endif
+}
+
+}  // namespace
