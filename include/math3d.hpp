@@ -1798,6 +1798,25 @@ VEXO_DETAIL_ABI inline vec3 store3(__m128 v) noexcept {
   _mm_storeu_ps(f, v);
   return vec3(f[0], f[1], f[2]);
 }
+// A vec4 or quat in lanes 0..3, and back: the whole object is copied, never
+// four floats from the address of its first member, and compilers make the
+// copy one unaligned load or store.
+template <class T>
+VEXO_DETAIL_ABI inline __m128 load4(const T& v) noexcept {
+  static_assert(sizeof(T) == sizeof(__m128), "four floats");
+  __m128 r;
+  __builtin_memcpy(&r, &v, sizeof r);
+  return r;
+}
+template <class T>
+VEXO_DETAIL_ABI inline T store4(__m128 r) noexcept {
+  static_assert(sizeof(T) == sizeof(__m128), "four floats");
+  T v;
+  // Through void*: g++ warns of copying into a type with a constructor of
+  // its own, which quat and vec4 have, trivially copyable as they are.
+  __builtin_memcpy(static_cast<void*>(&v), &r, sizeof v);
+  return v;
+}
 // w where |w| > DEGENERACY_THRESHOLD, 1 elsewhere (NaN included), lane by
 // lane, as vec4::perspectiveDivide chooses its divisor.
 VEXO_DETAIL_ABI inline __m128 divisor(__m128 w) noexcept {
@@ -1876,7 +1895,7 @@ VEXO_DETAIL_ABI inline mat4 lookAt(const vec3& eye, const vec3& target, const ve
 
 // ------------------------------ mat4 * vec4
 VEXO_DETAIL_ABI inline vec4 multiply(const mat4& m, const vec4& v) noexcept {
-  const __m128 vv = _mm_loadu_ps(&v.x);
+  const __m128 vv = load4(v);
   float out[4];
   _mm_storeu_ps(out, columnSums(m.m, broadcast<0>(vv), broadcast<1>(vv),
                                 broadcast<2>(vv), broadcast<3>(vv)));
@@ -1936,7 +1955,7 @@ VEXO_DETAIL_ABI inline std::size_t transformGroups(const mat4& m, const vec3* in
   const std::size_t end = begin + (n - begin) / G::kPoints * G::kPoints;
   for (std::size_t i = begin; i < end; i += G::kPoints) {
     V a, b, c, px, py, pz;
-    G::load(&in[i].x, a, b, c);
+    G::load(in + i, a, b, c);
     pointsToLanes<G>(a, b, c, px, py, pz);
     // Row r for w = 1, as in transformPoint.
     const auto row = [&](int r) {
@@ -1947,7 +1966,7 @@ VEXO_DETAIL_ABI inline std::size_t transformGroups(const mat4& m, const vec3* in
     const V d = G::divisor(row(3));
     lanesToPoints<G>(G::divide(row(0), d), G::divide(row(1), d),
                      G::divide(row(2), d), a, b, c);
-    G::store(&out[i].x, a, b, c);
+    G::store(out + i, a, b, c);
   }
   return end;
 }
@@ -1965,15 +1984,20 @@ struct VEXO_DETAIL_ABI FourPoints {
   static V shuffle(V a, V b) noexcept {
     return _mm_shuffle_ps(a, b, Lanes);
   }
-  static void load(const float* p, V& a, V& b, V& c) noexcept {
-    a = _mm_loadu_ps(p);
-    b = _mm_loadu_ps(p + 4);
-    c = _mm_loadu_ps(p + 8);
+  // The 48 bytes of the four points p[0..3], 16 at a time, in three
+  // registers, and back.
+  static_assert(3 * sizeof(V) == kPoints * sizeof(vec3), "four points");
+  static void load(const vec3* p, V& a, V& b, V& c) noexcept {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(p);
+    __builtin_memcpy(&a, bytes, sizeof a);
+    __builtin_memcpy(&b, bytes + 16, sizeof b);
+    __builtin_memcpy(&c, bytes + 32, sizeof c);
   }
-  static void store(float* p, V a, V b, V c) noexcept {
-    _mm_storeu_ps(p, a);
-    _mm_storeu_ps(p + 4, b);
-    _mm_storeu_ps(p + 8, c);
+  static void store(vec3* p, V a, V b, V c) noexcept {
+    unsigned char* bytes = reinterpret_cast<unsigned char*>(p);
+    __builtin_memcpy(bytes, &a, sizeof a);
+    __builtin_memcpy(bytes + 16, &b, sizeof b);
+    __builtin_memcpy(bytes + 32, &c, sizeof c);
   }
 };
 VEXO_DETAIL_ABI inline void transformPoints(const mat4& m, const vec3* in,
@@ -2002,14 +2026,14 @@ VEXO_DETAIL_ABI inline __m128 hamilton(__m128 a, __m128 b) noexcept {
 }
 VEXO_DETAIL_ABI inline quat product(const quat& a, const quat& b) noexcept {
   float out[4];
-  _mm_storeu_ps(out, hamilton(_mm_loadu_ps(&a.x), _mm_loadu_ps(&b.x)));
+  _mm_storeu_ps(out, hamilton(load4(a), load4(b)));
   return quat(out[0], out[1], out[2], out[3]);
 }
 
 // ------------------------------ rotate
 // Both products stay in registers.
 VEXO_DETAIL_ABI inline vec3 rotate(const quat& q, const vec3& v) noexcept {
-  const __m128 self = _mm_loadu_ps(&q.x);
+  const __m128 self = load4(q);
   const __m128 conj = _mm_xor_ps(self, signs(1, 1, 1, 0));
   return store3(hamilton(hamilton(self, load3(v)), conj));
 }
@@ -2020,22 +2044,19 @@ VEXO_DETAIL_ABI inline vec3 rotate(const quat& q, const vec3& v) noexcept {
 // random, and a mispredicted branch costs more than the four sign flips.
 // The flip is the sign of d (lane 0) in every lane, kept only where d < 0.
 VEXO_DETAIL_ABI inline quat slerp(const quat& a, const quat& b, float t) noexcept {
-  const __m128 va = _mm_loadu_ps(&a.x);
-  const __m128 vb = _mm_loadu_ps(&b.x);
+  const __m128 va = load4(a);
+  const __m128 vb = load4(b);
   const __m128 sum = sumInOrder4(term(va, vb));
   const __m128 flip = _mm_and_ps(_mm_cmplt_ps(broadcast<0>(sum), _mm_setzero_ps()),
                                  signs(1, 1, 1, 1));
   const __m128 e = _mm_xor_ps(vb, flip);
   const float d = _mm_cvtss_f32(_mm_xor_ps(sum, flip));
-  quat r;
   if (d > SLERP_LINEAR_THRESHOLD) {
-    _mm_storeu_ps(&r.x, _mm_add_ps(va, term(_mm_sub_ps(e, va), splat(t))));
-    return r.normalized();
+    return store4<quat>(_mm_add_ps(va, term(_mm_sub_ps(e, va), splat(t)))).normalized();
   }
   float s0, s1;
   slerpWeights(d, t, s0, s1);
-  _mm_storeu_ps(&r.x, _mm_add_ps(term(va, splat(s0)), term(e, splat(s1))));
-  return r;
+  return store4<quat>(_mm_add_ps(term(va, splat(s0)), term(e, splat(s1))));
 }
 }  // namespace sse2
 #endif  // VEXO_DETAIL_SSE2
@@ -2083,22 +2104,25 @@ struct VEXO_DETAIL_ABI EightPoints {
                                    12 + ((L >> 4) & 3), 12 + ((L >> 6) & 3));
   }
   // The insert builtin lets g++ fold the second load into it.
-  static V halves(const float* low, const float* high) noexcept {
-    const __m128 l = _mm_loadu_ps(low);
+  static V halves(__m128 low, __m128 high) noexcept {
     return __builtin_ia32_vinsertf128_ps256(
-        __builtin_shufflevector(l, l, 0, 1, 2, 3, -1, -1, -1, -1), _mm_loadu_ps(high), 1);
+        __builtin_shufflevector(low, low, 0, 1, 2, 3, -1, -1, -1, -1), high, 1);
   }
-  static void load(const float* p, V& a, V& b, V& c) noexcept {
-    a = halves(p, p + 12);
-    b = halves(p + 4, p + 16);
-    c = halves(p + 8, p + 20);
+  // Points 0..3 in the low halves, 4..7 in the high ones.
+  static void load(const vec3* p, V& a, V& b, V& c) noexcept {
+    __m128 a0, b0, c0, a1, b1, c1;
+    sse2::FourPoints::load(p, a0, b0, c0);
+    sse2::FourPoints::load(p + 4, a1, b1, c1);
+    a = halves(a0, a1);
+    b = halves(b0, b1);
+    c = halves(c0, c1);
   }
   static __m128 low(V v) noexcept { return __builtin_shufflevector(v, v, 0, 1, 2, 3); }
   // The extract builtin stores straight from the register under g++.
   static __m128 high(V v) noexcept { return __builtin_ia32_vextractf128_ps256(v, 1); }
-  static void store(float* p, V a, V b, V c) noexcept {
+  static void store(vec3* p, V a, V b, V c) noexcept {
     sse2::FourPoints::store(p, low(a), low(b), low(c));
-    sse2::FourPoints::store(p + 12, high(a), high(b), high(c));
+    sse2::FourPoints::store(p + 4, high(a), high(b), high(c));
   }
 };
 VEXO_DETAIL_ABI inline std::size_t transformPoints(const mat4& m, const vec3* in,

@@ -18,6 +18,7 @@ v * s). Nothing inside namespace detail counts. Not operations:
 """
 
 import argparse
+import collections
 import os
 import re
 import sys
@@ -115,8 +116,18 @@ def _declaration(statement):
 def header_api(text):
     """The header's operations and its public constants at namespace scope in
     namespace vexo, as two sets of names."""
+    overloads, constants = _header_declarations(text)
+    return set(overloads), constants
+
+
+def header_overloads(text):
+    """Each operation of the header with its number of overloads."""
+    return _header_declarations(text)[0]
+
+
+def _header_declarations(text):
     code = _code(text)
-    operations, constants = set(), set()
+    overloads, constants = collections.Counter(), set()
     # Each scope: (kind, name, public); kind is namespace, struct or block.
     stack = []
     statement = []
@@ -146,10 +157,13 @@ def header_api(text):
             types = re.findall(r"\w+", parameters.split(")")[0])
             owner = next((t for t in types if t in structs), "")
         if owner == "":
-            (operations if kind == "function" else constants).add(name)
+            if kind == "function":
+                overloads[name] += 1
+            else:
+                constants.add(name)
         elif kind == "function" and name.lstrip("~") != owner \
                 and name not in NOT_OPERATIONS:
-            operations.add(owner + "." + name)
+            overloads[owner + "." + name] += 1
 
     for c in code:
         if c in "{;}":
@@ -179,7 +193,7 @@ def header_api(text):
                 stack.pop()
         else:
             statement.append(c)
-    return operations, constants
+    return overloads, constants
 
 
 def probe_names(text):

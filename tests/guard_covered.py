@@ -1,0 +1,72 @@
+"""Fails, naming it, when an operation of math3d.hpp has not one call() in
+guard_test.cpp for each of its overloads, or when a call() names no
+operation of the header.
+
+  guard_covered.py [--header FILE] [--guard FILE]
+
+The operations are those of repro/operations_covered.py, which reads the
+header; an overload is each declaration of one (float * vec3 is the second
+overload of vec3.operator*). A call() is the text call("name" in the test,
+outside comments.
+"""
+
+import argparse
+import collections
+import os
+import re
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "repro"))
+
+import operations_covered  # noqa: E402
+
+
+def guard_calls(text):
+    """The operation named by each call() of the test, comments left out."""
+    code = re.sub(r"//[^\n]*", "", text)
+    return collections.Counter(re.findall(r'\bcall\("([^"]+)"', code))
+
+
+def problems(header_text, guard_text):
+    """Every problem found, one sentence each."""
+    overloads = operations_covered.header_overloads(header_text)
+    if len(overloads) < operations_covered.MIN_OPERATIONS:
+        return ["found only %d operations in the header: the parser no longer "
+                "reads it" % len(overloads)]
+    calls = guard_calls(guard_text)
+    found = []
+    for name in sorted(set(overloads) | set(calls)):
+        want, got = overloads[name], calls[name]
+        if want == 0:
+            found.append("%s in guard_test.cpp is no operation of the header" % name)
+        elif got != want:
+            found.append("%s has %d overload%s in the header and %d call%s in "
+                         "guard_test.cpp" % (name, want, "" if want == 1 else "s",
+                                             got, "" if got == 1 else "s"))
+    return found
+
+
+def main():
+    root = os.path.dirname(HERE)
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--header", default=os.path.join(root, "include", "math3d.hpp"))
+    parser.add_argument("--guard", default=os.path.join(HERE, "guard_test.cpp"))
+    args = parser.parse_args()
+    with open(args.header) as f:
+        header_text = f.read()
+    with open(args.guard) as f:
+        guard_text = f.read()
+    found = problems(header_text, guard_text)
+    for problem in found:
+        print("FAIL: " + problem)
+    if found:
+        return 1
+    overloads = operations_covered.header_overloads(header_text)
+    print("%d operations of the header, %d overloads, each with its call() in "
+          "guard_test.cpp" % (len(overloads), sum(overloads.values())))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,508 @@
+// Guard pages: every public operation called with each of its argument
+// objects against a page that can be neither read nor written, first with
+// the object ending where that page begins, then with it starting where one
+// ends. A load or store that reaches a single byte outside an object faults
+// at once, inside the operation that made it; the handler below names the
+// operation and the object before the process dies. Results are built in
+// guarded memory too, where the compiler builds them in place (a mat4 or a
+// ray, returned through memory). mat4::transformPoints runs on arrays of 0
+// to 20 points laid out the same way, in place and into a second array.
+//
+// Each call("type.member", ...) below is one overload of one operation, run
+// with the argument values of each of its .with(...). guard_covered.py
+// fails when an operation of the header has more overloads than call()s
+// here (or fewer), so none can be added without one.
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <tuple>
+#include <utility>
+
+#include "support.hpp"
+
+#if defined(__has_include)
+#if __has_include(<sys/mman.h>) && __has_include(<unistd.h>) && __has_include(<signal.h>)
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#define VEXO_TEST_GUARD_PAGES 1
+#endif
+#endif
+
+namespace {
+
+#if defined(VEXO_TEST_GUARD_PAGES)
+
+using vexo::clipDepth;
+using vexo::mat4;
+using vexo::quat;
+using vexo::ray;
+using vexo::vec3;
+using vexo::vec4;
+
+// Which side of an object its guard page lies on.
+enum class Edge { kEnd, kStart };
+
+// What the fault handler knows: the operation running, and every guarded
+// object alive with the mapping around it.
+struct Region {
+  const char* what;  // "argument", "the result", ...
+  int number;        // of an argument, else 0
+  const char* begin;
+  std::size_t size;
+  const char* map;
+  std::size_t mapSize;
+};
+const char* gOperation = nullptr;
+const int kRegions = 16;  // more than the arguments and result of any call
+Region gRegions[kRegions];
+bool gUsed[kRegions];
+struct sigaction gPrevious[2];
+
+// The handler's report, built without allocating.
+struct Message {
+  char text[512];
+  std::size_t length;
+  void add(const char* s) {
+    while (*s != '\0' && length < sizeof text) text[length++] = *s++;
+  }
+  void add(std::size_t n) {
+    char digits[24];
+    int k = 0;
+    do {
+      digits[k++] = static_cast<char>('0' + n % 10);
+      n /= 10;
+    } while (n != 0);
+    while (k > 0 && length < sizeof text) text[length++] = digits[--k];
+  }
+};
+
+// Reports which object's guard page the faulting address lies in, then
+// hands the fault back to whoever had it before (the sanitizer's handler,
+// or the default action): returning retries the access, which faults again.
+void OnFault(int number, siginfo_t* info, void*) {
+  Message m;
+  m.length = 0;
+  const char* address = static_cast<const char*>(info->si_addr);
+  m.add("\nguard page reached in ");
+  m.add(gOperation != nullptr ? gOperation : "(no operation)");
+  for (int i = 0; i < kRegions; ++i) {
+    const Region& r = gRegions[i];
+    if (!gUsed[i] || address < r.map || address >= r.map + r.mapSize) continue;
+    m.add(": ");
+    m.add(r.what);
+    if (r.number > 0) {
+      m.add(" ");
+      m.add(static_cast<std::size_t>(r.number));
+    }
+    m.add(" (");
+    m.add(r.size);
+    if (address >= r.begin + r.size) {
+      m.add(" bytes), at its end + ");
+      m.add(static_cast<std::size_t>(address - (r.begin + r.size)));
+    } else {
+      m.add(" bytes), at its start - ");
+      m.add(static_cast<std::size_t>(r.begin - address));
+    }
+  }
+  m.add("\n");
+  if (write(2, m.text, m.length) < 0) {
+    // Nothing more can be done about it here.
+  }
+  sigaction(number, &gPrevious[number == SIGSEGV ? 0 : 1], nullptr);
+}
+
+bool InstallHandler() {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_sigaction = OnFault;
+  action.sa_flags = SA_SIGINFO;
+  sigemptyset(&action.sa_mask);
+  return sigaction(SIGSEGV, &action, &gPrevious[0]) == 0 &&
+         sigaction(SIGBUS, &action, &gPrevious[1]) == 0;
+}
+
+// `size` bytes with pages of their own, between two pages that can be
+// neither read nor written, against the one after them (kEnd) or the one
+// before (kStart). Zero bytes lie right at the guard.
+class GuardedBytes {
+ public:
+  GuardedBytes(std::size_t size, Edge edge, const char* what, int number) {
+    static const bool installed = InstallHandler();
+    if (!installed) std::abort();
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t pages = size == 0 ? 1 : (size + page - 1) / page;
+    mapSize_ = (pages + 2) * page;
+    void* map = mmap(nullptr, mapSize_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                     -1, 0);
+    if (map == MAP_FAILED) std::abort();
+    map_ = static_cast<char*>(map);
+    if (mprotect(map_, page, PROT_NONE) != 0 ||
+        mprotect(map_ + mapSize_ - page, page, PROT_NONE) != 0) {
+      std::abort();
+    }
+    data_ = edge == Edge::kEnd ? map_ + mapSize_ - page - size : map_ + page;
+    for (slot_ = 0; slot_ < kRegions && gUsed[slot_]; ++slot_) {
+    }
+    if (slot_ == kRegions) std::abort();
+    gRegions[slot_] = Region{what, number, data_, size, map_, mapSize_};
+    gUsed[slot_] = true;
+  }
+  ~GuardedBytes() {
+    gUsed[slot_] = false;
+    munmap(map_, mapSize_);
+  }
+  GuardedBytes(const GuardedBytes&) = delete;
+  GuardedBytes& operator=(const GuardedBytes&) = delete;
+  void* data() const { return data_; }
+
+ private:
+  char* map_;
+  std::size_t mapSize_;
+  char* data_;
+  int slot_;
+};
+
+// n copies of `value` in guarded memory.
+template <class T>
+class Guarded {
+ public:
+  Guarded(std::size_t n, const T& value, Edge edge, const char* what, int number = 0)
+      : bytes_(n * sizeof(T), edge, what, number) {
+    for (std::size_t i = 0; i < n; ++i) ::new (static_cast<void*>(data() + i)) T(value);
+  }
+  T* data() const { return static_cast<T*>(bytes_.data()); }
+
+ private:
+  GuardedBytes bytes_;
+};
+
+// Keeps the compiler from carrying values it stored into guarded memory
+// over to the operation's loads: they must read the pages.
+void Barrier() { __asm__ __volatile__("" : : : "memory"); }
+
+struct Operation {
+  explicit Operation(const char* name) { gOperation = name; }
+  ~Operation() { gOperation = nullptr; }
+};
+
+// One overload of one operation, `f` a lambda that calls it on its
+// parameters, run by with() on guarded copies of the arguments at both
+// edges. The result must have the bits of the same call on the caller's
+// copies.
+template <class F>
+class Call {
+ public:
+  Call(const char* operation, F f) : operation_(operation), f_(f) {}
+
+  template <class... Args>
+  Call& with(const Args&... args) {
+    for (const Edge edge : {Edge::kEnd, Edge::kStart}) {
+      run(edge, std::index_sequence_for<Args...>(), args...);
+    }
+    return *this;
+  }
+
+ private:
+  template <std::size_t... I, class... Args>
+  void run(Edge edge, std::index_sequence<I...>, const Args&... args) {
+    using R = decltype(f_(args...));
+    const Operation running(operation_);
+    const auto placed = std::make_tuple(std::unique_ptr<Guarded<Args>>(
+        new Guarded<Args>(1, args, edge, "argument", static_cast<int>(I) + 1))...);
+    static_cast<void>(placed);  // unused by a call without arguments
+    const Guarded<unsigned char> result(sizeof(R), 0, edge, "the result");
+    Barrier();
+    ::new (static_cast<void*>(result.data())) R(f_(*std::get<I>(placed)->data()...));
+    const R want = f_(args...);
+    EXPECT_EQ(0, std::memcmp(result.data(), &want, sizeof(R)))
+        << operation_ << (edge == Edge::kEnd ? ", objects ending at a guard page"
+                                             : ", objects starting at a guard page");
+  }
+
+  const char* operation_;
+  F f_;
+};
+template <class F>
+Call<F> call(const char* operation, F f) {
+  return Call<F>(operation, f);
+}
+
+// Arguments: general values that take each operation's main path (and for
+// some a second one), with no NaN in any result, so that the bits compare.
+const vec3 kA(1.5f, -2.25f, 3.0f);
+const vec3 kB(-0.75f, 4.0f, 0.5f);
+const vec3 kTiny(1e-5f, 0.0f, -1e-5f);  // degenerate: shorter than the threshold
+const vec4 kP(1.5f, -2.0f, 0.25f, 2.0f);
+const vec4 kQ(0.5f, 3.0f, -1.25f, -0.5f);
+const vec4 kViewport(0.0f, 0.0f, 640.0f, 480.0f);
+const quat kR(0.18257418f, 0.36514837f, 0.5477226f, 0.73029674f);
+const quat kS(-0.5f, 0.5f, 0.5f, 0.5f);
+const quat kNearR(0.1826f, 0.3651f, 0.5477f, 0.7303f);  // slerp blends linearly
+const mat4 kView = mat4::lookAt(vec3(1, 2, 5), vec3(0, 0.5f, 0), vec3(0, 1, 0));
+const mat4 kProjection = mat4::perspective(1.0f, 1.5f, 0.5f, 50.0f);
+const mat4 kViewProjection = kProjection * kView;  // every row in use, w varies
+const mat4 kAffine = mat4::translate(1, -2, 3) * mat4::rotate(vec3(1, 2, 3), 0.7f) *
+                     mat4::scale(2, 0.5f, 1.5f);
+const ray kRay(vec3(0.5f, 0.25f, 4.0f), vec3(0.0f, 0.0f, -1.0f));
+const float kT = 0.25f;
+
+TEST(Guard, Vec3) {
+  call("vec3.operator+", [](const vec3& a, const vec3& b) { return a + b; }).with(kA, kB);
+  call("vec3.operator-", [](const vec3& a, const vec3& b) { return a - b; }).with(kA, kB);
+  call("vec3.operator-", [](const vec3& v) { return -v; }).with(kA);
+  call("vec3.operator/", [](const vec3& v, float s) { return v / s; }).with(kA, 3.0f);
+  call("vec3.dot", [](const vec3& a, const vec3& b) { return a.dot(b); }).with(kA, kB);
+  call("vec3.cross", [](const vec3& a, const vec3& b) { return a.cross(b); }).with(kA, kB);
+  call("vec3.lengthSquared", [](const vec3& v) { return v.lengthSquared(); }).with(kA);
+  call("vec3.length", [](const vec3& v) { return v.length(); }).with(kA);
+  call("vec3.normalized", [](const vec3& v) { return v.normalized(); }).with(kA).with(kTiny);
+  call("vec3.operator*", [](const vec3& v, float s) { return v * s; }).with(kA, kT);
+  call("vec3.operator*", [](float s, const vec3& v) { return s * v; }).with(kT, kA);
+  call("vec3.operator==", [](const vec3& a, const vec3& b) { return a == b; })
+      .with(kA, kB)
+      .with(kA, kA);
+  call("vec3.operator!=", [](const vec3& a, const vec3& b) { return a != b; }).with(kA, kB);
+  call("vec3.operator[]", [](const vec3& v, int i) { return v[i]; })
+      .with(kA, 0)
+      .with(kA, 1)
+      .with(kA, 2);
+  call("min", [](const vec3& a, const vec3& b) { return vexo::min(a, b); }).with(kA, kB);
+  call("max", [](const vec3& a, const vec3& b) { return vexo::max(a, b); }).with(kA, kB);
+  call("lerp", [](const vec3& a, const vec3& b, float t) { return vexo::lerp(a, b, t); })
+      .with(kA, kB, kT);
+  call("distance", [](const vec3& a, const vec3& b) { return vexo::distance(a, b); })
+      .with(kA, kB);
+}
+
+TEST(Guard, Vec4) {
+  call("vec4.perspectiveDivide", [](const vec4& v) { return v.perspectiveDivide(); })
+      .with(kP)
+      .with(vec4(1, 2, 3, 0));
+  call("vec4.operator+", [](const vec4& a, const vec4& b) { return a + b; }).with(kP, kQ);
+  call("vec4.operator-", [](const vec4& a, const vec4& b) { return a - b; }).with(kP, kQ);
+  call("vec4.operator-", [](const vec4& v) { return -v; }).with(kP);
+  call("vec4.operator*", [](const vec4& v, float s) { return v * s; }).with(kP, kT);
+  call("vec4.operator*", [](float s, const vec4& v) { return s * v; }).with(kT, kP);
+  call("vec4.dot", [](const vec4& a, const vec4& b) { return a.dot(b); }).with(kP, kQ);
+  call("vec4.operator==", [](const vec4& a, const vec4& b) { return a == b; }).with(kP, kP);
+  call("vec4.operator!=", [](const vec4& a, const vec4& b) { return a != b; }).with(kP, kQ);
+  call("vec4.operator[]", [](const vec4& v, int i) { return v[i]; })
+      .with(kP, 0)
+      .with(kP, 3);
+  call("vec4.xyz", [](const vec4& v) { return v.xyz(); }).with(kP);
+}
+
+TEST(Guard, Mat4Builders) {
+  call("mat4.identity", [] { return mat4::identity(); }).with();
+  call("mat4.translate", [](const vec3& t) { return mat4::translate(t); }).with(kA);
+  call("mat4.translate", [](float x, float y, float z) { return mat4::translate(x, y, z); })
+      .with(1.0f, 2.0f, 3.0f);
+  call("mat4.scale", [](const vec3& s) { return mat4::scale(s); }).with(kA);
+  call("mat4.scale", [](float x, float y, float z) { return mat4::scale(x, y, z); })
+      .with(1.0f, 2.0f, 3.0f);
+  call("mat4.rotateX", [](float a) { return mat4::rotateX(a); }).with(0.7f);
+  call("mat4.rotateY", [](float a) { return mat4::rotateY(a); }).with(0.7f);
+  call("mat4.rotateZ", [](float a) { return mat4::rotateZ(a); }).with(0.7f);
+  call("mat4.rotate", [](const vec3& axis, float a) { return mat4::rotate(axis, a); })
+      .with(kA, 0.7f);
+  call("mat4.perspective",
+       [](float fovY, float aspect, float zNear, float zFar) {
+         return mat4::perspective(fovY, aspect, zNear, zFar);
+       })
+      .with(1.0f, 1.5f, 0.5f, 50.0f);
+  call("mat4.perspective",
+       [](float fovY, float aspect, float zNear, float zFar, clipDepth depth) {
+         return mat4::perspective(fovY, aspect, zNear, zFar, depth);
+       })
+      .with(1.0f, 1.5f, 0.5f, 50.0f, clipDepth::ZERO_TO_ONE);
+  call("mat4.perspectiveInfinite",
+       [](float fovY, float aspect, float zNear, clipDepth depth) {
+         return mat4::perspectiveInfinite(fovY, aspect, zNear, depth);
+       })
+      .with(1.0f, 1.5f, 0.5f, clipDepth::ONE_TO_ZERO);
+  call("mat4.frustum",
+       [](float l, float r, float b, float t, float n, float f, clipDepth depth) {
+         return mat4::frustum(l, r, b, t, n, f, depth);
+       })
+      .with(-1.0f, 2.0f, -0.5f, 1.5f, 0.5f, 50.0f, clipDepth::NEGATIVE_ONE_TO_ONE);
+  call("mat4.ortho",
+       [](float l, float r, float b, float t, float n, float f, clipDepth depth) {
+         return mat4::ortho(l, r, b, t, n, f, depth);
+       })
+      .with(-1.0f, 2.0f, -0.5f, 1.5f, 0.5f, 50.0f, clipDepth::ZERO_TO_ONE);
+  call("mat4.lookAt",
+       [](const vec3& eye, const vec3& target, const vec3& up) {
+         return mat4::lookAt(eye, target, up);
+       })
+      .with(kA, kB, vec3(0, 1, 0))
+      .with(kA, kA, vec3(0, 1, 0));
+  call("mat4.fromColumns",
+       [](const vec4& c0, const vec4& c1, const vec4& c2, const vec4& c3) {
+         return mat4::fromColumns(c0, c1, c2, c3);
+       })
+      .with(kP, kQ, kViewport, vec4(0, 0, 0, 1));
+  call("mat4.fromQuat", [](const quat& q) { return mat4::fromQuat(q); }).with(kR);
+}
+
+TEST(Guard, Mat4Operations) {
+  call("mat4.operator*", [](const mat4& m, const vec4& v) { return m * v; })
+      .with(kViewProjection, kP);
+  call("mat4.operator*", [](const mat4& a, const mat4& b) { return a * b; })
+      .with(kProjection, kView);
+  call("mat4.transformPoint", [](const mat4& m, const vec3& p) { return m.transformPoint(p); })
+      .with(kViewProjection, kA);
+  call("mat4.transformVector",
+       [](const mat4& m, const vec3& v) { return m.transformVector(v); })
+      .with(kAffine, kA);
+  call("mat4.column", [](const mat4& m, int c) { return m.column(c); })
+      .with(kAffine, 0)
+      .with(kAffine, 3);
+  call("mat4.transposed", [](const mat4& m) { return m.transposed(); }).with(kAffine);
+  call("mat4.determinant", [](const mat4& m) { return m.determinant(); }).with(kViewProjection);
+  call("mat4.inverted", [](const mat4& m) { return m.inverted(); })
+      .with(kViewProjection)
+      .with(mat4());
+  call("mat4.invertedAffine", [](const mat4& m) { return m.invertedAffine(); }).with(kAffine);
+  call("mat4.normalMatrix", [](const mat4& m) { return m.normalMatrix(); }).with(kAffine);
+}
+
+// transformPoints on arrays of n points, n from 0 to 20, both edges, in
+// place and from one array into another; every point gets transformPoint's
+// bits, and nothing around the arrays is touched (before or after them is
+// a guard page). The batch works in groups of 8 or 4 and finishes one by
+// one, so these take every mix of groups and the rest.
+bool TransformsArrays(const mat4& m) {
+  bool same = true;
+  for (const Edge edge : {Edge::kEnd, Edge::kStart}) {
+    for (std::size_t n = 0; n <= 20; ++n) {
+      vec3 points[20], want[20];
+      for (std::size_t i = 0; i < n; ++i) {
+        const float f = static_cast<float>(i);
+        points[i] = vec3(0.37f * f - 3.0f, 2.0f - 0.11f * f, -1.0f - 0.5f * f);
+        want[i] = m.transformPoint(points[i]);
+      }
+      const Guarded<vec3> in(n, vec3(), edge, "the input array");
+      const Guarded<vec3> out(n, vec3(-1, -1, -1), edge, "the output array");
+      const Guarded<vec3> inPlace(n, vec3(), edge, "the array transformed in place");
+      std::copy(points, points + n, in.data());
+      std::copy(points, points + n, inPlace.data());
+      Barrier();
+      m.transformPoints(in.data(), out.data(), n);
+      m.transformPoints(inPlace.data(), inPlace.data(), n);
+      for (std::size_t i = 0; i < n; ++i) {
+        const bool ok = std::memcmp(&out.data()[i], &want[i], sizeof(vec3)) == 0 &&
+                        std::memcmp(&inPlace.data()[i], &want[i], sizeof(vec3)) == 0;
+        EXPECT_TRUE(ok) << "point " << i << " of " << n;
+        same = same && ok;
+      }
+    }
+  }
+  return same;
+}
+
+TEST(Guard, Mat4TransformPoints) {
+  call("mat4.transformPoints", [](const mat4& m) { return TransformsArrays(m); })
+      .with(kViewProjection);
+}
+
+TEST(Guard, Quat) {
+  call("quat.operator[]", [](const quat& q, int i) { return q[i]; }).with(kR, 0).with(kR, 3);
+  call("quat.fromAxisAngle",
+       [](const vec3& axis, float a) { return quat::fromAxisAngle(axis, a); })
+      .with(kA, 0.7f);
+  call("quat.lengthSquared", [](const quat& q) { return q.lengthSquared(); }).with(kR);
+  call("quat.length", [](const quat& q) { return q.length(); }).with(kR);
+  call("quat.normalized", [](const quat& q) { return q.normalized(); }).with(kS);
+  call("quat.conjugate", [](const quat& q) { return q.conjugate(); }).with(kR);
+  call("quat.operator*", [](const quat& a, const quat& b) { return a * b; }).with(kR, kS);
+  call("quat.operator*", [](const quat& q, float s) { return q * s; }).with(kR, kT);
+  call("quat.rotate", [](const quat& q, const vec3& v) { return q.rotate(v); }).with(kR, kA);
+  call("quat.slerp",
+       [](const quat& a, const quat& b, float t) { return quat::slerp(a, b, t); })
+      .with(kR, kS, kT)
+      .with(kR, kNearR, kT);
+  call("quat.dot", [](const quat& a, const quat& b) { return a.dot(b); }).with(kR, kS);
+  call("quat.inverted", [](const quat& q) { return q.inverted(); }).with(kS);
+  call("quat.operator-", [](const quat& q) { return -q; }).with(kR);
+  call("quat.operator==", [](const quat& a, const quat& b) { return a == b; }).with(kR, kR);
+  call("quat.operator!=", [](const quat& a, const quat& b) { return a != b; }).with(kR, kS);
+  call("quat.nlerp",
+       [](const quat& a, const quat& b, float t) { return quat::nlerp(a, b, t); })
+      .with(kR, kS, kT);
+  call("quat.fromTo", [](const vec3& a, const vec3& b) { return quat::fromTo(a, b); })
+      .with(kA, kB)
+      .with(kA, -kA);
+  call("quat.fromMat4", [](const mat4& m) { return quat::fromMat4(m); })
+      .with(mat4::rotate(kA, 0.7f));
+}
+
+TEST(Guard, Ray) {
+  call("ray.pointAt", [](const ray& r, float t) { return r.pointAt(t); }).with(kRay, kT);
+  call("ray.intersectPlane",
+       [](const ray& r, const vec3& n, float offset) { return r.intersectPlane(n, offset); })
+      .with(kRay, vec3(0, 0, 1), -1.0f);
+  call("ray.intersectSphere",
+       [](const ray& r, const vec3& c, float radius) { return r.intersectSphere(c, radius); })
+      .with(kRay, vec3(0.5f, 0, 0), 1.0f);
+}
+
+TEST(Guard, Functions) {
+  call("radians", [](float d) { return vexo::radians(d); }).with(90.0f);
+  call("product", [](float a, float b) { return vexo::product(a, b); }).with(0.1f, 0.3f);
+  call("sumOfProducts",
+       [](float a0, float b0, float a1, float b1) {
+         return vexo::sumOfProducts(a0, b0, a1, b1);
+       })
+      .with(0.1f, 0.3f, -0.3f, 0.1f);
+  call("sumOfProducts",
+       [](float a0, float b0, float a1, float b1, float a2, float b2) {
+         return vexo::sumOfProducts(a0, b0, a1, b1, a2, b2);
+       })
+      .with(0.1f, 0.3f, -0.3f, 0.1f, 0.7f, 0.9f);
+  call("sumOfProducts",
+       [](float a0, float b0, float a1, float b1, float a2, float b2, float a3, float b3) {
+         return vexo::sumOfProducts(a0, b0, a1, b1, a2, b2, a3, b3);
+       })
+      .with(0.1f, 0.3f, -0.3f, 0.1f, 0.7f, 0.9f, 1.1f, -1.3f);
+  call("project",
+       [](const vec3& p, const mat4& view, const mat4& projection, const vec4& viewport,
+          clipDepth depth) { return vexo::project(p, view, projection, viewport, depth); })
+      .with(kB, kView, kProjection, kViewport, clipDepth::NEGATIVE_ONE_TO_ONE);
+  call("unProject",
+       [](const vec3& w, const mat4& view, const mat4& projection, const vec4& viewport,
+          clipDepth depth) { return vexo::unProject(w, view, projection, viewport, depth); })
+      .with(vec3(320, 200, 0.5f), kView, kProjection, kViewport, clipDepth::ZERO_TO_ONE);
+  call("pickRay",
+       [](float x, float y, const mat4& view, const mat4& projection, const vec4& viewport,
+          clipDepth depth) { return vexo::pickRay(x, y, view, projection, viewport, depth); })
+      .with(320.0f, 200.0f, kView, kProjection, kViewport, clipDepth::ONE_TO_ZERO);
+  call("approxEqual",
+       [](float a, float b, float tol) { return vexo::approxEqual(a, b, tol); })
+      .with(1.0f, 1.0000001f, 1e-6f);
+  call("approxEqual",
+       [](const vec3& a, const vec3& b, float tol) { return vexo::approxEqual(a, b, tol); })
+      .with(kA, kB, 1e-6f);
+  call("approxEqual",
+       [](const vec4& a, const vec4& b, float tol) { return vexo::approxEqual(a, b, tol); })
+      .with(kP, kP, 1e-6f);
+  call("approxEqual",
+       [](const quat& a, const quat& b, float tol) { return vexo::approxEqual(a, b, tol); })
+      .with(kR, kNearR, 1e-3f);
+  call("approxEqual",
+       [](const mat4& a, const mat4& b, float tol) { return vexo::approxEqual(a, b, tol); })
+      .with(kAffine, kAffine, 1e-6f);
+  call("ulpDistance", [](float a, float b) { return vexo::ulpDistance(a, b); })
+      .with(1.0f, -1.0f);
+}
+
+#else
+
+TEST(Guard, NeedsMmap) { GTEST_SKIP() << "no mmap here: the guard-page test does not run"; }
+
+#endif  // VEXO_TEST_GUARD_PAGES
+
+}  // namespace
