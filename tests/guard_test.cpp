@@ -497,6 +497,14 @@ TEST(Guard, Functions) {
       .with(kAffine, kAffine, 1e-6f);
   call("ulpDistance", [](float a, float b) { return vexo::ulpDistance(a, b); })
       .with(1.0f, -1.0f);
+  call("floatEnvironment.current", [] { return vexo::floatEnvironment::current(); }).with();
+  const vexo::floatEnvironment flushing{true, true, false};
+  call("floatEnvironment.isDefault",
+       [](const vexo::floatEnvironment& e) { return e.isDefault(); })
+      .with(flushing);
+  call("floatEnvironment.isReproducible",
+       [](const vexo::floatEnvironment& e) { return e.isReproducible(); })
+      .with(flushing);
 }
 
 #else
