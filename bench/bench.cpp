@@ -11,10 +11,18 @@
 // affine inverse, glm_inv_tr, assumes a pure rotation and transposes the 3x3,
 // so it does less work than the others (and is not the inverse of these
 // scaled inputs).
+//
+// The camera rows build 0..1 projections (and a reversed infinite one), map
+// points to the window and back, pick rays and intersect them, against each
+// peer's own function where it has one; a peer without one prints "-" and is
+// left out of the row's ratio. The latency rows ("latency:op") chain kN calls
+// of one operation, each result feeding the next call (see AddLatency).
 #include <benchmark/benchmark.h>
 #include <valgrind/callgrind.h>
 
 #include <algorithm>
+#include <array>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -28,10 +36,17 @@
 #include <Eigen/Dense>
 #include <Eigen/Geometry>
 #include <cglm/cglm.h>
+// cglm.h brings only the depth range it is configured for (-1..1); the 0..1
+// builders and project come from their own headers.
+#include <cglm/clipspace/ortho_rh_zo.h>
+#include <cglm/clipspace/persp_rh_zo.h>
+#include <cglm/clipspace/project_zo.h>
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
+#define GLM_ENABLE_EXPERIMENTAL
+#include <glm/gtx/intersect.hpp>
 
 namespace {
 
@@ -51,6 +66,17 @@ struct Inputs {
   std::vector<vexo::quat> q, r;
   std::vector<float> t, angle, fov, aspect;
   std::vector<vexo::vec3> points;
+  // The camera rows.
+  vexo::vec4 viewport;
+  std::vector<vexo::mat4> view, proj;
+  std::vector<float> zNear, zFar, left, right, bottom, top, boxLeft, boxRight, boxBottom, boxTop;
+  std::vector<vexo::vec3> world, window;
+  std::vector<float> pixelX, pixelY, radius, offset;
+  std::vector<vexo::ray> rays;
+  std::vector<vexo::vec3> centre, normal;
+  // The latency chains.
+  std::vector<vexo::vec3> positive, shortA;
+  std::vector<vexo::mat4> rotation, rigid;
   Inputs() {
     unsigned s = 12345;
     for (int i = 0; i < kN; ++i) {
@@ -88,6 +114,65 @@ struct Inputs {
       affine.push_back(vexo::mat4::fromQuat(rot) * vexo::mat4::scale(scale) *
                        vexo::mat4::translate(move));
     }
+    // The camera rows, from a seed of their own. Camera i looks from eye[i]
+    // at a[i] through a 0..1 perspective of fov[i] and aspect[i], its near
+    // plane at 0.05..0.5 and its far plane at 50..500, into a 1920x1080
+    // viewport. Per camera: the off-centre near rectangle of a frustum (the
+    // centre moved by up to a fifth of its half sizes), an orthographic box
+    // 10..40 high, a world point 1..50 ahead inside 90% of the field of view
+    // and its window coordinates, a pixel to pick through, the ray picked
+    // through it (unit direction), a sphere of radius 0.5..1.5 whose centre
+    // lies 1..50 along that ray moved by up to 1.25 radii on each axis (about
+    // half the rays hit), and a plane crossing the ray 5 behind to 50 ahead
+    // of its origin (about one in eleven behind, a miss).
+    using vexo::clipDepth;
+    viewport = vexo::vec4(0, 0, 1920, 1080);
+    unsigned c = 24680;
+    for (int i = 0; i < kN; ++i) {
+      const float zn = 0.275f + 0.225f * Pseudo(c), zf = 275 + 225 * Pseudo(c);
+      zNear.push_back(zn);
+      zFar.push_back(zf);
+      view.push_back(vexo::mat4::lookAt(eye[i], a[i], vexo::vec3(0, 1, 0)));
+      proj.push_back(vexo::mat4::perspective(fov[i], aspect[i], zn, zf, clipDepth::ZERO_TO_ONE));
+      const float tanHalf = std::tan(fov[i] / 2);
+      const float ty = zn * tanHalf, tx = ty * aspect[i];
+      const float sx = 0.2f * tx * Pseudo(c), sy = 0.2f * ty * Pseudo(c);
+      left.push_back(sx - tx);
+      right.push_back(sx + tx);
+      bottom.push_back(sy - ty);
+      top.push_back(sy + ty);
+      const float h = 12.5f + 7.5f * Pseudo(c), cx = 5 * Pseudo(c), cy = 5 * Pseudo(c);
+      boxLeft.push_back(cx - h * aspect[i]);
+      boxRight.push_back(cx + h * aspect[i]);
+      boxBottom.push_back(cy - h);
+      boxTop.push_back(cy + h);
+      const float ahead = 25.5f + 24.5f * Pseudo(c);
+      const float vy = 0.9f * ahead * tanHalf * Pseudo(c);
+      const float vx = 0.9f * ahead * tanHalf * aspect[i] * Pseudo(c);
+      world.push_back(view[i].inverted().transformPoint(vexo::vec3(vx, vy, -ahead)));
+      window.push_back(vexo::project(world[i], view[i], proj[i], viewport, clipDepth::ZERO_TO_ONE));
+      pixelX.push_back(960 + 960 * Pseudo(c));
+      pixelY.push_back(540 + 540 * Pseudo(c));
+      rays.push_back(vexo::pickRay(pixelX[i], pixelY[i], view[i], proj[i], viewport,
+                                   clipDepth::ZERO_TO_ONE));
+      const float size = 1.0f + 0.5f * Pseudo(c), along = 25.5f + 24.5f * Pseudo(c);
+      radius.push_back(size);
+      centre.push_back(rays[i].pointAt(along) +
+                       vexo::vec3(Pseudo(c), Pseudo(c), Pseudo(c)) * (1.25f * size));
+      normal.push_back(vexo::vec3(Pseudo(c), Pseudo(c), Pseudo(c)).normalized());
+      offset.push_back(normal[i].dot(rays[i].pointAt(22.5f + 27.5f * Pseudo(c))));
+    }
+    // The latency chains: offsets with every component in 0.25..1, the
+    // cross operands a[i] halved (shorter than 1), the rotations of q[i],
+    // and the rotations of r[i] followed by a move of up to 1 on each axis.
+    for (int i = 0; i < kN; ++i) {
+      positive.emplace_back(0.625f + 0.375f * Pseudo(c), 0.625f + 0.375f * Pseudo(c),
+                            0.625f + 0.375f * Pseudo(c));
+      shortA.push_back(a[i] * 0.5f);
+      rotation.push_back(vexo::mat4::fromQuat(q[i]));
+      rigid.push_back(vexo::mat4::translate(vexo::vec3(Pseudo(c), Pseudo(c), Pseudo(c))) *
+                      vexo::mat4::fromQuat(r[i]));
+    }
   }
 };
 const Inputs& In() {
@@ -114,6 +199,43 @@ void Add(const std::string& op, const std::string& lib, double perIteration, Bod
       benchmark::ClobberMemory();
     }
   })->Unit(benchmark::kNanosecond)->Arg(static_cast<int64_t>(perIteration));
+}
+
+// The latency rows ("latency:op"): one chain of kN calls, each call's result
+// an argument of the next, so the time per call is the operation's latency
+// rather than the loop's throughput. Every library runs the same chain on the
+// same inputs, and each chain is built to stay away from zero, infinity and
+// NaN over its kN steps at the cost of at most three additions per step, the
+// same in every library:
+//   normalize       v = normalize(v + positive[i]), positive in 0.25..1 on
+//                   each axis, so the sum is never short
+//   cross           v = cross(v, shortA[i]) + positive[i]: |shortA| < 1, so
+//                   the cross product shrinks v and the sum bounds it away
+//                   from zero
+//   mat4*vec4       v = rotation[i] * v, a rotation: |v| stays 1 but for
+//                   rounding
+//   transformPoint  p = rigid[i].transformPoint(p), a rotation and a move of
+//                   up to 1 on each axis: p wanders (to about 50 from the
+//                   origin after kN steps), w stays 1
+//   quat*quat       q = q * r[i], unit quaternions
+//   rotate          v = q[i].rotate(v), unit quaternions
+//   slerp           q = slerp(q, r[i], t[i]), unit quaternions, t in 0..1
+//   mat4*mat4       m = m * rotation[i], a product of rotations
+// The chain's last value goes to four floats of g_chainEnds, which main()
+// compares across the libraries before anything is timed.
+std::map<std::string, std::map<std::string, std::array<float, 4>>> g_chainEnds;
+
+template <typename Chain>
+void AddLatency(const std::string& op, const std::string& lib, Chain chain) {
+  float* end = g_chainEnds[op][lib].data();  // a map's elements stay where they are
+  Add("latency:" + op, lib, kN, [chain, end] { chain(end); });
+}
+
+void Store(float* end, float x, float y, float z, float w) {
+  end[0] = x;
+  end[1] = y;
+  end[2] = z;
+  end[3] = w;
 }
 
 // ---- vexo -----------------------------------------------------------------
@@ -157,6 +279,86 @@ void RegisterVexo() {
   Add("transformVector", "vexo", kN, [&] {
     for (int i = 0; i < kN; ++i) out3[i] = in.m[i].transformVector(in.a[i]);
   });
+  using vexo::clipDepth;
+  static std::vector<vexo::ray> outr(kN);
+  static std::vector<float> outf(kN);
+  Add("perspectiveZO", "vexo", kN, [&] {
+    for (int i = 0; i < kN; ++i)
+      outm[i] = mat4::perspective(in.fov[i], in.aspect[i], in.zNear[i], in.zFar[i], clipDepth::ZERO_TO_ONE);
+  });
+  Add("perspectiveInf", "vexo", kN, [&] {
+    for (int i = 0; i < kN; ++i)
+      outm[i] = mat4::perspectiveInfinite(in.fov[i], in.aspect[i], in.zNear[i], clipDepth::ONE_TO_ZERO);
+  });
+  Add("orthoZO", "vexo", kN, [&] {
+    for (int i = 0; i < kN; ++i)
+      outm[i] = mat4::ortho(in.boxLeft[i], in.boxRight[i], in.boxBottom[i], in.boxTop[i], in.zNear[i],
+                            in.zFar[i], clipDepth::ZERO_TO_ONE);
+  });
+  Add("frustumZO", "vexo", kN, [&] {
+    for (int i = 0; i < kN; ++i)
+      outm[i] = mat4::frustum(in.left[i], in.right[i], in.bottom[i], in.top[i], in.zNear[i], in.zFar[i],
+                              clipDepth::ZERO_TO_ONE);
+  });
+  Add("project", "vexo", kN, [&] {
+    for (int i = 0; i < kN; ++i)
+      out3[i] = vexo::project(in.world[i], in.view[i], in.proj[i], in.viewport, clipDepth::ZERO_TO_ONE);
+  });
+  Add("unProject", "vexo", kN, [&] {
+    for (int i = 0; i < kN; ++i)
+      out3[i] = vexo::unProject(in.window[i], in.view[i], in.proj[i], in.viewport, clipDepth::ZERO_TO_ONE);
+  });
+  Add("pickRay", "vexo", kN, [&] {
+    for (int i = 0; i < kN; ++i)
+      outr[i] = vexo::pickRay(in.pixelX[i], in.pixelY[i], in.view[i], in.proj[i], in.viewport,
+                              clipDepth::ZERO_TO_ONE);
+  });
+  Add("intersectSphere", "vexo", kN, [&] {
+    for (int i = 0; i < kN; ++i) outf[i] = in.rays[i].intersectSphere(in.centre[i], in.radius[i]);
+  });
+  Add("intersectPlane", "vexo", kN, [&] {
+    for (int i = 0; i < kN; ++i) outf[i] = in.rays[i].intersectPlane(in.normal[i], in.offset[i]);
+  });
+  AddLatency("normalize", "vexo", [&](float* end) {
+    vec3 v(0.6f, 0.0f, 0.8f);
+    for (int i = 0; i < kN; ++i) v = (v + in.positive[i]).normalized();
+    Store(end, v.x, v.y, v.z, 0);
+  });
+  AddLatency("cross", "vexo", [&](float* end) {
+    vec3 v(0.6f, 0.0f, 0.8f);
+    for (int i = 0; i < kN; ++i) v = v.cross(in.shortA[i]) + in.positive[i];
+    Store(end, v.x, v.y, v.z, 0);
+  });
+  AddLatency("mat4*vec4", "vexo", [&](float* end) {
+    vec4 v(0.6f, 0.0f, 0.8f, 1.0f);
+    for (int i = 0; i < kN; ++i) v = in.rotation[i] * v;
+    Store(end, v.x, v.y, v.z, v.w);
+  });
+  AddLatency("transformPoint", "vexo", [&](float* end) {
+    vec3 p(0.6f, 0.0f, 0.8f);
+    for (int i = 0; i < kN; ++i) p = in.rigid[i].transformPoint(p);
+    Store(end, p.x, p.y, p.z, 0);
+  });
+  AddLatency("quat*quat", "vexo", [&](float* end) {
+    quat q;
+    for (int i = 0; i < kN; ++i) q = q * in.r[i];
+    Store(end, q.x, q.y, q.z, q.w);
+  });
+  AddLatency("rotate", "vexo", [&](float* end) {
+    vec3 v(0.6f, 0.0f, 0.8f);
+    for (int i = 0; i < kN; ++i) v = in.q[i].rotate(v);
+    Store(end, v.x, v.y, v.z, 0);
+  });
+  AddLatency("slerp", "vexo", [&](float* end) {
+    quat q;
+    for (int i = 0; i < kN; ++i) q = quat::slerp(q, in.r[i], in.t[i]);
+    Store(end, q.x, q.y, q.z, q.w);
+  });
+  AddLatency("mat4*mat4", "vexo", [&](float* end) {
+    mat4 m = mat4::identity();
+    for (int i = 0; i < kN; ++i) m = m * in.rotation[i];
+    Store(end, m.m[0], m.m[1], m.m[5], m.m[10]);
+  });
   Add("batch", "vexo", kBatch, [&] { in.m[0].transformPoints(in.points.data(), batch.data(), kBatch); });
   Add("batch", "copy", kBatch, [&] {
     std::memcpy(static_cast<void*>(batch.data()), in.points.data(), kBatch * sizeof(vec3));
@@ -170,6 +372,10 @@ void RegisterGlm() {
     std::vector<glm::vec4> v;
     std::vector<glm::mat4> m, n, affine;
     std::vector<glm::quat> q, r;
+    std::vector<glm::mat4> view, proj, rotation, rigid;
+    std::vector<glm::vec3> world, window, origin, direction, centre, normal, planeOrigin;
+    std::vector<glm::vec3> positive, shortA;
+    glm::vec4 viewport;
   };
   static Data d;
   static std::vector<glm::vec3> out3(kN), batch(kBatch);
@@ -195,6 +401,24 @@ void RegisterGlm() {
     d.r.emplace_back(in.r[i].w, in.r[i].x, in.r[i].y, in.r[i].z);
   }
   for (const auto& p : in.points) d.points.push_back(v3(p));
+  for (int i = 0; i < kN; ++i) {
+    d.view.push_back(m4(in.view[i]));
+    d.proj.push_back(m4(in.proj[i]));
+    d.rotation.push_back(m4(in.rotation[i]));
+    d.rigid.push_back(m4(in.rigid[i]));
+    d.world.push_back(v3(in.world[i]));
+    d.window.push_back(v3(in.window[i]));
+    d.origin.push_back(v3(in.rays[i].origin));
+    d.direction.push_back(v3(in.rays[i].direction));
+    d.centre.push_back(v3(in.centre[i]));
+    d.normal.push_back(v3(in.normal[i]));
+    // GLM's plane is a point on it and its normal: the unit normal times
+    // the offset.
+    d.planeOrigin.push_back(v3(in.normal[i]) * in.offset[i]);
+    d.positive.push_back(v3(in.positive[i]));
+    d.shortA.push_back(v3(in.shortA[i]));
+  }
+  d.viewport = glm::vec4(in.viewport.x, in.viewport.y, in.viewport.z, in.viewport.w);
   Add("normalize", "glm", kN, [&] { for (int i = 0; i < kN; ++i) out3[i] = glm::normalize(d.a[i]); });
   Add("cross", "glm", kN, [&] { for (int i = 0; i < kN; ++i) out3[i] = glm::cross(d.a[i], d.b[i]); });
   Add("mat4*vec4", "glm", kN, [&] { for (int i = 0; i < kN; ++i) out4[i] = d.m[i] * d.v[i]; });
@@ -227,6 +451,101 @@ void RegisterGlm() {
   Add("transformVector", "glm", kN, [&] {
     for (int i = 0; i < kN; ++i) out3[i] = glm::vec3(d.m[i] * glm::vec4(d.a[i], 0.0f));
   });
+  struct Ray {
+    glm::vec3 origin, direction;
+  };
+  static std::vector<Ray> outr(kN);
+  static std::vector<float> outf(kN);
+  Add("perspectiveZO", "glm", kN, [&] {
+    for (int i = 0; i < kN; ++i) outm[i] = glm::perspectiveRH_ZO(in.fov[i], in.aspect[i], in.zNear[i], in.zFar[i]);
+  });
+  // GLM's infinite perspective maps depth to -1..1; it has no reversed one.
+  Add("perspectiveInf", "glm", kN, [&] {
+    for (int i = 0; i < kN; ++i) outm[i] = glm::infinitePerspectiveRH(in.fov[i], in.aspect[i], in.zNear[i]);
+  });
+  Add("orthoZO", "glm", kN, [&] {
+    for (int i = 0; i < kN; ++i)
+      outm[i] = glm::orthoRH_ZO(in.boxLeft[i], in.boxRight[i], in.boxBottom[i], in.boxTop[i], in.zNear[i],
+                                in.zFar[i]);
+  });
+  Add("frustumZO", "glm", kN, [&] {
+    for (int i = 0; i < kN; ++i)
+      outm[i] = glm::frustumRH_ZO(in.left[i], in.right[i], in.bottom[i], in.top[i], in.zNear[i], in.zFar[i]);
+  });
+  Add("project", "glm", kN, [&] {
+    for (int i = 0; i < kN; ++i) out3[i] = glm::projectZO(d.world[i], d.view[i], d.proj[i], d.viewport);
+  });
+  Add("unProject", "glm", kN, [&] {
+    for (int i = 0; i < kN; ++i) out3[i] = glm::unProjectZO(d.window[i], d.view[i], d.proj[i], d.viewport);
+  });
+  // The usual picking idiom: the window point unprojected at the near and
+  // at the far plane, and the normalized difference.
+  Add("pickRay", "glm", kN, [&] {
+    for (int i = 0; i < kN; ++i) {
+      const glm::vec3 nearPoint =
+          glm::unProjectZO(glm::vec3(in.pixelX[i], in.pixelY[i], 0.0f), d.view[i], d.proj[i], d.viewport);
+      const glm::vec3 farPoint =
+          glm::unProjectZO(glm::vec3(in.pixelX[i], in.pixelY[i], 1.0f), d.view[i], d.proj[i], d.viewport);
+      outr[i] = Ray{nearPoint, glm::normalize(farPoint - nearPoint)};
+    }
+  });
+  Add("intersectSphere", "glm", kN, [&] {
+    for (int i = 0; i < kN; ++i) {
+      float t;
+      outf[i] = glm::intersectRaySphere(d.origin[i], d.direction[i], d.centre[i], in.radius[i] * in.radius[i], t)
+                    ? t
+                    : -1.0f;
+    }
+  });
+  Add("intersectPlane", "glm", kN, [&] {
+    for (int i = 0; i < kN; ++i) {
+      float t;
+      outf[i] = glm::intersectRayPlane(d.origin[i], d.direction[i], d.planeOrigin[i], d.normal[i], t) ? t : -1.0f;
+    }
+  });
+  AddLatency("normalize", "glm", [&](float* end) {
+    glm::vec3 v(0.6f, 0.0f, 0.8f);
+    for (int i = 0; i < kN; ++i) v = glm::normalize(v + d.positive[i]);
+    Store(end, v.x, v.y, v.z, 0);
+  });
+  AddLatency("cross", "glm", [&](float* end) {
+    glm::vec3 v(0.6f, 0.0f, 0.8f);
+    for (int i = 0; i < kN; ++i) v = glm::cross(v, d.shortA[i]) + d.positive[i];
+    Store(end, v.x, v.y, v.z, 0);
+  });
+  AddLatency("mat4*vec4", "glm", [&](float* end) {
+    glm::vec4 v(0.6f, 0.0f, 0.8f, 1.0f);
+    for (int i = 0; i < kN; ++i) v = d.rotation[i] * v;
+    Store(end, v.x, v.y, v.z, v.w);
+  });
+  AddLatency("transformPoint", "glm", [&](float* end) {
+    glm::vec3 p(0.6f, 0.0f, 0.8f);
+    for (int i = 0; i < kN; ++i) {
+      const glm::vec4 c = d.rigid[i] * glm::vec4(p, 1.0f);
+      p = glm::vec3(c) / c.w;
+    }
+    Store(end, p.x, p.y, p.z, 0);
+  });
+  AddLatency("quat*quat", "glm", [&](float* end) {
+    glm::quat q(1.0f, 0.0f, 0.0f, 0.0f);
+    for (int i = 0; i < kN; ++i) q = q * d.r[i];
+    Store(end, q.x, q.y, q.z, q.w);
+  });
+  AddLatency("rotate", "glm", [&](float* end) {
+    glm::vec3 v(0.6f, 0.0f, 0.8f);
+    for (int i = 0; i < kN; ++i) v = d.q[i] * v;
+    Store(end, v.x, v.y, v.z, 0);
+  });
+  AddLatency("slerp", "glm", [&](float* end) {
+    glm::quat q(1.0f, 0.0f, 0.0f, 0.0f);
+    for (int i = 0; i < kN; ++i) q = glm::slerp(q, d.r[i], in.t[i]);
+    Store(end, q.x, q.y, q.z, q.w);
+  });
+  AddLatency("mat4*mat4", "glm", [&](float* end) {
+    glm::mat4 m(1.0f);
+    for (int i = 0; i < kN; ++i) m = m * d.rotation[i];
+    Store(end, m[0][0], m[0][1], m[1][1], m[2][2]);
+  });
   Add("batch", "glm", kBatch, [&] {
     const glm::mat4 m = d.m[0];
     for (std::size_t i = 0; i < kBatch; ++i) {
@@ -248,6 +567,10 @@ void RegisterEigen() {
     std::vector<Matrix4f, Eigen::aligned_allocator<Matrix4f>> m, n;
     std::vector<Eigen::Affine3f, Eigen::aligned_allocator<Eigen::Affine3f>> affine;
     std::vector<Quaternionf, Eigen::aligned_allocator<Quaternionf>> q, r;
+    std::vector<Matrix4f, Eigen::aligned_allocator<Matrix4f>> rotation, rigid;
+    std::vector<Vector3f> positive, shortA;
+    std::vector<Eigen::ParametrizedLine<float, 3>> rays;
+    std::vector<Eigen::Hyperplane<float, 3>> planes;
   };
   static Data d;
   static std::vector<Vector3f> out3(kN), batch(kBatch);
@@ -269,6 +592,14 @@ void RegisterEigen() {
     d.r.emplace_back(in.r[i].w, in.r[i].x, in.r[i].y, in.r[i].z);
   }
   for (const auto& p : in.points) d.points.push_back(v3(p));
+  for (int i = 0; i < kN; ++i) {
+    d.rotation.push_back(Eigen::Map<const Matrix4f>(in.rotation[i].data()));
+    d.rigid.push_back(Eigen::Map<const Matrix4f>(in.rigid[i].data()));
+    d.positive.push_back(v3(in.positive[i]));
+    d.shortA.push_back(v3(in.shortA[i]));
+    d.rays.emplace_back(v3(in.rays[i].origin), v3(in.rays[i].direction));
+    d.planes.emplace_back(v3(in.normal[i]), -in.offset[i]);  // n.dot(p) - offset == 0
+  }
   Add("normalize", "eigen", kN, [&] { for (int i = 0; i < kN; ++i) out3[i] = d.a[i].normalized(); });
   Add("cross", "eigen", kN, [&] { for (int i = 0; i < kN; ++i) out3[i] = d.a[i].cross(d.b[i]); });
   Add("mat4*vec4", "eigen", kN, [&] { for (int i = 0; i < kN; ++i) out4[i] = d.m[i] * d.v[i]; });
@@ -317,6 +648,56 @@ void RegisterEigen() {
   Add("transformVector", "eigen", kN, [&] {
     for (int i = 0; i < kN; ++i) out3[i] = d.m[i].topLeftCorner<3, 3>() * d.a[i];
   });
+  // Eigen has no projections, no window mapping and no sphere; its line and
+  // plane meet at any parameter, so the miss (behind the origin, parallel)
+  // is tested here as vexo's contract states it.
+  static std::vector<float> outf(kN);
+  Add("intersectPlane", "eigen", kN, [&] {
+    for (int i = 0; i < kN; ++i) {
+      const float t = d.rays[i].intersectionParameter(d.planes[i]);
+      outf[i] = t >= 0.0f && t <= FLT_MAX ? t : -1.0f;
+    }
+  });
+  AddLatency("normalize", "eigen", [&](float* end) {
+    Vector3f v(0.6f, 0.0f, 0.8f);
+    for (int i = 0; i < kN; ++i) v = (v + d.positive[i]).normalized();
+    Store(end, v.x(), v.y(), v.z(), 0);
+  });
+  AddLatency("cross", "eigen", [&](float* end) {
+    Vector3f v(0.6f, 0.0f, 0.8f);
+    for (int i = 0; i < kN; ++i) v = v.cross(d.shortA[i]) + d.positive[i];
+    Store(end, v.x(), v.y(), v.z(), 0);
+  });
+  AddLatency("mat4*vec4", "eigen", [&](float* end) {
+    Vector4f v(0.6f, 0.0f, 0.8f, 1.0f);
+    for (int i = 0; i < kN; ++i) v = d.rotation[i] * v;
+    Store(end, v.x(), v.y(), v.z(), v.w());
+  });
+  AddLatency("transformPoint", "eigen", [&](float* end) {
+    Vector3f p(0.6f, 0.0f, 0.8f);
+    for (int i = 0; i < kN; ++i) p = (d.rigid[i] * p.homogeneous()).hnormalized();
+    Store(end, p.x(), p.y(), p.z(), 0);
+  });
+  AddLatency("quat*quat", "eigen", [&](float* end) {
+    Quaternionf q = Quaternionf::Identity();
+    for (int i = 0; i < kN; ++i) q = q * d.r[i];
+    Store(end, q.x(), q.y(), q.z(), q.w());
+  });
+  AddLatency("rotate", "eigen", [&](float* end) {
+    Vector3f v(0.6f, 0.0f, 0.8f);
+    for (int i = 0; i < kN; ++i) v = d.q[i] * v;
+    Store(end, v.x(), v.y(), v.z(), 0);
+  });
+  AddLatency("slerp", "eigen", [&](float* end) {
+    Quaternionf q = Quaternionf::Identity();
+    for (int i = 0; i < kN; ++i) q = q.slerp(in.t[i], d.r[i]);
+    Store(end, q.x(), q.y(), q.z(), q.w());
+  });
+  AddLatency("mat4*mat4", "eigen", [&](float* end) {
+    Matrix4f m = Matrix4f::Identity();
+    for (int i = 0; i < kN; ++i) m = m * d.rotation[i];
+    Store(end, m(0, 0), m(1, 0), m(1, 1), m(2, 2));
+  });
   Add("batch", "eigen", kBatch, [&] {
     const Matrix4f m = d.m[0];
     for (std::size_t i = 0; i < kBatch; ++i) batch[i] = (m * d.points[i].homogeneous()).hnormalized();
@@ -334,6 +715,9 @@ void RegisterCglm() {
     std::vector<V4> v;
     std::vector<M4> m, n, affine;
     std::vector<Q> q, r;
+    std::vector<M4> view, proj, rotation, rigid;
+    std::vector<V3> world, window, positive, shortA;
+    V4 viewport;
   };
   static Data d;
   static std::vector<V3> out3(kN), batch(kBatch);
@@ -358,6 +742,22 @@ void RegisterCglm() {
     d.r.push_back(Q{{in.r[i].x, in.r[i].y, in.r[i].z, in.r[i].w}});
   }
   for (const auto& p : in.points) d.points.push_back(v3(p));
+  const auto m4 = [](const vexo::mat4& v) {
+    M4 m;
+    std::memcpy(m.m, v.data(), sizeof m.m);
+    return m;
+  };
+  for (int i = 0; i < kN; ++i) {
+    d.view.push_back(m4(in.view[i]));
+    d.proj.push_back(m4(in.proj[i]));
+    d.rotation.push_back(m4(in.rotation[i]));
+    d.rigid.push_back(m4(in.rigid[i]));
+    d.world.push_back(v3(in.world[i]));
+    d.window.push_back(v3(in.window[i]));
+    d.positive.push_back(v3(in.positive[i]));
+    d.shortA.push_back(v3(in.shortA[i]));
+  }
+  d.viewport = V4{{in.viewport.x, in.viewport.y, in.viewport.z, in.viewport.w}};
   Add("normalize", "cglm", kN, [&] { for (int i = 0; i < kN; ++i) glm_vec3_normalize_to(d.a[i].v, out3[i].v); });
   Add("cross", "cglm", kN, [&] { for (int i = 0; i < kN; ++i) glm_vec3_cross(d.a[i].v, d.b[i].v, out3[i].v); });
   Add("mat4*vec4", "cglm", kN, [&] { for (int i = 0; i < kN; ++i) glm_mat4_mulv(d.m[i].m, d.v[i].v, out4[i].v); });
@@ -397,6 +797,107 @@ void RegisterCglm() {
   Add("transformVector", "cglm", kN, [&] {
     for (int i = 0; i < kN; ++i) glm_mat4_mulv3(d.m[i].m, d.a[i].v, 0.0f, out3[i].v);
   });
+  // cglm 0.8.8 has no infinite perspective and no ray against a sphere or a
+  // plane. Its project takes one matrix: the view is applied first by
+  // glm_mat4_mulv3, the arithmetic of vexo's and GLM's project; unproject
+  // inverts proj * view once, as glm_unproject does, into glm_unprojecti_zo.
+  struct Ray {
+    vec3 origin, direction;
+  };
+  static std::vector<Ray> outr(kN);
+  Add("perspectiveZO", "cglm", kN, [&] {
+    for (int i = 0; i < kN; ++i)
+      glm_perspective_rh_zo(in.fov[i], in.aspect[i], in.zNear[i], in.zFar[i], outm[i].m);
+  });
+  Add("orthoZO", "cglm", kN, [&] {
+    for (int i = 0; i < kN; ++i)
+      glm_ortho_rh_zo(in.boxLeft[i], in.boxRight[i], in.boxBottom[i], in.boxTop[i], in.zNear[i], in.zFar[i],
+                      outm[i].m);
+  });
+  Add("frustumZO", "cglm", kN, [&] {
+    for (int i = 0; i < kN; ++i)
+      glm_frustum_rh_zo(in.left[i], in.right[i], in.bottom[i], in.top[i], in.zNear[i], in.zFar[i], outm[i].m);
+  });
+  Add("project", "cglm", kN, [&] {
+    for (int i = 0; i < kN; ++i) {
+      vec3 inView;
+      glm_mat4_mulv3(d.view[i].m, d.world[i].v, 1.0f, inView);
+      glm_project_zo(inView, d.proj[i].m, d.viewport.v, out3[i].v);
+    }
+  });
+  Add("unProject", "cglm", kN, [&] {
+    for (int i = 0; i < kN; ++i) {
+      mat4 viewProj, inverse;
+      glm_mat4_mul(d.proj[i].m, d.view[i].m, viewProj);
+      glm_mat4_inv(viewProj, inverse);
+      glm_unprojecti_zo(d.window[i].v, inverse, d.viewport.v, out3[i].v);
+    }
+  });
+  // The picking idiom with cglm's inverse-taking unproject: one inverse for
+  // the near and the far point.
+  Add("pickRay", "cglm", kN, [&] {
+    for (int i = 0; i < kN; ++i) {
+      mat4 viewProj, inverse;
+      glm_mat4_mul(d.proj[i].m, d.view[i].m, viewProj);
+      glm_mat4_inv(viewProj, inverse);
+      vec3 nearWindow = {in.pixelX[i], in.pixelY[i], 0.0f}, farWindow = {in.pixelX[i], in.pixelY[i], 1.0f};
+      vec3 farPoint;
+      glm_unprojecti_zo(nearWindow, inverse, d.viewport.v, outr[i].origin);
+      glm_unprojecti_zo(farWindow, inverse, d.viewport.v, farPoint);
+      glm_vec3_sub(farPoint, outr[i].origin, outr[i].direction);
+      glm_vec3_normalize(outr[i].direction);
+    }
+  });
+  AddLatency("normalize", "cglm", [&](float* end) {
+    vec3 v = {0.6f, 0.0f, 0.8f};
+    for (int i = 0; i < kN; ++i) {
+      glm_vec3_add(v, d.positive[i].v, v);
+      glm_vec3_normalize(v);
+    }
+    Store(end, v[0], v[1], v[2], 0);
+  });
+  AddLatency("cross", "cglm", [&](float* end) {
+    vec3 v = {0.6f, 0.0f, 0.8f};
+    for (int i = 0; i < kN; ++i) {
+      glm_vec3_cross(v, d.shortA[i].v, v);
+      glm_vec3_add(v, d.positive[i].v, v);
+    }
+    Store(end, v[0], v[1], v[2], 0);
+  });
+  AddLatency("mat4*vec4", "cglm", [&](float* end) {
+    vec4 v = {0.6f, 0.0f, 0.8f, 1.0f};
+    for (int i = 0; i < kN; ++i) glm_mat4_mulv(d.rotation[i].m, v, v);
+    Store(end, v[0], v[1], v[2], v[3]);
+  });
+  AddLatency("transformPoint", "cglm", [&](float* end) {
+    vec3 p = {0.6f, 0.0f, 0.8f};
+    for (int i = 0; i < kN; ++i) {
+      vec4 h = {p[0], p[1], p[2], 1.0f}, c;
+      glm_mat4_mulv(d.rigid[i].m, h, c);
+      glm_vec3_divs(c, c[3], p);
+    }
+    Store(end, p[0], p[1], p[2], 0);
+  });
+  AddLatency("quat*quat", "cglm", [&](float* end) {
+    versor q = {0.0f, 0.0f, 0.0f, 1.0f};
+    for (int i = 0; i < kN; ++i) glm_quat_mul(q, d.r[i].q, q);
+    Store(end, q[0], q[1], q[2], q[3]);
+  });
+  AddLatency("rotate", "cglm", [&](float* end) {
+    vec3 v = {0.6f, 0.0f, 0.8f};
+    for (int i = 0; i < kN; ++i) glm_quat_rotatev(d.q[i].q, v, v);
+    Store(end, v[0], v[1], v[2], 0);
+  });
+  AddLatency("slerp", "cglm", [&](float* end) {
+    versor q = {0.0f, 0.0f, 0.0f, 1.0f};
+    for (int i = 0; i < kN; ++i) glm_quat_slerp(q, d.r[i].q, in.t[i], q);
+    Store(end, q[0], q[1], q[2], q[3]);
+  });
+  AddLatency("mat4*mat4", "cglm", [&](float* end) {
+    mat4 m = GLM_MAT4_IDENTITY_INIT;
+    for (int i = 0; i < kN; ++i) glm_mat4_mul(m, d.rotation[i].m, m);
+    Store(end, m[0][0], m[0][1], m[1][1], m[2][2]);
+  });
   Add("batch", "cglm", kBatch, [&] {
     for (std::size_t i = 0; i < kBatch; ++i) {
       vec4 p = {d.points[i].v[0], d.points[i].v[1], d.points[i].v[2], 1.0f}, c;
@@ -426,26 +927,82 @@ class TableReporter : public benchmark::ConsoleReporter {
   }
 };
 
+// The rows in table order; a peer without the operation prints "-" and is
+// left out of that row's ratio.
+const char* const kOps[] = {
+    "normalize", "cross", "mat4*vec4", "transformPoint", "lookAt", "perspective", "fromAxisAngle",
+    "quat*quat", "rotate", "slerp", "mat4*mat4", "inverted", "invertedAffine", "fromQuat",
+    "transformVector", "perspectiveZO", "perspectiveInf", "orthoZO", "frustumZO", "project",
+    "unProject", "pickRay", "intersectSphere", "intersectPlane", "latency:normalize",
+    "latency:cross", "latency:mat4*vec4", "latency:transformPoint", "latency:quat*quat",
+    "latency:rotate", "latency:slerp", "latency:mat4*mat4", "batch"};
+
 void PrintTable() {
-  const char* ops[] = {"normalize", "cross", "mat4*vec4", "transformPoint", "lookAt", "perspective",
-                       "fromAxisAngle", "quat*quat", "rotate", "slerp", "mat4*mat4", "inverted",
-                       "invertedAffine", "fromQuat", "transformVector", "batch"};
-  std::printf("\n%-15s %8s %8s %8s %8s %7s\n", "ns/op", "vexo", "glm", "eigen", "cglm", "ratio");
+  const char* peers[] = {"glm", "eigen", "cglm"};
+  std::printf("\n%-22s %8s %8s %8s %8s %7s\n", "ns/op", "vexo", "glm", "eigen", "cglm", "ratio");
   double logSum = 0;
   int count = 0;
-  for (const char* op : ops) {
-    auto& row = g_table[op];
-    const double best = std::min({row["glm"], row["eigen"], row["cglm"]});
-    const double ratio = row["vexo"] / best;
+  for (const char* op : kOps) {
+    const auto& row = g_table[op];
+    if (row.count("vexo") == 0) continue;  // left out by --benchmark_filter
+    std::printf("%-22s %8.2f", op, row.at("vexo"));
+    double best = 0;
+    for (const char* peer : peers) {
+      const auto it = row.find(peer);
+      if (it == row.end()) {
+        std::printf(" %8s", "-");
+        continue;
+      }
+      std::printf(" %8.2f", it->second);
+      if (best == 0 || it->second < best) best = it->second;
+    }
+    if (best == 0) {
+      std::printf(" %7s\n", "-");
+      continue;
+    }
+    const double ratio = row.at("vexo") / best;
     logSum += std::log(ratio);
     ++count;
-    std::printf("%-15s %8.2f %8.2f %8.2f %8.2f %7.2f\n", op, row["vexo"], row["glm"], row["eigen"],
-                row["cglm"], ratio);
+    std::printf(" %7.2f\n", ratio);
   }
-  std::printf("%-15s %44.2f\n", "geometric mean", std::exp(logSum / count));
+  if (count > 0) std::printf("%-22s %44.2f\n", "geometric mean", std::exp(logSum / count));
   auto& batch = g_table["batch"];
+  if (batch.count("vexo") == 0 || batch.count("copy") == 0) return;
   std::printf("batch: vexo %.2f ns/point, copy of the same bytes %.2f ns/point: %.2fx the floor\n",
               batch["vexo"], batch["copy"], batch["vexo"] / batch["copy"]);
+}
+
+// Runs every latency chain once and compares its last value with vexo's:
+// the same chain in another library rounds differently but must end within
+// 1e-3 of it (relative to the larger component, at least 1), finite and
+// away from zero. slerp is compared up to sign: cglm negates the start
+// rather than the end of a long arc, giving -q for q, the same rotation.
+bool ChainsAgree() {
+  for (const Workload& w : g_workloads)
+    if (w.op.compare(0, 8, "latency:") == 0) w.body();
+  bool agree = true;
+  for (const auto& op : g_chainEnds) {
+    const std::array<float, 4>& ours = op.second.at("vexo");
+    float scale = 1;
+    for (float x : ours) scale = std::max(scale, std::fabs(x));
+    for (const auto& lib : op.second) {
+      const std::array<float, 4>& theirs = lib.second;
+      float same = 0, negated = 0, size = 0;
+      for (int k = 0; k < 4; ++k) {
+        same = std::max(same, std::fabs(theirs[k] - ours[k]));
+        negated = std::max(negated, std::fabs(theirs[k] + ours[k]));
+        size = std::max(size, std::fabs(theirs[k]));
+      }
+      const float error = op.first == "slerp" ? std::min(same, negated) : same;
+      if (!(error <= 1e-3f * scale) || !(size >= 1e-3f)) {
+        std::fprintf(stderr, "latency:%s: %s ends at (%g, %g, %g, %g), vexo at (%g, %g, %g, %g)\n",
+                     op.first.c_str(), lib.first.c_str(), theirs[0], theirs[1], theirs[2], theirs[3],
+                     ours[0], ours[1], ours[2], ours[3]);
+        agree = false;
+      }
+    }
+  }
+  return agree;
 }
 
 // --count, under callgrind started with --collect-atstart=no (bench/count.sh):
@@ -481,6 +1038,7 @@ int main(int argc, char** argv) {
   RegisterGlm();
   RegisterEigen();
   RegisterCglm();
+  if (!ChainsAgree()) return 1;
   if (argc == 2 && std::strcmp(argv[1], "--count") == 0) return CountInstructions();
   // Five repetitions of every benchmark in random order, the table keeping
   // each one's fastest: a neighbour's burst then slows all four libraries

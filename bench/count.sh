@@ -19,14 +19,21 @@ for f in $(ls "$out"/cg.* | sort -V); do
 done | awk -F'[/ ]' '
   { per[$1, $2] = $4 / $3; if (!($1 in seen)) { seen[$1] = 1; ops[++n] = $1 } }
   END {
-    printf "%-15s %8s %8s %8s %8s %7s\n", "instr/op", "vexo", "glm", "eigen", "cglm", "ratio"
+    split("glm eigen cglm", peers, " ")
+    printf "%-22s %8s %8s %8s %8s %7s\n", "instr/op", "vexo", "glm", "eigen", "cglm", "ratio"
     for (i = 1; i <= n; ++i) {
       op = ops[i]
-      if (!((op, "glm") in per)) continue
-      best = per[op, "glm"]
-      if (per[op, "eigen"] < best) best = per[op, "eigen"]
-      if (per[op, "cglm"] < best) best = per[op, "cglm"]
-      printf "%-15s %8.1f %8.1f %8.1f %8.1f %7.2f\n", op, per[op, "vexo"], per[op, "glm"],
-        per[op, "eigen"], per[op, "cglm"], per[op, "vexo"] / best
+      if (!((op, "vexo") in per)) continue
+      # A peer without the operation prints "-" and is left out of the ratio.
+      line = sprintf("%-22s %8.1f", op, per[op, "vexo"])
+      best = -1
+      for (k = 1; k <= 3; ++k) {
+        if (!((op, peers[k]) in per)) { line = line sprintf(" %8s", "-"); continue }
+        line = line sprintf(" %8.1f", per[op, peers[k]])
+        if (best < 0 || per[op, peers[k]] < best) best = per[op, peers[k]]
+      }
+      if (best > 0) line = line sprintf(" %7.2f", per[op, "vexo"] / best)
+      else line = line sprintf(" %7s", "-")
+      print line
     }
   }'
