@@ -1723,29 +1723,31 @@ VEXO_DETAIL_ABI inline mat4 columns(__m128 c0, __m128 c1, __m128 c2, __m128 c3) 
 }
 
 // Column c of the adjugate, lane r its row, takes its factors a from
-// r_k = (at(1,k), -at(0,k), at(3,k), -at(2,k)), row k of the columns 1, 0, 3
-// and 2 with 0 and 2 negated, and its x from y_ij. Those are the formula's
-// signs for columns 0 and 2; columns 1 and 3 negate every factor the other
-// way, and (-a0*x0 - -a1*x1) + -a2*x2 is (a1*x1 - a0*x0) - a2*x2 bit for bit
-// (x - y is x + -y, and a sum does not depend on the order of its operands),
-// so they swap their subtractions instead.
+// r_k = (at(1,k), at(0,k), at(3,k), at(2,k)), row k of the columns 1, 0, 3
+// and 2, and its x from y_ij. The formula negates the a where c + r is odd;
+// lanes 1 and 3 are divided by -det instead, their factors as they stand:
+// rounding to nearest is symmetric, so negating every product negates the
+// sum (an exact zero stays +0) and then the quotient, and + 0 makes every
+// zero +0. So the even columns sum (a0*x0 - a1*x1) + a2*x2 as stated. The
+// odd ones, whose lanes 0 and 2 carry the negations, sum
+// (a1*x1 - a0*x0) - a2*x2: in lanes 0 and 2 that is (-a0*x0 - -a1*x1) +
+// -a2*x2 bit for bit (x - y is x + -y, and a sum does not depend on the
+// order of its operands), in lanes 1 and 3 the stated sum negated.
 VEXO_DETAIL_ABI inline mat4 inverted(const mat4& m) noexcept {
   const __m128 c0 = _mm_loadu_ps(m.m), c1 = _mm_loadu_ps(m.m + 4);
   const __m128 c2 = _mm_loadu_ps(m.m + 8), c3 = _mm_loadu_ps(m.m + 12);
   const Minors y = minors(c0, c1, c2, c3);
   const __m128 det = determinant4(y);
   if (singular(det)) return mat4();
-  const __m128 n0 = _mm_xor_ps(c0, signs(1, 1, 1, 1));
-  const __m128 n2 = _mm_xor_ps(c2, signs(1, 1, 1, 1));
-  const __m128 low1 = _mm_unpacklo_ps(c1, n0), low3 = _mm_unpacklo_ps(c3, n2);
-  const __m128 high1 = _mm_unpackhi_ps(c1, n0), high3 = _mm_unpackhi_ps(c3, n2);
+  const __m128 low1 = _mm_unpacklo_ps(c1, c0), low3 = _mm_unpacklo_ps(c3, c2);
+  const __m128 high1 = _mm_unpackhi_ps(c1, c0), high3 = _mm_unpackhi_ps(c3, c2);
   const __m128 r0 = _mm_movelh_ps(low1, low3), r1 = _mm_movehl_ps(low3, low1);
   const __m128 r2 = _mm_movelh_ps(high1, high3), r3 = _mm_movehl_ps(high3, high1);
   const __m128 a0 = _mm_add_ps(_mm_sub_ps(term(r1, y.y23), term(r2, y.y13)), term(r3, y.y12));
   const __m128 a1 = _mm_sub_ps(_mm_sub_ps(term(r2, y.y03), term(r0, y.y23)), term(r3, y.y02));
   const __m128 a2 = _mm_add_ps(_mm_sub_ps(term(r0, y.y13), term(r1, y.y03)), term(r3, y.y01));
   const __m128 a3 = _mm_sub_ps(_mm_sub_ps(term(r1, y.y02), term(r0, y.y12)), term(r2, y.y01));
-  const __m128 d = _mm_movelh_ps(det, det);
+  const __m128 d = _mm_xor_ps(_mm_movelh_ps(det, det), signs(0, 1, 0, 1));
   const __m128 q0 = _mm_div_ps(a0, d), q1 = _mm_div_ps(a1, d);
   const __m128 q2 = _mm_div_ps(a2, d), q3 = _mm_div_ps(a3, d);
   if (!allFinite(q0, q1, q2, q3)) return mat4();
