@@ -329,6 +329,9 @@ VEXO_DETAIL_ABI inline vec4 multiply(const mat4& m, const vec4& v) noexcept;
 VEXO_DETAIL_ABI inline vec3 transformPoint(const mat4& m, const vec3& p) noexcept;
 VEXO_DETAIL_ABI inline void transformPoints(const mat4& m, const vec3* in,
                                             vec3* out, std::size_t n) noexcept;
+VEXO_DETAIL_ABI inline mat4 inverted(const mat4& m) noexcept;
+VEXO_DETAIL_ABI inline mat4 invertedAffine(const mat4& m) noexcept;
+VEXO_DETAIL_ABI inline mat4 normalMatrix(const mat4& m) noexcept;
 #if defined(VEXO_DETAIL_SSE2_QUAT)
 // quat * quat
 VEXO_DETAIL_ABI inline quat product(const quat& a, const quat& b) noexcept;
@@ -1003,6 +1006,9 @@ struct mat4 {
   // Then each element is divided by the determinant and gets + 0. Singular
   // or overflowing: the zero matrix (see above).
   VEXO_DETAIL_ABI constexpr mat4 inverted() const noexcept {
+#if defined(VEXO_DETAIL_SSE2)
+    if (detail::runtime()) return detail::sse2::inverted(*this);
+#endif
     using detail::term;
     const Minors mi = minors();
     const float s01 = mi.s01, s02 = mi.s02, s03 = mi.s03, s12 = mi.s12, s13 = mi.s13,
@@ -1049,6 +1055,9 @@ struct mat4 {
   // to 0.99999994 for one. Singular upper 3x3 or overflow: the zero matrix
   // (see above).
   VEXO_DETAIL_ABI constexpr mat4 invertedAffine() const noexcept {
+#if defined(VEXO_DETAIL_SSE2)
+    if (detail::runtime()) return detail::sse2::invertedAffine(*this);
+#endif
     vec3 b0, b1, b2;
     if (!inverseRows3(b0, b1, b2)) return mat4();
     const vec3 t(m[12], m[13], m[14]);
@@ -1068,6 +1077,9 @@ struct mat4 {
   // the square of the matrix's. Singular or overflowing: the zero matrix
   // (see above).
   VEXO_DETAIL_ABI constexpr mat4 normalMatrix() const noexcept {
+#if defined(VEXO_DETAIL_SSE2)
+    if (detail::runtime()) return detail::sse2::normalMatrix(*this);
+#endif
     vec3 b0, b1, b2;
     if (!inverseRows3(b0, b1, b2)) return mat4();
     const mat4 r(b0.x, b0.y, b0.z, 0.0f,
@@ -2008,6 +2020,171 @@ VEXO_DETAIL_ABI inline void transformPoints(const mat4& m, const vec3* in,
 #endif
   done = transformGroups<FourPoints>(m, in, out, done, n);
   for (std::size_t i = done; i < n; ++i) out[i] = transformPoint(m, in[i]);
+}
+
+// ------------------------------ Inverses
+// mat4::inverted's minors, determinant and adjugate, and the cross products
+// of mat4::inverseRows3, in the scalar formulas' products and order, lane by
+// lane.
+//
+// The minors of rows i < j, both kinds in one register:
+// y_ij = (t_ij, t_ij, s_ij, s_ij) = u_i*v_j - u_j*v_i with
+// u_i = (at(2,i), at(2,i), at(0,i), at(0,i)), v_i = (at(3,i), at(3,i), at(1,i), at(1,i)).
+struct VEXO_DETAIL_ABI Minors {
+  __m128 y01, y02, y03, y12, y13, y23;
+};
+VEXO_DETAIL_ABI inline Minors minors(__m128 c0, __m128 c1, __m128 c2, __m128 c3) noexcept {
+  const __m128 u0 = _mm_shuffle_ps(c2, c0, _MM_SHUFFLE(0, 0, 0, 0));
+  const __m128 u1 = _mm_shuffle_ps(c2, c0, _MM_SHUFFLE(1, 1, 1, 1));
+  const __m128 u2 = _mm_shuffle_ps(c2, c0, _MM_SHUFFLE(2, 2, 2, 2));
+  const __m128 u3 = _mm_shuffle_ps(c2, c0, _MM_SHUFFLE(3, 3, 3, 3));
+  const __m128 v0 = _mm_shuffle_ps(c3, c1, _MM_SHUFFLE(0, 0, 0, 0));
+  const __m128 v1 = _mm_shuffle_ps(c3, c1, _MM_SHUFFLE(1, 1, 1, 1));
+  const __m128 v2 = _mm_shuffle_ps(c3, c1, _MM_SHUFFLE(2, 2, 2, 2));
+  const __m128 v3 = _mm_shuffle_ps(c3, c1, _MM_SHUFFLE(3, 3, 3, 3));
+  return Minors{_mm_sub_ps(term(u0, v1), term(u1, v0)), _mm_sub_ps(term(u0, v2), term(u2, v0)),
+                _mm_sub_ps(term(u0, v3), term(u3, v0)), _mm_sub_ps(term(u1, v2), term(u2, v1)),
+                _mm_sub_ps(term(u1, v3), term(u3, v1)), _mm_sub_ps(term(u2, v3), term(u3, v2))};
+}
+// ((((s01*t23 - s02*t13) + s03*t12) + s12*t03) - s13*t02) + s23*t01 in
+// lanes 0 and 1. y_ij times y_kl with its halves swapped is
+// (t_ij*s_kl, t_ij*s_kl, s_ij*t_kl, s_ij*t_kl): three such products hold the
+// six terms, the first three in lanes 2 and 3, the last three in 0 and 1.
+VEXO_DETAIL_ABI inline __m128 determinant4(const Minors& y) noexcept {
+  const __m128 p05 = term(y.y01, permute<_MM_SHUFFLE(1, 0, 3, 2)>(y.y23));
+  const __m128 p14 = term(y.y02, permute<_MM_SHUFFLE(1, 0, 3, 2)>(y.y13));
+  const __m128 p23 = term(y.y03, permute<_MM_SHUFFLE(1, 0, 3, 2)>(y.y12));
+  const __m128 first = _mm_add_ps(_mm_sub_ps(p05, p14), p23);
+  const __m128 sum = _mm_add_ps(_mm_movehl_ps(first, first), p23);
+  return _mm_add_ps(_mm_sub_ps(sum, p14), p05);
+}
+// Zero or not finite, the inverses' singular case, from lane 0's bits:
+// doubled (the sign shifted out) and less 1, a zero wraps around to the top
+// and an inf or NaN is 0xFEFFFFFF or above.
+VEXO_DETAIL_ABI inline bool singular(__m128 det) noexcept {
+  const auto bits = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_castps_si128(det)));
+  return bits + bits - 1u >= 0xFEFFFFFFu;
+}
+// Whether every lane of v is finite: v - v is 0 where it is, NaN where not.
+VEXO_DETAIL_ABI inline bool allFinite(__m128 v) noexcept {
+  const __m128 d = _mm_sub_ps(v, v);
+  return _mm_movemask_ps(_mm_cmpunord_ps(d, d)) == 0;
+}
+// A sum is inf or NaN when one of its terms is, so a finite sum of the
+// registers says they are all finite; one that overflows, from finite lanes
+// near FLT_MAX, leaves the registers to be checked one by one.
+VEXO_DETAIL_ABI inline bool allFinite(__m128 a, __m128 b, __m128 c) noexcept {
+  if (allFinite(_mm_add_ps(_mm_add_ps(a, b), c))) return true;
+  return allFinite(a) && allFinite(b) && allFinite(c);
+}
+VEXO_DETAIL_ABI inline bool allFinite(__m128 a, __m128 b, __m128 c, __m128 d) noexcept {
+  if (allFinite(_mm_add_ps(_mm_add_ps(a, b), _mm_add_ps(c, d)))) return true;
+  return allFinite(a) && allFinite(b) && allFinite(c) && allFinite(d);
+}
+VEXO_DETAIL_ABI inline mat4 columns(__m128 c0, __m128 c1, __m128 c2, __m128 c3) noexcept {
+  mat4 out;
+  _mm_storeu_ps(out.m, c0);
+  _mm_storeu_ps(out.m + 4, c1);
+  _mm_storeu_ps(out.m + 8, c2);
+  _mm_storeu_ps(out.m + 12, c3);
+  return out;
+}
+
+// Column c of the adjugate, lane r its row, takes its factors a from
+// r_k = (at(1,k), at(0,k), at(3,k), at(2,k)), row k of the columns 1, 0, 3
+// and 2, and its x from y_ij. The formula negates the a where c + r is odd;
+// lanes 1 and 3 are divided by -det instead, their factors as they stand:
+// rounding to nearest is symmetric, so negating every product negates the
+// sum (an exact zero stays +0) and then the quotient, and + 0 makes every
+// zero +0. So the even columns sum (a0*x0 - a1*x1) + a2*x2 as stated. The
+// odd ones, whose lanes 0 and 2 carry the negations, sum
+// (a1*x1 - a0*x0) - a2*x2: in lanes 0 and 2 that is (-a0*x0 - -a1*x1) +
+// -a2*x2 bit for bit (x - y is x + -y, and a sum does not depend on the
+// order of its operands), in lanes 1 and 3 the stated sum negated.
+VEXO_DETAIL_ABI inline mat4 inverted(const mat4& m) noexcept {
+  const __m128 c0 = _mm_loadu_ps(m.m), c1 = _mm_loadu_ps(m.m + 4);
+  const __m128 c2 = _mm_loadu_ps(m.m + 8), c3 = _mm_loadu_ps(m.m + 12);
+  const Minors y = minors(c0, c1, c2, c3);
+  const __m128 det = determinant4(y);
+  if (singular(det)) return mat4();
+  const __m128 low1 = _mm_unpacklo_ps(c1, c0), low3 = _mm_unpacklo_ps(c3, c2);
+  const __m128 high1 = _mm_unpackhi_ps(c1, c0), high3 = _mm_unpackhi_ps(c3, c2);
+  const __m128 r0 = _mm_movelh_ps(low1, low3), r1 = _mm_movehl_ps(low3, low1);
+  const __m128 r2 = _mm_movelh_ps(high1, high3), r3 = _mm_movehl_ps(high3, high1);
+  const __m128 a0 = _mm_add_ps(_mm_sub_ps(term(r1, y.y23), term(r2, y.y13)), term(r3, y.y12));
+  const __m128 a1 = _mm_sub_ps(_mm_sub_ps(term(r2, y.y03), term(r0, y.y23)), term(r3, y.y02));
+  const __m128 a2 = _mm_add_ps(_mm_sub_ps(term(r0, y.y13), term(r1, y.y03)), term(r3, y.y01));
+  const __m128 a3 = _mm_sub_ps(_mm_sub_ps(term(r1, y.y02), term(r0, y.y12)), term(r2, y.y01));
+  const __m128 d = _mm_xor_ps(_mm_movelh_ps(det, det), signs(0, 1, 0, 1));
+  const __m128 q0 = _mm_div_ps(a0, d), q1 = _mm_div_ps(a1, d);
+  const __m128 q2 = _mm_div_ps(a2, d), q3 = _mm_div_ps(a3, d);
+  if (!allFinite(q0, q1, q2, q3)) return mat4();
+  const __m128 zero = _mm_setzero_ps();
+  return columns(_mm_add_ps(q0, zero), _mm_add_ps(q1, zero), _mm_add_ps(q2, zero),
+                 _mm_add_ps(q3, zero));
+}
+
+// (v.y, v.z, v.x, v.w)
+VEXO_DETAIL_ABI inline __m128 yzx(__m128 v) noexcept {
+  return permute<_MM_SHUFFLE(3, 0, 2, 1)>(v);
+}
+// The rows b0, b1, b2 of the inverse 3x3 (mat4::inverseRows3) with their
+// lanes turned, (b.z, b.x, b.y): a*b.yzx - a.yzx*b is the cross product's
+// (z, x, y), the differences of vec3::cross; lane 3 is a3*b3 - a3*b3.
+// False when the determinant is zero or not finite.
+VEXO_DETAIL_ABI inline bool inverseRows3(__m128 a0, __m128 a1, __m128 a2, __m128& q0,
+                                         __m128& q1, __m128& q2) noexcept {
+  const __m128 y0 = yzx(a0), y1 = yzx(a1), y2 = yzx(a2);
+  const __m128 w0 = _mm_sub_ps(term(a1, y2), term(y1, a2));
+  const __m128 w1 = _mm_sub_ps(term(a2, y0), term(y2, a0));
+  const __m128 w2 = _mm_sub_ps(term(a0, y1), term(y0, a1));
+  // a0.dot(w0 in order): (a0.x*x + a0.y*y) + a0.z*z in every lane.
+  const __m128 p = term(permute<_MM_SHUFFLE(3, 1, 0, 2)>(a0), w0);
+  const __m128 det = _mm_add_ps(_mm_add_ps(broadcast<1>(p), broadcast<2>(p)), broadcast<0>(p));
+  if (singular(det)) return false;
+  const __m128 zero = _mm_setzero_ps();
+  q0 = _mm_add_ps(_mm_div_ps(w0, det), zero);
+  q1 = _mm_add_ps(_mm_div_ps(w1, det), zero);
+  q2 = _mm_add_ps(_mm_div_ps(w2, det), zero);
+  return true;
+}
+
+// The turned rows transposed into columns 0..2 (lane 3 zero), then the three
+// translation dots lane by lane, ((x*t.x + y*t.y) + z*t.z), in the order of
+// vec3::dot. Every element of the 3x3 feeds one of them, and an inf or NaN
+// times any number is inf or NaN, so column 3 alone tells whether all 16
+// elements are finite. Its lane 3 is 1 - ((0*t.x + 0*t.y) + 0*t.z): 1 for a
+// finite t, and a t that is not makes every dot inf or NaN anyway.
+VEXO_DETAIL_ABI inline mat4 invertedAffine(const mat4& m) noexcept {
+  __m128 q0, q1, q2;
+  if (!inverseRows3(_mm_loadu_ps(m.m), _mm_loadu_ps(m.m + 4), _mm_loadu_ps(m.m + 8), q0, q1,
+                    q2)) {
+    return mat4();
+  }
+  const __m128 t = _mm_loadu_ps(m.m + 12), zero = _mm_setzero_ps();
+  const __m128 low01 = _mm_unpacklo_ps(q0, q1), high01 = _mm_unpackhi_ps(q0, q1);
+  const __m128 low2 = _mm_unpacklo_ps(q2, zero), high2 = _mm_unpackhi_ps(q2, zero);
+  const __m128 x = _mm_movehl_ps(low2, low01);
+  const __m128 y = _mm_movelh_ps(high01, high2);
+  const __m128 z = _mm_movelh_ps(low01, low2);
+  const __m128 dots = _mm_add_ps(_mm_add_ps(term(x, broadcast<0>(t)), term(y, broadcast<1>(t))),
+                                 term(z, broadcast<2>(t)));
+  const __m128 translation = _mm_sub_ps(_mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f), dots);
+  if (!allFinite(translation)) return mat4();
+  return columns(x, y, z, translation);
+}
+
+// Lane 3 of the columns cleared first, so that lane 3 of each row is
+// 0*0 - 0*0 over the determinant, plus 0: +0.
+VEXO_DETAIL_ABI inline mat4 normalMatrix(const mat4& m) noexcept {
+  const __m128 keep = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+  __m128 q0, q1, q2;
+  if (!inverseRows3(_mm_and_ps(_mm_loadu_ps(m.m), keep), _mm_and_ps(_mm_loadu_ps(m.m + 4), keep),
+                    _mm_and_ps(_mm_loadu_ps(m.m + 8), keep), q0, q1, q2)) {
+    return mat4();
+  }
+  if (!allFinite(q0, q1, q2)) return mat4();
+  return columns(yzx(q0), yzx(q1), yzx(q2), _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f));
 }
 
 #if defined(VEXO_DETAIL_SSE2_QUAT)

@@ -30,6 +30,8 @@ mat4 With(mat4 m, int c, int r, float value) {
 
 const mat4 kZero;
 const float kTwo45 = 35184372088832.0f;  // 2^45
+const float kTwo127 = FromBits(0x7F000000), kTwoMinus126 = FromBits(0x00800000),
+            kTwoMinus127 = FromBits(0x00400000);
 
 // Inputs whose inverses are exact, and singular or overflowing ones. Every
 // `want` is the exact inverse (or the fallback, all +0); where two of them
@@ -76,6 +78,18 @@ const InverseCase kInverses[] = {
     {"uniform scale 2^-45", mat4::scale(1 / kTwo45, 1 / kTwo45, 1 / kTwo45),
      FromBits(0x00004000), mat4::scale(kTwo45, kTwo45, kTwo45),
      mat4::scale(kTwo45, kTwo45, kTwo45), mat4::scale(kTwo45, kTwo45, kTwo45)},
+    // Inverses with 2^127 twice in one row (the first) or in one column of
+    // the 3x3 (the second): finite, though the two sum to infinity.
+    {"2^127 twice in a row of the inverse",
+     Columns({kTwoMinus126, -kTwoMinus127, 0, 0, -1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}),
+     kTwoMinus127, Columns({kTwo127, 1, 0, 0, kTwo127, 2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}),
+     Columns({kTwo127, 1, 0, 0, kTwo127, 2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}),
+     Columns({kTwo127, kTwo127, 0, 0, 1, 2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1})},
+    {"2^127 twice in a column of the inverse",
+     Columns({kTwoMinus126, -1, 0, 0, -kTwoMinus127, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}),
+     kTwoMinus127, Columns({kTwo127, kTwo127, 0, 0, 1, 2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}),
+     Columns({kTwo127, kTwo127, 0, 0, 1, 2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}),
+     Columns({kTwo127, 1, 0, 0, kTwo127, 2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1})},
     // A projection's bottom row: singular as a whole, the identity as affine.
     {"bottom row zero", With(mat4::identity(), 3, 3, 0), 0, kZero,
      mat4::identity(), mat4::identity()},
