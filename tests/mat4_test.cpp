@@ -442,6 +442,26 @@ TEST(Mat4, ProductColumnIsMatrixTimesColumn) {
   }
 }
 
+// The vector unit computes the product's columns side by side, each in a
+// lane of its own: kRowSums[0]'s vector, whose row sums tell every other
+// order apart, in each column of b in turn, and sums of -0 products in all
+// sixteen elements (a zero that starts a sum, or one added to it, would
+// make them +0).
+TEST(Mat4, ProductSumsInOrderInEveryColumn) {
+  const mat4 a = MatBits(kRowSums[0].m);
+  const std::uint32_t (&v)[4] = kRowSums[0].v;
+  const std::uint32_t (&p)[4] = kRowSums[0].product;
+  for (int j = 0; j < 4; ++j) {
+    SCOPED_TRACE(j);
+    mat4 b = mat4::identity();
+    for (int r = 0; r < 4; ++r) b.at(j, r) = FromBits(v[r]);
+    EXPECT_TRUE(SameBits((a * b).column(j), Vec4Bits(p[0], p[1], p[2], p[3])));
+  }
+  mat4 negativeZeros;
+  for (float& e : negativeZeros.m) e = -0.0f;
+  EXPECT_TRUE(SameBits(mat4::identity() * negativeZeros, negativeZeros));
+}
+
 TEST(Mat4, ProductAppliesTheRightFactorFirst) {
   // Scale, then move: the translation stays as it is. The other way round
   // scales it to (2, 8, 24).
