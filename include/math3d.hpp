@@ -315,6 +315,7 @@ VEXO_DETAIL_ABI inline mat4 lookAt(const vec3& eye, const vec3& target,
 VEXO_DETAIL_ABI inline vec4 multiply(const mat4& m, const vec4& v) noexcept;
 // mat4 * mat4
 VEXO_DETAIL_ABI inline mat4 multiply(const mat4& a, const mat4& b) noexcept;
+VEXO_DETAIL_ABI inline vec3 transformVector(const mat4& m, const vec3& v) noexcept;
 VEXO_DETAIL_ABI inline vec3 transformPoint(const mat4& m, const vec3& p) noexcept;
 VEXO_DETAIL_ABI inline void transformPoints(const mat4& m, const vec3* in,
                                             vec3* out, std::size_t n) noexcept;
@@ -843,6 +844,9 @@ struct mat4 {
   // +0 or -0 and so changes nothing, except that a -0 sum plus a +0 term
   // would come out +0.
   VEXO_DETAIL_ABI constexpr vec3 transformVector(const vec3& v) const noexcept {
+#if defined(VEXO_DETAIL_SSE2)
+    if (detail::runtime()) return detail::sse2::transformVector(*this, v);
+#endif
     using detail::term;
     return vec3((term(m[0], v.x) + term(m[4], v.y)) + term(m[8], v.z),
                 (term(m[1], v.x) + term(m[5], v.y)) + term(m[9], v.z),
@@ -1490,13 +1494,16 @@ VEXO_DETAIL_ABI inline __m128 cross3(__m128 a, __m128 b) noexcept {
   const __m128 bzxy = permute<_MM_SHUFFLE(3, 1, 0, 2)>(b);
   return _mm_sub_ps(term(ayzx, bzxy), term(azxy, byzx));
 }
-// ((c0*vx + c1*vy) + c2*vz) + c3*vw, one lane per row: exactly the scalar
-// order of every row sum.
+// (c0*vx + c1*vy) + c2*vz and ((c0*vx + c1*vy) + c2*vz) + c3*vw, one lane
+// per row: exactly the scalar order of every row sum.
+VEXO_DETAIL_ABI inline __m128 columnSums3(const float* m, __m128 vx, __m128 vy,
+                                          __m128 vz) noexcept {
+  const __m128 s01 = _mm_add_ps(term(_mm_loadu_ps(m), vx), term(_mm_loadu_ps(m + 4), vy));
+  return _mm_add_ps(s01, term(_mm_loadu_ps(m + 8), vz));
+}
 VEXO_DETAIL_ABI inline __m128 columnSums(const float* m, __m128 vx, __m128 vy,
                                          __m128 vz, __m128 vw) noexcept {
-  const __m128 s01 = _mm_add_ps(term(_mm_loadu_ps(m), vx), term(_mm_loadu_ps(m + 4), vy));
-  const __m128 s012 = _mm_add_ps(s01, term(_mm_loadu_ps(m + 8), vz));
-  return _mm_add_ps(s012, term(_mm_loadu_ps(m + 12), vw));
+  return _mm_add_ps(columnSums3(m, vx, vy, vz), term(_mm_loadu_ps(m + 12), vw));
 }
 
 // ------------------------------ squareRoot
@@ -1571,14 +1578,18 @@ VEXO_DETAIL_ABI inline mat4 multiply(const mat4& a, const mat4& b) noexcept {
   return out;
 }
 
+// ------------------------------ transformVector
+// The first three column sums; lane 3 (row 3) is dropped.
+VEXO_DETAIL_ABI inline vec3 transformVector(const mat4& m, const vec3& v) noexcept {
+  return store3(columnSums3(m.m, splat(v.x), splat(v.y), splat(v.z)));
+}
+
 // ------------------------------ transformPoint
 // The row sums for w = 1: c3*1 is c3 exactly, so column 3 is added as it
 // stands; then all four lanes divided by lane 3's divisor.
 VEXO_DETAIL_ABI inline vec3 transformPoint(const mat4& m, const vec3& p) noexcept {
-  const __m128 s01 = _mm_add_ps(term(_mm_loadu_ps(m.m), splat(p.x)),
-                                term(_mm_loadu_ps(m.m + 4), splat(p.y)));
-  const __m128 s012 = _mm_add_ps(s01, term(_mm_loadu_ps(m.m + 8), splat(p.z)));
-  const __m128 r = _mm_add_ps(s012, _mm_loadu_ps(m.m + 12));
+  const __m128 r = _mm_add_ps(columnSums3(m.m, splat(p.x), splat(p.y), splat(p.z)),
+                              _mm_loadu_ps(m.m + 12));
   return store3(_mm_div_ps(r, divisor(broadcast<3>(r))));
 }
 
