@@ -218,7 +218,7 @@ TEST(Mat4, RotateAgreesWithTheQuaternion) {
 
 TEST(Mat4, FromQuatTable) {
   using vexo::quat;
-  const std::uint32_t o = 0, m1 = 0xBF800000;
+  const std::uint32_t o = 0, m1 = 0xBF800000, n = 0x7FC00000;
   const BuilderCase cases[] = {
       {"identity", mat4::fromQuat(quat()),
        {kOne, o, o, o, o, kOne, o, o, o, o, kOne, o, o, o, o, kOne}},
@@ -247,6 +247,16 @@ TEST(Mat4, FromQuatTable) {
        {kOne, o, o, o, o, kOne, o, o, o, o, kOne, o, o, o, o, kOne}},
       {"zero", mat4::fromQuat(quat(0, 0, 0, 0)),
        {kOne, o, o, o, o, kOne, o, o, o, o, kOne, o, o, o, o, kOne}},
+      // No turn, zeros of both signs: each element off the diagonal is twice
+      // a sum or difference of two zero products, -0 where it is -0 + -0 or
+      // -0 - +0: here s10 and s21 (differences), then s01 and s20 (sums).
+      {"signed zeros, differences", mat4::fromQuat(quat(0, -0.0f, 0, 1)),
+       {kOne, o, o, o, kNegZero, kOne, o, o, o, kNegZero, kOne, o, o, o, o, kOne}},
+      {"signed zeros, sums", mat4::fromQuat(quat(0, -0.0f, -0.0f, 1)),
+       {kOne, kNegZero, o, o, o, kOne, o, o, kNegZero, o, kOne, o, o, o, o, kOne}},
+      // Row and column 3 are the identity's whatever q holds.
+      {"NaN", mat4::fromQuat(quat(kNaN, kNaN, kNaN, kNaN)),
+       {n, n, n, o, n, n, n, o, n, n, n, o, o, o, o, kOne}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
