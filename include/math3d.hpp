@@ -88,7 +88,7 @@
 // Nothing below this block reads a compiler or target macro; it defines the
 // library's own switches, all named VEXO_DETAIL_*:
 //   VEXO_DETAIL_SSE2         4-lane kernels (x86 with SSE2, unless VEXO_NO_SIMD)
-//   VEXO_DETAIL_AVX          also the 8-lane batch
+//   VEXO_DETAIL_AVX          also the 8-lane kernels
 //   VEXO_DETAIL_SSE2_QUAT    the quaternion product and rotate in 4 lanes; not
 //                            where the products are FMA terms, since there the
 //                            scalar formulas vectorize across a caller's loop
@@ -324,8 +324,11 @@ VEXO_DETAIL_ABI inline float squareRoot(float x) noexcept;
 VEXO_DETAIL_ABI inline vec3 normalized(const vec3& v) noexcept;
 VEXO_DETAIL_ABI inline mat4 lookAt(const vec3& eye, const vec3& target,
                                    const vec3& up) noexcept;
-// mat4 * vec4, and so mat4 * mat4 column by column
+// mat4 * vec4
 VEXO_DETAIL_ABI inline vec4 multiply(const mat4& m, const vec4& v) noexcept;
+// mat4 * mat4
+VEXO_DETAIL_ABI inline mat4 multiply(const mat4& a, const mat4& b) noexcept;
+VEXO_DETAIL_ABI inline vec3 transformVector(const mat4& m, const vec3& v) noexcept;
 VEXO_DETAIL_ABI inline vec3 transformPoint(const mat4& m, const vec3& p) noexcept;
 VEXO_DETAIL_ABI inline void transformPoints(const mat4& m, const vec3* in,
                                             vec3* out, std::size_t n) noexcept;
@@ -342,6 +345,9 @@ VEXO_DETAIL_ABI inline quat slerp(const quat& a, const quat& b, float t) noexcep
 #endif
 #if defined(VEXO_DETAIL_AVX)
 namespace avx {
+// mat4 * mat4
+VEXO_DETAIL_ABI inline mat4 multiply(const mat4& a, const mat4& b) noexcept;
+VEXO_DETAIL_ABI inline mat4 fromQuat(const quat& q) noexcept;
 // The points from 0 on, 8 at a time; returns where it stopped.
 VEXO_DETAIL_ABI inline std::size_t transformPoints(const mat4& m, const vec3* in,
                                                    vec3* out, std::size_t n) noexcept;
@@ -931,6 +937,12 @@ struct mat4 {
   // above in their order, so (a * b).column(j) is a * b.column(j) bit for
   // bit; the 64 products are neither shared nor reordered.
   VEXO_DETAIL_ABI constexpr mat4 operator*(const mat4& o) const noexcept {
+#if defined(VEXO_DETAIL_AVX)
+    if (detail::runtime()) return detail::avx::multiply(*this, o);
+#endif
+#if defined(VEXO_DETAIL_SSE2)
+    if (detail::runtime()) return detail::sse2::multiply(*this, o);
+#endif
     return fromColumns(*this * o.column(0), *this * o.column(1),
                        *this * o.column(2), *this * o.column(3));
   }
@@ -951,6 +963,9 @@ struct mat4 {
   // +0 or -0 and so changes nothing, except that a -0 sum plus a +0 term
   // would come out +0.
   VEXO_DETAIL_ABI constexpr vec3 transformVector(const vec3& v) const noexcept {
+#if defined(VEXO_DETAIL_SSE2)
+    if (detail::runtime()) return detail::sse2::transformVector(*this, v);
+#endif
     using detail::term;
     return vec3((term(m[0], v.x) + term(m[4], v.y)) + term(m[8], v.z),
                 (term(m[1], v.x) + term(m[5], v.y)) + term(m[9], v.z),
@@ -1454,6 +1469,9 @@ struct quat {
 // mat4 from quat, which needs the whole quat.
 
 VEXO_DETAIL_ABI constexpr mat4 mat4::fromQuat(const quat& q) noexcept {
+#if defined(VEXO_DETAIL_AVX)
+  if (detail::runtime()) return detail::avx::fromQuat(q);
+#endif
   using detail::term;
   const float xx = term(q.x, q.x), yy = term(q.y, q.y), zz = term(q.z, q.z);
   const float xy = term(q.x, q.y), xz = term(q.x, q.z), yz = term(q.y, q.z);
@@ -1855,13 +1873,16 @@ VEXO_DETAIL_ABI inline __m128 cross3(__m128 a, __m128 b) noexcept {
   const __m128 bzxy = permute<_MM_SHUFFLE(3, 1, 0, 2)>(b);
   return _mm_sub_ps(term(ayzx, bzxy), term(azxy, byzx));
 }
-// ((c0*vx + c1*vy) + c2*vz) + c3*vw, one lane per row: exactly the scalar
-// order of every row sum.
+// (c0*vx + c1*vy) + c2*vz and ((c0*vx + c1*vy) + c2*vz) + c3*vw, one lane
+// per row: exactly the scalar order of every row sum.
+VEXO_DETAIL_ABI inline __m128 columnSums3(const float* m, __m128 vx, __m128 vy,
+                                          __m128 vz) noexcept {
+  const __m128 s01 = _mm_add_ps(term(_mm_loadu_ps(m), vx), term(_mm_loadu_ps(m + 4), vy));
+  return _mm_add_ps(s01, term(_mm_loadu_ps(m + 8), vz));
+}
 VEXO_DETAIL_ABI inline __m128 columnSums(const float* m, __m128 vx, __m128 vy,
                                          __m128 vz, __m128 vw) noexcept {
-  const __m128 s01 = _mm_add_ps(term(_mm_loadu_ps(m), vx), term(_mm_loadu_ps(m + 4), vy));
-  const __m128 s012 = _mm_add_ps(s01, term(_mm_loadu_ps(m + 8), vz));
-  return _mm_add_ps(s012, term(_mm_loadu_ps(m + 12), vw));
+  return _mm_add_ps(columnSums3(m, vx, vy, vz), term(_mm_loadu_ps(m + 12), vw));
 }
 
 // ------------------------------ squareRoot
@@ -1914,14 +1935,43 @@ VEXO_DETAIL_ABI inline vec4 multiply(const mat4& m, const vec4& v) noexcept {
   return vec4(out[0], out[1], out[2], out[3]);
 }
 
+// ------------------------------ mat4 * mat4
+// Column j of the product is the column sums of b's column j, as
+// multiply(a, b.column(j)), with a's columns loaded once for all four (g++
+// loads them again for each column from columnSums' pointer).
+VEXO_DETAIL_ABI inline mat4 multiply(const mat4& a, const mat4& b) noexcept {
+  const __m128 c0 = _mm_loadu_ps(a.m), c1 = _mm_loadu_ps(a.m + 4);
+  const __m128 c2 = _mm_loadu_ps(a.m + 8), c3 = _mm_loadu_ps(a.m + 12);
+  const auto column = [&](int j) {
+    const __m128 v = _mm_loadu_ps(b.m + 4 * j);
+    const __m128 s01 = _mm_add_ps(term(c0, broadcast<0>(v)), term(c1, broadcast<1>(v)));
+    const __m128 s012 = _mm_add_ps(s01, term(c2, broadcast<2>(v)));
+    return _mm_add_ps(s012, term(c3, broadcast<3>(v)));
+  };
+  const __m128 r0 = column(0), r1 = column(1), r2 = column(2), r3 = column(3);
+  mat4 out;
+  _mm_storeu_ps(out.m, r0);
+  _mm_storeu_ps(out.m + 4, r1);
+  _mm_storeu_ps(out.m + 8, r2);
+  _mm_storeu_ps(out.m + 12, r3);
+  return out;
+}
+
+// ------------------------------ transformVector
+// The first three column sums; lane 3 (row 3) is dropped. x and y come in
+// with one 8-byte load and are broadcast from it, a load fewer than three
+// splats.
+VEXO_DETAIL_ABI inline vec3 transformVector(const mat4& m, const vec3& v) noexcept {
+  const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.x)));
+  return store3(columnSums3(m.m, broadcast<0>(xy), broadcast<1>(xy), splat(v.z)));
+}
+
 // ------------------------------ transformPoint
 // The row sums for w = 1: c3*1 is c3 exactly, so column 3 is added as it
 // stands; then all four lanes divided by lane 3's divisor.
 VEXO_DETAIL_ABI inline vec3 transformPoint(const mat4& m, const vec3& p) noexcept {
-  const __m128 s01 = _mm_add_ps(term(_mm_loadu_ps(m.m), splat(p.x)),
-                                term(_mm_loadu_ps(m.m + 4), splat(p.y)));
-  const __m128 s012 = _mm_add_ps(s01, term(_mm_loadu_ps(m.m + 8), splat(p.z)));
-  const __m128 r = _mm_add_ps(s012, _mm_loadu_ps(m.m + 12));
+  const __m128 r = _mm_add_ps(columnSums3(m.m, splat(p.x), splat(p.y), splat(p.z)),
+                              _mm_loadu_ps(m.m + 12));
   return store3(_mm_div_ps(r, divisor(broadcast<3>(r))));
 }
 
@@ -2242,23 +2292,122 @@ VEXO_DETAIL_ABI inline quat slerp(const quat& a, const quat& b, float t) noexcep
 // ===========================================================================
 // Kernels: 8 lanes (AVX)
 //
-// The batch in 256-bit registers, points 0..3 in the low 128-bit halves and
-// 4..7 in the high ones, written with the compilers' vector extensions.
+// 256-bit registers as two 128-bit halves, written with the compilers'
+// vector extensions and builtins: two columns of a matrix side by side, or
+// in the batch points 0..3 in the low halves and 4..7 in the high ones.
 namespace avx {
 typedef float F8 __attribute__((vector_size(32)));
 typedef int I8 __attribute__((vector_size(32)));
 
+// ------------------------------ Lane operations
+// The packed product of every 8-lane kernel, fenced like detail::mul rather
+// than fma(a, b, -0): both round a*b once, so the bits are the same, and
+// both are one instruction on the same ports, but the fenced multiply needs
+// no register holding -0 and is the same code whether or not the target has
+// FMA. The kernels are vectorized by hand, so the fence costs them nothing.
+VEXO_DETAIL_ABI inline F8 term(F8 a, F8 b) noexcept {
+  F8 p = a * b;
+  VEXO_DETAIL_OPAQUE(p);
+  return p;
+}
+VEXO_DETAIL_ABI inline F8 load(const float* p) noexcept {
+  F8 v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+VEXO_DETAIL_ABI inline void store(float* p, F8 v) noexcept { __builtin_memcpy(p, &v, sizeof v); }
+// The four floats at p in both 128-bit halves. Both compilers make one
+// vbroadcastf128 from memory of this form. Of a shuffle of the load g++
+// makes a load and a vperm2f128, and of the four floats read one by one it
+// merges the reads of neighbouring columns; its own builtin would load
+// alike but counts as a call that may write memory, so that a caller's
+// loop reloads its pointers.
+VEXO_DETAIL_ABI inline F8 bothHalves(const float* p) noexcept {
+  const __m128 v = _mm_loadu_ps(p);
+  return F8{v[0], v[1], v[2], v[3], v[0], v[1], v[2], v[3]};
+}
+// Lanes of each 128-bit half rearranged alike, as sse2::permute, and lane
+// L of each half in all four lanes of that half; lane i from b where bit i
+// of Mask is set, from a elsewhere. Builtins rather than
+// __builtin_shufflevector, which g++ may take apart into single lanes and
+// put back together one by one.
+template <int Lanes>
+VEXO_DETAIL_ABI inline F8 permute(F8 v) noexcept {
+  return __builtin_ia32_vpermilps256(v, Lanes);
+}
+template <int L>
+VEXO_DETAIL_ABI inline F8 broadcast(F8 v) noexcept {
+  return permute<L * 0x55>(v);
+}
+template <int Mask>
+VEXO_DETAIL_ABI inline F8 blend(F8 a, F8 b) noexcept {
+  return __builtin_ia32_blendps256(a, b, Mask);
+}
+VEXO_DETAIL_ABI inline F8 splat(float f) noexcept { return F8{f, f, f, f, f, f, f, f}; }
+
+// ------------------------------ mat4 * mat4
+// Columns j and j+1 of the product in one register, a's columns in both
+// halves and b's columns j and j+1 (eight consecutive floats) broadcast
+// element by element within each half: each half is sse2::multiply's
+// column, ((c0*b0j + c1*b1j) + c2*b2j) + c3*b3j lane by lane.
+VEXO_DETAIL_ABI inline mat4 multiply(const mat4& a, const mat4& b) noexcept {
+  const F8 c0 = bothHalves(a.m), c1 = bothHalves(a.m + 4);
+  const F8 c2 = bothHalves(a.m + 8), c3 = bothHalves(a.m + 12);
+  const auto columns = [&](int j) {
+    const F8 v = load(b.m + 4 * j);
+    const F8 s012 = (term(c0, broadcast<0>(v)) + term(c1, broadcast<1>(v))) +
+                    term(c2, broadcast<2>(v));
+    return s012 + term(c3, broadcast<3>(v));
+  };
+  const F8 r01 = columns(0), r23 = columns(2);
+  mat4 out;
+  store(out.m, r01);
+  store(out.m + 8, r23);
+  return out;
+}
+
+// ------------------------------ fromQuat
+// The scalar formula's products and sums three lanes at a time, then blends
+// put them in their columns. Every register holds the same four lanes in
+// both halves: an 8-lane operation costs what a 4-lane one does, and the
+// copy lets one blend fill columns 0 and 1 at once. With (x, y, z, w) the
+// lanes of q:
+//   p = (x, y, z, 0) squared = (xx, yy, zz, 0),
+//   r = (xy, yz, zx, ww) and t = (zw, xw, yw, ww), zx being xz bit for bit
+//     (a product does not depend on the order of its factors),
+//   d = (yy + zz, xx + zz, xx + yy, 0 + 0), and the diagonal
+//     (1, 1, 1, 0) - (d + d), +0 in lane 3,
+//   r + t = (s01, s12, s20) and r - t = (s10, s21, s02), each doubled.
+// Lane 3 of every column is the diagonal's +0; column 3 is a constant.
+VEXO_DETAIL_ABI inline mat4 fromQuat(const quat& q) noexcept {
+  const F8 v = bothHalves(&q.x);
+  const F8 v0 = blend<0x88>(v, splat(0.0f));
+  const F8 p = term(v0, v0);
+  const F8 r = term(v, permute<_MM_SHUFFLE(3, 0, 2, 1)>(v));
+  const F8 t = term(permute<_MM_SHUFFLE(3, 1, 0, 2)>(v), splat(q.w));
+  const F8 d = permute<_MM_SHUFFLE(3, 0, 0, 1)>(p) + permute<_MM_SHUFFLE(3, 1, 2, 2)>(p);
+  const F8 diagonal = F8{1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f} - (d + d);
+  const F8 sum = r + t, difference = r - t;
+  // (s20, s01, s12) and (s10, s21, s02), doubled: lane i of the first goes
+  // to column i + 2 and of the second to column i + 1, modulo 3.
+  const F8 sums = permute<_MM_SHUFFLE(3, 1, 0, 2)>(sum + sum);
+  const F8 differences = difference + difference;
+  mat4 out;
+  // (1 - (d00 + d00), s01 + s01, s02 + s02, 0 |
+  //  s10 + s10, 1 - (d11 + d11), s12 + s12, 0)
+  store(out.m, blend<0x14>(blend<0x42>(diagonal, sums), differences));
+  // (s20 + s20, s21 + s21, 1 - (d22 + d22), 0)
+  const F8 column2 = blend<0x02>(blend<0x01>(diagonal, sums), differences);
+  _mm_storeu_ps(out.m + 8, __builtin_shufflevector(column2, column2, 0, 1, 2, 3));
+  _mm_storeu_ps(out.m + 12, _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f));
+  return out;
+}
+
 struct VEXO_DETAIL_ABI EightPoints {
   using V = F8;
   static constexpr std::size_t kPoints = 8;
-  static V splat(float f) noexcept { return V{f, f, f, f, f, f, f, f}; }
-  // Fenced like detail::mul: the batch is vectorized by hand, so the fence
-  // costs it nothing.
-  static V term(V a, V b) noexcept {
-    V p = a * b;
-    VEXO_DETAIL_OPAQUE(p);
-    return p;
-  }
+  static V splat(float f) noexcept { return avx::splat(f); }
+  static V term(V a, V b) noexcept { return avx::term(a, b); }
   static V add(V a, V b) noexcept { return a + b; }
   static V divide(V a, V b) noexcept { return a / b; }
   // w where |w| > DEGENERACY_THRESHOLD, 1 elsewhere, as sse2::divisor.

@@ -218,7 +218,7 @@ TEST(Mat4, RotateAgreesWithTheQuaternion) {
 
 TEST(Mat4, FromQuatTable) {
   using vexo::quat;
-  const std::uint32_t o = 0, m1 = 0xBF800000;
+  const std::uint32_t o = 0, m1 = 0xBF800000, n = 0x7FC00000;
   const BuilderCase cases[] = {
       {"identity", mat4::fromQuat(quat()),
        {kOne, o, o, o, o, kOne, o, o, o, o, kOne, o, o, o, o, kOne}},
@@ -247,6 +247,16 @@ TEST(Mat4, FromQuatTable) {
        {kOne, o, o, o, o, kOne, o, o, o, o, kOne, o, o, o, o, kOne}},
       {"zero", mat4::fromQuat(quat(0, 0, 0, 0)),
        {kOne, o, o, o, o, kOne, o, o, o, o, kOne, o, o, o, o, kOne}},
+      // No turn, zeros of both signs: each element off the diagonal is twice
+      // a sum or difference of two zero products, -0 where it is -0 + -0 or
+      // -0 - +0: here s10 and s21 (differences), then s01 and s20 (sums).
+      {"signed zeros, differences", mat4::fromQuat(quat(0, -0.0f, 0, 1)),
+       {kOne, o, o, o, kNegZero, kOne, o, o, o, kNegZero, kOne, o, o, o, o, kOne}},
+      {"signed zeros, sums", mat4::fromQuat(quat(0, -0.0f, -0.0f, 1)),
+       {kOne, kNegZero, o, o, o, kOne, o, o, kNegZero, o, kOne, o, o, o, o, kOne}},
+      // Row and column 3 are the identity's whatever q holds.
+      {"NaN", mat4::fromQuat(quat(kNaN, kNaN, kNaN, kNaN)),
+       {n, n, n, o, n, n, n, o, n, n, n, o, o, o, o, kOne}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -440,6 +450,26 @@ TEST(Mat4, ProductColumnIsMatrixTimesColumn) {
     SCOPED_TRACE(j);
     EXPECT_TRUE(SameBits(ab.column(j), a * b.column(j)));
   }
+}
+
+// The vector unit computes the product's columns side by side, each in a
+// lane of its own: kRowSums[0]'s vector, whose row sums tell every other
+// order apart, in each column of b in turn, and sums of -0 products in all
+// sixteen elements (a zero that starts a sum, or one added to it, would
+// make them +0).
+TEST(Mat4, ProductSumsInOrderInEveryColumn) {
+  const mat4 a = MatBits(kRowSums[0].m);
+  const std::uint32_t (&v)[4] = kRowSums[0].v;
+  const std::uint32_t (&p)[4] = kRowSums[0].product;
+  for (int j = 0; j < 4; ++j) {
+    SCOPED_TRACE(j);
+    mat4 b = mat4::identity();
+    for (int r = 0; r < 4; ++r) b.at(j, r) = FromBits(v[r]);
+    EXPECT_TRUE(SameBits((a * b).column(j), Vec4Bits(p[0], p[1], p[2], p[3])));
+  }
+  mat4 negativeZeros;
+  for (float& e : negativeZeros.m) e = -0.0f;
+  EXPECT_TRUE(SameBits(mat4::identity() * negativeZeros, negativeZeros));
 }
 
 TEST(Mat4, ProductAppliesTheRightFactorFirst) {
