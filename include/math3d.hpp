@@ -290,6 +290,21 @@ VEXO_DETAIL_ABI constexpr float term(float a, float b) noexcept {
   return runtime() ? termRuntime(a, b) : a * b;
 }
 
+// v through the empty asm: at run time no compiler knows what it holds, so
+// none can drop an operation on it that looks like it changes nothing
+// (x / 1, x * 1), nor merge a comparison of it and the choice it makes into
+// one min or max instruction. Such shortcuts give the same bits in the
+// default floating-point environment, but not with flush-to-zero or
+// denormals-are-zero set, where x / 1 of a denormal x is 0 and a min
+// instruction returns a denormal operand as 0.
+VEXO_DETAIL_ABI inline float opaqueRuntime(float v) noexcept {
+  VEXO_DETAIL_OPAQUE(v);
+  return v;
+}
+VEXO_DETAIL_ABI constexpr float opaque(float v) noexcept {
+  return runtime() ? opaqueRuntime(v) : v;
+}
+
 // slerp's weights for d = cos(theta0) and t, with theta0 = acosf(d),
 // theta = theta0*t: s0 = cosf(theta) - (d*sinf(theta)) / sinf(theta0) and
 // s1 = sinf(theta) / sinf(theta0). Shared by the scalar formula and the
@@ -547,10 +562,13 @@ struct vec4 {
   // (x/w, y/w, z/w) when |w| > DEGENERACY_THRESHOLD, negative w included.
   // Otherwise (also for NaN w) the undivided (x, y, z): the divisor becomes
   // 1, and x/1 is x exactly, so the divide runs without a branch and raises
-  // no floating-point exception for a zero w.
+  // no floating-point exception for a zero w. The divisor is opaque, so the
+  // three divisions run whichever it is, as in the vector kernels: with
+  // flush-to-zero or denormals-are-zero set, x/1 of a denormal x is 0 on
+  // every build, where a compiler that saw the 1 would keep x.
   VEXO_DETAIL_ABI constexpr vec3 perspectiveDivide() const noexcept {
-    const float d =
-        (w > DEGENERACY_THRESHOLD || w < -DEGENERACY_THRESHOLD) ? w : 1.0f;
+    const float d = detail::opaque(
+        (w > DEGENERACY_THRESHOLD || w < -DEGENERACY_THRESHOLD) ? w : 1.0f);
     return vec3(x / d, y / d, z / d);
   }
 
