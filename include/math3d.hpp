@@ -899,15 +899,20 @@ struct mat4 {
     return vec4(row(0, v), row(1, v), row(2, v), row(3, v));
   }
 
-  // The point p with w = 1 through the same four row sums as operator*,
-  // then vec4::perspectiveDivide(): the plain image for an affine matrix,
+  // The point p with w = 1 through the four row sums of operator*, then
+  // vec4::perspectiveDivide(): the plain image for an affine matrix,
   // normalized device coordinates for a projection, and the undivided x, y, z
-  // when |w| is not above DEGENERACY_THRESHOLD.
+  // when |w| is not above DEGENERACY_THRESHOLD. Row r is
+  // ((at(0,r)*p.x + at(1,r)*p.y) + at(2,r)*p.z) + at(3,r): the fourth term
+  // at(3,r)*1 is at(3,r) exactly, so column 3 is added as it stands, by
+  // every path (with flush-to-zero set, a multiplication by 1 would flush a
+  // denormal element that the sum keeps).
   VEXO_DETAIL_ABI constexpr vec3 transformPoint(const vec3& p) const noexcept {
 #if defined(VEXO_DETAIL_SSE2)
     if (detail::runtime()) return detail::sse2::transformPoint(*this, p);
 #endif
-    return (*this * vec4(p, 1.0f)).perspectiveDivide();
+    return vec4(pointRow(0, p), pointRow(1, p), pointRow(2, p), pointRow(3, p))
+        .perspectiveDivide();
   }
 
   // Transforms n points, out[i] = transformPoint(in[i]) bit for bit. `in`
@@ -1161,6 +1166,12 @@ struct mat4 {
     return ((detail::term(m[r], v.x) + detail::term(m[4 + r], v.y)) +
             detail::term(m[8 + r], v.z)) +
            detail::term(m[12 + r], v.w);
+  }
+  // row(r, (p, 1)) with at(3,r) in place of its product by 1 (transformPoint).
+  VEXO_DETAIL_ABI constexpr float pointRow(int r, const vec3& p) const noexcept {
+    return ((detail::term(m[r], p.x) + detail::term(m[4 + r], p.y)) +
+            detail::term(m[8 + r], p.z)) +
+           m[12 + r];
   }
 };
 
