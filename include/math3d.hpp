@@ -1492,11 +1492,15 @@ VEXO_DETAIL_ABI constexpr mat4 mat4::fromQuat(const quat& q) noexcept {
 // point behind the camera divides by its negative w and lands mirrored
 // through the viewport's centre; points outside the view volume land
 // outside the viewport or the depth range. None of these gives NaN for
-// finite input whose products stay within float's range.
+// finite input whose products stay within float's range. The 1 of (p, 1)
+// is opaque, so view's column 3 is multiplied by it on every path, as
+// mat4 * vec4 multiplies any w; a compiler that saw the 1 could drop that
+// multiplication, which flushes a denormal element under flush-to-zero.
 VEXO_DETAIL_ABI constexpr vec3 project(const vec3& p, const mat4& view, const mat4& projection,
                                        const vec4& viewport, clipDepth depth) noexcept {
   using detail::term;
-  const vec3 ndc = (projection * (view * vec4(p, 1.0f))).perspectiveDivide();
+  const vec3 ndc =
+      (projection * (view * vec4(p, detail::opaque(1.0f)))).perspectiveDivide();
   const float z = depth == clipDepth::ZERO_TO_ONE || depth == clipDepth::ONE_TO_ZERO
                       ? ndc.z
                       : term(ndc.z + 1.0f, 0.5f);
