@@ -517,16 +517,24 @@ VEXO_DETAIL_ABI constexpr vec3 operator*(float s, const vec3& v) noexcept { retu
 // Per component by the rule of std::min: b's component where it is less
 // than a's, otherwise a's (b < a ? b : a). So a NaN in b gives a's
 // component, a NaN in a gives that NaN, and of +0 and -0 the first
-// argument's zero is returned.
+// argument's zero is returned. The component returned is the argument's,
+// bit for bit, also with denormals-are-zero set: the comparison reads a
+// denormal as zero there, but it compares an opaque copy of b's component,
+// so no compiler makes it a min instruction, which would return the zero.
 VEXO_DETAIL_ABI constexpr vec3 min(const vec3& a, const vec3& b) noexcept {
-  return vec3(b.x < a.x ? b.x : a.x, b.y < a.y ? b.y : a.y, b.z < a.z ? b.z : a.z);
+  using detail::opaque;
+  return vec3(opaque(b.x) < a.x ? b.x : a.x, opaque(b.y) < a.y ? b.y : a.y,
+              opaque(b.z) < a.z ? b.z : a.z);
 }
 // Per component by the rule of std::max: b's component where a's is less
 // than it, otherwise a's (a < b ? b : a). So a NaN in b gives a's
 // component, a NaN in a gives that NaN, and of +0 and -0 the first
-// argument's zero is returned.
+// argument's zero is returned. As min, the argument's component as it
+// stands, b's compared through an opaque copy.
 VEXO_DETAIL_ABI constexpr vec3 max(const vec3& a, const vec3& b) noexcept {
-  return vec3(a.x < b.x ? b.x : a.x, a.y < b.y ? b.y : a.y, a.z < b.z ? b.z : a.z);
+  using detail::opaque;
+  return vec3(a.x < opaque(b.x) ? b.x : a.x, a.y < opaque(b.y) ? b.y : a.y,
+              a.z < opaque(b.z) ? b.z : a.z);
 }
 
 // a + (b - a)*t per component, a.x + (b.x - a.x)*t: the difference, its
