@@ -26,7 +26,11 @@
 //     target, except where sinf, cosf, tanf or acosf of the system math
 //     library decide them (rotateX, rotateY, rotateZ, rotate, perspective,
 //     perspectiveInfinite, fromAxisAngle, slerp). NaN results are NaN; their sign and payload
-//     are the hardware's.
+//     are the hardware's. With flush-to-zero or denormals-are-zero set, every
+//     build still agrees with every other of its architecture (not with the
+//     default environment, wherever a denormal is read or produced): each
+//     path performs the same operations, none skipped because it looks
+//     like it changes nothing.
 //   * Degeneracy: a length, or |w| in the perspective divide, counts as zero
 //     unless it is strictly greater than DEGENERACY_THRESHOLD (0.0001f). The
 //     operation then returns a fixed fallback (zero vector, identity
