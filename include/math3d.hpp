@@ -26,7 +26,11 @@
 //     target, except where sinf, cosf, tanf or acosf of the system math
 //     library decide them (rotateX, rotateY, rotateZ, rotate, perspective,
 //     perspectiveInfinite, fromAxisAngle, slerp). NaN results are NaN; their sign and payload
-//     are the hardware's.
+//     are the hardware's. With flush-to-zero or denormals-are-zero set, every
+//     build still agrees with every other of its architecture (not with the
+//     default environment, wherever a denormal is read or produced): each
+//     path performs the same operations, none skipped because it looks
+//     like it changes nothing.
 //   * Degeneracy: a length, or |w| in the perspective divide, counts as zero
 //     unless it is strictly greater than DEGENERACY_THRESHOLD (0.0001f). The
 //     operation then returns a fixed fallback (zero vector, identity
@@ -301,6 +305,21 @@ VEXO_DETAIL_ABI constexpr float term(float a, float b) noexcept {
   return runtime() ? termRuntime(a, b) : a * b;
 }
 
+// v through the empty asm: at run time no compiler knows what it holds, so
+// none can drop an operation on it that looks like it changes nothing
+// (x / 1, x * 1), nor merge a comparison of it and the choice it makes into
+// one min or max instruction. Such shortcuts give the same bits in the
+// default floating-point environment, but not with flush-to-zero or
+// denormals-are-zero set, where x / 1 of a denormal x is 0 and a min
+// instruction returns a denormal operand as 0.
+VEXO_DETAIL_ABI inline float opaqueRuntime(float v) noexcept {
+  VEXO_DETAIL_OPAQUE(v);
+  return v;
+}
+VEXO_DETAIL_ABI constexpr float opaque(float v) noexcept {
+  return runtime() ? opaqueRuntime(v) : v;
+}
+
 // slerp's weights for d = cos(theta0) and t, with theta0 = acosf(d),
 // theta = theta0*t: s0 = cosf(theta) - (d*sinf(theta)) / sinf(theta0) and
 // s1 = sinf(theta) / sinf(theta0). Shared by the scalar formula and the
@@ -522,16 +541,24 @@ VEXO_DETAIL_ABI constexpr vec3 operator*(float s, const vec3& v) noexcept { retu
 // Per component by the rule of std::min: b's component where it is less
 // than a's, otherwise a's (b < a ? b : a). So a NaN in b gives a's
 // component, a NaN in a gives that NaN, and of +0 and -0 the first
-// argument's zero is returned.
+// argument's zero is returned. The component returned is the argument's,
+// bit for bit, also with denormals-are-zero set: the comparison reads a
+// denormal as zero there, but it compares an opaque copy of b's component,
+// so no compiler makes it a min instruction, which would return the zero.
 VEXO_DETAIL_ABI constexpr vec3 min(const vec3& a, const vec3& b) noexcept {
-  return vec3(b.x < a.x ? b.x : a.x, b.y < a.y ? b.y : a.y, b.z < a.z ? b.z : a.z);
+  using detail::opaque;
+  return vec3(opaque(b.x) < a.x ? b.x : a.x, opaque(b.y) < a.y ? b.y : a.y,
+              opaque(b.z) < a.z ? b.z : a.z);
 }
 // Per component by the rule of std::max: b's component where a's is less
 // than it, otherwise a's (a < b ? b : a). So a NaN in b gives a's
 // component, a NaN in a gives that NaN, and of +0 and -0 the first
-// argument's zero is returned.
+// argument's zero is returned. As min, the argument's component as it
+// stands, b's compared through an opaque copy.
 VEXO_DETAIL_ABI constexpr vec3 max(const vec3& a, const vec3& b) noexcept {
-  return vec3(a.x < b.x ? b.x : a.x, a.y < b.y ? b.y : a.y, a.z < b.z ? b.z : a.z);
+  using detail::opaque;
+  return vec3(a.x < opaque(b.x) ? b.x : a.x, a.y < opaque(b.y) ? b.y : a.y,
+              a.z < opaque(b.z) ? b.z : a.z);
 }
 
 // a + (b - a)*t per component, a.x + (b.x - a.x)*t: the difference, its
@@ -567,10 +594,13 @@ struct vec4 {
   // (x/w, y/w, z/w) when |w| > DEGENERACY_THRESHOLD, negative w included.
   // Otherwise (also for NaN w) the undivided (x, y, z): the divisor becomes
   // 1, and x/1 is x exactly, so the divide runs without a branch and raises
-  // no floating-point exception for a zero w.
+  // no floating-point exception for a zero w. The divisor is opaque, so the
+  // three divisions run whichever it is, as in the vector kernels: with
+  // flush-to-zero or denormals-are-zero set, x/1 of a denormal x is 0 on
+  // every build, where a compiler that saw the 1 would keep x.
   VEXO_DETAIL_ABI constexpr vec3 perspectiveDivide() const noexcept {
-    const float d =
-        (w > DEGENERACY_THRESHOLD || w < -DEGENERACY_THRESHOLD) ? w : 1.0f;
+    const float d = detail::opaque(
+        (w > DEGENERACY_THRESHOLD || w < -DEGENERACY_THRESHOLD) ? w : 1.0f);
     return vec3(x / d, y / d, z / d);
   }
 
@@ -901,15 +931,20 @@ struct mat4 {
     return vec4(row(0, v), row(1, v), row(2, v), row(3, v));
   }
 
-  // The point p with w = 1 through the same four row sums as operator*,
-  // then vec4::perspectiveDivide(): the plain image for an affine matrix,
+  // The point p with w = 1 through the four row sums of operator*, then
+  // vec4::perspectiveDivide(): the plain image for an affine matrix,
   // normalized device coordinates for a projection, and the undivided x, y, z
-  // when |w| is not above DEGENERACY_THRESHOLD.
+  // when |w| is not above DEGENERACY_THRESHOLD. Row r is
+  // ((at(0,r)*p.x + at(1,r)*p.y) + at(2,r)*p.z) + at(3,r): the fourth term
+  // at(3,r)*1 is at(3,r) exactly, so column 3 is added as it stands, by
+  // every path (with flush-to-zero set, a multiplication by 1 would flush a
+  // denormal element that the sum keeps).
   VEXO_DETAIL_ABI constexpr vec3 transformPoint(const vec3& p) const noexcept {
 #if defined(VEXO_DETAIL_SSE2)
     if (detail::runtime()) return detail::sse2::transformPoint(*this, p);
 #endif
-    return (*this * vec4(p, 1.0f)).perspectiveDivide();
+    return vec4(pointRow(0, p), pointRow(1, p), pointRow(2, p), pointRow(3, p))
+        .perspectiveDivide();
   }
 
   // Transforms n points, out[i] = transformPoint(in[i]) bit for bit. `in`
@@ -1186,6 +1221,12 @@ struct mat4 {
     return ((detail::term(m[r], v.x) + detail::term(m[4 + r], v.y)) +
             detail::term(m[8 + r], v.z)) +
            detail::term(m[12 + r], v.w);
+  }
+  // row(r, (p, 1)) with at(3,r) in place of its product by 1 (transformPoint).
+  VEXO_DETAIL_ABI constexpr float pointRow(int r, const vec3& p) const noexcept {
+    return ((detail::term(m[r], p.x) + detail::term(m[4 + r], p.y)) +
+            detail::term(m[8 + r], p.z)) +
+           m[12 + r];
   }
 };
 
@@ -1509,11 +1550,15 @@ VEXO_DETAIL_ABI constexpr mat4 mat4::fromQuat(const quat& q) noexcept {
 // point behind the camera divides by its negative w and lands mirrored
 // through the viewport's centre; points outside the view volume land
 // outside the viewport or the depth range. None of these gives NaN for
-// finite input whose products stay within float's range.
+// finite input whose products stay within float's range. The 1 of (p, 1)
+// is opaque, so view's column 3 is multiplied by it on every path, as
+// mat4 * vec4 multiplies any w; a compiler that saw the 1 could drop that
+// multiplication, which flushes a denormal element under flush-to-zero.
 VEXO_DETAIL_ABI constexpr vec3 project(const vec3& p, const mat4& view, const mat4& projection,
                                        const vec4& viewport, clipDepth depth) noexcept {
   using detail::term;
-  const vec3 ndc = (projection * (view * vec4(p, 1.0f))).perspectiveDivide();
+  const vec3 ndc =
+      (projection * (view * vec4(p, detail::opaque(1.0f)))).perspectiveDivide();
   const float z = depth == clipDepth::ZERO_TO_ONE || depth == clipDepth::ONE_TO_ZERO
                       ? ndc.z
                       : term(ndc.z + 1.0f, 0.5f);

@@ -24,9 +24,27 @@ GROUP is one of
                and the VEXO_ALLOW_INEXACT build that accepts it.
 --chunk K/N builds the Kth of N shares of the builds, one after the other,
 so that CTest's -j decides how many builds run at once.
+
+  matrix.py fuzz SET GROUP[,GROUP...] --work DIR [--source DIR]
+                 [--seed S] [--cases N] [--environments E[,E...]]
+                 [--jobs J] [--build-only | --no-build] [--chunk K/N]
+
+The differential fuzz: builds the probe in each build of the groups (x86,
+aarch64, system-libm), runs every build in each environment (default, ftz,
+daz, ftz+daz, or a rounding direction: see the probe's usage) with the same
+seed and N inputs per operation, and fails when two builds of one
+environment print different digests, naming the operation, the builds on
+each side and the first case where they part, from the probe's dump. No
+model is involved: the builds are compared with each other. aarch64 builds
+run under qemu and only where their FPCR has the mode (default, ftz+daz as
+its FZ bit, the rounding directions); where the mode flushes, they are
+compared with each other, not with x86 (see families()). --build-only
+builds (the Kth share with --chunk) and --no-build uses the probes an
+earlier --build-only left in --work.
 """
 
 import argparse
+import concurrent.futures
 import itertools
 import os
 import subprocess
@@ -260,17 +278,293 @@ def check(build, number, probe, include, work, expected):
             os.remove(exe)
 
 
+FUZZ_ENVIRONMENTS = ["default", "ftz", "daz", "ftz+daz"]
+# The modes that aarch64's FPCR has: FZ flushes denormal operands and
+# results alike, so ftz and daz only together.
+AARCH64_ENVIRONMENTS = {"ftz+daz", "upward", "downward", "towardzero"}
+FUZZ_GROUPS = ("x86", "aarch64", "system-libm")
+
+
+def fuzz_builds(which, groups, has_fma):
+    """The builds of the groups that can run here, and their description."""
+    builds, texts = [], []
+    for group in groups:
+        if group not in FUZZ_GROUPS:
+            raise SystemExit("no group %s for fuzz (only %s)" % (group, ", ".join(FUZZ_GROUPS)))
+        group_builds, text = builds_of(which, group)
+        builds += [b for b in group_builds if b.runner != "compile-only"]
+        texts.append("%s %s: %s" % (which, group, text))
+    return builds, texts
+
+
+def probe_path(build, work):
+    """The probe of one build, named by its command so that any set of
+    groups finds the probes another left."""
+    return os.path.join(work, "probe-%016x" % fnv1a64(str(build).encode()))
+
+
+def runs_in(build, environment):
+    if build.runner != "qemu":
+        return True
+    flushes = [p for p in environment.split("+") if p in ("ftz", "daz")]
+    rounding = [p for p in environment.split("+") if p not in ("ftz", "daz", "default")]
+    return len(flushes) in (0, 2) and all(p in AARCH64_ENVIRONMENTS for p in rounding)
+
+
+def families(builds, members, environment):
+    """The builds that must agree with each other in the environment, as
+    (name, members) pairs. Flushing, x86 and aarch64 are compared apart:
+    x86 flushes a result that is tiny after rounding, aarch64's FZ one that
+    is tiny before it, so a result that rounds up to the smallest normal is
+    kept by one and flushed by the other, in any build."""
+    if "ftz" not in environment and "daz" not in environment:
+        return [("", members)]
+    split = [("x86", [i for i in members if builds[i].runner != "qemu"]),
+             ("aarch64", [i for i in members if builds[i].runner == "qemu"])]
+    return [(name, group) for name, group in split if group]
+
+
+def build_probe(build, probe, include, work):
+    """None when the probe builds, else the compiler's complaint."""
+    exe = probe_path(build, work)
+    status, log = _run(build.compiler + build.flags + ["-I" + include, probe] + WARNINGS +
+                       ["-o", exe + ".new"])
+    if status != 0:
+        return "FAIL build:\n" + _indented(log, 20)
+    os.replace(exe + ".new", exe)
+    return None
+
+
+def fuzz_command(build, work, seed, cases, environment, *dump):
+    return ((QEMU if build.runner == "qemu" else []) +
+            [probe_path(build, work), "fuzz", str(seed), str(cases), environment] +
+            [str(d) for d in dump])
+
+
+def digest_lines(text):
+    """{operation: digest} of the probe's output."""
+    lines = {}
+    for line in text.splitlines():
+        parts = line.split()
+        if len(parts) == 2:
+            lines[parts[0]] = parts[1]
+    return lines
+
+
+def first_parting(commands, operation):
+    """The first case of `operation` whose dump lines differ between the
+    commands (one build for each digest), as (case, [line of each]); None
+    if the dumps agree. The dumps are read side by side, a line at a
+    time, and stopped at the first difference."""
+    procs = [subprocess.Popen(c, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                              universal_newlines=True) for c in commands]
+    try:
+        for lines in zip(*(p.stdout for p in procs)):
+            traced = [l.split() for l in lines]
+            if not all(len(t) > 2 and t[0] == operation and t[2] == "in" for t in traced):
+                break
+            if len({tuple(t[1:]) for t in traced}) > 1:
+                return traced[0][1], [" ".join(t[2:]) for t in traced]
+        return None
+    finally:
+        for p in procs:
+            p.kill()
+            p.wait()
+            p.stdout.close()
+
+
+def _wrapped(prefix, words, width=100):
+    """prefix, then the words, in lines of at most `width` characters, the
+    later lines indented as far as the first word."""
+    lines, line = [], prefix
+    for w in words:
+        if len(line) + 1 + len(w) > width and len(line) > len(prefix):
+            lines.append(line)
+            line = " " * len(prefix)
+        line += " " + w
+    lines.append(line)
+    return lines
+
+
+def _parting_report(lines, letters):
+    """The lines of a first differing case: its inputs, then each side's
+    result words, or for long results only the words that differ."""
+    def split(line):
+        words = line.split()[1:]  # after "in"
+        cut = words.index("out") if "out" in words else len(words)
+        return words[:cut], words[cut + 1:]
+    parts = [split(l) for l in lines]
+    report = _wrapped("    in", parts[0][0])
+    outs = [out for _, out in parts]
+    if max(len(o) for o in outs) <= 16:
+        for letter, out in zip(letters, outs):
+            report += _wrapped("    %s out" % letter, out)
+        return report
+    width = max(len(o) for o in outs)
+    padded = [o + ["(none)"] * (width - len(o)) for o in outs]
+    differing = [k for k in range(width) if len({o[k] for o in padded}) > 1]
+    report.append("    out: %d words, %d differ (word: %s)" % (
+        width, len(differing), ", ".join(letters[:len(outs)])))
+    for k in differing[:8]:
+        report.append("      %3d: %s" % (k, " ".join(o[k] for o in padded)))
+    if len(differing) > 8:
+        report.append("      ... %d more" % (len(differing) - 8))
+    return report
+
+
+def compare_environment(builds, outputs, work, seed, cases, environment, jobs):
+    """The report of one environment's differences: a list of lines, empty
+    when every build printed the same digests."""
+    operations = []
+    for out in outputs.values():
+        for name in digest_lines(out):
+            if name not in operations:
+                operations.append(name)
+    report = []
+    parted = []
+    for name in operations:
+        sides = {}
+        for i, out in outputs.items():
+            sides.setdefault(digest_lines(out).get(name, "(no line)"), []).append(i)
+        if len(sides) > 1:
+            parted.append((name, sorted(sides.items(), key=lambda s: min(s[1]))))
+
+    def locate(item):
+        name, sides = item
+        commands = [fuzz_command(builds[members[0]], work, seed, cases, environment, name)
+                    for _, members in sides]
+        return first_parting(commands, name)
+
+    with concurrent.futures.ThreadPoolExecutor(max(1, jobs)) as pool:
+        partings = list(pool.map(locate, parted))
+    letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+    for (name, sides), parting in zip(parted, partings):
+        report.append("%s: %d digests among %d builds" % (name, len(sides), len(outputs)))
+        for letter, (digest, members) in zip(letters, sides):
+            report.append("  %s %s, %d builds:" % (letter, digest, len(members)))
+            report += ["      " + str(builds[i]) for i in members]
+        if parting is None:
+            report.append("  the dumps agree: the digests differ from one run to the next")
+            continue
+        case, lines = parting
+        report.append("  first differing case: %s, its inputs in the order drawn:" % case)
+        report += _parting_report(lines, letters)
+        report.append("  dump: %s" % " ".join(
+            fuzz_command(builds[sides[0][1][0]], work, seed, cases, environment, name)))
+    return report
+
+
+def fuzz_environment(builds, work, seed, cases, environment, jobs):
+    """Runs every build that has the environment and compares their digests
+    family by family: (the report's lines, the number of failures, the
+    number of runs)."""
+    members = [i for i, b in enumerate(builds) if runs_in(b, environment)]
+
+    def run(i):
+        return _run(fuzz_command(builds[i], work, seed, cases, environment))
+
+    with concurrent.futures.ThreadPoolExecutor(max(1, jobs)) as pool:
+        results = list(pool.map(run, members))
+    lines, failures, outputs = [], 0, {}
+    for i, (status, out) in zip(members, results):
+        if status != 0:
+            failures += 1
+            lines.append("%s: %s exits with %d" % (environment, builds[i], status))
+            lines.append(_indented(out, 8).rstrip())
+        else:
+            outputs[i] = out
+    for family, group in families(builds, [i for i in members if i in outputs], environment):
+        label = environment + (" (%s)" % family if family else "")
+        if len(group) < 2:
+            lines.append("%s: fewer than two builds ran" % label)
+            continue
+        report = compare_environment(builds, {i: outputs[i] for i in group}, work, seed,
+                                     cases, environment, jobs)
+        operations = len(digest_lines(outputs[group[0]]))
+        if report:
+            failures += 1
+            lines.append("%s: builds differ in %d of %d operations" % (
+                label, sum(1 for l in report if not l.startswith(" ")), operations))
+            lines += ["  " + l for l in report]
+        else:
+            lines.append("%s: %d builds agree on all %d operations" % (label, len(group),
+                                                                        operations))
+    return lines, failures, len(outputs)
+
+
+def fuzz(args, parser):
+    groups = args.group.split(",")
+    builds, texts = fuzz_builds(args.set, groups, _has_fma())
+    environments = args.environments.split(",")
+    for text in texts:
+        print(text)
+    if not args.work or (not args.no_build and not args.source):
+        parser.error("fuzz needs --work, and --source unless --no-build")
+    work = os.path.abspath(args.work)
+    os.makedirs(work, exist_ok=True)
+    k, n = (int(x) for x in args.chunk.split("/"))
+    if not 1 <= k <= n or (n > 1 and not args.build_only):
+        parser.error("--chunk K/N, 1 <= K <= N, goes with --build-only")
+
+    if not args.no_build:
+        source = os.path.abspath(args.source)
+        probe = os.path.join(source, "tests", "repro", "probe.cpp")
+        include = os.path.join(source, "include")
+        mine = chunk(builds, k, n)
+        with concurrent.futures.ThreadPoolExecutor(max(1, args.jobs)) as pool:
+            problems = list(pool.map(lambda i: build_probe(builds[i], probe, include, work), mine))
+        failed = [(builds[i], p) for i, p in zip(mine, problems) if p]
+        for build, problem in failed:
+            print("%s\n  %s" % (build, problem.replace("\n", "\n  ").rstrip()))
+        print("built %d probes, %d failed" % (len(mine), len(failed)))
+        if failed:
+            return 1
+        if args.build_only:
+            return 0
+
+    for i, build in enumerate(builds):
+        if not os.path.exists(probe_path(build, work)):
+            print("no probe for %s in %s: build it first" % (build, work))
+            return 1
+    failures = 0
+    compared = 0
+    for environment in environments:
+        lines, failed, runs = fuzz_environment(builds, work, args.seed, args.cases,
+                                               environment, args.jobs)
+        print("\n".join(lines))
+        failures += failed
+        compared += runs
+    print("fuzz seed %d: %d runs of %d cases per operation; %d inputs per operation "
+          "in all%s" % (args.seed, compared, args.cases, compared * args.cases,
+                        ", FAILED" if failures else ""))
+    return 1 if failures else 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("command", choices=["list", "run"])
+    parser.add_argument("command", choices=["list", "run", "fuzz"])
     parser.add_argument("set", choices=["everyday", "full"])
-    parser.add_argument("group", choices=["x86", "system-libm", "aarch64", "refused"])
+    parser.add_argument("group", help="x86, system-libm, aarch64 or refused; for fuzz, "
+                        "a comma-separated list of x86, aarch64, system-libm")
     parser.add_argument("--source", help="the source tree")
     parser.add_argument("--work", help="a directory for the builds")
     parser.add_argument("--chunk", default="1/1", metavar="K/N")
     parser.add_argument("--system-digest", metavar="FILE")
+    parser.add_argument("--seed", type=int, default=1, help="fuzz: the seed (default 1)")
+    parser.add_argument("--cases", type=int, default=20000,
+                        help="fuzz: inputs per operation and run (default 20000)")
+    parser.add_argument("--environments", default=",".join(FUZZ_ENVIRONMENTS),
+                        help="fuzz: comma-separated (default %(default)s)")
+    parser.add_argument("--jobs", type=int, default=1,
+                        help="fuzz: builds and runs at once (default 1)")
+    parser.add_argument("--build-only", action="store_true")
+    parser.add_argument("--no-build", action="store_true")
     args = parser.parse_args()
 
+    if args.command == "fuzz":
+        return fuzz(args, parser)
+    if args.group not in ("x86", "system-libm", "aarch64", "refused"):
+        parser.error("no group %s" % args.group)
     builds, text = builds_of(args.set, args.group)
     print("%s %s: %d builds, %s" % (args.set, args.group, len(builds), text))
     if args.command == "list":

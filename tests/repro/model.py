@@ -477,7 +477,10 @@ def mat4_mul_vec4(m, v):
 
 
 def mat4_transform_point(m, p):
-    return vec4_perspective_divide(mat4_mul_vec4(m, (p[0], p[1], p[2], 1.0)))
+    # The row sums of mat4 * vec4 for w = 1, column 3 added as it stands.
+    return vec4_perspective_divide(tuple(
+        add(add(add(mul(m[r], p[0]), mul(m[4 + r], p[1])), mul(m[8 + r], p[2])), m[12 + r])
+        for r in range(4)))
 
 
 def mat4_column(m, c):

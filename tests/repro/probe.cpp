@@ -4,12 +4,27 @@
 // compiler, flags or target, must print the same lines; digest.py computes
 // them from model.py, the operations' formulas, with inputs.py, the same
 // generator, so the two must draw their inputs in the same order.
+//
+// Run with arguments, it is the fuzz mode instead (see Usage below): every
+// operation on as many inputs as asked, from a seed, with more denormals
+// among them, in a floating-point environment named on the command line
+// (flush-to-zero, denormals-are-zero, a rounding direction). No model
+// checks those digests; they must be the same in every build of the matrix
+// (matrix.py fuzz), and the first cases of one operation can be dumped,
+// inputs and results, to find the case where two builds part.
+#include <cfenv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#endif
 
 #include "math3d.hpp"
 
@@ -77,13 +92,34 @@ const std::uint32_t kSpecial[] = {
 };
 const std::uint32_t kSpecialCount = sizeof kSpecial / sizeof kSpecial[0];
 
+// The fuzz mode's settings (see main); the normal run leaves them as they
+// are here.
+struct Fuzz {
+  bool on = false;
+  std::uint64_t seed = 0;
+  int cases = 0;            // per operation
+  const char* dump = nullptr;  // the operation whose first cases are dumped
+  int dumpCases = 0;
+  bool dumped = false;         // whether that operation was found
+};
+Fuzz gFuzz;
+
 // One in eight a special value, one in eight any bit pattern, else a
-// magnitude between 2^-8 and 2^5 with either sign.
+// magnitude between 2^-8 and 2^5 with either sign. In the fuzz mode three
+// of those six eighths are small instead, where flushing to zero and
+// reading denormals as zero change results: a denormal, a normal within
+// 2^16 of the smallest (2^-126 to 2^-111), or a magnitude from 2^-71 to
+// 2^-56, whose products with each other and with small values are
+// denormal.
 float Float(Rng& rng) {
   const std::uint32_t kind = rng.below(8);
   if (kind == 0) return FromBits(kSpecial[rng.below(kSpecialCount)]);
   const std::uint32_t r = static_cast<std::uint32_t>(rng.next() >> 32);
   if (kind == 1) return FromBits(r);
+  if (gFuzz.on && kind >= 5) {
+    const std::uint32_t exponent = kind == 5 ? 0 : kind == 6 ? 1 + rng.below(16) : 56 + rng.below(16);
+    return FromBits((r & 0x807FFFFFu) | (exponent << 23));
+  }
   const std::uint32_t exponent = 119 + rng.below(13);
   return FromBits((r & 0x807FFFFFu) | (exponent << 23));
 }
@@ -196,17 +232,26 @@ void Interpolation(Rng& r, quat& a, quat& b, float& t) {
   t = r.below(2) == 0 ? kT[r.below(9)] : Float(r);
 }
 
+std::uint32_t Bits(float f) {
+  std::uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+// The digest of an operation's results. When a case is traced (the fuzz
+// mode's dump), it also keeps the case's inputs, as in() is given them,
+// and its result words as they enter the digest.
 class Digest {
  public:
   void add(float f) {
-    std::uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
+    std::uint32_t u = Bits(f);
     // A NaN's sign and payload are the hardware's: all NaNs hash alike.
     if ((u & 0x7F800000u) == 0x7F800000u && (u & 0x007FFFFFu) != 0) u = 0x7FC00000u;
     add(u);
   }
   // An integer result, or a truth value as 1 or 0, as four bytes.
   void add(std::uint32_t u) {
+    if (tracing_) out_.push_back(u);
     for (int i = 0; i < 4; ++i) {
       hash_ ^= (u >> (8 * i)) & 0xFFu;
       hash_ *= 0x100000001B3ull;
@@ -219,8 +264,47 @@ class Digest {
   void add(const mat4& m) { for (const float e : m.m) add(e); }
   std::uint64_t value() const { return hash_; }
 
+  // An input of the case, returned as it is; recorded only when tracing.
+  float in(float f) {
+    if (tracing_) in_.push_back(Bits(f));
+    return f;
+  }
+  int in(int i) {
+    if (tracing_) in_.push_back(static_cast<std::uint32_t>(i));
+    return i;
+  }
+  clipDepth in(clipDepth c) {
+    in(static_cast<int>(c));
+    return c;
+  }
+  vec3 in(const vec3& v) { in(v.x); in(v.y); in(v.z); return v; }
+  vec4 in(const vec4& v) { in(v.x); in(v.y); in(v.z); in(v.w); return v; }
+  quat in(const quat& q) { in(q.x); in(q.y); in(q.z); in(q.w); return q; }
+  const mat4& in(const mat4& m) {
+    for (const float e : m.m) in(e);
+    return m;
+  }
+
+  void trace() {
+    tracing_ = true;
+    in_.clear();
+    out_.clear();
+  }
+  // The traced case as one line: its number, then the input words and the
+  // result words in hexadecimal.
+  void printTrace(const char* name, int number) {
+    std::printf("%s %d in", name, number);
+    for (const std::uint32_t u : in_) std::printf(" %08X", u);
+    std::printf(" out");
+    for (const std::uint32_t u : out_) std::printf(" %08X", u);
+    std::printf("\n");
+    tracing_ = false;
+  }
+
  private:
   std::uint64_t hash_ = 0xCBF29CE484222325ull;
+  bool tracing_ = false;
+  std::vector<std::uint32_t> in_, out_;
 };
 
 // The generator of each operation is seeded with FNV-1a of its name, so an
@@ -245,13 +329,38 @@ void Print(const char* name, const Digest& d) {
 // every argument many times over.
 const int kCases = 5000;
 
+// splitmix64's finaliser: the fuzz seed, spread over all 64 bits.
+std::uint64_t Mix(std::uint64_t z) {
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+// False when the fuzz mode dumps another operation: a dump runs only the
+// operation it dumps (each operation's inputs depend on its name alone).
+bool Selected(const char* name) {
+  if (gFuzz.dump == nullptr) return true;
+  if (std::strcmp(gFuzz.dump, name) != 0) return false;
+  gFuzz.dumped = true;
+  return true;
+}
+
 // Runs `op` on `cases` inputs from the operation's generator and prints the
-// digest of its results.
+// digest of its results. In the fuzz mode the generator's seed also takes
+// the fuzz seed, every operation with inputs runs the fuzz mode's number of
+// cases, and the dumped operation prints its first cases before its digest.
 template <typename Op>
 void Run(const char* name, int cases, Op op) {
-  Rng rng(Seed(name));
+  if (!Selected(name)) return;
+  Rng rng(gFuzz.on ? Seed(name) ^ Mix(gFuzz.seed + 1) : Seed(name));
+  if (gFuzz.on && cases > 1) cases = gFuzz.cases;
+  const int traced = gFuzz.dump != nullptr ? gFuzz.dumpCases : 0;
   Digest d;
-  for (int i = 0; i < cases; ++i) op(rng, d);
+  for (int i = 0; i < cases; ++i) {
+    if (i < traced) d.trace();
+    op(rng, d);
+    if (i < traced) d.printTrace(name, i);
+  }
   Print(name, d);
 }
 
@@ -341,10 +450,102 @@ void probeBatchOfKnownLength(const mat4& m) {
   m.transformPoints(probeBatch, probeBatch, 4096);
 }
 
+// The fuzz mode's floating-point environments: "default", or one or more
+// of ftz (flush-to-zero: denormal results become zero), daz
+// (denormals-are-zero: denormal operands read as zero), upward, downward,
+// towardzero (the rounding direction), joined by '+', as ftz+daz. On x86
+// ftz and daz are MXCSR bits 15 and 6; on aarch64 FPCR's FZ bit does both
+// at once, so there only ftz+daz is accepted. The probe sets them itself,
+// once, before any operation runs. False for a name it does not know or a
+// mode this target lacks.
+bool SetEnvironment(const char* spec) {
+  if (std::strcmp(spec, "default") == 0) return true;
+  bool ftz = false, daz = false;
+  int rounding = FE_TONEAREST;
+  const char* p = spec;
+  while (*p != '\0') {
+    const char* end = std::strchr(p, '+');
+    const std::size_t n = end != nullptr ? static_cast<std::size_t>(end - p) : std::strlen(p);
+    const auto is = [&](const char* word) {
+      return std::strlen(word) == n && std::strncmp(p, word, n) == 0;
+    };
+    if (is("ftz")) {
+      ftz = true;
+    } else if (is("daz")) {
+      daz = true;
+    } else if (is("upward")) {
+      rounding = FE_UPWARD;
+    } else if (is("downward")) {
+      rounding = FE_DOWNWARD;
+    } else if (is("towardzero")) {
+      rounding = FE_TOWARDZERO;
+    } else {
+      return false;
+    }
+    p += n;
+    if (*p == '+') ++p;
+  }
+  if (std::fesetround(rounding) != 0) return false;
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_setcsr(_mm_getcsr() | (ftz ? 0x8000u : 0u) | (daz ? 0x0040u : 0u));
+  return true;
+#elif defined(__aarch64__)
+  if (ftz != daz) return false;
+  if (ftz) {
+    std::uint64_t fpcr;
+    __asm__ __volatile__("mrs %0, fpcr" : "=r"(fpcr));
+    fpcr |= std::uint64_t{1} << 24;
+    __asm__ __volatile__("msr fpcr, %0" : : "r"(fpcr));
+  }
+  return true;
+#else
+  return !ftz && !daz;
+#endif
+}
+
+const char kUsage[] =
+    "usage: probe                 the digest of the fixed inputs (digest.txt)\n"
+    "       probe fuzz SEED CASES ENVIRONMENT [OPERATION [COUNT]]\n"
+    "  CASES inputs per operation from SEED (any unsigned 64-bit number), run\n"
+    "  in ENVIRONMENT: default, or ftz, daz, upward, downward, towardzero\n"
+    "  joined by '+' (ftz+daz). With OPERATION, only that operation runs and\n"
+    "  its first COUNT cases (all by default) are printed, one line each:\n"
+    "  OPERATION CASE in WORD... out WORD..., its inputs in the order drawn\n"
+    "  and its result words (NaNs as 7FC00000), then its digest line.\n";
+
+// The fuzz mode's arguments into gFuzz, and its environment set; false for
+// arguments it cannot use.
+bool StartFuzz(int argc, char** argv) {
+  if (argc < 5 || argc > 7 || std::strcmp(argv[1], "fuzz") != 0) return false;
+  char* end;
+  gFuzz.seed = std::strtoull(argv[2], &end, 0);
+  if (*end != '\0') return false;
+  const long cases = std::strtol(argv[3], &end, 0);
+  if (*end != '\0' || cases < 1 || cases > INT_MAX) return false;
+  gFuzz.cases = static_cast<int>(cases);
+  if (argc >= 6) {
+    gFuzz.dump = argv[5];
+    gFuzz.dumpCases = gFuzz.cases;
+  }
+  if (argc == 7) {
+    const long count = std::strtol(argv[6], &end, 0);
+    if (*end != '\0' || count < 0 || count > INT_MAX) return false;
+    gFuzz.dumpCases = static_cast<int>(count);
+  }
+  gFuzz.on = true;
+  return SetEnvironment(argv[4]);
+}
+
 // One line per operation, in the order of the header; the second argument is
-// the number of cases, the same in digest.py.
-int main() {
-  {
+// the number of cases, the same in digest.py. Each case passes its inputs
+// through d.in() as it draws them, in the order drawn, for the fuzz mode's
+// dump; in() returns them as they are.
+int main(int argc, char** argv) {
+  if (argc > 1 && !StartFuzz(argc, argv)) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  if (Selected("constants")) {
     // The named constants, then the values of the default constructors.
     Digest d;
     for (const float c : {vexo::PI, vexo::TWO_PI, vexo::HALF_PI, vexo::DEG_TO_RAD,
@@ -379,188 +580,191 @@ int main() {
                 .isReproducible());
     }
   });
-  Run("radians", kCases, [](Rng& r, Digest& d) { d.add(vexo::radians(Float(r))); });
-  Run("product", kCases, [](Rng& r, Digest& d) { const float a = Float(r); d.add(vexo::product(a, Float(r))); });
+  Run("radians", kCases, [](Rng& r, Digest& d) { d.add(vexo::radians(d.in(Float(r)))); });
+  Run("product", kCases, [](Rng& r, Digest& d) { const float a = d.in(Float(r)); d.add(vexo::product(a, d.in(Float(r)))); });
   Run("sumOfProducts", kCases, [](Rng& r, Digest& d) {
     float f[8];
-    for (float& e : f) e = Float(r);
+    for (float& e : f) e = d.in(Float(r));
     d.add(vexo::sumOfProducts(f[0], f[1], f[2], f[3]));
     d.add(vexo::sumOfProducts(f[0], f[1], f[2], f[3], f[4], f[5]));
     d.add(vexo::sumOfProducts(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]));
   });
 
-  Run("vec3.operator+", kCases, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(a + Vec3(r)); });
+  Run("vec3.operator+", kCases, [](Rng& r, Digest& d) { const vec3 a = d.in(Vec3(r)); d.add(a + d.in(Vec3(r))); });
   Run("vec3.operator-", kCases, [](Rng& r, Digest& d) {
-    const vec3 a = Vec3(r);
-    d.add(a - Vec3(r));
+    const vec3 a = d.in(Vec3(r));
+    d.add(a - d.in(Vec3(r)));
     d.add(-a);
   });
-  Run("vec3.operator/", kCases, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(a / Float(r)); });
-  Run("vec3.dot", kCases, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(a.dot(Vec3(r))); });
-  Run("vec3.cross", kCases, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(a.cross(Vec3(r))); });
-  Run("vec3.lengthSquared", kCases, [](Rng& r, Digest& d) { d.add(Vec3(r).lengthSquared()); });
-  Run("vec3.length", kCases, [](Rng& r, Digest& d) { d.add(Vec3(r).length()); });
-  Run("vec3.normalized", kCases, [](Rng& r, Digest& d) { d.add(Vec3(r).normalized()); });
+  Run("vec3.operator/", kCases, [](Rng& r, Digest& d) { const vec3 a = d.in(Vec3(r)); d.add(a / d.in(Float(r))); });
+  Run("vec3.dot", kCases, [](Rng& r, Digest& d) { const vec3 a = d.in(Vec3(r)); d.add(a.dot(d.in(Vec3(r)))); });
+  Run("vec3.cross", kCases, [](Rng& r, Digest& d) { const vec3 a = d.in(Vec3(r)); d.add(a.cross(d.in(Vec3(r)))); });
+  Run("vec3.lengthSquared", kCases, [](Rng& r, Digest& d) { d.add(d.in(Vec3(r)).lengthSquared()); });
+  Run("vec3.length", kCases, [](Rng& r, Digest& d) { d.add(d.in(Vec3(r)).length()); });
+  Run("vec3.normalized", kCases, [](Rng& r, Digest& d) { d.add(d.in(Vec3(r)).normalized()); });
   Run("vec3.operator*", kCases, [](Rng& r, Digest& d) {
-    const vec3 v = Vec3(r);
-    const float s = Float(r);
+    const vec3 v = d.in(Vec3(r));
+    const float s = d.in(Float(r));
     d.add(v * s);
     d.add(s * v);
   });
-  Run("vec3.operator==", kCases, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(Bool(a == Partner3(r, a))); });
-  Run("vec3.operator!=", kCases, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(Bool(a != Partner3(r, a))); });
+  Run("vec3.operator==", kCases, [](Rng& r, Digest& d) { const vec3 a = d.in(Vec3(r)); d.add(Bool(a == d.in(Partner3(r, a)))); });
+  Run("vec3.operator!=", kCases, [](Rng& r, Digest& d) { const vec3 a = d.in(Vec3(r)); d.add(Bool(a != d.in(Partner3(r, a)))); });
   Run("vec3.operator[]", 2000, [](Rng& r, Digest& d) {
-    const vec3 v = Vec3(r);
+    const vec3 v = d.in(Vec3(r));
     for (const int i : kIndices) d.add(v[i]);
   });
-  Run("min", kCases, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(vexo::min(a, Partner3(r, a))); });
-  Run("max", kCases, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(vexo::max(a, Partner3(r, a))); });
+  Run("min", kCases, [](Rng& r, Digest& d) { const vec3 a = d.in(Vec3(r)); d.add(vexo::min(a, d.in(Partner3(r, a)))); });
+  Run("max", kCases, [](Rng& r, Digest& d) { const vec3 a = d.in(Vec3(r)); d.add(vexo::max(a, d.in(Partner3(r, a)))); });
   Run("lerp", kCases, [](Rng& r, Digest& d) {
-    const vec3 a = Vec3(r);
-    const vec3 b = Vec3(r);
-    d.add(vexo::lerp(a, b, Float(r)));
+    const vec3 a = d.in(Vec3(r));
+    const vec3 b = d.in(Vec3(r));
+    d.add(vexo::lerp(a, b, d.in(Float(r))));
   });
-  Run("distance", kCases, [](Rng& r, Digest& d) { const vec3 a = Vec3(r); d.add(vexo::distance(a, Vec3(r))); });
+  Run("distance", kCases, [](Rng& r, Digest& d) { const vec3 a = d.in(Vec3(r)); d.add(vexo::distance(a, d.in(Vec3(r)))); });
 
-  Run("vec4.perspectiveDivide", kCases, [](Rng& r, Digest& d) { d.add(Vec4(r).perspectiveDivide()); });
-  Run("vec4.operator+", kCases, [](Rng& r, Digest& d) { const vec4 a = Vec4(r); d.add(a + Vec4(r)); });
+  Run("vec4.perspectiveDivide", kCases, [](Rng& r, Digest& d) { d.add(d.in(Vec4(r)).perspectiveDivide()); });
+  Run("vec4.operator+", kCases, [](Rng& r, Digest& d) { const vec4 a = d.in(Vec4(r)); d.add(a + d.in(Vec4(r))); });
   Run("vec4.operator-", kCases, [](Rng& r, Digest& d) {
-    const vec4 a = Vec4(r);
-    d.add(a - Vec4(r));
+    const vec4 a = d.in(Vec4(r));
+    d.add(a - d.in(Vec4(r)));
     d.add(-a);
   });
   Run("vec4.operator*", kCases, [](Rng& r, Digest& d) {
-    const vec4 v = Vec4(r);
-    const float s = Float(r);
+    const vec4 v = d.in(Vec4(r));
+    const float s = d.in(Float(r));
     d.add(v * s);
     d.add(s * v);
   });
-  Run("vec4.dot", kCases, [](Rng& r, Digest& d) { const vec4 a = Vec4(r); d.add(a.dot(Vec4(r))); });
-  Run("vec4.operator==", kCases, [](Rng& r, Digest& d) { const vec4 a = Vec4(r); d.add(Bool(a == Partner4(r, a))); });
-  Run("vec4.operator!=", kCases, [](Rng& r, Digest& d) { const vec4 a = Vec4(r); d.add(Bool(a != Partner4(r, a))); });
+  Run("vec4.dot", kCases, [](Rng& r, Digest& d) { const vec4 a = d.in(Vec4(r)); d.add(a.dot(d.in(Vec4(r)))); });
+  Run("vec4.operator==", kCases, [](Rng& r, Digest& d) { const vec4 a = d.in(Vec4(r)); d.add(Bool(a == d.in(Partner4(r, a)))); });
+  Run("vec4.operator!=", kCases, [](Rng& r, Digest& d) { const vec4 a = d.in(Vec4(r)); d.add(Bool(a != d.in(Partner4(r, a)))); });
   Run("vec4.operator[]", 2000, [](Rng& r, Digest& d) {
-    const vec4 v = Vec4(r);
+    const vec4 v = d.in(Vec4(r));
     for (const int i : kIndices) d.add(v[i]);
   });
-  Run("vec4.xyz", 2000, [](Rng& r, Digest& d) { d.add(Vec4(r).xyz()); });
+  Run("vec4.xyz", 2000, [](Rng& r, Digest& d) { d.add(d.in(Vec4(r)).xyz()); });
 
   Run("mat4.identity", 1, [](Rng&, Digest& d) { d.add(mat4::identity()); });
   Run("mat4.translate", kCases, [](Rng& r, Digest& d) {
-    const vec3 t = Vec3(r);
+    const vec3 t = d.in(Vec3(r));
     d.add(mat4::translate(t));
     d.add(mat4::translate(t.x, t.y, t.z));
   });
   Run("mat4.scale", kCases, [](Rng& r, Digest& d) {
-    const vec3 s = Vec3(r);
+    const vec3 s = d.in(Vec3(r));
     d.add(mat4::scale(s));
     d.add(mat4::scale(s.x, s.y, s.z));
   });
-  Run("mat4.rotateY", kCases, [](Rng& r, Digest& d) { d.add(mat4::rotateY(Float(r))); });
+  Run("mat4.rotateY", kCases, [](Rng& r, Digest& d) { d.add(mat4::rotateY(d.in(Float(r)))); });
   Run("mat4.perspective", kCases, [](Rng& r, Digest& d) {
-    const vec4 p = Vec4(r);
+    const vec4 p = d.in(Vec4(r));
     d.add(mat4::perspective(p.x, p.y, p.z, p.w));
-    d.add(mat4::perspective(p.x, p.y, p.z, p.w, Depth(r)));
+    d.add(mat4::perspective(p.x, p.y, p.z, p.w, d.in(Depth(r))));
   });
   Run("mat4.lookAt", kCases, [](Rng& r, Digest& d) {
-    const vec3 eye = Vec3(r);
-    const vec3 target = r.below(4) == 0 ? eye : Vec3(r);
-    d.add(mat4::lookAt(eye, target, Vec3(r)));
+    const vec3 eye = d.in(Vec3(r));
+    const vec3 target = d.in(r.below(4) == 0 ? eye : Vec3(r));
+    d.add(mat4::lookAt(eye, target, d.in(Vec3(r))));
   });
   Run("mat4.fromColumns", kCases, [](Rng& r, Digest& d) {
-    const vec4 c0 = Vec4(r), c1 = Vec4(r), c2 = Vec4(r);
-    d.add(mat4::fromColumns(c0, c1, c2, Vec4(r)));
+    const vec4 c0 = d.in(Vec4(r)), c1 = d.in(Vec4(r)), c2 = d.in(Vec4(r));
+    d.add(mat4::fromColumns(c0, c1, c2, d.in(Vec4(r))));
   });
-  Run("mat4.rotateX", kCases, [](Rng& r, Digest& d) { d.add(mat4::rotateX(Float(r))); });
-  Run("mat4.rotateZ", kCases, [](Rng& r, Digest& d) { d.add(mat4::rotateZ(Float(r))); });
+  Run("mat4.rotateX", kCases, [](Rng& r, Digest& d) { d.add(mat4::rotateX(d.in(Float(r)))); });
+  Run("mat4.rotateZ", kCases, [](Rng& r, Digest& d) { d.add(mat4::rotateZ(d.in(Float(r)))); });
   Run("mat4.rotate", kCases, [](Rng& r, Digest& d) {
-    const vec3 axis = Vec3(r);
-    d.add(mat4::rotate(axis, Float(r)));
+    const vec3 axis = d.in(Vec3(r));
+    d.add(mat4::rotate(axis, d.in(Float(r))));
   });
   Run("mat4.fromQuat", kCases, [](Rng& r, Digest& d) {
-    d.add(mat4::fromQuat(r.below(2) == 0 ? NearUnit(r) : Quat(r)));
+    d.add(mat4::fromQuat(d.in(r.below(2) == 0 ? NearUnit(r) : Quat(r))));
   });
   // 21 points into another array: the 8-lane and the 4-lane loop and the
   // one-by-one remainder after each; then 5 in place. Each point's formula
   // is mat4.transformPoint's, which has cases of its own: this one needs
   // only enough to reach every group with special values.
   Run("mat4.transformPoints", 2000, [](Rng& r, Digest& d) {
-    const mat4 m = Mat4(r);
+    const mat4 m = d.in(Mat4(r));
     vec3 points[21], out[21];
-    for (vec3& p : points) p = Vec3(r);
+    for (vec3& p : points) p = d.in(Vec3(r));
     m.transformPoints(points, out, 21);
     for (const vec3& p : out) d.add(p);
-    for (int i = 0; i < 5; ++i) points[i] = Vec3(r);
+    for (int i = 0; i < 5; ++i) points[i] = d.in(Vec3(r));
     m.transformPoints(points, points, 5);
     for (int i = 0; i < 5; ++i) d.add(points[i]);
   });
   Run("mat4.column", kCases, [](Rng& r, Digest& d) {
-    const mat4 m = Mat4(r);
+    const mat4 m = d.in(Mat4(r));
     for (int c = 0; c < 4; ++c) d.add(m.column(c));
   });
   Run("mat4.operator*", kCases, [](Rng& r, Digest& d) {
-    const mat4 m = Mat4(r);
-    d.add(m * Vec4(r));
-    d.add(m * Mat4(r));
+    const mat4 m = d.in(Mat4(r));
+    d.add(m * d.in(Vec4(r)));
+    d.add(m * d.in(Mat4(r)));
   });
-  Run("mat4.transposed", kCases, [](Rng& r, Digest& d) { d.add(Mat4(r).transposed()); });
+  Run("mat4.transposed", kCases, [](Rng& r, Digest& d) { d.add(d.in(Mat4(r)).transposed()); });
   // One case in four a vector of signed zeros, so that many row sums are
   // sums of zeros, where a fourth term at(3,r)*0 would change the sign.
   Run("mat4.transformVector", kCases, [](Rng& r, Digest& d) {
-    const mat4 m = Mat4(r);
+    const mat4 m = d.in(Mat4(r));
     vec3 v = Vec3(r);
     if (r.below(4) == 0) {
       const std::uint32_t signs = r.below(8);
       v = vec3((signs & 1) != 0 ? -0.0f : 0.0f, (signs & 2) != 0 ? -0.0f : 0.0f,
                (signs & 4) != 0 ? -0.0f : 0.0f);
     }
-    d.add(m.transformVector(v));
+    d.add(m.transformVector(d.in(v)));
   });
   Run("mat4.transformPoint", kCases, [](Rng& r, Digest& d) {
     mat4 m = Mat4(r);
     if (r.below(2) == 0) m.at(3, 3) = 1;  // affine-like rows as well
-    d.add(m.transformPoint(Vec3(r)));
+    d.in(m);
+    d.add(m.transformPoint(d.in(Vec3(r))));
   });
   // Inverses: any matrix, or one with the bottom row (0, 0, 0, 1).
-  Run("mat4.determinant", kCases, [](Rng& r, Digest& d) { d.add(AffineOrAny(r).determinant()); });
-  Run("mat4.inverted", kCases, [](Rng& r, Digest& d) { d.add(AffineOrAny(r).inverted()); });
-  Run("mat4.invertedAffine", kCases, [](Rng& r, Digest& d) { d.add(AffineOrAny(r).invertedAffine()); });
-  Run("mat4.normalMatrix", kCases, [](Rng& r, Digest& d) { d.add(AffineOrAny(r).normalMatrix()); });
+  Run("mat4.determinant", kCases, [](Rng& r, Digest& d) { d.add(d.in(AffineOrAny(r)).determinant()); });
+  Run("mat4.inverted", kCases, [](Rng& r, Digest& d) { d.add(d.in(AffineOrAny(r)).inverted()); });
+  Run("mat4.invertedAffine", kCases, [](Rng& r, Digest& d) { d.add(d.in(AffineOrAny(r)).invertedAffine()); });
+  Run("mat4.normalMatrix", kCases, [](Rng& r, Digest& d) { d.add(d.in(AffineOrAny(r)).normalMatrix()); });
 
   Run("quat.operator[]", 2000, [](Rng& r, Digest& d) {
-    const quat q = Quat(r);
+    const quat q = d.in(Quat(r));
     for (const int i : kIndices) d.add(q[i]);
   });
   Run("quat.fromAxisAngle", kCases, [](Rng& r, Digest& d) {
-    const vec3 axis = Vec3(r);
-    d.add(quat::fromAxisAngle(axis, Float(r)));
+    const vec3 axis = d.in(Vec3(r));
+    d.add(quat::fromAxisAngle(axis, d.in(Float(r))));
   });
-  Run("quat.lengthSquared", kCases, [](Rng& r, Digest& d) { d.add(Quat(r).lengthSquared()); });
-  Run("quat.length", kCases, [](Rng& r, Digest& d) { d.add(Quat(r).length()); });
-  Run("quat.normalized", kCases, [](Rng& r, Digest& d) { d.add(Quat(r).normalized()); });
-  Run("quat.conjugate", kCases, [](Rng& r, Digest& d) { d.add(Quat(r).conjugate()); });
+  Run("quat.lengthSquared", kCases, [](Rng& r, Digest& d) { d.add(d.in(Quat(r)).lengthSquared()); });
+  Run("quat.length", kCases, [](Rng& r, Digest& d) { d.add(d.in(Quat(r)).length()); });
+  Run("quat.normalized", kCases, [](Rng& r, Digest& d) { d.add(d.in(Quat(r)).normalized()); });
+  Run("quat.conjugate", kCases, [](Rng& r, Digest& d) { d.add(d.in(Quat(r)).conjugate()); });
   Run("quat.operator*", kCases, [](Rng& r, Digest& d) {
-    const quat a = Quat(r);
-    d.add(a * Quat(r));
-    d.add(a * Float(r));
+    const quat a = d.in(Quat(r));
+    d.add(a * d.in(Quat(r)));
+    d.add(a * d.in(Float(r)));
   });
   Run("quat.rotate", kCases, [](Rng& r, Digest& d) {
-    const quat q = r.below(2) == 0 ? NearUnit(r) : Quat(r);
-    d.add(q.rotate(Vec3(r)));
+    const quat q = d.in(r.below(2) == 0 ? NearUnit(r) : Quat(r));
+    d.add(q.rotate(d.in(Vec3(r))));
   });
   Run("quat.slerp", kCases, [](Rng& r, Digest& d) {
     quat a, b;
     float t;
     Interpolation(r, a, b, t);
-    d.add(quat::slerp(a, b, t));
+    d.in(a);
+    d.in(b);
+    d.add(quat::slerp(a, b, d.in(t)));
   });
   // Each overload with one tolerance; every component of b is a partner of
   // a's.
   Run("approxEqual", kCases, [](Rng& r, Digest& d) {
-    const float tolerance = Tolerance(r);
+    const float tolerance = d.in(Tolerance(r));
     float a[16], b[16];
     for (int i = 0; i < 16; ++i) {
-      a[i] = Float(r);
-      b[i] = Partner(r, a[i]);
+      a[i] = d.in(Float(r));
+      b[i] = d.in(Partner(r, a[i]));
     }
     mat4 ma, mb;
     for (int i = 0; i < 16; ++i) {
@@ -576,14 +780,14 @@ int main() {
     d.add(vexo::approxEqual(ma, mb, tolerance));
   });
   Run("ulpDistance", kCases, [](Rng& r, Digest& d) {
-    const float a = Float(r);
-    d.add(vexo::ulpDistance(a, r.below(2) == 0 ? Nudged(r, a) : Float(r)));
+    const float a = d.in(Float(r));
+    d.add(vexo::ulpDistance(a, d.in(r.below(2) == 0 ? Nudged(r, a) : Float(r))));
   });
-  Run("quat.dot", kCases, [](Rng& r, Digest& d) { const quat a = Quat(r); d.add(a.dot(Quat(r))); });
+  Run("quat.dot", kCases, [](Rng& r, Digest& d) { const quat a = d.in(Quat(r)); d.add(a.dot(d.in(Quat(r)))); });
   Run("quat.inverted", kCases, [](Rng& r, Digest& d) {
-    d.add((r.below(2) == 0 ? NearUnit(r) : Quat(r)).inverted());
+    d.add(d.in(r.below(2) == 0 ? NearUnit(r) : Quat(r)).inverted());
   });
-  Run("quat.operator-", kCases, [](Rng& r, Digest& d) { d.add(-Quat(r)); });
+  Run("quat.operator-", kCases, [](Rng& r, Digest& d) { d.add(-d.in(Quat(r))); });
   // Equal pairs, pairs that differ in one component (a signed zero or a NaN
   // among the special values), and random pairs.
   const auto pair = [](Rng& r, quat& a, quat& b) {
@@ -602,18 +806,22 @@ int main() {
   Run("quat.operator==", kCases, [&](Rng& r, Digest& d) {
     quat a, b;
     pair(r, a, b);
-    d.add(a == b ? 1.0f : 0.0f);
+    d.in(a);
+    d.add(a == d.in(b) ? 1.0f : 0.0f);
   });
   Run("quat.operator!=", kCases, [&](Rng& r, Digest& d) {
     quat a, b;
     pair(r, a, b);
-    d.add(a != b ? 1.0f : 0.0f);
+    d.in(a);
+    d.add(a != d.in(b) ? 1.0f : 0.0f);
   });
   Run("quat.nlerp", kCases, [](Rng& r, Digest& d) {
     quat a, b;
     float t;
     Interpolation(r, a, b, t);
-    d.add(quat::nlerp(a, b, t));
+    d.in(a);
+    d.in(b);
+    d.add(quat::nlerp(a, b, d.in(t)));
   });
   // Random pairs, opposite pairs (exact, and a few ulps off in each
   // component), and opposite pairs of small exact components, whose ties
@@ -638,7 +846,8 @@ int main() {
       }
       b = vec3(c[0], c[1], c[2]);
     }
-    d.add(quat::fromTo(a, b));
+    d.in(a);
+    d.add(quat::fromTo(a, d.in(b)));
   });
   // Random matrices reach every branch; one in four has its diagonal from
   // a few exact values, which tie.
@@ -648,59 +857,59 @@ int main() {
       static const float kDiagonal[] = {-1, 0, 1, 0.5f, -0.5f};
       for (int i = 0; i < 3; ++i) m.at(i, i) = kDiagonal[r.below(5)];
     }
-    d.add(quat::fromMat4(m));
+    d.add(quat::fromMat4(d.in(m)));
   });
 
   Run("mat4.perspectiveInfinite", kCases, [](Rng& r, Digest& d) {
-    const vec3 p = Vec3(r);
-    d.add(mat4::perspectiveInfinite(p.x, p.y, p.z, Depth(r)));
+    const vec3 p = d.in(Vec3(r));
+    d.add(mat4::perspectiveInfinite(p.x, p.y, p.z, d.in(Depth(r))));
   });
   Run("mat4.frustum", kCases, [](Rng& r, Digest& d) {
-    const vec3 a = Vec3(r);
-    const vec3 b = Vec3(r);
-    d.add(mat4::frustum(a.x, a.y, a.z, b.x, b.y, b.z, Depth(r)));
+    const vec3 a = d.in(Vec3(r));
+    const vec3 b = d.in(Vec3(r));
+    d.add(mat4::frustum(a.x, a.y, a.z, b.x, b.y, b.z, d.in(Depth(r))));
   });
   Run("mat4.ortho", kCases, [](Rng& r, Digest& d) {
-    const vec3 a = Vec3(r);
-    const vec3 b = Vec3(r);
-    d.add(mat4::ortho(a.x, a.y, a.z, b.x, b.y, b.z, Depth(r)));
+    const vec3 a = d.in(Vec3(r));
+    const vec3 b = d.in(Vec3(r));
+    d.add(mat4::ortho(a.x, a.y, a.z, b.x, b.y, b.z, d.in(Depth(r))));
   });
   // The view affine half the time, the projection any matrix: the
   // fallbacks of the divide and of the inverses are reached as well.
   Run("project", kCases, [](Rng& r, Digest& d) {
-    const vec3 p = Vec3(r);
-    const mat4 view = AffineOrAny(r);
-    const mat4 projection = Mat4(r);
-    const vec4 viewport = Vec4(r);
-    d.add(vexo::project(p, view, projection, viewport, Depth(r)));
+    const vec3 p = d.in(Vec3(r));
+    const mat4 view = d.in(AffineOrAny(r));
+    const mat4 projection = d.in(Mat4(r));
+    const vec4 viewport = d.in(Vec4(r));
+    d.add(vexo::project(p, view, projection, viewport, d.in(Depth(r))));
   });
   Run("unProject", kCases, [](Rng& r, Digest& d) {
-    const vec3 w = Vec3(r);
-    const mat4 view = AffineOrAny(r);
-    const mat4 projection = Mat4(r);
-    const vec4 viewport = Vec4(r);
-    d.add(vexo::unProject(w, view, projection, viewport, Depth(r)));
+    const vec3 w = d.in(Vec3(r));
+    const mat4 view = d.in(AffineOrAny(r));
+    const mat4 projection = d.in(Mat4(r));
+    const vec4 viewport = d.in(Vec4(r));
+    d.add(vexo::unProject(w, view, projection, viewport, d.in(Depth(r))));
   });
   Run("pickRay", kCases, [](Rng& r, Digest& d) {
-    const float x = Float(r);
-    const float y = Float(r);
-    const mat4 view = AffineOrAny(r);
-    const mat4 projection = Mat4(r);
-    const vec4 viewport = Vec4(r);
-    const ray pick = vexo::pickRay(x, y, view, projection, viewport, Depth(r));
+    const float x = d.in(Float(r));
+    const float y = d.in(Float(r));
+    const mat4 view = d.in(AffineOrAny(r));
+    const mat4 projection = d.in(Mat4(r));
+    const vec4 viewport = d.in(Vec4(r));
+    const ray pick = vexo::pickRay(x, y, view, projection, viewport, d.in(Depth(r)));
     d.add(pick.origin);
     d.add(pick.direction);
   });
   Run("ray.pointAt", kCases, [](Rng& r, Digest& d) {
-    const vec3 origin = Vec3(r);
-    const vec3 direction = Vec3(r);
-    d.add(ray(origin, direction).pointAt(Float(r)));
+    const vec3 origin = d.in(Vec3(r));
+    const vec3 direction = d.in(Vec3(r));
+    d.add(ray(origin, direction).pointAt(d.in(Float(r))));
   });
   Run("ray.intersectPlane", kCases, [](Rng& r, Digest& d) {
-    const vec3 origin = Vec3(r);
-    const vec3 direction = Vec3(r);
-    const vec3 normal = Vec3(r);
-    d.add(ray(origin, direction).intersectPlane(normal, Float(r)));
+    const vec3 origin = d.in(Vec3(r));
+    const vec3 direction = d.in(Vec3(r));
+    const vec3 normal = d.in(Vec3(r));
+    d.add(ray(origin, direction).intersectPlane(normal, d.in(Float(r))));
   });
   // A caller's own sum with a product vexo returns: built for an FMA
   // target (-march=haswell, -mfma) with contraction on, the sum would be
@@ -732,10 +941,14 @@ int main() {
   // operations must keep every product unfused there too.
   Run("fences.fmaCaller", kCases, [](Rng& r, Digest& d) { FmaCaller(r, d); });
   Run("ray.intersectSphere", kCases, [](Rng& r, Digest& d) {
-    const vec3 origin = Vec3(r);
-    const vec3 direction = Vec3(r);
-    const vec3 centre = Vec3(r);
-    d.add(ray(origin, direction).intersectSphere(centre, Float(r)));
+    const vec3 origin = d.in(Vec3(r));
+    const vec3 direction = d.in(Vec3(r));
+    const vec3 centre = d.in(Vec3(r));
+    d.add(ray(origin, direction).intersectSphere(centre, d.in(Float(r))));
   });
+  if (gFuzz.dump != nullptr && !gFuzz.dumped) {
+    std::fprintf(stderr, "no operation %s\n", gFuzz.dump);
+    return 2;
+  }
   return 0;
 }

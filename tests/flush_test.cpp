@@ -1,0 +1,109 @@
+// Results with flush-to-zero and denormals-are-zero set, as game engines and
+// audio code run: every build and code path performs the same operations,
+// so each gives the same bits there too. x86-64 only: the modes are MXCSR
+// bits, set here around each case and restored before anything is compared.
+#include "support.hpp"
+
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+
+namespace {
+
+using vexo::mat4;
+using vexo::vec3;
+using vexo::vec4;
+using namespace vexo_test;
+
+// MXCSR's flush-to-zero (bit 15: denormal results become zero) and
+// denormals-are-zero (bit 6: denormal operands read as zero).
+const unsigned kFtz = 0x8000;
+const unsigned kDaz = 0x0040;
+
+// The operations under test, each on inputs read through a volatile so that
+// no compiler folds the case at build time in the default environment's
+// arithmetic.
+float In(std::uint32_t bits) {
+  volatile std::uint32_t v = bits;
+  return FromBits(v);
+}
+vec3 Divide(const std::uint32_t* in) {
+  return vec4(In(in[0]), In(in[1]), In(in[2]), In(in[3])).perspectiveDivide();
+}
+// The identity with in[0] at(3,2), applied to the point (in[1], in[2], in[3]).
+mat4 Translated(const std::uint32_t* in) {
+  mat4 m = mat4::identity();
+  m.at(3, 2) = In(in[0]);
+  return m;
+}
+vec3 TransformPoint(const std::uint32_t* in) {
+  return Translated(in).transformPoint(vec3(In(in[1]), In(in[2]), In(in[3])));
+}
+// That matrix as the view, with the identity projection.
+vec3 Project(const std::uint32_t* in) {
+  return vexo::project(vec3(In(in[1]), In(in[2]), In(in[3])), Translated(in),
+                       mat4::identity(), vec4(0, 0, 1, 1), vexo::clipDepth::ZERO_TO_ONE);
+}
+vec3 Min(const std::uint32_t* in) {
+  return vexo::min(vec3(In(in[0]), In(in[1]), In(in[2])), vec3(In(in[3]), In(in[4]), In(in[5])));
+}
+vec3 Max(const std::uint32_t* in) {
+  return vexo::max(vec3(In(in[0]), In(in[1]), In(in[2])), vec3(In(in[3]), In(in[4]), In(in[5])));
+}
+
+struct FlushCase {
+  const char* name;
+  unsigned mode;
+  vec3 (*op)(const std::uint32_t*);
+  std::uint32_t in[6];
+  std::uint32_t want[3];
+};
+// 0x80000001 is the negative denormal nearest zero, and 0x80F17F79 a
+// negative normal with the smallest exponent, whose ulp that denormal is.
+const FlushCase kFlush[] = {
+    // w not above the threshold: the divisor is 1, and x / 1 of a denormal
+    // x is +0 (-0 for z) in either mode, though the quotient would be x.
+    {"perspectiveDivide by the fallback 1, ftz", kFtz, Divide,
+     {0x005A9C93, 0x3F800000, 0x80000001, 0xB04DD262}, {0x00000000, 0x3F800000, 0x80000000}},
+    {"perspectiveDivide by the fallback 1, daz", kDaz, Divide,
+     {0x005A9C93, 0x3F800000, 0x80000001, 0xB04DD262}, {0x00000000, 0x3F800000, 0x80000000}},
+    // Column 3 is added as it stands: a denormal translation is an operand
+    // of the sum, which flush-to-zero leaves alone (z = 0x80F17F79 +
+    // 0x80000001), while denormals-are-zero reads it as zero.
+    {"transformPoint, denormal translation, ftz", kFtz, TransformPoint,
+     {0x80000001, 0, 0, 0x80F17F79}, {0x00000000, 0x00000000, 0x80F17F7A}},
+    {"transformPoint, denormal translation, daz", kDaz, TransformPoint,
+     {0x80000001, 0, 0, 0x80F17F79}, {0x00000000, 0x00000000, 0x80F17F79}},
+    {"transformPoint, denormal translation, ftz and daz", kFtz | kDaz, TransformPoint,
+     {0x80000001, 0, 0, 0x80F17F79}, {0x00000000, 0x00000000, 0x80F17F79}},
+    // mat4 * vec4 multiplies column 3 by w, here project's 1: the product of
+    // the denormal by 1 is a denormal result, which flush-to-zero makes 0.
+    {"project, denormal view translation, ftz", kFtz, Project,
+     {0x80000001, 0, 0, 0x80F17F79}, {0x3F000000, 0x3F000000, 0x80F17F79}},
+    // The comparison reads denormals as zero, the result is the argument's
+    // component as it stands: x equal, so a's; y -d < +d is false, so a's.
+    {"min keeps the denormals, daz", kDaz, Min,
+     {0x8070A32A, 0x006C02F4, 0x3F800000, 0x8070A32A, 0x806C02F4, 0x40000000},
+     {0x8070A32A, 0x006C02F4, 0x3F800000}},
+    {"max keeps the denormals, daz", kDaz, Max,
+     {0x8070A32A, 0x006C02F4, 0x3F800000, 0x8070A32A, 0x806C02F4, 0x40000000},
+     {0x8070A32A, 0x006C02F4, 0x40000000}},
+    // Flush-to-zero alone changes no comparison: -d < +d, so min takes b's.
+    {"min, ftz", kFtz, Min,
+     {0x8070A32A, 0x006C02F4, 0x3F800000, 0x8070A32A, 0x806C02F4, 0x40000000},
+     {0x8070A32A, 0x806C02F4, 0x3F800000}},
+};
+
+TEST(Flush, KnownCasesGiveTheSameBitsOnEveryPath) {
+  for (const auto& c : kFlush) {
+    SCOPED_TRACE(c.name);
+    const unsigned saved = _mm_getcsr();
+    _mm_setcsr(saved | c.mode);
+    const vec3 got = c.op(c.in);
+    _mm_setcsr(saved);
+    EXPECT_TRUE(SameBits(got, Vec3Bits(c.want[0], c.want[1], c.want[2])));
+  }
+}
+
+}  // namespace
+
+#endif  // __x86_64__
