@@ -333,6 +333,20 @@ VEXO_DETAIL_ABI inline void slerpWeights(float d, float t, float& s0, float& s1)
   s1 = sinTheta / sinTheta0;
 }
 
+// Whether the bottom row of the 16 column-major elements m is (+-0, +-0,
+// +-0, 1), in any mix of zero signs (== takes -0 for 0). A point's w is then
+// ((m[3]*x + m[7]*y) + m[11]*z) + m[15]: for a finite point a sum of signed
+// zeros, +0 or -0, plus 1, which is exactly 1 in every rounding mode; for a
+// point with an infinite or NaN coordinate, NaN. perspectiveDivide's
+// divisor is 1 for both, so mat4::transformPoints leaves w and its test
+// out and divides by 1 as a multiplication by 1: the same bits, subnormals
+// flushed alike under flush-to-zero and denormals-are-zero. (Under
+// denormals-are-zero a subnormal element also compares equal to 0, and the
+// products of w see it as 0 too.)
+VEXO_DETAIL_ABI constexpr bool affineBottomRow(const float* m) noexcept {
+  return m[3] == 0.0f && m[7] == 0.0f && m[11] == 0.0f && m[15] == 1.0f;
+}
+
 // ===========================================================================
 // Vector kernels: the operations that have a vector form. Each gives its
 // operation's bits exactly; the definitions are at the end of the header.
@@ -354,6 +368,11 @@ VEXO_DETAIL_ABI inline void transformPoints(const mat4& m, const vec3* in,
 VEXO_DETAIL_ABI inline mat4 inverted(const mat4& m) noexcept;
 VEXO_DETAIL_ABI inline mat4 invertedAffine(const mat4& m) noexcept;
 VEXO_DETAIL_ABI inline mat4 normalMatrix(const mat4& m) noexcept;
+VEXO_DETAIL_ABI inline void transformVectors(const mat4& m, const vec3* in,
+                                             vec3* out, std::size_t n) noexcept;
+// The batch of quat::rotate, also where the single rotate is scalar.
+VEXO_DETAIL_ABI inline void rotate(const quat& q, const vec3* in, vec3* out,
+                                   std::size_t n) noexcept;
 #if defined(VEXO_DETAIL_SSE2_QUAT)
 // quat * quat
 VEXO_DETAIL_ABI inline quat product(const quat& a, const quat& b) noexcept;
@@ -367,9 +386,16 @@ namespace avx {
 // mat4 * mat4
 VEXO_DETAIL_ABI inline mat4 multiply(const mat4& a, const mat4& b) noexcept;
 VEXO_DETAIL_ABI inline mat4 fromQuat(const quat& q) noexcept;
-// The points from 0 on, 8 at a time; returns where it stopped.
+// The batches from 0 on, 8 at a time; each returns where it stopped.
 VEXO_DETAIL_ABI inline std::size_t transformPoints(const mat4& m, const vec3* in,
                                                    vec3* out, std::size_t n) noexcept;
+// transformPoints for a matrix with affineBottomRow.
+VEXO_DETAIL_ABI inline std::size_t transformAffinePoints(const mat4& m, const vec3* in,
+                                                         vec3* out, std::size_t n) noexcept;
+VEXO_DETAIL_ABI inline std::size_t transformVectors(const mat4& m, const vec3* in,
+                                                    vec3* out, std::size_t n) noexcept;
+VEXO_DETAIL_ABI inline std::size_t rotate(const quat& q, const vec3* in, vec3* out,
+                                          std::size_t n) noexcept;
 }  // namespace avx
 #endif
 
@@ -953,13 +979,41 @@ struct mat4 {
   // are written. The matrix is copied before the first point is written, so
   // it may lie anywhere, inside `in` or `out` included: every point goes
   // through the matrix as it was at the call.
+  //
+  // An affine matrix, bottom row (+-0, +-0, +-0, 1) in any mix of zero
+  // signs, gives every point w = 1 exactly (NaN for a point with an
+  // infinite or NaN coordinate), and so the divisor 1: the batch checks for
+  // one once per call, then computes rows 0..2 only, column 3 added as it
+  // stands, and multiplies each by a 1 where transformPoint divides by 1.
+  // The bits are the same in every floating-point environment: x*1 and x/1
+  // are both x, and both flush a subnormal x under flush-to-zero or
+  // denormals-are-zero (skipping the division would keep it).
   VEXO_DETAIL_ABI void transformPoints(const vec3* in, vec3* out,
                                        std::size_t n) const noexcept {
     const mat4 copy = *this;
 #if defined(VEXO_DETAIL_SSE2)
     if (detail::runtime()) return detail::sse2::transformPoints(copy, in, out, n);
 #endif
+    if (detail::affineBottomRow(copy.m)) {
+      // A 1 the compiler cannot fold away.
+      float one = 1.0f;
+      VEXO_DETAIL_OPAQUE(one);
+      for (std::size_t i = 0; i < n; ++i) out[i] = copy.affinePoint(in[i], one);
+      return;
+    }
     for (std::size_t i = 0; i < n; ++i) out[i] = copy.transformPoint(in[i]);
+  }
+
+  // Transforms n directions, out[i] = transformVector(in[i]) bit for bit:
+  // rows 0..2, three terms each, no translation and no divide. In place and
+  // the matrix anywhere, as for transformPoints.
+  VEXO_DETAIL_ABI void transformVectors(const vec3* in, vec3* out,
+                                        std::size_t n) const noexcept {
+    const mat4 copy = *this;
+#if defined(VEXO_DETAIL_SSE2)
+    if (detail::runtime()) return detail::sse2::transformVectors(copy, in, out, n);
+#endif
+    for (std::size_t i = 0; i < n; ++i) out[i] = copy.transformVector(in[i]);
   }
 
   // Column c (0..3, unchecked, as at()): (at(c,0), at(c,1), at(c,2), at(c,3)).
@@ -1228,6 +1282,18 @@ struct mat4 {
             detail::term(m[8 + r], p.z)) +
            m[12 + r];
   }
+  // transformPoint(p) for a matrix with detail::affineBottomRow: rows 0..2
+  // for w = 1, column 3 added as it stands, each times `one`, a 1 that
+  // stands for the divisor.
+  VEXO_DETAIL_ABI vec3 affinePoint(const vec3& p, float one) const noexcept {
+    using detail::term;
+    const auto affineRow = [&](int r) {
+      const float sum =
+          ((term(m[r], p.x) + term(m[4 + r], p.y)) + term(m[8 + r], p.z)) + m[12 + r];
+      return detail::mul(sum, one);
+    };
+    return vec3(affineRow(0), affineRow(1), affineRow(2));
+  }
 };
 
 // ===========================================================================
@@ -1315,6 +1381,20 @@ struct quat {
 #endif
     const quat r = (*this * quat(v.x, v.y, v.z, 0.0f)) * conjugate();
     return vec3(r.x, r.y, r.z);
+  }
+  // Rotates n vectors, out[i] = rotate(in[i]) bit for bit: both Hamilton
+  // products of each, in operator*'s order, with their terms by the
+  // vector's w = 0 (x*0, y*0, z*0, w*0: signed zeros, which can turn a -0
+  // sum into +0, or NaN for an infinite or NaN component; they depend on
+  // this quaternion alone, so the batch forms them once). `in` and `out`
+  // may be the same array; otherwise they must not overlap. The quaternion
+  // is copied first, so it may lie anywhere, inside either array included.
+  VEXO_DETAIL_ABI void rotate(const vec3* in, vec3* out, std::size_t n) const noexcept {
+    const quat copy = *this;
+#if defined(VEXO_DETAIL_SSE2)
+    if (detail::runtime()) return detail::sse2::rotate(copy, in, out, n);
+#endif
+    for (std::size_t i = 0; i < n; ++i) out[i] = copy.rotate(in[i]);
   }
 
   // Spherical interpolation from a (t = 0) toward b (t = 1) along the
@@ -2020,7 +2100,8 @@ VEXO_DETAIL_ABI inline vec3 transformPoint(const mat4& m, const vec3& p) noexcep
   return store3(_mm_div_ps(r, divisor(broadcast<3>(r))));
 }
 
-// ------------------------------ transformPoints
+// ------------------------------ The batches: transformPoints,
+// ------------------------------ transformVectors, rotate
 // Written once for every width: Group supplies a register type V holding
 // one coordinate of kPoints points, and the lane operations on it (for 8
 // lanes, two 128-bit halves side by side).
@@ -2047,32 +2128,21 @@ VEXO_DETAIL_ABI inline void lanesToPoints(V x, V y, V z, V& a, V& b, V& c) noexc
   b = G::template shuffle<_MM_SHUFFLE(1, 0, 2, 0)>(y1y1z1z1, x2y2x3y3);
   c = G::template shuffle<_MM_SHUFFLE(2, 0, 2, 0)>(z2z2x3x3, y3y3z3z3);
 }
-// The batch from `begin` on, a group of points at a time, one point per
-// lane: a group's floats are all loaded before any is stored, so in == out
-// works. Each of the 16 matrix elements is splat once, into locals no store
-// to out can change. Returns where the groups stopped; the caller finishes
-// the rest.
-template <class G>
-VEXO_DETAIL_ABI inline std::size_t transformGroups(const mat4& m, const vec3* in,
-                                                   vec3* out, std::size_t begin,
-                                                   std::size_t n) noexcept {
+// The batch from `begin` on, a group of points at a time: op.apply(a, b, c)
+// replaces a group's three registers of points (as pointsToLanes takes
+// them) with its results. A group's floats are all loaded before any is
+// stored, so in == out works. The ops splat their matrix or quaternion
+// once, into locals no store to out can change. Returns where the groups
+// stopped.
+template <class G, class Op>
+VEXO_DETAIL_ABI inline std::size_t groups(const Op& op, const vec3* in, vec3* out,
+                                          std::size_t begin, std::size_t n) noexcept {
   using V = typename G::V;
-  V e[16];
-  for (int k = 0; k < 16; ++k) e[k] = G::splat(m.m[k]);
   const std::size_t end = begin + (n - begin) / G::kPoints * G::kPoints;
   for (std::size_t i = begin; i < end; i += G::kPoints) {
-    V a, b, c, px, py, pz;
+    V a, b, c;
     G::load(in + i, a, b, c);
-    pointsToLanes<G>(a, b, c, px, py, pz);
-    // Row r for w = 1, as in transformPoint.
-    const auto row = [&](int r) {
-      return G::add(G::add(G::add(G::term(e[r], px), G::term(e[4 + r], py)),
-                           G::term(e[8 + r], pz)),
-                    e[12 + r]);
-    };
-    const V d = G::divisor(row(3));
-    lanesToPoints<G>(G::divide(row(0), d), G::divide(row(1), d),
-                     G::divide(row(2), d), a, b, c);
+    op.apply(a, b, c);
     G::store(out + i, a, b, c);
   }
   return end;
@@ -2081,8 +2151,12 @@ struct VEXO_DETAIL_ABI FourPoints {
   using V = __m128;
   static constexpr std::size_t kPoints = 4;
   static V splat(float f) noexcept { return sse2::splat(f); }
+  // (a, b, c, d) in each 128-bit half.
+  static V lanes(float a, float b, float c, float d) noexcept { return _mm_setr_ps(a, b, c, d); }
   static V term(V a, V b) noexcept { return sse2::term(a, b); }
   static V add(V a, V b) noexcept { return _mm_add_ps(a, b); }
+  static V subtract(V a, V b) noexcept { return _mm_sub_ps(a, b); }
+  static V multiply(V a, V b) noexcept { return _mm_mul_ps(a, b); }
   static V divide(V a, V b) noexcept { return _mm_div_ps(a, b); }
   static V divisor(V w) noexcept { return sse2::divisor(w); }
   static V unpackLow(V a, V b) noexcept { return _mm_unpacklo_ps(a, b); }
@@ -2090,6 +2164,10 @@ struct VEXO_DETAIL_ABI FourPoints {
   template <int Lanes>
   static V shuffle(V a, V b) noexcept {
     return _mm_shuffle_ps(a, b, Lanes);
+  }
+  template <int Lanes>
+  static V permute(V a) noexcept {
+    return sse2::permute<Lanes>(a);
   }
   // The 48 bytes of the four points p[0..3], 16 at a time, in three
   // registers, and back.
@@ -2107,14 +2185,173 @@ struct VEXO_DETAIL_ABI FourPoints {
     __builtin_memcpy(bytes + 32, &c, sizeof c);
   }
 };
+// The groups of four from `begin` on, then the last one to three points as
+// one more group, copied out and back, its other lanes zero: every point
+// of a batch takes the same operations.
+template <class Op>
+VEXO_DETAIL_ABI inline void finishGroups(const Op& op, const vec3* in, vec3* out,
+                                         std::size_t begin, std::size_t n) noexcept {
+  const std::size_t done = groups<FourPoints>(op, in, out, begin, n);
+  if (done == n) return;
+  vec3 last[FourPoints::kPoints];
+  for (std::size_t i = done; i < n; ++i) last[i - done] = in[i];
+  groups<FourPoints>(op, last, last, 0, FourPoints::kPoints);
+  for (std::size_t i = done; i < n; ++i) out[i] = last[i - done];
+}
+
+// transformPoint, one point per lane: the four rows, then rows 0..2
+// divided by the divisor of row 3.
+template <class G>
+struct VEXO_DETAIL_ABI ProjectedPoints {
+  using V = typename G::V;
+  V e[16];
+  explicit ProjectedPoints(const mat4& m) noexcept {
+    for (int k = 0; k < 16; ++k) e[k] = G::splat(m.m[k]);
+  }
+  // Row r for w = 1, as in transformPoint: c3*1 is c3, added as it stands.
+  V row(int r, V x, V y, V z) const noexcept {
+    return G::add(G::add(G::add(G::term(e[r], x), G::term(e[4 + r], y)),
+                         G::term(e[8 + r], z)),
+                  e[12 + r]);
+  }
+  void apply(V& a, V& b, V& c) const noexcept {
+    V x, y, z;
+    pointsToLanes<G>(a, b, c, x, y, z);
+    const V d = G::divisor(row(3, x, y, z));
+    lanesToPoints<G>(G::divide(row(0, x, y, z), d), G::divide(row(1, x, y, z), d),
+                     G::divide(row(2, x, y, z), d), a, b, c);
+  }
+};
+
+// Rows 0..2 where the points lie: lane k of register j holds coordinate
+// (4j + k) mod 3 of point (4j + k) div 3, so the lanes of a, b and c are
+// rows (0, 1, 2, 0), (1, 2, 0, 1), (2, 0, 1, 2) of points (0, 0, 0, 1),
+// (1, 1, 2, 2), (2, 3, 3, 3). Each lane gets its point's x, y and z by a
+// shuffle and its row's elements from a register of constants; nothing is
+// transposed. e[j][c] holds column c's elements for the rows of register j.
+template <class G>
+struct VEXO_DETAIL_ABI RowsInPlace {
+  using V = typename G::V;
+  V e[3][4];
+  explicit RowsInPlace(const mat4& m) noexcept {
+    for (int j = 0; j < 3; ++j) {
+      for (int c = 0; c < 4; ++c) {
+        const float* column = m.m + 4 * c;
+        e[j][c] = G::lanes(column[j], column[(j + 1) % 3], column[(j + 2) % 3], column[j]);
+      }
+    }
+  }
+  // (p[i], p[j], q[k], q[l]) in each half, and (p[i], p[j], p[k], p[l]).
+  template <int I, int J, int K, int L>
+  static V pick(V p, V q) noexcept {
+    return G::template shuffle<_MM_SHUFFLE(L, K, J, I)>(p, q);
+  }
+  template <int I, int J, int K, int L>
+  static V pick(V p) noexcept {
+    return G::template permute<_MM_SHUFFLE(L, K, J, I)>(p);
+  }
+  // The three terms of each lane's row, (e0*x + e1*y) + e2*z, for the
+  // registers a, b, c of points x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3.
+  void terms(V& a, V& b, V& c) const noexcept {
+    const V y0z0y1z1 = pick<1, 2, 0, 1>(a, b);
+    const V x2y2x3y3 = pick<2, 3, 1, 2>(b, c);
+    const V ra = sum(0, pick<0, 0, 0, 3>(a), pick<0, 0, 0, 2>(y0z0y1z1),
+                     pick<1, 1, 1, 3>(y0z0y1z1));
+    const V rb = sum(1, pick<3, 3, 2, 2>(a, b), pick<0, 0, 3, 3>(b), pick<1, 1, 0, 0>(b, c));
+    c = sum(2, pick<0, 2, 2, 2>(x2y2x3y3), pick<1, 3, 3, 3>(x2y2x3y3), pick<0, 3, 3, 3>(c));
+    a = ra;
+    b = rb;
+  }
+  V sum(int j, V x, V y, V z) const noexcept {
+    return G::add(G::add(G::term(e[j][0], x), G::term(e[j][1], y)), G::term(e[j][2], z));
+  }
+};
+// transformPoint for a matrix with affineBottomRow: rows 0..2 for w = 1,
+// column 3 added as it stands, each times a 1 the compiler cannot fold,
+// where the division by the divisor 1 was.
+template <class G>
+struct VEXO_DETAIL_ABI AffinePoints : RowsInPlace<G> {
+  using V = typename G::V;
+  V one;
+  explicit AffinePoints(const mat4& m) noexcept : RowsInPlace<G>(m), one(G::splat(1.0f)) {
+    VEXO_DETAIL_OPAQUE(one);
+  }
+  void apply(V& a, V& b, V& c) const noexcept {
+    this->terms(a, b, c);
+    a = G::multiply(G::add(a, this->e[0][3]), one);
+    b = G::multiply(G::add(b, this->e[1][3]), one);
+    c = G::multiply(G::add(c, this->e[2][3]), one);
+  }
+};
+// transformVector: the three terms of rows 0..2.
+template <class G>
+struct VEXO_DETAIL_ABI Directions : RowsInPlace<G> {
+  using RowsInPlace<G>::RowsInPlace;
+  using V = typename G::V;
+  void apply(V& a, V& b, V& c) const noexcept { this->terms(a, b, c); }
+};
 VEXO_DETAIL_ABI inline void transformPoints(const mat4& m, const vec3* in,
                                             vec3* out, std::size_t n) noexcept {
   std::size_t done = 0;
+  if (affineBottomRow(m.m)) {
+#if defined(VEXO_DETAIL_AVX)
+    done = avx::transformAffinePoints(m, in, out, n);
+#endif
+    return finishGroups(AffinePoints<FourPoints>(m), in, out, done, n);
+  }
 #if defined(VEXO_DETAIL_AVX)
   done = avx::transformPoints(m, in, out, n);
 #endif
-  done = transformGroups<FourPoints>(m, in, out, done, n);
-  for (std::size_t i = done; i < n; ++i) out[i] = transformPoint(m, in[i]);
+  finishGroups(ProjectedPoints<FourPoints>(m), in, out, done, n);
+}
+
+// ------------------------------ transformVectors
+VEXO_DETAIL_ABI inline void transformVectors(const mat4& m, const vec3* in,
+                                             vec3* out, std::size_t n) noexcept {
+  std::size_t done = 0;
+#if defined(VEXO_DETAIL_AVX)
+  done = avx::transformVectors(m, in, out, n);
+#endif
+  finishGroups(Directions<FourPoints>(m), in, out, done, n);
+}
+
+// ------------------------------ rotate, the batch
+// quat::rotate, one vector per lane: p = q * (v, 0), then p * conjugate(q),
+// each component summed in the order of quat::operator*, a subtracted
+// product subtracted. The terms by v's w = 0 depend on q alone and are
+// formed once, as the scalar formula forms them (x*0 is a signed zero, or
+// NaN for an infinite or NaN x).
+template <class G>
+struct VEXO_DETAIL_ABI Rotation {
+  using V = typename G::V;
+  V x, y, z, w, cx, cy, cz, xw, yw, zw, ww;
+  explicit Rotation(const quat& q) noexcept
+      : x(G::splat(q.x)), y(G::splat(q.y)), z(G::splat(q.z)), w(G::splat(q.w)),
+        cx(G::splat(-q.x)), cy(G::splat(-q.y)), cz(G::splat(-q.z)),
+        xw(G::splat(detail::term(q.x, 0.0f))), yw(G::splat(detail::term(q.y, 0.0f))),
+        zw(G::splat(detail::term(q.z, 0.0f))), ww(G::splat(detail::term(q.w, 0.0f))) {}
+  void apply(V& a, V& b, V& c) const noexcept {
+    V vx, vy, vz;
+    pointsToLanes<G>(a, b, c, vx, vy, vz);
+    const auto t = [](V p, V q) { return G::term(p, q); };
+    const V px = G::subtract(G::add(G::add(t(w, vx), xw), t(y, vz)), t(z, vy));
+    const V py = G::add(G::add(G::subtract(t(w, vy), t(x, vz)), yw), t(z, vx));
+    const V pz = G::add(G::subtract(G::add(t(w, vz), t(x, vy)), t(y, vx)), zw);
+    const V pw = G::subtract(G::subtract(G::subtract(ww, t(x, vx)), t(y, vy)), t(z, vz));
+    // p * (cx, cy, cz, w)
+    lanesToPoints<G>(G::subtract(G::add(G::add(t(pw, cx), t(px, w)), t(py, cz)), t(pz, cy)),
+                     G::add(G::add(G::subtract(t(pw, cy), t(px, cz)), t(py, w)), t(pz, cx)),
+                     G::add(G::subtract(G::add(t(pw, cz), t(px, cy)), t(py, cx)), t(pz, w)),
+                     a, b, c);
+  }
+};
+VEXO_DETAIL_ABI inline void rotate(const quat& q, const vec3* in, vec3* out,
+                                   std::size_t n) noexcept {
+  std::size_t done = 0;
+#if defined(VEXO_DETAIL_AVX)
+  done = avx::rotate(q, in, out, n);
+#endif
+  finishGroups(Rotation<FourPoints>(q), in, out, done, n);
 }
 
 // ------------------------------ Inverses
@@ -2453,7 +2690,12 @@ struct VEXO_DETAIL_ABI EightPoints {
   static constexpr std::size_t kPoints = 8;
   static V splat(float f) noexcept { return avx::splat(f); }
   static V term(V a, V b) noexcept { return avx::term(a, b); }
+  static V lanes(float a, float b, float c, float d) noexcept {
+    return V{a, b, c, d, a, b, c, d};
+  }
   static V add(V a, V b) noexcept { return a + b; }
+  static V subtract(V a, V b) noexcept { return a - b; }
+  static V multiply(V a, V b) noexcept { return a * b; }
   static V divide(V a, V b) noexcept { return a / b; }
   // w where |w| > DEGENERACY_THRESHOLD, 1 elsewhere, as sse2::divisor.
   static V divisor(V w) noexcept {
@@ -2473,6 +2715,10 @@ struct VEXO_DETAIL_ABI EightPoints {
     return __builtin_shufflevector(a, b, L & 3, (L >> 2) & 3, 8 + ((L >> 4) & 3),
                                    8 + ((L >> 6) & 3), 4 + (L & 3), 4 + ((L >> 2) & 3),
                                    12 + ((L >> 4) & 3), 12 + ((L >> 6) & 3));
+  }
+  template <int L>
+  static V permute(V a) noexcept {
+    return shuffle<L>(a, a);
   }
   // The insert builtin lets g++ fold the second load into it.
   static V halves(__m128 low, __m128 high) noexcept {
@@ -2498,7 +2744,19 @@ struct VEXO_DETAIL_ABI EightPoints {
 };
 VEXO_DETAIL_ABI inline std::size_t transformPoints(const mat4& m, const vec3* in,
                                                    vec3* out, std::size_t n) noexcept {
-  return sse2::transformGroups<EightPoints>(m, in, out, 0, n);
+  return sse2::groups<EightPoints>(sse2::ProjectedPoints<EightPoints>(m), in, out, 0, n);
+}
+VEXO_DETAIL_ABI inline std::size_t transformAffinePoints(const mat4& m, const vec3* in,
+                                                         vec3* out, std::size_t n) noexcept {
+  return sse2::groups<EightPoints>(sse2::AffinePoints<EightPoints>(m), in, out, 0, n);
+}
+VEXO_DETAIL_ABI inline std::size_t transformVectors(const mat4& m, const vec3* in,
+                                                    vec3* out, std::size_t n) noexcept {
+  return sse2::groups<EightPoints>(sse2::Directions<EightPoints>(m), in, out, 0, n);
+}
+VEXO_DETAIL_ABI inline std::size_t rotate(const quat& q, const vec3* in, vec3* out,
+                                          std::size_t n) noexcept {
+  return sse2::groups<EightPoints>(sse2::Rotation<EightPoints>(q), in, out, 0, n);
 }
 }  // namespace avx
 #endif  // VEXO_DETAIL_AVX

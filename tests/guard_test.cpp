@@ -5,8 +5,9 @@
 // at once, inside the operation that made it; the handler below names the
 // operation and the object before the process dies. Results are built in
 // guarded memory too, where the compiler builds them in place (a mat4 or a
-// ray, returned through memory). mat4::transformPoints runs on arrays of 0
-// to 20 points laid out the same way, in place and into a second array.
+// ray, returned through memory). The batches (mat4::transformPoints,
+// transformVectors, the batch quat::rotate) run on arrays of 0 to 20 points
+// laid out the same way, in place and into a second array.
 //
 // Each call("type.member", ...) below is one overload of one operation, run
 // with the argument values of each of its .with(...). guard_covered.py
@@ -370,12 +371,14 @@ TEST(Guard, Mat4Operations) {
   call("mat4.normalMatrix", [](const mat4& m) { return m.normalMatrix(); }).with(kAffine);
 }
 
-// transformPoints on arrays of n points, n from 0 to 20, both edges, in
-// place and from one array into another; every point gets transformPoint's
-// bits, and nothing around the arrays is touched (before or after them is
-// a guard page). The batch works in groups of 8 or 4 and finishes one by
-// one, so these take every mix of groups and the rest.
-bool TransformsArrays(const mat4& m) {
+// A batch on arrays of n points, n from 0 to 20, both edges, in place and
+// from one array into another; every point gets the single call's bits,
+// and nothing around the arrays is touched (before or after them is a
+// guard page). The batches work in groups of 8 or 4 and finish with one
+// more group for the last points, so these take every mix of groups and
+// the rest.
+template <class Batch, class Single>
+bool BatchesArrays(Batch batch, Single single) {
   bool same = true;
   for (const Edge edge : {Edge::kEnd, Edge::kStart}) {
     for (std::size_t n = 0; n <= 20; ++n) {
@@ -383,7 +386,7 @@ bool TransformsArrays(const mat4& m) {
       for (std::size_t i = 0; i < n; ++i) {
         const float f = static_cast<float>(i);
         points[i] = vec3(0.37f * f - 3.0f, 2.0f - 0.11f * f, -1.0f - 0.5f * f);
-        want[i] = m.transformPoint(points[i]);
+        want[i] = single(points[i]);
       }
       const Guarded<vec3> in(n, vec3(), edge, "the input array");
       const Guarded<vec3> out(n, vec3(-1, -1, -1), edge, "the output array");
@@ -391,8 +394,8 @@ bool TransformsArrays(const mat4& m) {
       std::copy(points, points + n, in.data());
       std::copy(points, points + n, inPlace.data());
       Barrier();
-      m.transformPoints(in.data(), out.data(), n);
-      m.transformPoints(inPlace.data(), inPlace.data(), n);
+      batch(static_cast<const vec3*>(in.data()), out.data(), n);
+      batch(static_cast<const vec3*>(inPlace.data()), inPlace.data(), n);
       for (std::size_t i = 0; i < n; ++i) {
         const bool ok = std::memcmp(&out.data()[i], &want[i], sizeof(vec3)) == 0 &&
                         std::memcmp(&inPlace.data()[i], &want[i], sizeof(vec3)) == 0;
@@ -404,9 +407,28 @@ bool TransformsArrays(const mat4& m) {
   return same;
 }
 
+// The projection, whose points divide by w, and the affine matrix, whose
+// batch multiplies by 1 instead.
 TEST(Guard, Mat4TransformPoints) {
-  call("mat4.transformPoints", [](const mat4& m) { return TransformsArrays(m); })
-      .with(kViewProjection);
+  call("mat4.transformPoints", [](const mat4& m) {
+    return BatchesArrays(
+        [&](const vec3* in, vec3* out, std::size_t n) { m.transformPoints(in, out, n); },
+        [&](const vec3& p) { return m.transformPoint(p); });
+  })
+      .with(kViewProjection)
+      .with(kAffine);
+}
+
+TEST(Guard, Batches) {
+  call("mat4.transformVectors", [](const mat4& m) {
+    return BatchesArrays(
+        [&](const vec3* in, vec3* out, std::size_t n) { m.transformVectors(in, out, n); },
+        [&](const vec3& v) { return m.transformVector(v); });
+  }).with(kAffine);
+  call("quat.rotate", [](const quat& q) {
+    return BatchesArrays([&](const vec3* in, vec3* out, std::size_t n) { q.rotate(in, out, n); },
+                         [&](const vec3& v) { return q.rotate(v); });
+  }).with(kR);
 }
 
 TEST(Guard, Quat) {

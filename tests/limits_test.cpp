@@ -1,6 +1,7 @@
 // Where the guarantees hold: the magnitudes past which squares overflow,
-// what lookAt needs of `up`, the overlaps transformPoints allows, default
-// values, and the floating-point environment check.
+// what lookAt needs of `up`, the overlaps the batches allow, default
+// values, the floating-point environment check, and the batches under
+// flush-to-zero and denormals-are-zero.
 #include <cfenv>
 #include <cstdint>
 #include <cstring>
@@ -91,6 +92,51 @@ TEST(Limits, TransformPointsWithTheMatrixInsideItsOutput) {
   }
 }
 
+// The batches copy their matrix or quaternion before the first write too:
+// each lies over points 4..9 of the output.
+TEST(Limits, BatchesWithTheirOperandInsideTheOutput) {
+  const mat4 affine = mat4::translate(1, -2, 3) * mat4::rotate(vec3(1, 2, 3), 0.7f) *
+                      mat4::scale(2, 0.5f, 1.5f);
+  const quat q(0.18257418f, 0.36514837f, 0.5477226f, 0.73029674f);
+  vec3 points[21];
+  for (int i = 0; i < 21; ++i) {
+    const float f = static_cast<float>(i);
+    points[i] = vec3(f - 10, 0.5f * f, 3 - f);
+  }
+  alignas(16) unsigned char storage[sizeof points];
+  vec3* out = reinterpret_cast<vec3*>(storage);
+  unsigned char* over = storage + 4 * sizeof(vec3);
+  const struct {
+    const char* name;
+    void (*batch)(const mat4&, const quat&, unsigned char*, const vec3*, vec3*);
+    vec3 (*single)(const mat4&, const quat&, const vec3&);
+  } batches[] = {
+      {"transformPoints, affine",
+       [](const mat4& m, const quat&, unsigned char* at, const vec3* in, vec3* o) {
+         (new (at) mat4(m))->transformPoints(in, o, 21);
+       },
+       [](const mat4& m, const quat&, const vec3& p) { return m.transformPoint(p); }},
+      {"transformVectors",
+       [](const mat4& m, const quat&, unsigned char* at, const vec3* in, vec3* o) {
+         (new (at) mat4(m))->transformVectors(in, o, 21);
+       },
+       [](const mat4& m, const quat&, const vec3& v) { return m.transformVector(v); }},
+      {"quat::rotate",
+       [](const mat4&, const quat& r, unsigned char* at, const vec3* in, vec3* o) {
+         (new (at) quat(r))->rotate(in, o, 21);
+       },
+       [](const mat4&, const quat& r, const vec3& v) { return r.rotate(v); }},
+  };
+  for (const auto& b : batches) {
+    SCOPED_TRACE(b.name);
+    b.batch(affine, q, over, points, out);
+    for (int i = 0; i < 21; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_TRUE(SameBits(out[i], b.single(affine, q, points[i])));
+    }
+  }
+}
+
 // Plain defaults: +0 in every component (a -0 would change sums with it).
 TEST(Limits, DefaultValuesArePositiveZero) {
   EXPECT_TRUE(SameBits(vec3(), vec3(0, 0, 0)));
@@ -162,5 +208,73 @@ TEST(Limits, FloatEnvironmentCurrent) {
   }
 #endif
 }
+
+#if defined(__x86_64__)
+// The batches and their single calls on the same inputs, in a function of
+// its own: the compiler orders nothing by the control register, but it
+// keeps a call that writes memory on its side of the _mm_setcsr calls
+// around it, and the inputs reach it through an asm it cannot see
+// through, so nothing is folded at compile time either.
+struct FlushCase {
+  mat4 affine, general;
+  quat q;
+  vec3 points[21];
+};
+__attribute__((noinline)) void BatchesAndSingles(const FlushCase* c, vec3 (*got)[21],
+                                                 vec3 (*want)[21]) {
+  __asm__("" : "+r"(c));
+  c->affine.transformPoints(c->points, got[0], 21);
+  c->general.transformPoints(c->points, got[1], 21);
+  c->general.transformVectors(c->points, got[2], 21);
+  c->q.rotate(c->points, got[3], 21);
+  for (int i = 0; i < 21; ++i) {
+    want[0][i] = c->affine.transformPoint(c->points[i]);
+    want[1][i] = c->general.transformPoint(c->points[i]);
+    want[2][i] = c->general.transformVector(c->points[i]);
+    want[3][i] = c->q.rotate(c->points[i]);
+  }
+}
+
+// Under flush-to-zero and denormals-are-zero every batch gives the bits of
+// its single call. The affine batch's multiplication by 1 stands in for the
+// division by 1 there too: 1.5 * 2^-126 plus a translation of -2^-126 is the
+// subnormal 2^-127, which flush-to-zero flushes as the sum is formed, and
+// denormals-are-zero as the division by 1 (or the multiplication) reads it.
+// A batch that skipped the division would keep it.
+TEST(Limits, BatchesUnderFlushToZeroAndDenormalsAreZero) {
+  const float smallest = FromBits(0x00800000);  // 2^-126
+  const float point = FromBits(0x00C00000);     // 1.5 * 2^-126
+  FlushCase c;
+  c.affine = mat4::translate(-smallest, -smallest, -smallest);
+  c.general = mat4::translate(1, 2, 3) * mat4::scale(smallest, 1, 0.5f);
+  c.general.at(0, 3) = 0.25f;  // w = 0.25x + 1: divided
+  c.q = quat(0.5f, -0.5f, 0.5f, 0.5f);
+  for (vec3& p : c.points) p = vec3(point, point, point);
+  c.points[5] = vec3(smallest, FromBits(0x00000001), -point);
+  c.points[17] = vec3(FromBits(0x80400000), smallest, 1);
+  const struct {
+    unsigned bits;
+    std::uint32_t affineX;  // of the points other than 5 and 17
+  } modes[] = {{0, 0x00400000}, {0x8000, 0}, {0x0040, 0}, {0x8040, 0}};
+  const char* const names[] = {"affine transformPoints", "transformPoints",
+                                "transformVectors", "quat::rotate"};
+  const EnvironmentChange restore;
+  const unsigned csr = _mm_getcsr();
+  for (const auto& mode : modes) {
+    SCOPED_TRACE(mode.bits);
+    vec3 got[4][21], want[4][21];
+    _mm_setcsr(csr | mode.bits);
+    BatchesAndSingles(&c, got, want);
+    _mm_setcsr(csr);
+    for (int b = 0; b < 4; ++b) {
+      for (int i = 0; i < 21; ++i) {
+        EXPECT_TRUE(SameBits(got[b][i], want[b][i])) << names[b] << ", point " << i;
+      }
+    }
+    const float x = FromBits(mode.affineX);
+    EXPECT_TRUE(SameBits(got[0][0], vec3(x, x, x)));
+  }
+}
+#endif
 
 }  // namespace

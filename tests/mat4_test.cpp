@@ -1,8 +1,10 @@
-// mat4: storage, builders, operator* and transformPoint.
+// mat4: storage, builders, operator*, transformPoint and the batches.
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "support.hpp"
 
@@ -411,6 +413,88 @@ TEST(Mat4, TransformPointsMatchesTransformPoint) {
       }
     }
   }
+}
+
+// Points for the batches: kRowSums[0]'s (whose row sums tell every other
+// order apart), signed zeros, an infinity and NaN, a huge coordinate, and
+// distinct ordinary values, so that a point moved to another lane shows.
+void BatchPoints(vec3 (&points)[21]) {
+  points[0] = Vec3Bits(kRowSums[0].v[0], kRowSums[0].v[1], kRowSums[0].v[2]);
+  points[1] = vec3(-0.0f, -0.0f, -0.0f);
+  points[2] = vec3(kInf, 1, 2);
+  points[3] = vec3(0.5f, kNaN, -1);
+  points[4] = vec3(3e38f, -0.0f, 1);
+  points[5] = vec3(0, 0, 0);
+  for (int i = 6; i < 21; ++i) {
+    const float f = static_cast<float>(i);
+    points[i] = vec3(f * 0.37f - 3.0f, 2.0f - f * 0.11f, f * f * 0.013f);
+  }
+}
+
+// A bottom row of +-0, +-0, +-0, 1 in any mix of signs gives w = 1 (NaN for
+// the infinite and NaN points), and the batch then multiplies by 1 where
+// transformPoint divides by 1: the bits must be the same. Any other bottom
+// row must be divided by: each near miss below changes w, so a batch that
+// took it for affine would come out undivided. Whether the batch recognises
+// a row shows only in its speed (a row it misses still divides by w = 1),
+// so the recognition is checked by itself.
+TEST(Mat4, TransformPointsAffineTable) {
+  struct BottomRow {
+    float row[4];
+    bool affine;
+  };
+  std::vector<BottomRow> rows;
+  for (int signs = 0; signs < 8; ++signs) {
+    const auto zero = [&](int bit) { return (signs & bit) != 0 ? -0.0f : 0.0f; };
+    rows.push_back({{zero(1), zero(2), zero(4), 1}, true});
+  }
+  const float tiny = FromBits(0x3A800000);  // 2^-10
+  const BottomRow nearMisses[] = {
+      {{tiny, 0, 0, 1}, false},  {{0, -tiny, 0, 1}, false},
+      {{0, 0, tiny, 1}, false},  {{FromBits(1), 0, 0, 1}, false},  // w = 1 + 2^-149 * 3e38
+      {{0, 0, 0, FromBits(0x3F800001)}, false}, {{0, 0, 0, -1}, false},
+      {{0, 0, 0, 0}, false},     {{kNaN, 0, 0, 1}, false},
+  };
+  rows.insert(rows.end(), std::begin(nearMisses), std::end(nearMisses));
+  vec3 points[21];
+  BatchPoints(points);
+  for (const BottomRow& r : rows) {
+    SCOPED_TRACE(::testing::Message() << "bottom row " << Show(r.row[0]) << ", "
+                                      << Show(r.row[1]) << ", " << Show(r.row[2]) << ", "
+                                      << Show(r.row[3]));
+    mat4 m = MatBits(kRowSums[0].m);
+    for (int c = 0; c < 4; ++c) m.at(c, 3) = r.row[c];
+    EXPECT_EQ(vexo::detail::affineBottomRow(m.m), r.affine);
+    EXPECT_TRUE(BatchGivesSingleBits(
+        points, [&](const vec3* in, vec3* out, std::size_t n) { m.transformPoints(in, out, n); },
+        [&](const vec3& p) { return m.transformPoint(p); }));
+  }
+  // Through a translation the infinite point keeps its infinity where the
+  // row has a 1 for it, and is NaN (0 * inf) elsewhere, as the divide gives.
+  const mat4 t = mat4::translate(1, 2, 3);
+  vec3 out[1];
+  t.transformPoints(&points[2], out, 1);
+  EXPECT_TRUE(SameBits(out[0], vec3(kInf, kNaN, kNaN)));
+}
+
+// The batch of directions: the three terms of each row, as transformVector.
+// Column 3 holds NaN in one matrix, which no result may see; the identity
+// keeps the -0 point's signs, which a fourth term at(3,r)*0 would turn +0.
+TEST(Mat4, TransformVectorsTable) {
+  const mat4 matrices[] = {MatBits(kRowSums[1].m), mat4::identity(),
+                           mat4::translate(kNaN, kInf, 1),
+                           mat4::perspective(vexo::radians(90), 1, 1, 3)};
+  vec3 points[21];
+  BatchPoints(points);
+  for (const mat4& m : matrices) {
+    SCOPED_TRACE(&m - matrices);
+    EXPECT_TRUE(BatchGivesSingleBits(
+        points, [&](const vec3* in, vec3* out, std::size_t n) { m.transformVectors(in, out, n); },
+        [&](const vec3& v) { return m.transformVector(v); }));
+  }
+  vec3 out[1];
+  mat4::identity().transformVectors(&points[1], out, 1);
+  EXPECT_TRUE(SameBits(out[0], vec3(-0.0f, -0.0f, -0.0f)));
 }
 
 TEST(Mat4, FromColumnsAndColumnKeepEveryElement) {

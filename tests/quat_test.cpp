@@ -1,6 +1,8 @@
-// quat: construction, product, rotation, normalization, slerp, and the
-// operations built on them: dot, inverse, equality, nlerp, fromTo, fromMat4.
+// quat: construction, product, rotation (one vector and a batch),
+// normalization, slerp, and the operations built on them: dot, inverse,
+// equality, nlerp, fromTo, fromMat4.
 #include <new>
+#include <vector>
 
 #include "support.hpp"
 
@@ -57,6 +59,47 @@ TEST(Quat, ProductAndRotateSumInOrder) {
     EXPECT_TRUE(SameBits(a.rotate(vec3(b.x, b.y, b.z)),
                          Vec3Bits(c.rotated[0], c.rotated[1], c.rotated[2])));
   }
+}
+
+// The batch rotation, rotate(in, out, n), against the single rotate for
+// each of kProducts' quaternions and some of their own: the vectors are
+// kProducts' (so each quaternion meets its own pair, whose zero terms
+// decide a sign, at index k, k + 8 and k + 16: in a group of 8, of 4, and
+// among the last ones), then signed zeros, an infinity and NaN. An
+// infinite component of the quaternion makes its x*0 terms NaN, and every
+// result NaN.
+TEST(Quat, RotateBatchTable) {
+  vec3 vectors[21];
+  for (int i = 0; i < 21; ++i) {
+    const auto& b = kProducts[i % 8].b;
+    vectors[i] = Vec3Bits(b[0], b[1], b[2]);
+  }
+  vectors[9] = vec3(-0.0f, -0.0f, -0.0f);
+  vectors[10] = vec3(0, 0, 0);
+  vectors[11] = vec3(kInf, 1, -2);
+  vectors[13] = vec3(0.5f, kNaN, 3);
+  std::vector<quat> quats;
+  for (const auto& c : kProducts) quats.push_back(QuatBits(c.a[0], c.a[1], c.a[2], c.a[3]));
+  quats.push_back(quat());
+  quats.push_back(quat(-0.0f, 0.6f, -0.0f, 0.8f));
+  quats.push_back(quat(0, 0, kInf, 1));
+  for (const quat& q : quats) {
+    SCOPED_TRACE(::testing::Message() << "quaternion " << &q - quats.data());
+    EXPECT_TRUE(BatchGivesSingleBits(
+        vectors, [&](const vec3* in, vec3* out, std::size_t n) { q.rotate(in, out, n); },
+        [&](const vec3& v) { return q.rotate(v); }));
+  }
+  // The pinned rotations of kProducts, each in the last group.
+  for (const auto& c : kProducts) {
+    const auto& b = c.b;
+    const vec3 v[1] = {Vec3Bits(b[0], b[1], b[2])};
+    vec3 out[1];
+    QuatBits(c.a[0], c.a[1], c.a[2], c.a[3]).rotate(v, out, 1);
+    EXPECT_TRUE(SameBits(out[0], Vec3Bits(c.rotated[0], c.rotated[1], c.rotated[2])));
+  }
+  vec3 out[1];
+  quat(0, 0, kInf, 1).rotate(vectors, out, 1);
+  EXPECT_TRUE(SameBits(out[0], vec3(kNaN, kNaN, kNaN)));
 }
 
 TEST(Quat, Conjugate) {

@@ -190,6 +190,47 @@ constexpr ProductCase kProducts[] = {
      {0x00000000, 0x00000000, 0xBF800000}},
 };
 
+// A batch against its single call: batch(in, out, n) on the first n of the
+// 21 points, into a second array and in place, must give each point the
+// bits of single(point) and write nothing past the n-th. n = 21 takes two
+// groups of 8, one of 4 and one point left over; 15 a group of 8, one of 4
+// and three left over; 3 only the last group (without AVX the groups of 8
+// are two of 4).
+template <class Batch, class Single>
+::testing::AssertionResult BatchGivesSingleBits(const vexo::vec3 (&points)[21], Batch batch,
+                                                Single single) {
+  const float untouched = FromBits(0x12345678);
+  const auto same = [](const vexo::vec3& a, const vexo::vec3& b) {
+    return SameFloat(a.x, b.x) && SameFloat(a.y, b.y) && SameFloat(a.z, b.z);
+  };
+  const auto show = [](const vexo::vec3& v) {
+    return "(" + Show(v.x) + ", " + Show(v.y) + ", " + Show(v.z) + ")";
+  };
+  for (const std::size_t n : {std::size_t{21}, std::size_t{15}, std::size_t{3}}) {
+    vexo::vec3 in[21], out[22], inPlace[22];
+    for (std::size_t i = 0; i < 22; ++i) {
+      out[i] = inPlace[i] = vexo::vec3(untouched, untouched, untouched);
+      if (i < 21) in[i] = points[i];
+      if (i < n) inPlace[i] = points[i];
+    }
+    batch(static_cast<const vexo::vec3*>(in), out, n);
+    batch(static_cast<const vexo::vec3*>(inPlace), inPlace, n);
+    for (const auto* result : {&out, &inPlace}) {
+      const char* how = result == &out ? "into another array" : "in place";
+      for (std::size_t i = 0; i <= n && i < 22; ++i) {
+        const vexo::vec3 want =
+            i < n ? single(points[i]) : vexo::vec3(untouched, untouched, untouched);
+        if (!same((*result)[i], want)) {
+          return ::testing::AssertionFailure()
+                 << n << " points " << how << ", point " << i << ": got "
+                 << show((*result)[i]) << ", want " << show(want);
+        }
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 }  // namespace vexo_test
 
 #endif  // VEXO_TESTS_SUPPORT_HPP

@@ -137,6 +137,44 @@ def _transform_points(r):
     return [c for p in out for c in p]
 
 
+def _direction(r):
+    """A vector, one time in four of signed zeros."""
+    v = Vec3(r)
+    if r.below(4) != 0:
+        return v
+    signs = r.below(8)
+    return tuple(-0.0 if signs & bit else 0.0 for bit in (1, 2, 4))
+
+
+def _batch_21_and_5(r, vector, batch):
+    """21 vectors into another array, then 5 in place."""
+    into_other = [vector(r) for _ in range(21)]
+    in_place = [vector(r) for _ in range(5)]
+    return [c for v in batch(into_other) + batch(in_place) for c in v]
+
+
+def _transform_points_affine(r):
+    m = Mat4(r)
+    signs = r.below(8)
+    for c in range(3):  # the bottom row's zeros, then 1
+        m[c * 4 + 3] = -0.0 if signs & (1 << c) else 0.0
+    m[15] = 1.0
+    if r.below(4) == 0:  # a near miss
+        c = r.below(4)
+        m[c * 4 + 3] = Float(r)
+    return _batch_21_and_5(r, Vec3, lambda points: model.mat4_transform_points(m, points))
+
+
+def _transform_vectors(r):
+    m = Mat4(r)
+    return _batch_21_and_5(r, _direction, lambda vectors: model.mat4_transform_vectors(m, vectors))
+
+
+def _rotate_batch(r):
+    q = NearUnit(r) if r.below(2) == 0 else Quat(r)
+    return _batch_21_and_5(r, _direction, lambda vectors: model.quat_rotate_all(q, vectors))
+
+
 def _transform_point(r):
     m = Mat4(r)
     if r.below(2) == 0:
@@ -460,6 +498,8 @@ CASES = [
     ("mat4.rotate", CASES_EACH, 10, _two(Vec3, Float, model.mat4_rotate)),
     ("mat4.fromQuat", CASES_EACH, 9, _from_quat),
     ("mat4.transformPoints", 2000, 140, _transform_points),
+    ("mat4.transformPoints/affine", 2000, 140, _transform_points_affine),
+    ("mat4.transformVectors", 2000, 100, _transform_vectors),
     ("mat4.column", CASES_EACH, 14, _columns),
     ("mat4.operator*", CASES_EACH, 38, _mat4_products),
     ("mat4.transposed", CASES_EACH, 14, _one(Mat4, model.mat4_transposed)),
@@ -477,6 +517,7 @@ CASES = [
     ("quat.conjugate", CASES_EACH, 3, _one(Quat, model.quat_conjugate)),
     ("quat.operator*", CASES_EACH, 11, _operator_mul),
     ("quat.rotate", CASES_EACH, 9, _rotate),
+    ("quat.rotate/batch", 2000, 230, _rotate_batch),
     ("quat.slerp", CASES_EACH, 7, _interpolation(model.quat_slerp)),
     ("approxEqual", CASES_EACH, 30, _approx_equal),
     ("ulpDistance", CASES_EACH, 2, _ulp_distance),

@@ -508,6 +508,10 @@ def mat4_transform_vector(m, v):
     """The first three terms of each of rows 0..2; at(3, r)*0 not added."""
     return tuple(add(add(mul(m[r], v[0]), mul(m[4 + r], v[1])), mul(m[8 + r], v[2]))
                  for r in range(3))
+def mat4_transform_vectors(m, vectors):
+    return [mat4_transform_vector(m, v) for v in vectors]
+
+
 # Inverses: a(c, r) is m[c*4 + r]. The 2x2 minors of rows i < j in columns
 # 0 and 1 (s) and in columns 2 and 3 (t).
 _ROW_PAIRS = ((0, 1), (0, 2), (0, 3), (1, 2), (1, 3), (2, 3))
@@ -648,6 +652,10 @@ def quat_mul(a, b):
 def quat_rotate(q, v):
     r = quat_mul(quat_mul(q, (v[0], v[1], v[2], 0.0)), quat_conjugate(q))
     return (r[0], r[1], r[2])
+
+
+def quat_rotate_all(q, vectors):
+    return [quat_rotate(q, v) for v in vectors]
 
 
 def quat_slerp(a, b, t):

@@ -15,6 +15,10 @@ v * s). Nothing inside namespace detail counts. Not operations:
     nothing; the default values are on the constants line;
   * at() and data(): they hand out references into the storage, which
     every operation on a matrix reads through anyway.
+A line named operation/part digests a further part of an operation beside
+its own line (an overload, or inputs that take a path of their own), so
+that adding it changes no line there was; it must name an operation, and
+be in all three places.
 """
 
 import argparse
@@ -196,6 +200,12 @@ def _header_declarations(text):
     return overloads, constants
 
 
+def operation_of(line_name):
+    """The operation a digest line belongs to: operation/part belongs to
+    operation."""
+    return line_name.split("/", 1)[0]
+
+
 def probe_names(text):
     return re.findall(r'\b(?:Run|Print)\("([^"]+)"', text)
 
@@ -216,10 +226,12 @@ def problems(header_text, probe_text, model_names, digest_text,
               ("digest.py", list(model_names)),
               ("digest.txt", digest_names(digest_text))]
     lines = operations | NOT_OPERATION_LINES
+    parts = {n for _, names in places for n in names
+             if n != operation_of(n) and operation_of(n) in operations}
     for place, names in places:
-        for name in sorted(lines - set(names)):
+        for name in sorted((lines | parts) - set(names)):
             found.append("%s is missing from %s" % (name, place))
-        for name in sorted(set(names) - lines):
+        for name in sorted(set(names) - lines - parts):
             found.append("%s in %s is no operation of the header" % (name, place))
         for name in sorted({n for n in names if names.count(n) > 1}):
             found.append("%s appears more than once in %s" % (name, place))

@@ -160,6 +160,16 @@ mat4 AffineOrAny(Rng& rng) {
   return m;
 }
 
+// A vector, one time in four of signed zeros, so that many row sums and
+// products are sums of zeros, where a term more or less changes a sign.
+vec3 Direction(Rng& rng) {
+  const vec3 v = Vec3(rng);
+  if (rng.below(4) != 0) return v;
+  const std::uint32_t signs = rng.below(8);
+  return vec3((signs & 1) != 0 ? -0.0f : 0.0f, (signs & 2) != 0 ? -0.0f : 0.0f,
+              (signs & 4) != 0 ? -0.0f : 0.0f);
+}
+
 // Unit quaternions whose components are exact, a few ulps off in each
 // component, so that pairs of them reach both branches of slerp.
 const float kUnitParts[][4] = {
@@ -307,6 +317,19 @@ class Digest {
   std::vector<std::uint32_t> in_, out_;
 };
 
+// 21 vectors into another array (the 8-lane and the 4-lane loop, and the
+// last group after each), then 5 in place, through one batch.
+template <typename Batch>
+void Batch21And5(Rng& r, Digest& d, vec3 (*vector)(Rng&), Batch batch) {
+  vec3 in[21], out[21];
+  for (vec3& v : in) v = vector(r);
+  batch(in, out, 21);
+  for (const vec3& v : out) d.add(v);
+  for (int i = 0; i < 5; ++i) in[i] = vector(r);
+  batch(in, in, 5);
+  for (int i = 0; i < 5; ++i) d.add(in[i]);
+}
+
 // The generator of each operation is seeded with FNV-1a of its name, so an
 // operation added or removed changes no other line.
 constexpr std::uint64_t Seed(const char* name) {
@@ -445,9 +468,11 @@ void FmaCaller(Rng& r, Digest& d) { VEXO_PROBE_FMA_CALLER_BODY }
 // batch whose array and length (a multiple of every group size) the compiler
 // knows must not draw loop-bound warnings from it.
 vec3 probeBatch[4096];
-void probeBatchOfKnownLength(const mat4& m);
-void probeBatchOfKnownLength(const mat4& m) {
+void probeBatchOfKnownLength(const mat4& m, const quat& q);
+void probeBatchOfKnownLength(const mat4& m, const quat& q) {
   m.transformPoints(probeBatch, probeBatch, 4096);
+  m.transformVectors(probeBatch, probeBatch, 4096);
+  q.rotate(probeBatch, probeBatch, 4096);
 }
 
 // The fuzz mode's floating-point environments: "default", or one or more
@@ -694,6 +719,28 @@ int main(int argc, char** argv) {
     m.transformPoints(points, points, 5);
     for (int i = 0; i < 5; ++i) d.add(points[i]);
   });
+  // Affine matrices, whose batch multiplies by 1 where transformPoint
+  // divides by w = 1: the bottom row's zeros of either sign, and one case
+  // in four a near miss, one of its elements any float, which must divide.
+  Run("mat4.transformPoints/affine", 2000, [](Rng& r, Digest& d) {
+    mat4 m = Mat4(r);
+    const std::uint32_t signs = r.below(8);
+    for (int c = 0; c < 3; ++c) m.at(c, 3) = (signs & (1u << c)) != 0 ? -0.0f : 0.0f;
+    m.at(3, 3) = 1;
+    if (r.below(4) == 0) {
+      const int c = static_cast<int>(r.below(4));
+      m.at(c, 3) = Float(r);
+    }
+    Batch21And5(r, d, Vec3, [&](const vec3* in, vec3* out, std::size_t n) {
+      m.transformPoints(in, out, n);
+    });
+  });
+  Run("mat4.transformVectors", 2000, [](Rng& r, Digest& d) {
+    const mat4 m = Mat4(r);
+    Batch21And5(r, d, Direction, [&](const vec3* in, vec3* out, std::size_t n) {
+      m.transformVectors(in, out, n);
+    });
+  });
   Run("mat4.column", kCases, [](Rng& r, Digest& d) {
     const mat4 m = d.in(Mat4(r));
     for (int c = 0; c < 4; ++c) d.add(m.column(c));
@@ -748,6 +795,14 @@ int main(int argc, char** argv) {
   Run("quat.rotate", kCases, [](Rng& r, Digest& d) {
     const quat q = d.in(r.below(2) == 0 ? NearUnit(r) : Quat(r));
     d.add(q.rotate(d.in(Vec3(r))));
+  });
+  // The batch rotation, signed zeros among the vectors: the zero terms
+  // decide their signs.
+  Run("quat.rotate/batch", 2000, [](Rng& r, Digest& d) {
+    const quat q = r.below(2) == 0 ? NearUnit(r) : Quat(r);
+    Batch21And5(r, d, Direction, [&](const vec3* in, vec3* out, std::size_t n) {
+      q.rotate(in, out, n);
+    });
   });
   Run("quat.slerp", kCases, [](Rng& r, Digest& d) {
     quat a, b;
