@@ -907,6 +907,105 @@ void RegisterCglm() {
   });
 }
 
+// ---- Batches at the memory floor --------------------------------------------
+// 1,000,000 points or directions through one matrix or quaternion, in every
+// library, each against the floor, a memcpy of the same bytes ("batch/copy"):
+//   batchAffine   an affine matrix (rotation * scale * translation, bottom
+//                 row 0, 0, 0, 1), for which no library needs to divide:
+//                 vexo's transformPoints, GLM's vec3(m * vec4(p, 1)),
+//                 Eigen's Affine3f * p, cglm's glm_mat4_mulv3(m, p, 1, out)
+//   batchVectors  a general matrix, w = 0: transformVectors, and each
+//                 peer's transformVector loop
+//   batchRotate   a unit quaternion: rotate(in, out, n), and each peer's
+//                 loop of single rotations
+// Each library converts the points once, into arrays of its own.
+const char* const kBatchRows[] = {"batchAffine", "batchVectors", "batchRotate"};
+
+void RegisterBatches() {
+  const Inputs& in = In();
+  {
+    using vexo::vec3;
+    static std::vector<vec3> out(kBatch);
+    const vexo::mat4 affine = in.affine[0], m = in.m[0];
+    const vexo::quat q = in.q[0];
+    const vec3* points = in.points.data();
+    Add("batchAffine", "vexo", kBatch, [=] { affine.transformPoints(points, out.data(), kBatch); });
+    Add("batchVectors", "vexo", kBatch, [=] { m.transformVectors(points, out.data(), kBatch); });
+    Add("batchRotate", "vexo", kBatch, [=] { q.rotate(points, out.data(), kBatch); });
+  }
+  {
+    static std::vector<glm::vec3> points, out(kBatch);
+    for (const auto& p : in.points) points.emplace_back(p.x, p.y, p.z);
+    glm::mat4 affine, m;
+    std::memcpy(static_cast<void*>(&affine), in.affine[0].data(), sizeof affine);
+    std::memcpy(static_cast<void*>(&m), in.m[0].data(), sizeof m);
+    const glm::quat q(in.q[0].w, in.q[0].x, in.q[0].y, in.q[0].z);
+    Add("batchAffine", "glm", kBatch, [=] {
+      for (std::size_t i = 0; i < kBatch; ++i) out[i] = glm::vec3(affine * glm::vec4(points[i], 1.0f));
+    });
+    Add("batchVectors", "glm", kBatch, [=] {
+      for (std::size_t i = 0; i < kBatch; ++i) out[i] = glm::vec3(m * glm::vec4(points[i], 0.0f));
+    });
+    Add("batchRotate", "glm", kBatch, [=] {
+      for (std::size_t i = 0; i < kBatch; ++i) out[i] = q * points[i];
+    });
+  }
+  {
+    using Eigen::Vector3f;
+    static std::vector<Vector3f> points, out(kBatch);
+    for (const auto& p : in.points) points.emplace_back(p.x, p.y, p.z);
+    // Members of a static: Eigen's fixed-size types need their alignment,
+    // which a lambda's copy would not keep.
+    static const Eigen::Affine3f affine(Eigen::Map<const Eigen::Matrix4f>(in.affine[0].data()));
+    static const Eigen::Matrix4f m = Eigen::Map<const Eigen::Matrix4f>(in.m[0].data());
+    static const Eigen::Quaternionf q(in.q[0].w, in.q[0].x, in.q[0].y, in.q[0].z);
+    Add("batchAffine", "eigen", kBatch, [] {
+      for (std::size_t i = 0; i < kBatch; ++i) out[i] = affine * points[i];
+    });
+    Add("batchVectors", "eigen", kBatch, [] {
+      for (std::size_t i = 0; i < kBatch; ++i) out[i] = m.topLeftCorner<3, 3>() * points[i];
+    });
+    Add("batchRotate", "eigen", kBatch, [] {
+      for (std::size_t i = 0; i < kBatch; ++i) out[i] = q * points[i];
+    });
+  }
+  {
+    struct V3 { vec3 v; };
+    struct M4 { mat4 m; };
+    struct Q { versor q; };
+    static std::vector<V3> points, out(kBatch);
+    for (const auto& p : in.points) points.push_back(V3{{p.x, p.y, p.z}});
+    static M4 affine, m;
+    std::memcpy(affine.m, in.affine[0].data(), sizeof affine.m);  // column-major
+    std::memcpy(m.m, in.m[0].data(), sizeof m.m);
+    static Q q = {{in.q[0].x, in.q[0].y, in.q[0].z, in.q[0].w}};  // cglm: w last
+    Add("batchAffine", "cglm", kBatch, [] {
+      for (std::size_t i = 0; i < kBatch; ++i) glm_mat4_mulv3(affine.m, points[i].v, 1.0f, out[i].v);
+    });
+    Add("batchVectors", "cglm", kBatch, [] {
+      for (std::size_t i = 0; i < kBatch; ++i) glm_mat4_mulv3(m.m, points[i].v, 0.0f, out[i].v);
+    });
+    Add("batchRotate", "cglm", kBatch, [] {
+      for (std::size_t i = 0; i < kBatch; ++i) glm_quat_rotatev(q.q, points[i].v, out[i].v);
+    });
+  }
+}
+
+// ns per point for each batch row, vexo's ratio to the fastest peer, and
+// each library's ratio to the floor measured in the same run.
+void PrintBatches() {
+  const double floor = g_table["batch"]["copy"];
+  std::printf("\n%-15s %8s %8s %8s %8s %7s   ratio to the floor (copy %.2f ns/point)\n",
+              "ns/point", "vexo", "glm", "eigen", "cglm", "ratio", floor);
+  for (const char* op : kBatchRows) {
+    auto& row = g_table[op];
+    const double best = std::min({row["glm"], row["eigen"], row["cglm"]});
+    std::printf("%-15s %8.2f %8.2f %8.2f %8.2f %7.2f   %.2f %.2f %.2f %.2f\n", op, row["vexo"],
+                row["glm"], row["eigen"], row["cglm"], row["vexo"] / best, row["vexo"] / floor,
+                row["glm"] / floor, row["eigen"] / floor, row["cglm"] / floor);
+  }
+}
+
 // Collects ns per operation (per point for the batch) from every run.
 class TableReporter : public benchmark::ConsoleReporter {
  public:
@@ -1038,6 +1137,7 @@ int main(int argc, char** argv) {
   RegisterGlm();
   RegisterEigen();
   RegisterCglm();
+  RegisterBatches();
   if (!ChainsAgree()) return 1;
   if (argc == 2 && std::strcmp(argv[1], "--count") == 0) return CountInstructions();
   // Five repetitions of every benchmark in random order, the table keeping
@@ -1055,5 +1155,6 @@ int main(int argc, char** argv) {
   TableReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintTable();
+  PrintBatches();
   return 0;
 }
