@@ -92,6 +92,10 @@
 //   VEXO_DETAIL_SSE2_QUAT    the quaternion product and rotate in 4 lanes; not
 //                            where the products are FMA terms, since there the
 //                            scalar formulas vectorize across a caller's loop
+//   VEXO_DETAIL_PINNED_PERMUTES  the per-call kernels' lane permutes are each one
+//                            pshufd in an asm: only SSE's two-operand forms
+//                            (no AVX), where clang++ would rewrite a pshufd as
+//                            a copy and a shufps
 //   VEXO_DETAIL_FMA_TERMS    products that feed a sum are fma(a, b, -0)
 //   VEXO_DETAIL_OPAQUE(v)    an empty asm that claims to change v
 //   VEXO_DETAIL_KEEP_NEGATIVE_ZERO(v)  hides a -0 literal from clang++, which
@@ -123,6 +127,9 @@
 #endif
 #if !defined(VEXO_DETAIL_FMA_TERMS)
 #define VEXO_DETAIL_SSE2_QUAT 1
+#endif
+#if !defined(__AVX__)
+#define VEXO_DETAIL_PINNED_PERMUTES 1
 #endif
 #endif
 // The feature levels that change the code a compiler may emit, each implying
@@ -1825,15 +1832,61 @@ VEXO_DETAIL_ABI inline __m128 divisor(__m128 w) noexcept {
   return _mm_or_ps(_mm_and_ps(divides, w), _mm_andnot_ps(divides, splat(1.0f)));
 }
 
+// ------------------------------ Lane operations of the per-call kernels
+// permute and broadcast, each one pshufd whatever the compiler. Where the
+// target has only SSE's two-operand forms, clang++ rewrites a pshufd whose
+// source stays live as a copy and a shufps, and moves a sign flip from
+// after a permute to before it, where the flip needs a copy of its own: a
+// quaternion product took five instructions more. An asm keeps the
+// instruction as written. With AVX every form has three operands, and these
+// are permute and broadcast.
+template <int Lanes>
+VEXO_DETAIL_ABI inline __m128 pinnedPermute(__m128 v) noexcept {
+#if defined(VEXO_DETAIL_PINNED_PERMUTES)
+  __m128 r;
+  __asm__("pshufd {%2, %1, %0|%0, %1, %2}" : "=x"(r) : "x"(v), "i"(Lanes));
+  return r;
+#else
+  return permute<Lanes>(v);
+#endif
+}
+template <int L>
+VEXO_DETAIL_ABI inline __m128 pinnedBroadcast(__m128 v) noexcept {
+  return pinnedPermute<L * 0x55>(v);
+}
+// v in lanes 0..2, lane 3 zero, as load3, in two loads: the first 8 bytes
+// of the object (x and y) and z. load3's three loads cost g++ two
+// instructions more to put together.
+VEXO_DETAIL_ABI inline __m128 loadPair3(const vec3& v) noexcept {
+  const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v)));
+  return _mm_movelh_ps(xy, _mm_load_ss(&v.z));
+}
+
 // ------------------------------ vec3 in lanes 0..2, lane 3 zero
-// (x*x + y*y) + z*z in lane 0.
+// Lane L of v in lane 0 (v itself for lane 0).
+template <int L>
+VEXO_DETAIL_ABI inline __m128 lane(__m128 v) noexcept {
+  return L == 0 ? v : pinnedPermute<_MM_SHUFFLE(3, 2, 1, L)>(v);
+}
+// (x*x + y*y) + z*z in lane 0, for x, y, z in lanes X, Y, Z (0, 1, 2 unless
+// the lanes are rotated).
+template <int X = 0, int Y = 1, int Z = 2>
 VEXO_DETAIL_ABI inline __m128 lengthSquared3(__m128 v) noexcept {
-  return sumInOrder3(term(v, v));
+  const __m128 squares = term(v, v);
+  return _mm_add_ss(_mm_add_ss(lane<X>(squares), lane<Y>(squares)), lane<Z>(squares));
+}
+// v over its length, as vec3::normalized, for x, y, z in lanes X, Y, Z. The
+// branch, predicted, keeps the division right behind the square root: a
+// select of the divisor without one would lengthen lookAt's chain of two
+// normalizations by a compare each.
+template <int X, int Y, int Z>
+VEXO_DETAIL_ABI inline __m128 normalizedLanes(__m128 v) noexcept {
+  const float len = _mm_cvtss_f32(_mm_sqrt_ss(lengthSquared3<X, Y, Z>(v)));
+  if (!(len > DEGENERACY_THRESHOLD)) return _mm_setzero_ps();
+  return _mm_div_ps(v, splat(len));
 }
 VEXO_DETAIL_ABI inline __m128 normalized3(__m128 v) noexcept {
-  const __m128 len = _mm_sqrt_ss(lengthSquared3(v));
-  if (!(_mm_cvtss_f32(len) > DEGENERACY_THRESHOLD)) return _mm_setzero_ps();
-  return _mm_div_ps(v, broadcast<0>(len));
+  return normalizedLanes<0, 1, 2>(v);
 }
 // Lane 3 is 0*0 - 0*0.
 VEXO_DETAIL_ABI inline __m128 cross3(__m128 a, __m128 b) noexcept {
@@ -1861,7 +1914,7 @@ VEXO_DETAIL_ABI inline float squareRoot(float x) noexcept {
 
 // ------------------------------ normalized
 VEXO_DETAIL_ABI inline vec3 normalized(const vec3& v) noexcept {
-  return store3(normalized3(load3(v)));
+  return store3(normalized3(loadPair3(v)));
 }
 
 // ------------------------------ lookAt
@@ -1896,10 +1949,8 @@ VEXO_DETAIL_ABI inline mat4 lookAt(const vec3& eye, const vec3& target, const ve
 // ------------------------------ mat4 * vec4
 VEXO_DETAIL_ABI inline vec4 multiply(const mat4& m, const vec4& v) noexcept {
   const __m128 vv = load4(v);
-  float out[4];
-  _mm_storeu_ps(out, columnSums(m.m, broadcast<0>(vv), broadcast<1>(vv),
-                                broadcast<2>(vv), broadcast<3>(vv)));
-  return vec4(out[0], out[1], out[2], out[3]);
+  return store4<vec4>(columnSums(m.m, pinnedBroadcast<0>(vv), pinnedBroadcast<1>(vv),
+                                 pinnedBroadcast<2>(vv), pinnedBroadcast<3>(vv)));
 }
 
 // ------------------------------ transformPoint
@@ -1910,7 +1961,7 @@ VEXO_DETAIL_ABI inline vec3 transformPoint(const mat4& m, const vec3& p) noexcep
                                 term(_mm_loadu_ps(m.m + 4), splat(p.y)));
   const __m128 s012 = _mm_add_ps(s01, term(_mm_loadu_ps(m.m + 8), splat(p.z)));
   const __m128 r = _mm_add_ps(s012, _mm_loadu_ps(m.m + 12));
-  return store3(_mm_div_ps(r, divisor(broadcast<3>(r))));
+  return store3(_mm_div_ps(r, divisor(pinnedBroadcast<3>(r))));
 }
 
 // ------------------------------ transformPoints
