@@ -2064,29 +2064,53 @@ VEXO_DETAIL_ABI inline void transformPoints(const mat4& m, const vec3* in,
 #if defined(VEXO_DETAIL_SSE2_QUAT)
 // ------------------------------ quat * quat
 // The Hamilton product a * b on (x, y, z, w) lanes, each lane summed in the
-// order of quat::operator*: w*b[i] first, then the x, y and z terms, each
-// subtraction an addition of a product whose factor from b has its sign
-// flipped.
+// order of quat::operator*: w*b[i] first, then the x, y and z terms. Each
+// term is a broadcast of a's component times a permutation of b, and the
+// formula's subtractions are products with one factor negated (the same
+// bits: -(s*t) is s*(-t), and x - y is x + (-y)). The negations come from
+// two sign flips shared by the terms, where one per term would cost a
+// third instruction on the vector ports that bind these kernels: with
+// na = -a and v = b with lanes y and w negated,
+//   x term: -a.x * (v.w, v.z, v.y, v.x) = a.x * (b.w, -b.z, b.y, -b.x)
+//   y term: (a.y, a.y, -a.y, -a.y) * (b.z, b.w, b.x, b.y)
+//   z term: (a.z, a.z, -a.z, -a.z) * (v.y, v.x, v.w, v.z)
+// the y and z broadcasts each one shufps of a and na.
 VEXO_DETAIL_ABI inline __m128 hamilton(__m128 a, __m128 b) noexcept {
-  const __m128 bwzyx = _mm_xor_ps(permute<_MM_SHUFFLE(0, 1, 2, 3)>(b), signs(0, 1, 0, 1));
-  const __m128 bzwxy = _mm_xor_ps(permute<_MM_SHUFFLE(1, 0, 3, 2)>(b), signs(0, 0, 1, 1));
-  const __m128 byxwz = _mm_xor_ps(permute<_MM_SHUFFLE(2, 3, 0, 1)>(b), signs(1, 0, 0, 1));
-  const __m128 s = _mm_add_ps(term(broadcast<3>(a), b), term(broadcast<0>(a), bwzyx));
-  return _mm_add_ps(_mm_add_ps(s, term(broadcast<1>(a), bzwxy)),
-                    term(broadcast<2>(a), byxwz));
+  const __m128 na = _mm_xor_ps(a, signs(1, 1, 1, 1));
+  const __m128 v = _mm_xor_ps(b, signs(0, 1, 0, 1));
+  const __m128 s = _mm_add_ps(term(pinnedBroadcast<3>(a), b),
+                              term(pinnedBroadcast<0>(na), pinnedPermute<_MM_SHUFFLE(0, 1, 2, 3)>(v)));
+  const __m128 y = term(_mm_shuffle_ps(a, na, _MM_SHUFFLE(1, 1, 1, 1)),
+                        pinnedPermute<_MM_SHUFFLE(1, 0, 3, 2)>(b));
+  const __m128 z = term(_mm_shuffle_ps(a, na, _MM_SHUFFLE(2, 2, 2, 2)),
+                        pinnedPermute<_MM_SHUFFLE(2, 3, 0, 1)>(v));
+  return _mm_add_ps(_mm_add_ps(s, y), z);
 }
 VEXO_DETAIL_ABI inline quat product(const quat& a, const quat& b) noexcept {
-  float out[4];
-  _mm_storeu_ps(out, hamilton(load4(a), load4(b)));
-  return quat(out[0], out[1], out[2], out[3]);
+  return store4<quat>(hamilton(load4(a), load4(b)));
 }
 
 // ------------------------------ rotate
-// Both products stay in registers.
+// (q * (v, 0)) * conjugate(), both products in registers. The second takes
+// q's conjugate c = (-q.x, -q.y, -q.z, q.w) as its b, and its signs from c
+// and from u = (q.x, -q.y, -q.z, -q.w), the z term subtracted:
+//   w term: p.w * c
+//   x term: p.x * (q.w, q.z, -q.y, q.x)     one shufps of q and u
+//   y term: p.y * (-q.z, q.w, q.x, q.y)     one shufps of c and q
+//   z term: -(p.z * (-q.y, q.x, -q.w, -q.z))  a permute of u
+// which are lane by lane hamilton(p, c)'s products and sums.
+VEXO_DETAIL_ABI inline __m128 hamiltonConjugate(__m128 p, __m128 q) noexcept {
+  const __m128 c = _mm_xor_ps(q, signs(1, 1, 1, 0));
+  const __m128 u = _mm_xor_ps(q, signs(0, 1, 1, 1));
+  const __m128 s = _mm_add_ps(term(pinnedBroadcast<3>(p), c),
+                              term(pinnedBroadcast<0>(p), _mm_shuffle_ps(q, u, _MM_SHUFFLE(0, 1, 2, 3))));
+  const __m128 y = term(pinnedBroadcast<1>(p), _mm_shuffle_ps(c, q, _MM_SHUFFLE(1, 0, 3, 2)));
+  const __m128 z = term(pinnedBroadcast<2>(p), pinnedPermute<_MM_SHUFFLE(2, 3, 0, 1)>(u));
+  return _mm_sub_ps(_mm_add_ps(s, y), z);
+}
 VEXO_DETAIL_ABI inline vec3 rotate(const quat& q, const vec3& v) noexcept {
   const __m128 self = load4(q);
-  const __m128 conj = _mm_xor_ps(self, signs(1, 1, 1, 0));
-  return store3(hamilton(hamilton(self, load3(v)), conj));
+  return store3(hamiltonConjugate(hamilton(self, loadPair3(v)), self));
 }
 #endif
 
