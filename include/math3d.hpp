@@ -96,6 +96,10 @@
 //   VEXO_DETAIL_SSE2_QUAT    the quaternion product and rotate in 4 lanes; not
 //                            where the products are FMA terms, since there the
 //                            scalar formulas vectorize across a caller's loop
+//   VEXO_DETAIL_PINNED_PERMUTES  the per-call kernels' lane permutes are each one
+//                            pshufd in an asm: only SSE's two-operand forms
+//                            (no AVX), where clang++ would rewrite a pshufd as
+//                            a copy and a shufps
 //   VEXO_DETAIL_FMA_TERMS    products that feed a sum are fma(a, b, -0)
 //   VEXO_DETAIL_OPAQUE(v)    an empty asm that claims to change v
 //   VEXO_DETAIL_KEEP_NEGATIVE_ZERO(v)  hides a -0 literal from clang++, which
@@ -127,6 +131,9 @@
 #endif
 #if !defined(VEXO_DETAIL_FMA_TERMS)
 #define VEXO_DETAIL_SSE2_QUAT 1
+#endif
+#if !defined(__AVX__)
+#define VEXO_DETAIL_PINNED_PERMUTES 1
 #endif
 #endif
 // The feature levels that change the code a compiler may emit, each implying
@@ -1980,15 +1987,61 @@ VEXO_DETAIL_ABI inline __m128 divisor(__m128 w) noexcept {
   return _mm_or_ps(_mm_and_ps(divides, w), _mm_andnot_ps(divides, splat(1.0f)));
 }
 
+// ------------------------------ Lane operations of the per-call kernels
+// permute and broadcast, each one pshufd whatever the compiler. Where the
+// target has only SSE's two-operand forms, clang++ rewrites a pshufd whose
+// source stays live as a copy and a shufps, and moves a sign flip from
+// after a permute to before it, where the flip needs a copy of its own: a
+// quaternion product took five instructions more. An asm keeps the
+// instruction as written. With AVX every form has three operands, and these
+// are permute and broadcast.
+template <int Lanes>
+VEXO_DETAIL_ABI inline __m128 pinnedPermute(__m128 v) noexcept {
+#if defined(VEXO_DETAIL_PINNED_PERMUTES)
+  __m128 r;
+  __asm__("pshufd {%2, %1, %0|%0, %1, %2}" : "=x"(r) : "x"(v), "i"(Lanes));
+  return r;
+#else
+  return permute<Lanes>(v);
+#endif
+}
+template <int L>
+VEXO_DETAIL_ABI inline __m128 pinnedBroadcast(__m128 v) noexcept {
+  return pinnedPermute<L * 0x55>(v);
+}
+// v in lanes 0..2, lane 3 zero, as load3, in two loads: the first 8 bytes
+// of the object (x and y) and z. load3's three loads cost g++ two
+// instructions more to put together.
+VEXO_DETAIL_ABI inline __m128 loadPair3(const vec3& v) noexcept {
+  const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v)));
+  return _mm_movelh_ps(xy, _mm_load_ss(&v.z));
+}
+
 // ------------------------------ vec3 in lanes 0..2, lane 3 zero
-// (x*x + y*y) + z*z in lane 0.
+// Lane L of v in lane 0 (v itself for lane 0).
+template <int L>
+VEXO_DETAIL_ABI inline __m128 lane(__m128 v) noexcept {
+  return L == 0 ? v : pinnedPermute<_MM_SHUFFLE(3, 2, 1, L)>(v);
+}
+// (x*x + y*y) + z*z in lane 0, for x, y, z in lanes X, Y, Z (0, 1, 2 unless
+// the lanes are rotated).
+template <int X = 0, int Y = 1, int Z = 2>
 VEXO_DETAIL_ABI inline __m128 lengthSquared3(__m128 v) noexcept {
-  return sumInOrder3(term(v, v));
+  const __m128 squares = term(v, v);
+  return _mm_add_ss(_mm_add_ss(lane<X>(squares), lane<Y>(squares)), lane<Z>(squares));
+}
+// v over its length, as vec3::normalized, for x, y, z in lanes X, Y, Z. The
+// branch, predicted, keeps the division right behind the square root: a
+// select of the divisor without one would lengthen lookAt's chain of two
+// normalizations by a compare each.
+template <int X, int Y, int Z>
+VEXO_DETAIL_ABI inline __m128 normalizedLanes(__m128 v) noexcept {
+  const float len = _mm_cvtss_f32(_mm_sqrt_ss(lengthSquared3<X, Y, Z>(v)));
+  if (!(len > DEGENERACY_THRESHOLD)) return _mm_setzero_ps();
+  return _mm_div_ps(v, splat(len));
 }
 VEXO_DETAIL_ABI inline __m128 normalized3(__m128 v) noexcept {
-  const __m128 len = _mm_sqrt_ss(lengthSquared3(v));
-  if (!(_mm_cvtss_f32(len) > DEGENERACY_THRESHOLD)) return _mm_setzero_ps();
-  return _mm_div_ps(v, broadcast<0>(len));
+  return normalizedLanes<0, 1, 2>(v);
 }
 // Lane 3 is 0*0 - 0*0.
 VEXO_DETAIL_ABI inline __m128 cross3(__m128 a, __m128 b) noexcept {
@@ -2019,7 +2072,7 @@ VEXO_DETAIL_ABI inline float squareRoot(float x) noexcept {
 
 // ------------------------------ normalized
 VEXO_DETAIL_ABI inline vec3 normalized(const vec3& v) noexcept {
-  return store3(normalized3(load3(v)));
+  return store3(normalized3(loadPair3(v)));
 }
 
 // ------------------------------ lookAt
@@ -2054,10 +2107,8 @@ VEXO_DETAIL_ABI inline mat4 lookAt(const vec3& eye, const vec3& target, const ve
 // ------------------------------ mat4 * vec4
 VEXO_DETAIL_ABI inline vec4 multiply(const mat4& m, const vec4& v) noexcept {
   const __m128 vv = load4(v);
-  float out[4];
-  _mm_storeu_ps(out, columnSums(m.m, broadcast<0>(vv), broadcast<1>(vv),
-                                broadcast<2>(vv), broadcast<3>(vv)));
-  return vec4(out[0], out[1], out[2], out[3]);
+  return store4<vec4>(columnSums(m.m, pinnedBroadcast<0>(vv), pinnedBroadcast<1>(vv),
+                                 pinnedBroadcast<2>(vv), pinnedBroadcast<3>(vv)));
 }
 
 // ------------------------------ mat4 * mat4
@@ -2097,7 +2148,7 @@ VEXO_DETAIL_ABI inline vec3 transformVector(const mat4& m, const vec3& v) noexce
 VEXO_DETAIL_ABI inline vec3 transformPoint(const mat4& m, const vec3& p) noexcept {
   const __m128 r = _mm_add_ps(columnSums3(m.m, splat(p.x), splat(p.y), splat(p.z)),
                               _mm_loadu_ps(m.m + 12));
-  return store3(_mm_div_ps(r, divisor(broadcast<3>(r))));
+  return store3(_mm_div_ps(r, divisor(pinnedBroadcast<3>(r))));
 }
 
 // ------------------------------ The batches: transformPoints,
@@ -2522,29 +2573,53 @@ VEXO_DETAIL_ABI inline mat4 normalMatrix(const mat4& m) noexcept {
 #if defined(VEXO_DETAIL_SSE2_QUAT)
 // ------------------------------ quat * quat
 // The Hamilton product a * b on (x, y, z, w) lanes, each lane summed in the
-// order of quat::operator*: w*b[i] first, then the x, y and z terms, each
-// subtraction an addition of a product whose factor from b has its sign
-// flipped.
+// order of quat::operator*: w*b[i] first, then the x, y and z terms. Each
+// term is a broadcast of a's component times a permutation of b, and the
+// formula's subtractions are products with one factor negated (the same
+// bits: -(s*t) is s*(-t), and x - y is x + (-y)). The negations come from
+// two sign flips shared by the terms, where one per term would cost a
+// third instruction on the vector ports that bind these kernels: with
+// na = -a and v = b with lanes y and w negated,
+//   x term: -a.x * (v.w, v.z, v.y, v.x) = a.x * (b.w, -b.z, b.y, -b.x)
+//   y term: (a.y, a.y, -a.y, -a.y) * (b.z, b.w, b.x, b.y)
+//   z term: (a.z, a.z, -a.z, -a.z) * (v.y, v.x, v.w, v.z)
+// the y and z broadcasts each one shufps of a and na.
 VEXO_DETAIL_ABI inline __m128 hamilton(__m128 a, __m128 b) noexcept {
-  const __m128 bwzyx = _mm_xor_ps(permute<_MM_SHUFFLE(0, 1, 2, 3)>(b), signs(0, 1, 0, 1));
-  const __m128 bzwxy = _mm_xor_ps(permute<_MM_SHUFFLE(1, 0, 3, 2)>(b), signs(0, 0, 1, 1));
-  const __m128 byxwz = _mm_xor_ps(permute<_MM_SHUFFLE(2, 3, 0, 1)>(b), signs(1, 0, 0, 1));
-  const __m128 s = _mm_add_ps(term(broadcast<3>(a), b), term(broadcast<0>(a), bwzyx));
-  return _mm_add_ps(_mm_add_ps(s, term(broadcast<1>(a), bzwxy)),
-                    term(broadcast<2>(a), byxwz));
+  const __m128 na = _mm_xor_ps(a, signs(1, 1, 1, 1));
+  const __m128 v = _mm_xor_ps(b, signs(0, 1, 0, 1));
+  const __m128 s = _mm_add_ps(term(pinnedBroadcast<3>(a), b),
+                              term(pinnedBroadcast<0>(na), pinnedPermute<_MM_SHUFFLE(0, 1, 2, 3)>(v)));
+  const __m128 y = term(_mm_shuffle_ps(a, na, _MM_SHUFFLE(1, 1, 1, 1)),
+                        pinnedPermute<_MM_SHUFFLE(1, 0, 3, 2)>(b));
+  const __m128 z = term(_mm_shuffle_ps(a, na, _MM_SHUFFLE(2, 2, 2, 2)),
+                        pinnedPermute<_MM_SHUFFLE(2, 3, 0, 1)>(v));
+  return _mm_add_ps(_mm_add_ps(s, y), z);
 }
 VEXO_DETAIL_ABI inline quat product(const quat& a, const quat& b) noexcept {
-  float out[4];
-  _mm_storeu_ps(out, hamilton(load4(a), load4(b)));
-  return quat(out[0], out[1], out[2], out[3]);
+  return store4<quat>(hamilton(load4(a), load4(b)));
 }
 
 // ------------------------------ rotate
-// Both products stay in registers.
+// (q * (v, 0)) * conjugate(), both products in registers. The second takes
+// q's conjugate c = (-q.x, -q.y, -q.z, q.w) as its b, and its signs from c
+// and from u = (q.x, -q.y, -q.z, -q.w), the z term subtracted:
+//   w term: p.w * c
+//   x term: p.x * (q.w, q.z, -q.y, q.x)     one shufps of q and u
+//   y term: p.y * (-q.z, q.w, q.x, q.y)     one shufps of c and q
+//   z term: -(p.z * (-q.y, q.x, -q.w, -q.z))  a permute of u
+// which are lane by lane hamilton(p, c)'s products and sums.
+VEXO_DETAIL_ABI inline __m128 hamiltonConjugate(__m128 p, __m128 q) noexcept {
+  const __m128 c = _mm_xor_ps(q, signs(1, 1, 1, 0));
+  const __m128 u = _mm_xor_ps(q, signs(0, 1, 1, 1));
+  const __m128 s = _mm_add_ps(term(pinnedBroadcast<3>(p), c),
+                              term(pinnedBroadcast<0>(p), _mm_shuffle_ps(q, u, _MM_SHUFFLE(0, 1, 2, 3))));
+  const __m128 y = term(pinnedBroadcast<1>(p), _mm_shuffle_ps(c, q, _MM_SHUFFLE(1, 0, 3, 2)));
+  const __m128 z = term(pinnedBroadcast<2>(p), pinnedPermute<_MM_SHUFFLE(2, 3, 0, 1)>(u));
+  return _mm_sub_ps(_mm_add_ps(s, y), z);
+}
 VEXO_DETAIL_ABI inline vec3 rotate(const quat& q, const vec3& v) noexcept {
   const __m128 self = load4(q);
-  const __m128 conj = _mm_xor_ps(self, signs(1, 1, 1, 0));
-  return store3(hamilton(hamilton(self, load3(v)), conj));
+  return store3(hamiltonConjugate(hamilton(self, loadPair3(v)), self));
 }
 #endif
 
