@@ -1883,6 +1883,8 @@ VEXO_DETAIL_ABI inline __m128 loadYZ(const vec3& v) noexcept {
   return _mm_castsi128_ps(_mm_loadl_epi64(
       reinterpret_cast<const __m128i*>(reinterpret_cast<const unsigned char*>(&v) + 4)));
 }
+// (a.y, a.z, a.x, a.w): the rotation of the lanes that vec3::cross pairs.
+constexpr int kYZX = _MM_SHUFFLE(3, 0, 2, 1);
 
 // ------------------------------ vec3 in lanes 0..2, lane 3 zero
 // Lane L of v in lane 0 (v itself for lane 0).
@@ -1909,6 +1911,13 @@ VEXO_DETAIL_ABI inline __m128 normalizedLanes(__m128 v) noexcept {
 }
 VEXO_DETAIL_ABI inline __m128 normalized3(__m128 v) noexcept {
   return normalizedLanes<0, 1, 2>(v);
+}
+// a.cross(b) with its lanes rotated, (z, x, y, 0): a * b.yzx - a.yzx * b,
+// lane by lane vec3::cross's products and differences (lane 0 is
+// a.x*b.y - a.y*b.x); lane 3 is 0*0 - 0*0. Two permutes where cross3 takes
+// four.
+VEXO_DETAIL_ABI inline __m128 crossRotated(__m128 a, __m128 b) noexcept {
+  return _mm_sub_ps(term(a, pinnedPermute<kYZX>(b)), term(pinnedPermute<kYZX>(a), b));
 }
 // Lane 3 is 0*0 - 0*0.
 VEXO_DETAIL_ABI inline __m128 cross3(__m128 a, __m128 b) noexcept {
@@ -1962,26 +1971,36 @@ VEXO_DETAIL_ABI inline vec3 cross(const vec3& a, const vec3& b) noexcept {
 #endif
 
 // ------------------------------ lookAt
-// The axes in registers; transposed, rows r, u, f become columns 0..2, and
-// the three dots with the eye are one column sum,
-// (c0*eye.x + c1*eye.y) + c2*eye.z, lane by lane the order of vec3::dot.
+// The axes in registers, r and u with their lanes rotated as crossRotated
+// gives them, (z, x, y, 0): r's length sums lanes 1, 2, 0, the order
+// (x*x + y*y) + z*z, and u = f x r comes from f and r rotated alike. Rows
+// r, u, f transposed become columns 0..2, and the three dots with the eye
+// are one column sum, (c0*eye.x + c1*eye.y) + c2*eye.z, lane by lane the
+// order of vec3::dot. The chain from the eye to column 3 is long (two
+// square roots and two divisions in turn), so each step is kept short.
 VEXO_DETAIL_ABI inline mat4 lookAt(const vec3& eye, const vec3& target, const vec3& up) noexcept {
-  const __m128 e = load3(eye);
-  const __m128 f = normalized3(_mm_sub_ps(e, load3(target)));
-  const __m128 r = normalized3(cross3(load3(up), f));
-  const __m128 u = cross3(f, r);
-  const __m128 ru01 = _mm_unpacklo_ps(r, u), ru23 = _mm_unpackhi_ps(r, u);
-  const __m128 f0f1 = _mm_unpacklo_ps(f, _mm_setzero_ps());
-  const __m128 f2f3 = _mm_unpackhi_ps(f, _mm_setzero_ps());
-  const __m128 c0 = _mm_movelh_ps(ru01, f0f1), c1 = _mm_movehl_ps(f0f1, ru01);
-  const __m128 c2 = _mm_movelh_ps(ru23, f2f3);
-  const __m128 s01 = _mm_add_ps(term(c0, broadcast<0>(e)), term(c1, broadcast<1>(e)));
-  const __m128 dots = _mm_add_ps(s01, term(c2, broadcast<2>(e)));
-  // -dots in lanes 0..2 and 1 in lane 3: the sign flips, then lane 3 is
-  // replaced (lane 3 of dots is a sum of zero products).
-  const __m128 negated = _mm_xor_ps(dots, signs(1, 1, 1, 1));
-  const __m128 c3 = _mm_shuffle_ps(negated, _mm_unpackhi_ps(negated, splat(1.0f)),
-                                   _MM_SHUFFLE(3, 0, 1, 0));
+  const __m128 e = loadPair3(eye);
+  const __m128 f = normalized3(_mm_sub_ps(e, loadPair3(target)));
+  const __m128 rZXY = normalizedLanes<1, 2, 0>(crossRotated(loadPair3(up), f));
+  // u = f x r, each of r's two arrangements one permute from rZXY.
+  const __m128 uZXY =
+      _mm_sub_ps(term(f, pinnedPermute<_MM_SHUFFLE(3, 1, 0, 2)>(rZXY)),
+                 term(pinnedPermute<kYZX>(f), pinnedPermute<kYZX>(rZXY)));
+  // (r.z, u.z, r.x, u.x) and (r.y, u.y, 0, 0), then f's lane and its zero
+  // lane 3 beside each pair.
+  const __m128 ru20 = _mm_unpacklo_ps(rZXY, uZXY), ru1 = _mm_unpackhi_ps(rZXY, uZXY);
+  const __m128 c0 = _mm_shuffle_ps(ru20, f, _MM_SHUFFLE(3, 0, 3, 2));
+  const __m128 c1 = _mm_shuffle_ps(ru1, f, _MM_SHUFFLE(3, 1, 1, 0));
+  const __m128 c2 = _mm_shuffle_ps(ru20, f, _MM_SHUFFLE(3, 2, 1, 0));
+  // Each eye coordinate in lanes 0..2 and the eye's zero lane 3, so that
+  // lane 3 of the sums is 0*0 + 0*0 + 0*0 = +0 whatever the eye holds.
+  const __m128 s01 = _mm_add_ps(term(c0, pinnedPermute<_MM_SHUFFLE(3, 0, 0, 0)>(e)),
+                                term(c1, pinnedPermute<_MM_SHUFFLE(3, 1, 1, 1)>(e)));
+  const __m128 dots = _mm_add_ps(s01, term(c2, pinnedPermute<_MM_SHUFFLE(3, 2, 2, 2)>(e)));
+  // -dots in lanes 0..2 and 1 in lane 3: one xor flips the three signs and
+  // turns lane 3's +0 into 1.
+  const __m128 c3 = _mm_xor_ps(dots, _mm_castsi128_ps(_mm_setr_epi32(
+                                         INT32_MIN, INT32_MIN, INT32_MIN, 0x3F800000)));
   mat4 out;
   _mm_storeu_ps(out.m, c0);
   _mm_storeu_ps(out.m + 4, c1);
