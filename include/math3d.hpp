@@ -337,6 +337,7 @@ VEXO_DETAIL_ABI inline vec3 cross(const vec3& a, const vec3& b) noexcept;
 #endif
 VEXO_DETAIL_ABI inline mat4 lookAt(const vec3& eye, const vec3& target,
                                    const vec3& up) noexcept;
+VEXO_DETAIL_ABI inline quat fromAxisAngle(const vec3& axis, float angle) noexcept;
 // mat4 * vec4, and so mat4 * mat4 column by column
 VEXO_DETAIL_ABI inline vec4 multiply(const mat4& m, const vec4& v) noexcept;
 VEXO_DETAIL_ABI inline vec3 transformPoint(const mat4& m, const vec3& p) noexcept;
@@ -1201,6 +1202,9 @@ struct quat {
   // s = sinf(h), c = cosf(h). An axis not longer than DEGENERACY_THRESHOLD
   // gives (0, 0, 0, cos h), a unit quaternion only for angle 0.
   VEXO_DETAIL_ABI static quat fromAxisAngle(const vec3& axis, float angle) noexcept {
+#if defined(VEXO_DETAIL_SSE2)
+    if (detail::runtime()) return detail::sse2::fromAxisAngle(axis, angle);
+#endif
     const float h = detail::mul(0.5f, angle);
     const float s = std::sin(h);
     const vec3 n = axis.normalized();
@@ -2007,6 +2011,20 @@ VEXO_DETAIL_ABI inline mat4 lookAt(const vec3& eye, const vec3& target, const ve
   _mm_storeu_ps(out.m + 8, c2);
   _mm_storeu_ps(out.m + 12, c3);
   return out;
+}
+
+// ------------------------------ fromAxisAngle
+// The library calls first, so that only their results live across them;
+// then the axis normalized and scaled in lanes, and the cosine put in
+// lane 3.
+VEXO_DETAIL_ABI inline quat fromAxisAngle(const vec3& axis, float angle) noexcept {
+  const float h = mul(0.5f, angle);
+  const float s = std::sin(h);
+  const float c = std::cos(h);
+  const __m128 scaled = term(normalized3(loadPair3(axis)), splat(s));
+  // (c, c, n.z*s, 0*s), then lanes 0 and 1 of scaled beside lanes 2 and 0.
+  const __m128 zc = _mm_shuffle_ps(_mm_set_ss(c), scaled, _MM_SHUFFLE(3, 2, 0, 0));
+  return store4<quat>(_mm_shuffle_ps(scaled, zc, _MM_SHUFFLE(0, 2, 1, 0)));
 }
 
 // ------------------------------ mat4 * vec4
