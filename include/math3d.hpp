@@ -311,17 +311,23 @@ VEXO_DETAIL_ABI constexpr float term(float a, float b) noexcept {
   return runtime() ? termRuntime(a, b) : a * b;
 }
 
-// slerp's weights for d = cos(theta0) and t, with theta0 = acosf(d),
-// theta = theta0*t: s0 = cosf(theta) - (d*sinf(theta)) / sinf(theta0) and
+// slerp's library calls for d = cos(theta0) and t, with theta0 = acosf(d),
+// theta = theta0*t: sinf(theta), sinf(theta0) and cosf(theta), of which
+// the weights are s0 = cosf(theta) - (d*sinf(theta)) / sinf(theta0) and
 // s1 = sinf(theta) / sinf(theta0). Shared by the scalar formula and the
-// kernel, which differ only in how they form d and blend.
-VEXO_DETAIL_ABI inline void slerpWeights(float d, float t, float& s0, float& s1) noexcept {
+// kernel, which differ in how they form d, divide (twice, or once in two
+// lanes) and blend.
+struct SlerpSines {
+  float sinTheta, sinTheta0, cosTheta;
+};
+// sinf(theta0) is called first: theta0 is then not needed after it, and
+// g++ merges the other two into one sincosf.
+VEXO_DETAIL_ABI inline SlerpSines slerpSines(float d, float t) noexcept {
   const float theta0 = std::acos(d);
   const float theta = mul(theta0, t);
-  const float sinTheta = std::sin(theta);
   const float sinTheta0 = std::sin(theta0);
-  s0 = std::cos(theta) - mul(d, sinTheta) / sinTheta0;
-  s1 = sinTheta / sinTheta0;
+  const float sinTheta = std::sin(theta);
+  return SlerpSines{sinTheta, sinTheta0, std::cos(theta)};
 }
 
 // ===========================================================================
@@ -1295,8 +1301,9 @@ struct quat {
                   a.z + term(e.z - a.z, t), a.w + term(e.w - a.w, t))
           .normalized();
     }
-    float s0, s1;
-    detail::slerpWeights(d, t, s0, s1);
+    const detail::SlerpSines w = detail::slerpSines(d, t);
+    const float s0 = w.cosTheta - detail::mul(d, w.sinTheta) / w.sinTheta0;
+    const float s1 = w.sinTheta / w.sinTheta0;
     return quat(term(a.x, s0) + term(e.x, s1), term(a.y, s0) + term(e.y, s1),
                 term(a.z, s0) + term(e.z, s1), term(a.w, s0) + term(e.w, s1));
   }
@@ -1867,6 +1874,15 @@ template <int L>
 VEXO_DETAIL_ABI inline __m128 pinnedBroadcast(__m128 v) noexcept {
   return pinnedPermute<L * 0x55>(v);
 }
+// In lane 0: (v0 + v1) + v2, and ((v0 + v1) + v2) + v3, as sumInOrder3 and
+// sumInOrder4.
+VEXO_DETAIL_ABI inline __m128 pinnedSum3(__m128 v) noexcept {
+  return _mm_add_ss(_mm_add_ss(v, pinnedPermute<_MM_SHUFFLE(3, 2, 1, 1)>(v)),
+                    pinnedPermute<_MM_SHUFFLE(3, 2, 1, 2)>(v));
+}
+VEXO_DETAIL_ABI inline __m128 pinnedSum4(__m128 v) noexcept {
+  return _mm_add_ss(pinnedSum3(v), pinnedPermute<_MM_SHUFFLE(3, 2, 1, 3)>(v));
+}
 // v in lanes 0..2, lane 3 zero, as load3, in two loads: the first 8 bytes
 // of the object (x and y) and z. load3's three loads cost g++ two
 // instructions more to put together.
@@ -1915,6 +1931,14 @@ VEXO_DETAIL_ABI inline __m128 normalizedLanes(__m128 v) noexcept {
 }
 VEXO_DETAIL_ABI inline __m128 normalized3(__m128 v) noexcept {
   return normalizedLanes<0, 1, 2>(v);
+}
+// quat::normalized in lanes: ((x*x + y*y) + z*z) + w*w, its square root,
+// k = 1 / length and the four products by k; the identity for a degenerate
+// or NaN length.
+VEXO_DETAIL_ABI inline __m128 normalized4(__m128 q) noexcept {
+  const float len = _mm_cvtss_f32(_mm_sqrt_ss(pinnedSum4(term(q, q))));
+  if (!(len > DEGENERACY_THRESHOLD)) return _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f);
+  return term(q, splat(1.0f / len));
 }
 // a.cross(b) with its lanes rotated, (z, x, y, 0): a * b.yzx - a.yzx * b,
 // lane by lane vec3::cross's products and differences (lane 0 is
@@ -2199,20 +2223,39 @@ VEXO_DETAIL_ABI inline vec3 rotate(const quat& q, const vec3& v) noexcept {
 // d and the shorter-arc flip without a branch: the sign of d is as good as
 // random, and a mispredicted branch costs more than the four sign flips.
 // The flip is the sign of d (lane 0) in every lane, kept only where d < 0.
+// Both weights' quotients come from one division, (d*sinf(theta),
+// sinf(theta), sinf(theta), sinf(theta)) by sinf(theta0) in every lane:
+// each lane is the scalar formula's quotient, and the repeated lanes divide
+// nothing the formula does not.
 VEXO_DETAIL_ABI inline quat slerp(const quat& a, const quat& b, float t) noexcept {
   const __m128 va = load4(a);
   const __m128 vb = load4(b);
-  const __m128 sum = sumInOrder4(term(va, vb));
-  const __m128 flip = _mm_and_ps(_mm_cmplt_ps(broadcast<0>(sum), _mm_setzero_ps()),
+  const __m128 sum = pinnedSum4(term(va, vb));
+  const __m128 flip = _mm_and_ps(_mm_cmplt_ps(pinnedBroadcast<0>(sum), _mm_setzero_ps()),
                                  signs(1, 1, 1, 1));
   const __m128 e = _mm_xor_ps(vb, flip);
-  const float d = _mm_cvtss_f32(_mm_xor_ps(sum, flip));
+  const __m128 dLanes = _mm_xor_ps(sum, flip);
+  const float d = _mm_cvtss_f32(dLanes);
+  __m128 r;
   if (d > SLERP_LINEAR_THRESHOLD) {
-    return store4<quat>(_mm_add_ps(va, term(_mm_sub_ps(e, va), splat(t)))).normalized();
+    r = normalized4(_mm_add_ps(va, term(_mm_sub_ps(e, va), splat(t))));
+  } else {
+    const SlerpSines w = slerpSines(d, t);
+    // d*sinf(theta) in lane 0 of the sine's broadcast: the product that
+    // detail::mul forms, fenced alike (and the broadcast, so that clang++
+    // multiplies in it rather than building the vector again).
+    __m128 numerators = splat(w.sinTheta);
+    VEXO_DETAIL_OPAQUE(numerators);
+    numerators = _mm_mul_ss(numerators, dLanes);
+    VEXO_DETAIL_OPAQUE(numerators);
+    const __m128 quotients = _mm_div_ps(numerators, splat(w.sinTheta0));
+    const __m128 s0 = splat(w.cosTheta - _mm_cvtss_f32(quotients));
+    const __m128 s1 = pinnedBroadcast<1>(quotients);
+    r = _mm_add_ps(term(va, s0), term(e, s1));
   }
-  float s0, s1;
-  slerpWeights(d, t, s0, s1);
-  return store4<quat>(_mm_add_ps(term(va, splat(s0)), term(e, splat(s1))));
+  // One store for both branches: a quat built in each would join as two
+  // halves (clang++), put together again on the common path.
+  return store4<quat>(r);
 }
 }  // namespace sse2
 #endif  // VEXO_DETAIL_SSE2
