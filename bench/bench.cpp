@@ -127,39 +127,49 @@ void RegisterVexo() {
   static std::vector<mat4> outm(kN);
   static std::vector<quat> outq(kN);
   static std::vector<vec3> batch(kBatch);
+  // vexo's own copy of the inputs, read as each peer reads its own: through
+  // the lambdas' captured reference, every call that a compiler does not
+  // prove its stores away from the vectors reloaded that reference too.
+  struct Data {
+    std::vector<vec3> a, b, eye, points;
+    std::vector<vec4> v;
+    std::vector<mat4> m, n, affine;
+    std::vector<quat> q, r;
+  };
   const Inputs& in = In();
-  Add("normalize", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) out3[i] = in.a[i].normalized(); });
-  Add("cross", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) out3[i] = in.a[i].cross(in.b[i]); });
-  Add("mat4*vec4", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) out4[i] = in.m[i] * in.v[i]; });
+  static Data d{in.a, in.b, in.eye, in.points, in.v, in.m, in.n, in.affine, in.q, in.r};
+  Add("normalize", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) out3[i] = d.a[i].normalized(); });
+  Add("cross", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) out3[i] = d.a[i].cross(d.b[i]); });
+  Add("mat4*vec4", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) out4[i] = d.m[i] * d.v[i]; });
   Add("transformPoint", "vexo", kN, [&] {
-    for (int i = 0; i < kN; ++i) out3[i] = in.m[i].transformPoint(in.a[i]);
+    for (int i = 0; i < kN; ++i) out3[i] = d.m[i].transformPoint(d.a[i]);
   });
   Add("lookAt", "vexo", kN, [&] {
-    for (int i = 0; i < kN; ++i) outm[i] = mat4::lookAt(in.eye[i], in.a[i], vec3(0, 1, 0));
+    for (int i = 0; i < kN; ++i) outm[i] = mat4::lookAt(d.eye[i], d.a[i], vec3(0, 1, 0));
   });
   Add("perspective", "vexo", kN, [&] {
     for (int i = 0; i < kN; ++i) outm[i] = mat4::perspective(in.fov[i], in.aspect[i], 0.1f, 100.0f);
   });
   Add("fromAxisAngle", "vexo", kN, [&] {
-    for (int i = 0; i < kN; ++i) outq[i] = quat::fromAxisAngle(in.a[i], in.angle[i]);
+    for (int i = 0; i < kN; ++i) outq[i] = quat::fromAxisAngle(d.a[i], in.angle[i]);
   });
-  Add("quat*quat", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) outq[i] = in.q[i] * in.r[i]; });
-  Add("rotate", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) out3[i] = in.q[i].rotate(in.a[i]); });
+  Add("quat*quat", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) outq[i] = d.q[i] * d.r[i]; });
+  Add("rotate", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) out3[i] = d.q[i].rotate(d.a[i]); });
   Add("slerp", "vexo", kN, [&] {
-    for (int i = 0; i < kN; ++i) outq[i] = quat::slerp(in.q[i], in.r[i], in.t[i]);
+    for (int i = 0; i < kN; ++i) outq[i] = quat::slerp(d.q[i], d.r[i], in.t[i]);
   });
-  Add("mat4*mat4", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) outm[i] = in.m[i] * in.n[i]; });
-  Add("inverted", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) outm[i] = in.affine[i].inverted(); });
+  Add("mat4*mat4", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) outm[i] = d.m[i] * d.n[i]; });
+  Add("inverted", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) outm[i] = d.affine[i].inverted(); });
   Add("invertedAffine", "vexo", kN, [&] {
-    for (int i = 0; i < kN; ++i) outm[i] = in.affine[i].invertedAffine();
+    for (int i = 0; i < kN; ++i) outm[i] = d.affine[i].invertedAffine();
   });
-  Add("fromQuat", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) outm[i] = mat4::fromQuat(in.q[i]); });
+  Add("fromQuat", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) outm[i] = mat4::fromQuat(d.q[i]); });
   Add("transformVector", "vexo", kN, [&] {
-    for (int i = 0; i < kN; ++i) out3[i] = in.m[i].transformVector(in.a[i]);
+    for (int i = 0; i < kN; ++i) out3[i] = d.m[i].transformVector(d.a[i]);
   });
-  Add("batch", "vexo", kBatch, [&] { in.m[0].transformPoints(in.points.data(), batch.data(), kBatch); });
+  Add("batch", "vexo", kBatch, [&] { d.m[0].transformPoints(d.points.data(), batch.data(), kBatch); });
   Add("batch", "copy", kBatch, [&] {
-    std::memcpy(static_cast<void*>(batch.data()), in.points.data(), kBatch * sizeof(vec3));
+    std::memcpy(static_cast<void*>(batch.data()), d.points.data(), kBatch * sizeof(vec3));
   });
 }
 
