@@ -96,6 +96,8 @@
 //   VEXO_DETAIL_SSE2_QUAT    the quaternion product and rotate in 4 lanes; not
 //                            where the products are FMA terms, since there the
 //                            scalar formulas vectorize across a caller's loop
+//   VEXO_DETAIL_SSE2_CROSS   vec3::cross in 4 lanes, where SSE2_QUAT is, and for
+//                            the same reason
 //   VEXO_DETAIL_PINNED_PERMUTES  the per-call kernels' lane permutes are each one
 //                            pshufd in an asm: only SSE's two-operand forms
 //                            (no AVX), where clang++ would rewrite a pshufd as
@@ -131,6 +133,7 @@
 #endif
 #if !defined(VEXO_DETAIL_FMA_TERMS)
 #define VEXO_DETAIL_SSE2_QUAT 1
+#define VEXO_DETAIL_SSE2_CROSS 1
 #endif
 #if !defined(__AVX__)
 #define VEXO_DETAIL_PINNED_PERMUTES 1
@@ -327,17 +330,23 @@ VEXO_DETAIL_ABI constexpr float opaque(float v) noexcept {
   return runtime() ? opaqueRuntime(v) : v;
 }
 
-// slerp's weights for d = cos(theta0) and t, with theta0 = acosf(d),
-// theta = theta0*t: s0 = cosf(theta) - (d*sinf(theta)) / sinf(theta0) and
+// slerp's library calls for d = cos(theta0) and t, with theta0 = acosf(d),
+// theta = theta0*t: sinf(theta), sinf(theta0) and cosf(theta), of which
+// the weights are s0 = cosf(theta) - (d*sinf(theta)) / sinf(theta0) and
 // s1 = sinf(theta) / sinf(theta0). Shared by the scalar formula and the
-// kernel, which differ only in how they form d and blend.
-VEXO_DETAIL_ABI inline void slerpWeights(float d, float t, float& s0, float& s1) noexcept {
+// kernel, which differ in how they form d, divide (twice, or once in two
+// lanes) and blend.
+struct SlerpSines {
+  float sinTheta, sinTheta0, cosTheta;
+};
+// sinf(theta0) is called first: theta0 is then not needed after it, and
+// g++ merges the other two into one sincosf.
+VEXO_DETAIL_ABI inline SlerpSines slerpSines(float d, float t) noexcept {
   const float theta0 = std::acos(d);
   const float theta = mul(theta0, t);
-  const float sinTheta = std::sin(theta);
   const float sinTheta0 = std::sin(theta0);
-  s0 = std::cos(theta) - mul(d, sinTheta) / sinTheta0;
-  s1 = sinTheta / sinTheta0;
+  const float sinTheta = std::sin(theta);
+  return SlerpSines{sinTheta, sinTheta0, std::cos(theta)};
 }
 
 // Whether the bottom row of the 16 column-major elements m is (+-0, +-0,
@@ -362,8 +371,12 @@ namespace sse2 {
 // vec3::length and quat::length
 VEXO_DETAIL_ABI inline float squareRoot(float x) noexcept;
 VEXO_DETAIL_ABI inline vec3 normalized(const vec3& v) noexcept;
+#if defined(VEXO_DETAIL_SSE2_CROSS)
+VEXO_DETAIL_ABI inline vec3 cross(const vec3& a, const vec3& b) noexcept;
+#endif
 VEXO_DETAIL_ABI inline mat4 lookAt(const vec3& eye, const vec3& target,
                                    const vec3& up) noexcept;
+VEXO_DETAIL_ABI inline quat fromAxisAngle(const vec3& axis, float angle) noexcept;
 // mat4 * vec4
 VEXO_DETAIL_ABI inline vec4 multiply(const mat4& m, const vec4& v) noexcept;
 // mat4 * mat4
@@ -519,6 +532,9 @@ struct vec3 {
   }
   // (y*o.z - z*o.y, z*o.x - x*o.z, x*o.y - y*o.x); right-handed: X x Y = Z.
   VEXO_DETAIL_ABI constexpr vec3 cross(const vec3& o) const noexcept {
+#if defined(VEXO_DETAIL_SSE2_CROSS)
+    if (detail::runtime()) return detail::sse2::cross(*this, o);
+#endif
     return vec3(detail::term(y, o.z) - detail::term(z, o.y),
                 detail::term(z, o.x) - detail::term(x, o.z),
                 detail::term(x, o.y) - detail::term(y, o.x));
@@ -1326,6 +1342,9 @@ struct quat {
   // s = sinf(h), c = cosf(h). An axis not longer than DEGENERACY_THRESHOLD
   // gives (0, 0, 0, cos h), a unit quaternion only for angle 0.
   VEXO_DETAIL_ABI static quat fromAxisAngle(const vec3& axis, float angle) noexcept {
+#if defined(VEXO_DETAIL_SSE2)
+    if (detail::runtime()) return detail::sse2::fromAxisAngle(axis, angle);
+#endif
     const float h = detail::mul(0.5f, angle);
     const float s = std::sin(h);
     const vec3 n = axis.normalized();
@@ -1430,8 +1449,9 @@ struct quat {
                   a.z + term(e.z - a.z, t), a.w + term(e.w - a.w, t))
           .normalized();
     }
-    float s0, s1;
-    detail::slerpWeights(d, t, s0, s1);
+    const detail::SlerpSines w = detail::slerpSines(d, t);
+    const float s0 = w.cosTheta - detail::mul(d, w.sinTheta) / w.sinTheta0;
+    const float s1 = w.sinTheta / w.sinTheta0;
     return quat(term(a.x, s0) + term(e.x, s1), term(a.y, s0) + term(e.y, s1),
                 term(a.z, s0) + term(e.z, s1), term(a.w, s0) + term(e.w, s1));
   }
@@ -2009,6 +2029,15 @@ template <int L>
 VEXO_DETAIL_ABI inline __m128 pinnedBroadcast(__m128 v) noexcept {
   return pinnedPermute<L * 0x55>(v);
 }
+// In lane 0: (v0 + v1) + v2, and ((v0 + v1) + v2) + v3, as sumInOrder3 and
+// sumInOrder4.
+VEXO_DETAIL_ABI inline __m128 pinnedSum3(__m128 v) noexcept {
+  return _mm_add_ss(_mm_add_ss(v, pinnedPermute<_MM_SHUFFLE(3, 2, 1, 1)>(v)),
+                    pinnedPermute<_MM_SHUFFLE(3, 2, 1, 2)>(v));
+}
+VEXO_DETAIL_ABI inline __m128 pinnedSum4(__m128 v) noexcept {
+  return _mm_add_ss(pinnedSum3(v), pinnedPermute<_MM_SHUFFLE(3, 2, 1, 3)>(v));
+}
 // v in lanes 0..2, lane 3 zero, as load3, in two loads: the first 8 bytes
 // of the object (x and y) and z. load3's three loads cost g++ two
 // instructions more to put together.
@@ -2016,6 +2045,21 @@ VEXO_DETAIL_ABI inline __m128 loadPair3(const vec3& v) noexcept {
   const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v)));
   return _mm_movelh_ps(xy, _mm_load_ss(&v.z));
 }
+// f in lane 0 and zeros, as _mm_load_ss, by an integer load: clang++ builds
+// _mm_load_ss's zeros again with two more instructions where the vector
+// goes on into a shuffle.
+VEXO_DETAIL_ABI inline __m128 loadLane0(const float& f) noexcept {
+  int bits;
+  __builtin_memcpy(&bits, &f, sizeof bits);
+  return _mm_castsi128_ps(_mm_cvtsi32_si128(bits));
+}
+// (v.y, v.z, 0, 0): the object's 8 bytes from y.
+VEXO_DETAIL_ABI inline __m128 loadYZ(const vec3& v) noexcept {
+  return _mm_castsi128_ps(_mm_loadl_epi64(
+      reinterpret_cast<const __m128i*>(reinterpret_cast<const unsigned char*>(&v) + 4)));
+}
+// (a.y, a.z, a.x, a.w): the rotation of the lanes that vec3::cross pairs.
+constexpr int kYZX = _MM_SHUFFLE(3, 0, 2, 1);
 
 // ------------------------------ vec3 in lanes 0..2, lane 3 zero
 // Lane L of v in lane 0 (v itself for lane 0).
@@ -2042,6 +2086,21 @@ VEXO_DETAIL_ABI inline __m128 normalizedLanes(__m128 v) noexcept {
 }
 VEXO_DETAIL_ABI inline __m128 normalized3(__m128 v) noexcept {
   return normalizedLanes<0, 1, 2>(v);
+}
+// quat::normalized in lanes: ((x*x + y*y) + z*z) + w*w, its square root,
+// k = 1 / length and the four products by k; the identity for a degenerate
+// or NaN length.
+VEXO_DETAIL_ABI inline __m128 normalized4(__m128 q) noexcept {
+  const float len = _mm_cvtss_f32(_mm_sqrt_ss(pinnedSum4(term(q, q))));
+  if (!(len > DEGENERACY_THRESHOLD)) return _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f);
+  return term(q, splat(1.0f / len));
+}
+// a.cross(b) with its lanes rotated, (z, x, y, 0): a * b.yzx - a.yzx * b,
+// lane by lane vec3::cross's products and differences (lane 0 is
+// a.x*b.y - a.y*b.x); lane 3 is 0*0 - 0*0. Two permutes where cross3 takes
+// four.
+VEXO_DETAIL_ABI inline __m128 crossRotated(__m128 a, __m128 b) noexcept {
+  return _mm_sub_ps(term(a, pinnedPermute<kYZX>(b)), term(pinnedPermute<kYZX>(a), b));
 }
 // Lane 3 is 0*0 - 0*0.
 VEXO_DETAIL_ABI inline __m128 cross3(__m128 a, __m128 b) noexcept {
@@ -2075,33 +2134,79 @@ VEXO_DETAIL_ABI inline vec3 normalized(const vec3& v) noexcept {
   return store3(normalized3(loadPair3(v)));
 }
 
+#if defined(VEXO_DETAIL_SSE2_CROSS)
+// ------------------------------ cross
+// x and y in two lanes, (y*o.z - z*o.y, z*o.x - x*o.z), z on its own from
+// the same registers' lane 0: a's and b's y and z are one 8-byte load each,
+// (z, x) two loads put together. Two shuffles where rotating whole vectors
+// takes five, and the shuffles and the differences share the two vector
+// ports that bind these kernels, which the products leave to the others.
+VEXO_DETAIL_ABI inline vec3 cross(const vec3& a, const vec3& b) noexcept {
+  const __m128 ayz = loadYZ(a), byz = loadYZ(b);
+  const __m128 ax = loadLane0(a.x), bx = loadLane0(b.x);
+  const __m128 azx = _mm_unpacklo_ps(loadLane0(a.z), ax);
+  const __m128 bzx = _mm_unpacklo_ps(loadLane0(b.z), bx);
+  const __m128 xy = _mm_sub_ps(term(ayz, bzx), term(azx, byz));
+  // lane 0: x*o.y - y*o.x
+  const __m128 z = _mm_sub_ss(term(ax, byz), term(ayz, bx));
+  vec3 r;
+  __builtin_memcpy(static_cast<void*>(&r), &xy, 2 * sizeof(float));
+  r.z = _mm_cvtss_f32(z);
+  return r;
+}
+#endif
+
 // ------------------------------ lookAt
-// The axes in registers; transposed, rows r, u, f become columns 0..2, and
-// the three dots with the eye are one column sum,
-// (c0*eye.x + c1*eye.y) + c2*eye.z, lane by lane the order of vec3::dot.
+// The axes in registers, r and u with their lanes rotated as crossRotated
+// gives them, (z, x, y, 0): r's length sums lanes 1, 2, 0, the order
+// (x*x + y*y) + z*z, and u = f x r comes from f and r rotated alike. Rows
+// r, u, f transposed become columns 0..2, and the three dots with the eye
+// are one column sum, (c0*eye.x + c1*eye.y) + c2*eye.z, lane by lane the
+// order of vec3::dot. The chain from the eye to column 3 is long (two
+// square roots and two divisions in turn), so each step is kept short.
 VEXO_DETAIL_ABI inline mat4 lookAt(const vec3& eye, const vec3& target, const vec3& up) noexcept {
-  const __m128 e = load3(eye);
-  const __m128 f = normalized3(_mm_sub_ps(e, load3(target)));
-  const __m128 r = normalized3(cross3(load3(up), f));
-  const __m128 u = cross3(f, r);
-  const __m128 ru01 = _mm_unpacklo_ps(r, u), ru23 = _mm_unpackhi_ps(r, u);
-  const __m128 f0f1 = _mm_unpacklo_ps(f, _mm_setzero_ps());
-  const __m128 f2f3 = _mm_unpackhi_ps(f, _mm_setzero_ps());
-  const __m128 c0 = _mm_movelh_ps(ru01, f0f1), c1 = _mm_movehl_ps(f0f1, ru01);
-  const __m128 c2 = _mm_movelh_ps(ru23, f2f3);
-  const __m128 s01 = _mm_add_ps(term(c0, broadcast<0>(e)), term(c1, broadcast<1>(e)));
-  const __m128 dots = _mm_add_ps(s01, term(c2, broadcast<2>(e)));
-  // -dots in lanes 0..2 and 1 in lane 3: the sign flips, then lane 3 is
-  // replaced (lane 3 of dots is a sum of zero products).
-  const __m128 negated = _mm_xor_ps(dots, signs(1, 1, 1, 1));
-  const __m128 c3 = _mm_shuffle_ps(negated, _mm_unpackhi_ps(negated, splat(1.0f)),
-                                   _MM_SHUFFLE(3, 0, 1, 0));
+  const __m128 e = loadPair3(eye);
+  const __m128 f = normalized3(_mm_sub_ps(e, loadPair3(target)));
+  const __m128 rZXY = normalizedLanes<1, 2, 0>(crossRotated(loadPair3(up), f));
+  // u = f x r, each of r's two arrangements one permute from rZXY.
+  const __m128 uZXY =
+      _mm_sub_ps(term(f, pinnedPermute<_MM_SHUFFLE(3, 1, 0, 2)>(rZXY)),
+                 term(pinnedPermute<kYZX>(f), pinnedPermute<kYZX>(rZXY)));
+  // (r.z, u.z, r.x, u.x) and (r.y, u.y, 0, 0), then f's lane and its zero
+  // lane 3 beside each pair.
+  const __m128 ru20 = _mm_unpacklo_ps(rZXY, uZXY), ru1 = _mm_unpackhi_ps(rZXY, uZXY);
+  const __m128 c0 = _mm_shuffle_ps(ru20, f, _MM_SHUFFLE(3, 0, 3, 2));
+  const __m128 c1 = _mm_shuffle_ps(ru1, f, _MM_SHUFFLE(3, 1, 1, 0));
+  const __m128 c2 = _mm_shuffle_ps(ru20, f, _MM_SHUFFLE(3, 2, 1, 0));
+  // Each eye coordinate in lanes 0..2 and the eye's zero lane 3, so that
+  // lane 3 of the sums is 0*0 + 0*0 + 0*0 = +0 whatever the eye holds.
+  const __m128 s01 = _mm_add_ps(term(c0, pinnedPermute<_MM_SHUFFLE(3, 0, 0, 0)>(e)),
+                                term(c1, pinnedPermute<_MM_SHUFFLE(3, 1, 1, 1)>(e)));
+  const __m128 dots = _mm_add_ps(s01, term(c2, pinnedPermute<_MM_SHUFFLE(3, 2, 2, 2)>(e)));
+  // -dots in lanes 0..2 and 1 in lane 3: one xor flips the three signs and
+  // turns lane 3's +0 into 1.
+  const __m128 c3 = _mm_xor_ps(dots, _mm_castsi128_ps(_mm_setr_epi32(
+                                         INT32_MIN, INT32_MIN, INT32_MIN, 0x3F800000)));
   mat4 out;
   _mm_storeu_ps(out.m, c0);
   _mm_storeu_ps(out.m + 4, c1);
   _mm_storeu_ps(out.m + 8, c2);
   _mm_storeu_ps(out.m + 12, c3);
   return out;
+}
+
+// ------------------------------ fromAxisAngle
+// The library calls first, so that only their results live across them;
+// then the axis normalized and scaled in lanes, and the cosine put in
+// lane 3.
+VEXO_DETAIL_ABI inline quat fromAxisAngle(const vec3& axis, float angle) noexcept {
+  const float h = mul(0.5f, angle);
+  const float s = std::sin(h);
+  const float c = std::cos(h);
+  const __m128 scaled = term(normalized3(loadPair3(axis)), splat(s));
+  // (c, c, n.z*s, 0*s), then lanes 0 and 1 of scaled beside lanes 2 and 0.
+  const __m128 zc = _mm_shuffle_ps(_mm_set_ss(c), scaled, _MM_SHUFFLE(3, 2, 0, 0));
+  return store4<quat>(_mm_shuffle_ps(scaled, zc, _MM_SHUFFLE(0, 2, 1, 0)));
 }
 
 // ------------------------------ mat4 * vec4
@@ -2627,20 +2732,39 @@ VEXO_DETAIL_ABI inline vec3 rotate(const quat& q, const vec3& v) noexcept {
 // d and the shorter-arc flip without a branch: the sign of d is as good as
 // random, and a mispredicted branch costs more than the four sign flips.
 // The flip is the sign of d (lane 0) in every lane, kept only where d < 0.
+// Both weights' quotients come from one division, (d*sinf(theta),
+// sinf(theta), sinf(theta), sinf(theta)) by sinf(theta0) in every lane:
+// each lane is the scalar formula's quotient, and the repeated lanes divide
+// nothing the formula does not.
 VEXO_DETAIL_ABI inline quat slerp(const quat& a, const quat& b, float t) noexcept {
   const __m128 va = load4(a);
   const __m128 vb = load4(b);
-  const __m128 sum = sumInOrder4(term(va, vb));
-  const __m128 flip = _mm_and_ps(_mm_cmplt_ps(broadcast<0>(sum), _mm_setzero_ps()),
+  const __m128 sum = pinnedSum4(term(va, vb));
+  const __m128 flip = _mm_and_ps(_mm_cmplt_ps(pinnedBroadcast<0>(sum), _mm_setzero_ps()),
                                  signs(1, 1, 1, 1));
   const __m128 e = _mm_xor_ps(vb, flip);
-  const float d = _mm_cvtss_f32(_mm_xor_ps(sum, flip));
+  const __m128 dLanes = _mm_xor_ps(sum, flip);
+  const float d = _mm_cvtss_f32(dLanes);
+  __m128 r;
   if (d > SLERP_LINEAR_THRESHOLD) {
-    return store4<quat>(_mm_add_ps(va, term(_mm_sub_ps(e, va), splat(t)))).normalized();
+    r = normalized4(_mm_add_ps(va, term(_mm_sub_ps(e, va), splat(t))));
+  } else {
+    const SlerpSines w = slerpSines(d, t);
+    // d*sinf(theta) in lane 0 of the sine's broadcast: the product that
+    // detail::mul forms, fenced alike (and the broadcast, so that clang++
+    // multiplies in it rather than building the vector again).
+    __m128 numerators = splat(w.sinTheta);
+    VEXO_DETAIL_OPAQUE(numerators);
+    numerators = _mm_mul_ss(numerators, dLanes);
+    VEXO_DETAIL_OPAQUE(numerators);
+    const __m128 quotients = _mm_div_ps(numerators, splat(w.sinTheta0));
+    const __m128 s0 = splat(w.cosTheta - _mm_cvtss_f32(quotients));
+    const __m128 s1 = pinnedBroadcast<1>(quotients);
+    r = _mm_add_ps(term(va, s0), term(e, s1));
   }
-  float s0, s1;
-  slerpWeights(d, t, s0, s1);
-  return store4<quat>(_mm_add_ps(term(va, splat(s0)), term(e, splat(s1))));
+  // One store for both branches: a quat built in each would join as two
+  // halves (clang++), put together again on the common path.
+  return store4<quat>(r);
 }
 }  // namespace sse2
 #endif  // VEXO_DETAIL_SSE2
