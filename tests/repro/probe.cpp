@@ -483,11 +483,11 @@ void probeBatchOfKnownLength(const mat4& m, const quat& q) {
 // at once, so there only ftz+daz is accepted. The probe sets them itself,
 // once, before any operation runs. False for a name it does not know or a
 // mode this target lacks.
-bool SetEnvironment(const char* spec) {
-  if (std::strcmp(spec, "default") == 0) return true;
+bool SetEnvironment(const char* name) {
+  if (std::strcmp(name, "default") == 0) return true;
   bool ftz = false, daz = false;
   int rounding = FE_TONEAREST;
-  const char* p = spec;
+  const char* p = name;
   while (*p != '\0') {
     const char* end = std::strchr(p, '+');
     const std::size_t n = end != nullptr ? static_cast<std::size_t>(end - p) : std::strlen(p);
