@@ -96,8 +96,6 @@
 //   VEXO_DETAIL_SSE2_QUAT    the quaternion product and rotate in 4 lanes; not
 //                            where the products are FMA terms, since there the
 //                            scalar formulas vectorize across a caller's loop
-//   VEXO_DETAIL_SSE2_CROSS   vec3::cross in 4 lanes, where SSE2_QUAT is, and for
-//                            the same reason
 //   VEXO_DETAIL_PINNED_PERMUTES  the per-call kernels' lane permutes are each one
 //                            pshufd in an asm: only SSE's two-operand forms
 //                            (no AVX), where clang++ would rewrite a pshufd as
@@ -133,7 +131,6 @@
 #endif
 #if !defined(VEXO_DETAIL_FMA_TERMS)
 #define VEXO_DETAIL_SSE2_QUAT 1
-#define VEXO_DETAIL_SSE2_CROSS 1
 #endif
 #if !defined(__AVX__)
 #define VEXO_DETAIL_PINNED_PERMUTES 1
@@ -371,9 +368,6 @@ namespace sse2 {
 // vec3::length and quat::length
 VEXO_DETAIL_ABI inline float squareRoot(float x) noexcept;
 VEXO_DETAIL_ABI inline vec3 normalized(const vec3& v) noexcept;
-#if defined(VEXO_DETAIL_SSE2_CROSS)
-VEXO_DETAIL_ABI inline vec3 cross(const vec3& a, const vec3& b) noexcept;
-#endif
 VEXO_DETAIL_ABI inline mat4 lookAt(const vec3& eye, const vec3& target,
                                    const vec3& up) noexcept;
 VEXO_DETAIL_ABI inline quat fromAxisAngle(const vec3& axis, float angle) noexcept;
@@ -532,9 +526,6 @@ struct vec3 {
   }
   // (y*o.z - z*o.y, z*o.x - x*o.z, x*o.y - y*o.x); right-handed: X x Y = Z.
   VEXO_DETAIL_ABI constexpr vec3 cross(const vec3& o) const noexcept {
-#if defined(VEXO_DETAIL_SSE2_CROSS)
-    if (detail::runtime()) return detail::sse2::cross(*this, o);
-#endif
     return vec3(detail::term(y, o.z) - detail::term(z, o.y),
                 detail::term(z, o.x) - detail::term(x, o.z),
                 detail::term(x, o.y) - detail::term(y, o.x));
@@ -2045,19 +2036,6 @@ VEXO_DETAIL_ABI inline __m128 loadPair3(const vec3& v) noexcept {
   const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v)));
   return _mm_movelh_ps(xy, _mm_load_ss(&v.z));
 }
-// f in lane 0 and zeros, as _mm_load_ss, by an integer load: clang++ builds
-// _mm_load_ss's zeros again with two more instructions where the vector
-// goes on into a shuffle.
-VEXO_DETAIL_ABI inline __m128 loadLane0(const float& f) noexcept {
-  int bits;
-  __builtin_memcpy(&bits, &f, sizeof bits);
-  return _mm_castsi128_ps(_mm_cvtsi32_si128(bits));
-}
-// (v.y, v.z, 0, 0): the object's 8 bytes from y.
-VEXO_DETAIL_ABI inline __m128 loadYZ(const vec3& v) noexcept {
-  return _mm_castsi128_ps(_mm_loadl_epi64(
-      reinterpret_cast<const __m128i*>(reinterpret_cast<const unsigned char*>(&v) + 4)));
-}
 // (a.y, a.z, a.x, a.w): the rotation of the lanes that vec3::cross pairs.
 constexpr int kYZX = _MM_SHUFFLE(3, 0, 2, 1);
 
@@ -2133,28 +2111,6 @@ VEXO_DETAIL_ABI inline float squareRoot(float x) noexcept {
 VEXO_DETAIL_ABI inline vec3 normalized(const vec3& v) noexcept {
   return store3(normalized3(loadPair3(v)));
 }
-
-#if defined(VEXO_DETAIL_SSE2_CROSS)
-// ------------------------------ cross
-// x and y in two lanes, (y*o.z - z*o.y, z*o.x - x*o.z), z on its own from
-// the same registers' lane 0: a's and b's y and z are one 8-byte load each,
-// (z, x) two loads put together. Two shuffles where rotating whole vectors
-// takes five, and the shuffles and the differences share the two vector
-// ports that bind these kernels, which the products leave to the others.
-VEXO_DETAIL_ABI inline vec3 cross(const vec3& a, const vec3& b) noexcept {
-  const __m128 ayz = loadYZ(a), byz = loadYZ(b);
-  const __m128 ax = loadLane0(a.x), bx = loadLane0(b.x);
-  const __m128 azx = _mm_unpacklo_ps(loadLane0(a.z), ax);
-  const __m128 bzx = _mm_unpacklo_ps(loadLane0(b.z), bx);
-  const __m128 xy = _mm_sub_ps(term(ayz, bzx), term(azx, byz));
-  // lane 0: x*o.y - y*o.x
-  const __m128 z = _mm_sub_ss(term(ax, byz), term(ayz, bx));
-  vec3 r;
-  __builtin_memcpy(static_cast<void*>(&r), &xy, 2 * sizeof(float));
-  r.z = _mm_cvtss_f32(z);
-  return r;
-}
-#endif
 
 // ------------------------------ lookAt
 // The axes in registers, r and u with their lanes rotated as crossRotated
