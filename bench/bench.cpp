@@ -250,34 +250,40 @@ void RegisterVexo() {
   static std::vector<quat> outq(kN);
   static std::vector<vec3> batch(kBatch);
   const Inputs& in = In();
-  Add("normalize", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) out3[i] = in.a[i].normalized(); });
-  Add("cross", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) out3[i] = in.a[i].cross(in.b[i]); });
-  Add("mat4*vec4", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) out4[i] = in.m[i] * in.v[i]; });
+  // vexo's own copy of the inputs, read as each peer reads its own: through
+  // the lambdas' captured reference, every call whose stores a compiler
+  // cannot prove away from the vectors would reload that reference too. The
+  // scalar inputs (t, fov, near, far, pixels, radii...) are read from the
+  // shared inputs by every library alike.
+  static const Inputs d = in;
+  Add("normalize", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) out3[i] = d.a[i].normalized(); });
+  Add("cross", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) out3[i] = d.a[i].cross(d.b[i]); });
+  Add("mat4*vec4", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) out4[i] = d.m[i] * d.v[i]; });
   Add("transformPoint", "vexo", kN, [&] {
-    for (int i = 0; i < kN; ++i) out3[i] = in.m[i].transformPoint(in.a[i]);
+    for (int i = 0; i < kN; ++i) out3[i] = d.m[i].transformPoint(d.a[i]);
   });
   Add("lookAt", "vexo", kN, [&] {
-    for (int i = 0; i < kN; ++i) outm[i] = mat4::lookAt(in.eye[i], in.a[i], vec3(0, 1, 0));
+    for (int i = 0; i < kN; ++i) outm[i] = mat4::lookAt(d.eye[i], d.a[i], vec3(0, 1, 0));
   });
   Add("perspective", "vexo", kN, [&] {
     for (int i = 0; i < kN; ++i) outm[i] = mat4::perspective(in.fov[i], in.aspect[i], 0.1f, 100.0f);
   });
   Add("fromAxisAngle", "vexo", kN, [&] {
-    for (int i = 0; i < kN; ++i) outq[i] = quat::fromAxisAngle(in.a[i], in.angle[i]);
+    for (int i = 0; i < kN; ++i) outq[i] = quat::fromAxisAngle(d.a[i], in.angle[i]);
   });
-  Add("quat*quat", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) outq[i] = in.q[i] * in.r[i]; });
-  Add("rotate", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) out3[i] = in.q[i].rotate(in.a[i]); });
+  Add("quat*quat", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) outq[i] = d.q[i] * d.r[i]; });
+  Add("rotate", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) out3[i] = d.q[i].rotate(d.a[i]); });
   Add("slerp", "vexo", kN, [&] {
-    for (int i = 0; i < kN; ++i) outq[i] = quat::slerp(in.q[i], in.r[i], in.t[i]);
+    for (int i = 0; i < kN; ++i) outq[i] = quat::slerp(d.q[i], d.r[i], in.t[i]);
   });
-  Add("mat4*mat4", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) outm[i] = in.m[i] * in.n[i]; });
-  Add("inverted", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) outm[i] = in.affine[i].inverted(); });
+  Add("mat4*mat4", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) outm[i] = d.m[i] * d.n[i]; });
+  Add("inverted", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) outm[i] = d.affine[i].inverted(); });
   Add("invertedAffine", "vexo", kN, [&] {
-    for (int i = 0; i < kN; ++i) outm[i] = in.affine[i].invertedAffine();
+    for (int i = 0; i < kN; ++i) outm[i] = d.affine[i].invertedAffine();
   });
-  Add("fromQuat", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) outm[i] = mat4::fromQuat(in.q[i]); });
+  Add("fromQuat", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) outm[i] = mat4::fromQuat(d.q[i]); });
   Add("transformVector", "vexo", kN, [&] {
-    for (int i = 0; i < kN; ++i) out3[i] = in.m[i].transformVector(in.a[i]);
+    for (int i = 0; i < kN; ++i) out3[i] = d.m[i].transformVector(d.a[i]);
   });
   using vexo::clipDepth;
   static std::vector<vexo::ray> outr(kN);
@@ -302,66 +308,66 @@ void RegisterVexo() {
   });
   Add("project", "vexo", kN, [&] {
     for (int i = 0; i < kN; ++i)
-      out3[i] = vexo::project(in.world[i], in.view[i], in.proj[i], in.viewport, clipDepth::ZERO_TO_ONE);
+      out3[i] = vexo::project(d.world[i], d.view[i], d.proj[i], d.viewport, clipDepth::ZERO_TO_ONE);
   });
   Add("unProject", "vexo", kN, [&] {
     for (int i = 0; i < kN; ++i)
-      out3[i] = vexo::unProject(in.window[i], in.view[i], in.proj[i], in.viewport, clipDepth::ZERO_TO_ONE);
+      out3[i] = vexo::unProject(d.window[i], d.view[i], d.proj[i], d.viewport, clipDepth::ZERO_TO_ONE);
   });
   Add("pickRay", "vexo", kN, [&] {
     for (int i = 0; i < kN; ++i)
-      outr[i] = vexo::pickRay(in.pixelX[i], in.pixelY[i], in.view[i], in.proj[i], in.viewport,
+      outr[i] = vexo::pickRay(in.pixelX[i], in.pixelY[i], d.view[i], d.proj[i], d.viewport,
                               clipDepth::ZERO_TO_ONE);
   });
   Add("intersectSphere", "vexo", kN, [&] {
-    for (int i = 0; i < kN; ++i) outf[i] = in.rays[i].intersectSphere(in.centre[i], in.radius[i]);
+    for (int i = 0; i < kN; ++i) outf[i] = d.rays[i].intersectSphere(d.centre[i], in.radius[i]);
   });
   Add("intersectPlane", "vexo", kN, [&] {
-    for (int i = 0; i < kN; ++i) outf[i] = in.rays[i].intersectPlane(in.normal[i], in.offset[i]);
+    for (int i = 0; i < kN; ++i) outf[i] = d.rays[i].intersectPlane(d.normal[i], in.offset[i]);
   });
   AddLatency("normalize", "vexo", [&](float* end) {
     vec3 v(0.6f, 0.0f, 0.8f);
-    for (int i = 0; i < kN; ++i) v = (v + in.positive[i]).normalized();
+    for (int i = 0; i < kN; ++i) v = (v + d.positive[i]).normalized();
     Store(end, v.x, v.y, v.z, 0);
   });
   AddLatency("cross", "vexo", [&](float* end) {
     vec3 v(0.6f, 0.0f, 0.8f);
-    for (int i = 0; i < kN; ++i) v = v.cross(in.shortA[i]) + in.positive[i];
+    for (int i = 0; i < kN; ++i) v = v.cross(d.shortA[i]) + d.positive[i];
     Store(end, v.x, v.y, v.z, 0);
   });
   AddLatency("mat4*vec4", "vexo", [&](float* end) {
     vec4 v(0.6f, 0.0f, 0.8f, 1.0f);
-    for (int i = 0; i < kN; ++i) v = in.rotation[i] * v;
+    for (int i = 0; i < kN; ++i) v = d.rotation[i] * v;
     Store(end, v.x, v.y, v.z, v.w);
   });
   AddLatency("transformPoint", "vexo", [&](float* end) {
     vec3 p(0.6f, 0.0f, 0.8f);
-    for (int i = 0; i < kN; ++i) p = in.rigid[i].transformPoint(p);
+    for (int i = 0; i < kN; ++i) p = d.rigid[i].transformPoint(p);
     Store(end, p.x, p.y, p.z, 0);
   });
   AddLatency("quat*quat", "vexo", [&](float* end) {
     quat q;
-    for (int i = 0; i < kN; ++i) q = q * in.r[i];
+    for (int i = 0; i < kN; ++i) q = q * d.r[i];
     Store(end, q.x, q.y, q.z, q.w);
   });
   AddLatency("rotate", "vexo", [&](float* end) {
     vec3 v(0.6f, 0.0f, 0.8f);
-    for (int i = 0; i < kN; ++i) v = in.q[i].rotate(v);
+    for (int i = 0; i < kN; ++i) v = d.q[i].rotate(v);
     Store(end, v.x, v.y, v.z, 0);
   });
   AddLatency("slerp", "vexo", [&](float* end) {
     quat q;
-    for (int i = 0; i < kN; ++i) q = quat::slerp(q, in.r[i], in.t[i]);
+    for (int i = 0; i < kN; ++i) q = quat::slerp(q, d.r[i], in.t[i]);
     Store(end, q.x, q.y, q.z, q.w);
   });
   AddLatency("mat4*mat4", "vexo", [&](float* end) {
     mat4 m = mat4::identity();
-    for (int i = 0; i < kN; ++i) m = m * in.rotation[i];
+    for (int i = 0; i < kN; ++i) m = m * d.rotation[i];
     Store(end, m.m[0], m.m[1], m.m[5], m.m[10]);
   });
-  Add("batch", "vexo", kBatch, [&] { in.m[0].transformPoints(in.points.data(), batch.data(), kBatch); });
+  Add("batch", "vexo", kBatch, [&] { d.m[0].transformPoints(d.points.data(), batch.data(), kBatch); });
   Add("batch", "copy", kBatch, [&] {
-    std::memcpy(static_cast<void*>(batch.data()), in.points.data(), kBatch * sizeof(vec3));
+    std::memcpy(static_cast<void*>(batch.data()), d.points.data(), kBatch * sizeof(vec3));
   });
 }
 
