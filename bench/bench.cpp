@@ -47,6 +47,7 @@
 #include <glm/gtc/quaternion.hpp>
 #define GLM_ENABLE_EXPERIMENTAL
 #include <glm/gtx/intersect.hpp>
+#include <glm/gtx/quaternion.hpp>
 
 namespace {
 
@@ -248,6 +249,7 @@ void RegisterVexo() {
   static std::vector<vec4> out4(kN);
   static std::vector<mat4> outm(kN);
   static std::vector<quat> outq(kN);
+  static std::vector<float> outf(kN);
   static std::vector<vec3> batch(kBatch);
   const Inputs& in = In();
   // vexo's own copy of the inputs, read as each peer reads its own: through
@@ -285,9 +287,16 @@ void RegisterVexo() {
   Add("transformVector", "vexo", kN, [&] {
     for (int i = 0; i < kN; ++i) out3[i] = d.m[i].transformVector(d.a[i]);
   });
+  Add("determinant", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) outf[i] = d.m[i].determinant(); });
+  Add("normalMatrix", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) outm[i] = d.affine[i].normalMatrix(); });
+  Add("rotateAxis", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) outm[i] = mat4::rotate(d.a[i], in.angle[i]); });
+  Add("fromMat4", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) outq[i] = quat::fromMat4(d.rotation[i]); });
+  Add("fromTo", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) outq[i] = quat::fromTo(d.a[i], d.b[i]); });
+  Add("nlerp", "vexo", kN, [&] {
+    for (int i = 0; i < kN; ++i) outq[i] = quat::nlerp(d.q[i], d.r[i], in.t[i]);
+  });
   using vexo::clipDepth;
   static std::vector<vexo::ray> outr(kN);
-  static std::vector<float> outf(kN);
   Add("perspectiveZO", "vexo", kN, [&] {
     for (int i = 0; i < kN; ++i)
       outm[i] = mat4::perspective(in.fov[i], in.aspect[i], in.zNear[i], in.zFar[i], clipDepth::ZERO_TO_ONE);
@@ -387,6 +396,8 @@ void RegisterGlm() {
   static std::vector<glm::vec3> out3(kN), batch(kBatch);
   static std::vector<glm::vec4> out4(kN);
   static std::vector<glm::mat4> outm(kN);
+  static std::vector<glm::mat3> outm3(kN);
+  static std::vector<float> outf(kN);
   static std::vector<glm::quat> outq(kN);
   const Inputs& in = In();
   const auto v3 = [](const vexo::vec3& v) { return glm::vec3(v.x, v.y, v.z); };
@@ -457,11 +468,29 @@ void RegisterGlm() {
   Add("transformVector", "glm", kN, [&] {
     for (int i = 0; i < kN; ++i) out3[i] = glm::vec3(d.m[i] * glm::vec4(d.a[i], 0.0f));
   });
+  Add("determinant", "glm", kN, [&] { for (int i = 0; i < kN; ++i) outf[i] = glm::determinant(d.m[i]); });
+  Add("normalMatrix", "glm", kN, [&] {
+    for (int i = 0; i < kN; ++i) outm3[i] = glm::inverseTranspose(glm::mat3(d.affine[i]));
+  });
+  Add("rotateAxis", "glm", kN, [&] {
+    for (int i = 0; i < kN; ++i) outm[i] = glm::rotate(glm::mat4(1.0f), in.angle[i], d.a[i]);
+  });
+  Add("fromMat4", "glm", kN, [&] { for (int i = 0; i < kN; ++i) outq[i] = glm::quat_cast(d.rotation[i]); });
+  // glm::rotation takes unit directions.
+  Add("fromTo", "glm", kN, [&] {
+    for (int i = 0; i < kN; ++i) outq[i] = glm::rotation(glm::normalize(d.a[i]), glm::normalize(d.b[i]));
+  });
+  // GLM has no nlerp: its lerp along the shorter arc, normalized.
+  Add("nlerp", "glm", kN, [&] {
+    for (int i = 0; i < kN; ++i) {
+      const glm::quat e = glm::dot(d.q[i], d.r[i]) < 0.0f ? -d.r[i] : d.r[i];
+      outq[i] = glm::normalize(glm::lerp(d.q[i], e, in.t[i]));
+    }
+  });
   struct Ray {
     glm::vec3 origin, direction;
   };
   static std::vector<Ray> outr(kN);
-  static std::vector<float> outf(kN);
   Add("perspectiveZO", "glm", kN, [&] {
     for (int i = 0; i < kN; ++i) outm[i] = glm::perspectiveRH_ZO(in.fov[i], in.aspect[i], in.zNear[i], in.zFar[i]);
   });
@@ -582,6 +611,8 @@ void RegisterEigen() {
   static std::vector<Vector3f> out3(kN), batch(kBatch);
   static std::vector<Vector4f, Eigen::aligned_allocator<Vector4f>> out4(kN);
   static std::vector<Matrix4f, Eigen::aligned_allocator<Matrix4f>> outm(kN);
+  static std::vector<Eigen::Matrix3f> outm3(kN);
+  static std::vector<float> outf(kN);
   static std::vector<Quaternionf, Eigen::aligned_allocator<Quaternionf>> outq(kN);
   static std::vector<Eigen::Affine3f, Eigen::aligned_allocator<Eigen::Affine3f>> outa(kN);
   const Inputs& in = In();
@@ -654,10 +685,22 @@ void RegisterEigen() {
   Add("transformVector", "eigen", kN, [&] {
     for (int i = 0; i < kN; ++i) out3[i] = d.m[i].topLeftCorner<3, 3>() * d.a[i];
   });
+  Add("determinant", "eigen", kN, [&] { for (int i = 0; i < kN; ++i) outf[i] = d.m[i].determinant(); });
+  Add("normalMatrix", "eigen", kN, [&] {
+    for (int i = 0; i < kN; ++i) outm3[i] = d.affine[i].linear().inverse().transpose();
+  });
+  Add("rotateAxis", "eigen", kN, [&] {
+    for (int i = 0; i < kN; ++i) outm[i] = Eigen::Affine3f(Eigen::AngleAxisf(in.angle[i], d.a[i].normalized())).matrix();
+  });
+  Add("fromMat4", "eigen", kN, [&] {
+    for (int i = 0; i < kN; ++i) outq[i] = Quaternionf(Eigen::Matrix3f(d.rotation[i].topLeftCorner<3, 3>()));
+  });
+  Add("fromTo", "eigen", kN, [&] {
+    for (int i = 0; i < kN; ++i) outq[i] = Quaternionf::FromTwoVectors(d.a[i], d.b[i]);
+  });
   // Eigen has no projections, no window mapping and no sphere; its line and
   // plane meet at any parameter, so the miss (behind the origin, parallel)
   // is tested here as vexo's contract states it.
-  static std::vector<float> outf(kN);
   Add("intersectPlane", "eigen", kN, [&] {
     for (int i = 0; i < kN; ++i) {
       const float t = d.rays[i].intersectionParameter(d.planes[i]);
@@ -728,7 +771,10 @@ void RegisterCglm() {
   static Data d;
   static std::vector<V3> out3(kN), batch(kBatch);
   static std::vector<V4> out4(kN);
+  struct M3 { mat3 m; };
   static std::vector<M4> outm(kN);
+  static std::vector<M3> outm3(kN);
+  static std::vector<float> outf(kN);
   static std::vector<Q> outq(kN);
   const Inputs& in = In();
   const auto v3 = [](const vexo::vec3& v) { return V3{{v.x, v.y, v.z}}; };
@@ -802,6 +848,31 @@ void RegisterCglm() {
   Add("fromQuat", "cglm", kN, [&] { for (int i = 0; i < kN; ++i) glm_quat_mat4(d.q[i].q, outm[i].m); });
   Add("transformVector", "cglm", kN, [&] {
     for (int i = 0; i < kN; ++i) glm_mat4_mulv3(d.m[i].m, d.a[i].v, 0.0f, out3[i].v);
+  });
+  Add("determinant", "cglm", kN, [&] { for (int i = 0; i < kN; ++i) outf[i] = glm_mat4_det(d.m[i].m); });
+  Add("normalMatrix", "cglm", kN, [&] {
+    for (int i = 0; i < kN; ++i) {
+      mat3 upper;
+      glm_mat4_pick3(d.affine[i].m, upper);
+      glm_mat3_inv(upper, outm3[i].m);
+      glm_mat3_transpose(outm3[i].m);
+    }
+  });
+  Add("rotateAxis", "cglm", kN, [&] {
+    for (int i = 0; i < kN; ++i) glm_rotate_make(outm[i].m, in.angle[i], d.a[i].v);
+  });
+  Add("fromMat4", "cglm", kN, [&] { for (int i = 0; i < kN; ++i) glm_mat4_quat(d.rotation[i].m, outq[i].q); });
+  // glm_quat_from_vecs takes unit directions.
+  Add("fromTo", "cglm", kN, [&] {
+    for (int i = 0; i < kN; ++i) {
+      vec3 na, nb;
+      glm_vec3_normalize_to(d.a[i].v, na);
+      glm_vec3_normalize_to(d.b[i].v, nb);
+      glm_quat_from_vecs(na, nb, outq[i].q);
+    }
+  });
+  Add("nlerp", "cglm", kN, [&] {
+    for (int i = 0; i < kN; ++i) glm_quat_nlerp(d.q[i].q, d.r[i].q, in.t[i], outq[i].q);
   });
   // cglm 0.8.8 has no infinite perspective and no ray against a sphere or a
   // plane. Its project takes one matrix: the view is applied first by
@@ -1037,7 +1108,8 @@ class TableReporter : public benchmark::ConsoleReporter {
 const char* const kOps[] = {
     "normalize", "cross", "mat4*vec4", "transformPoint", "lookAt", "perspective", "fromAxisAngle",
     "quat*quat", "rotate", "slerp", "mat4*mat4", "inverted", "invertedAffine", "fromQuat",
-    "transformVector", "perspectiveZO", "perspectiveInf", "orthoZO", "frustumZO", "project",
+    "transformVector", "determinant", "normalMatrix", "rotateAxis", "fromMat4", "fromTo",
+    "nlerp", "perspectiveZO", "perspectiveInf", "orthoZO", "frustumZO", "project",
     "unProject", "pickRay", "intersectSphere", "intersectPlane", "latency:normalize",
     "latency:cross", "latency:mat4*vec4", "latency:transformPoint", "latency:quat*quat",
     "latency:rotate", "latency:slerp", "latency:mat4*mat4", "batch"};
