@@ -22,15 +22,26 @@ COLOURS = ["#4e79a7", "#f28e2b", "#59a14f", "#b07aa1", "#76b7b2", "#e15759"]
 
 
 def read_table(path):
-    """The (operation, ratio) rows of the benchmark's table, in order, and the
-    geometric mean; a row whose ratio is "-" has no peer and is left out."""
-    rows, mean, inside = [], None, False
+    """The (operation, ratio) rows of the benchmark's table, in order, then
+    those of the batch table that follows it (its ratio column, vexo over the
+    fastest peer), and the geometric mean of the first table; a row whose
+    ratio is "-" has no peer and is left out."""
+    rows, batches, mean, inside, in_batches = [], [], None, False, False
     with open(path, encoding="utf-8", errors="replace") as f:
         for line in f:
             line = re.sub(r"\x1b\[[0-9;]*m", "", line).rstrip()
             fields = line.split()
             if fields[:2] == ["ns/op", "vexo"]:
-                rows, mean, inside = [], None, True  # the last table wins
+                rows, batches, mean, inside = [], [], None, True  # the last table wins
+                continue
+            if fields[:2] == ["ns/point", "vexo"]:
+                batches, in_batches = [], True
+                continue
+            if in_batches:
+                if len(fields) == 10:
+                    batches.append((fields[0], float(fields[5])))
+                else:
+                    in_batches = False
                 continue
             if not inside or not fields:
                 continue
@@ -45,7 +56,7 @@ def read_table(path):
                 rows.append((fields[0], float(fields[5])))
     if not rows:
         sys.exit(f"{path}: no benchmark table found")
-    return rows, mean
+    return rows + batches, mean
 
 
 def draw(builds, out):
