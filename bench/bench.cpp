@@ -1071,15 +1071,37 @@ void RegisterBatches() {
 // ns per point for each batch row, vexo's ratio to the fastest peer, and
 // each library's ratio to the floor measured in the same run.
 void PrintBatches() {
-  const double floor = g_table["batch"]["copy"];
+  const auto copy = g_table["batch"].find("copy");
+  if (copy == g_table["batch"].end()) return;  // left out by --benchmark_filter
+  const double floor = copy->second;
   std::printf("\n%-15s %8s %8s %8s %8s %7s   ratio to the floor (copy %.2f ns/point)\n",
               "ns/point", "vexo", "glm", "eigen", "cglm", "ratio", floor);
+  const char* libs[] = {"vexo", "glm", "eigen", "cglm"};
   for (const char* op : kBatchRows) {
-    auto& row = g_table[op];
-    const double best = std::min({row["glm"], row["eigen"], row["cglm"]});
-    std::printf("%-15s %8.2f %8.2f %8.2f %8.2f %7.2f   %.2f %.2f %.2f %.2f\n", op, row["vexo"],
-                row["glm"], row["eigen"], row["cglm"], row["vexo"] / best, row["vexo"] / floor,
-                row["glm"] / floor, row["eigen"] / floor, row["cglm"] / floor);
+    const auto& row = g_table[op];
+    if (row.count("vexo") == 0) continue;
+    std::string times, floors;
+    double best = 0;
+    char cell[32];
+    for (const char* lib : libs) {
+      const auto it = row.find(lib);
+      const bool has = it != row.end();
+      if (has) {
+        std::snprintf(cell, sizeof cell, " %8.2f", it->second);
+      } else {
+        std::snprintf(cell, sizeof cell, " %8s", "-");
+      }
+      times += cell;
+      std::snprintf(cell, sizeof cell, " %.2f", has ? it->second / floor : 0.0);
+      floors += has ? cell : " -";
+      if (has && lib != libs[0] && (best == 0 || it->second < best)) best = it->second;
+    }
+    if (best > 0) {
+      std::snprintf(cell, sizeof cell, " %7.2f", row.at("vexo") / best);
+    } else {
+      std::snprintf(cell, sizeof cell, " %7s", "-");
+    }
+    std::printf("%-15s%s%s  %s\n", op, times.c_str(), cell, floors.c_str());
   }
 }
 

@@ -39,7 +39,8 @@ def read_table(path):
                 continue
             if in_batches:
                 if len(fields) == 10:
-                    batches.append((fields[0], float(fields[5])))
+                    if fields[5] != "-":
+                        batches.append((fields[0], float(fields[5])))
                 else:
                     in_batches = False
                 continue
