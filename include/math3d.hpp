@@ -393,6 +393,11 @@ VEXO_DETAIL_ABI inline quat product(const quat& a, const quat& b) noexcept;
 VEXO_DETAIL_ABI inline vec3 rotate(const quat& q, const vec3& v) noexcept;
 #endif
 VEXO_DETAIL_ABI inline quat slerp(const quat& a, const quat& b, float t) noexcept;
+// mat4::ortho and mat4::frustum given their depth elements.
+VEXO_DETAIL_ABI inline mat4 ortho(float left, float right, float bottom, float top,
+                                  float scale, float offset) noexcept;
+VEXO_DETAIL_ABI inline mat4 frustum(float left, float right, float bottom, float top,
+                                    float zNear, float scale, float offset) noexcept;
 }  // namespace sse2
 #endif
 #if defined(VEXO_DETAIL_AVX)
@@ -823,8 +828,12 @@ struct mat4 {
   VEXO_DETAIL_ABI static constexpr mat4 frustum(float left, float right, float bottom,
                                                 float top, float zNear, float zFar,
                                                 clipDepth depth) noexcept {
-    const float width = right - left, height = top - bottom;
     const DepthRow z = perspectiveDepth(zNear, zFar, depth);
+#if defined(VEXO_DETAIL_SSE2)
+    if (detail::runtime())
+      return detail::sse2::frustum(left, right, bottom, top, zNear, z.scale, z.offset);
+#endif
+    const float width = right - left, height = top - bottom;
     return projection((zNear + zNear) / width, (zNear + zNear) / height,
                       (right + left) / width, (top + bottom) / height, z.scale, z.offset);
   }
@@ -851,6 +860,9 @@ struct mat4 {
       scale = 1.0f / d;
       offset = detail::mul(scale, zFar);
     }
+#if defined(VEXO_DETAIL_SSE2)
+    if (detail::runtime()) return detail::sse2::ortho(left, right, bottom, top, scale, offset);
+#endif
     return mat4(2.0f / width,            0.0f,                     0.0f,   0.0f,
                 0.0f,                    2.0f / height,            0.0f,   0.0f,
                 0.0f,                    0.0f,                     scale,  0.0f,
@@ -2721,6 +2733,54 @@ VEXO_DETAIL_ABI inline quat slerp(const quat& a, const quat& b, float t) noexcep
   // One store for both branches: a quat built in each would join as two
   // halves (clang++), put together again on the common path.
   return store4<quat>(r);
+}
+
+// ------------------------------ ortho and frustum
+// The four x and y elements of either matrix are quotients over the width
+// and the height, so one packed division gives all four: each lane is the
+// scalar formula's quotient, and the divider takes one instruction where it
+// took four. The depth elements come in as the scalar formulas made them.
+//
+// (right + left, top + bottom) in lanes 0 and 1, and in size (right - left,
+// top - bottom); lanes 2 and 3 of both are 0 and never divided by.
+VEXO_DETAIL_ABI inline __m128 extentSums(float left, float right, float bottom,
+                                         float top, __m128& size) noexcept {
+  const __m128 rt = _mm_unpacklo_ps(_mm_set_ss(right), _mm_set_ss(top));
+  const __m128 lb = _mm_unpacklo_ps(_mm_set_ss(left), _mm_set_ss(bottom));
+  size = _mm_sub_ps(rt, lb);
+  return _mm_add_ps(rt, lb);
+}
+// Lanes 0 and 1 of n01 and then of n23, over (width, height, width, height).
+VEXO_DETAIL_ABI inline __m128 extentQuotients(__m128 n01, __m128 n23, __m128 size) noexcept {
+  return _mm_div_ps(_mm_movelh_ps(n01, n23), _mm_movelh_ps(size, size));
+}
+VEXO_DETAIL_ABI inline __m128 onlyLane0(__m128 v) noexcept {
+  return _mm_and_ps(v, _mm_castsi128_ps(_mm_setr_epi32(-1, 0, 0, 0)));
+}
+VEXO_DETAIL_ABI inline __m128 onlyLane1(__m128 v) noexcept {
+  return _mm_and_ps(v, _mm_castsi128_ps(_mm_setr_epi32(0, -1, 0, 0)));
+}
+// (2/w, 2/h, -(r+l)/w, -(t+b)/h): column 3 takes lanes 2 and 3 with the
+// offset and 1 beside them.
+VEXO_DETAIL_ABI inline mat4 ortho(float left, float right, float bottom, float top,
+                                  float scale, float offset) noexcept {
+  __m128 size;
+  const __m128 sum = extentSums(left, right, bottom, top, size);
+  const __m128 q = extentQuotients(splat(2.0f), _mm_xor_ps(sum, signs(1, 1, 1, 1)), size);
+  const __m128 depth = _mm_unpacklo_ps(_mm_set_ss(offset), _mm_set_ss(1.0f));
+  return columns(onlyLane0(q), onlyLane1(q), _mm_setr_ps(0.0f, 0.0f, scale, 0.0f),
+                 _mm_shuffle_ps(q, depth, _MM_SHUFFLE(1, 0, 3, 2)));
+}
+// (2n/w, 2n/h, (r+l)/w, (t+b)/h): column 2 takes lanes 2 and 3 with the
+// scale and -1 beside them.
+VEXO_DETAIL_ABI inline mat4 frustum(float left, float right, float bottom, float top,
+                                    float zNear, float scale, float offset) noexcept {
+  __m128 size;
+  const __m128 sum = extentSums(left, right, bottom, top, size);
+  const __m128 q = extentQuotients(splat(zNear + zNear), sum, size);
+  const __m128 depth = _mm_unpacklo_ps(_mm_set_ss(scale), _mm_set_ss(-1.0f));
+  return columns(onlyLane0(q), onlyLane1(q), _mm_shuffle_ps(q, depth, _MM_SHUFFLE(1, 0, 3, 2)),
+                 _mm_setr_ps(0.0f, 0.0f, offset, 0.0f));
 }
 }  // namespace sse2
 #endif  // VEXO_DETAIL_SSE2
