@@ -398,6 +398,9 @@ VEXO_DETAIL_ABI inline mat4 ortho(float left, float right, float bottom, float t
                                   float scale, float offset) noexcept;
 VEXO_DETAIL_ABI inline mat4 frustum(float left, float right, float bottom, float top,
                                     float zNear, float scale, float offset) noexcept;
+// project(); halfDepth: the window depth is (ndc.z + 1) * 0.5, not ndc.z.
+VEXO_DETAIL_ABI inline vec3 project(const vec3& p, const mat4& view, const mat4& projection,
+                                    const vec4& viewport, bool halfDepth) noexcept;
 }  // namespace sse2
 #endif
 #if defined(VEXO_DETAIL_AVX)
@@ -1666,12 +1669,14 @@ VEXO_DETAIL_ABI constexpr mat4 mat4::fromQuat(const quat& q) noexcept {
 // multiplication, which flushes a denormal element under flush-to-zero.
 VEXO_DETAIL_ABI constexpr vec3 project(const vec3& p, const mat4& view, const mat4& projection,
                                        const vec4& viewport, clipDepth depth) noexcept {
+  const bool halfDepth = depth != clipDepth::ZERO_TO_ONE && depth != clipDepth::ONE_TO_ZERO;
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) return detail::sse2::project(p, view, projection, viewport, halfDepth);
+#endif
   using detail::term;
   const vec3 ndc =
       (projection * (view * vec4(p, detail::opaque(1.0f)))).perspectiveDivide();
-  const float z = depth == clipDepth::ZERO_TO_ONE || depth == clipDepth::ONE_TO_ZERO
-                      ? ndc.z
-                      : term(ndc.z + 1.0f, 0.5f);
+  const float z = halfDepth ? term(ndc.z + 1.0f, 0.5f) : ndc.z;
   return vec3(viewport.x + term(term(ndc.x + 1.0f, 0.5f), viewport.z),
               viewport.y + term(term(ndc.y + 1.0f, 0.5f), viewport.w), z);
 }
@@ -2781,6 +2786,30 @@ VEXO_DETAIL_ABI inline mat4 frustum(float left, float right, float bottom, float
   const __m128 depth = _mm_unpacklo_ps(_mm_set_ss(scale), _mm_set_ss(-1.0f));
   return columns(onlyLane0(q), onlyLane1(q), _mm_shuffle_ps(q, depth, _MM_SHUFFLE(1, 0, 3, 2)),
                  _mm_setr_ps(0.0f, 0.0f, offset, 0.0f));
+}
+
+// ------------------------------ project
+// Both products as mat4 * vec4 (the 1 of (p, 1) opaque, so that view's
+// column 3 is multiplied by it), the divide as vec4::perspectiveDivide in
+// one packed division by the chosen divisor, then the window mapping on the
+// lanes: x and y as (ndc + 1) * 0.5 times the viewport's size plus its
+// corner, z as (ndc.z + 1) * 0.5 or ndc.z chosen by a lane move, never
+// computed through an operation that looks like it changes nothing.
+VEXO_DETAIL_ABI inline vec3 project(const vec3& p, const mat4& view, const mat4& projection,
+                                    const vec4& viewport, bool halfDepth) noexcept {
+  __m128 one = splat(1.0f);
+  VEXO_DETAIL_OPAQUE(one);
+  const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p.x)));
+  const __m128 eye =
+      columnSums(view.m, pinnedBroadcast<0>(xy), pinnedBroadcast<1>(xy), splat(p.z), one);
+  const __m128 clip = columnSums(projection.m, pinnedBroadcast<0>(eye), pinnedBroadcast<1>(eye),
+                                 pinnedBroadcast<2>(eye), pinnedBroadcast<3>(eye));
+  const __m128 ndc = _mm_div_ps(clip, divisor(pinnedBroadcast<3>(clip)));
+  const __m128 half = term(_mm_add_ps(ndc, splat(1.0f)), splat(0.5f));
+  const __m128 corner = load4(viewport);
+  const __m128 window = _mm_add_ps(corner, term(half, _mm_movehl_ps(corner, corner)));
+  const __m128 z = halfDepth ? half : ndc;
+  return store3(_mm_shuffle_ps(window, z, _MM_SHUFFLE(3, 2, 1, 0)));
 }
 }  // namespace sse2
 #endif  // VEXO_DETAIL_SSE2
