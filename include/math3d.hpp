@@ -398,6 +398,13 @@ VEXO_DETAIL_ABI inline mat4 ortho(float left, float right, float bottom, float t
                                   float scale, float offset) noexcept;
 VEXO_DETAIL_ABI inline mat4 frustum(float left, float right, float bottom, float top,
                                     float zNear, float scale, float offset) noexcept;
+// detail::viewFromWindow given the window's ndc z, and pickRay given the
+// ndc z of its two points and both inverses.
+VEXO_DETAIL_ABI inline vec3 viewFromWindow(const vec3& w, float z, const mat4& inverseProjection,
+                                           const vec4& viewport) noexcept;
+VEXO_DETAIL_ABI inline void pickRay(float x, float y, float nearZ, float midZ,
+                                    const mat4& inverseProjection, const mat4& inverseView,
+                                    const vec4& viewport, vec3& origin, vec3& direction) noexcept;
 // project(); halfDepth: the window depth is (ndc.z + 1) * 0.5, not ndc.z.
 VEXO_DETAIL_ABI inline vec3 project(const vec3& p, const mat4& view, const mat4& projection,
                                     const vec4& viewport, bool halfDepth) noexcept;
@@ -1688,10 +1695,13 @@ namespace detail {
 // inverseProjection.transformPoint(ndc).
 VEXO_DETAIL_ABI constexpr vec3 viewFromWindow(const vec3& w, const mat4& inverseProjection,
                                               const vec4& viewport, clipDepth depth) noexcept {
-  const float dx = w.x - viewport.x, dy = w.y - viewport.y;
   const float z = depth == clipDepth::ZERO_TO_ONE || depth == clipDepth::ONE_TO_ZERO
                       ? w.z
                       : (w.z + w.z) - 1.0f;
+#if defined(VEXO_DETAIL_SSE2)
+  if (runtime()) return sse2::viewFromWindow(w, z, inverseProjection, viewport);
+#endif
+  const float dx = w.x - viewport.x, dy = w.y - viewport.y;
   return inverseProjection.transformPoint(
       vec3((dx + dx) / viewport.z - 1.0f, (dy + dy) / viewport.w - 1.0f, z));
 }
@@ -1789,6 +1799,18 @@ VEXO_DETAIL_ABI inline ray pickRay(float x, float y, const mat4& view, const mat
                                    const vec4& viewport, clipDepth depth) noexcept {
   const mat4 inverseProjection = projection.inverted();
   const float nearDepth = depth == clipDepth::ONE_TO_ZERO ? 1.0f : 0.0f;
+#if defined(VEXO_DETAIL_SSE2)
+  {
+    // The ndc z of both points, as viewFromWindow maps them.
+    const bool half = depth != clipDepth::ZERO_TO_ONE && depth != clipDepth::ONE_TO_ZERO;
+    const float nearZ = half ? (nearDepth + nearDepth) - 1.0f : nearDepth;
+    const float midZ = half ? (0.5f + 0.5f) - 1.0f : 0.5f;
+    ray r;
+    detail::sse2::pickRay(x, y, nearZ, midZ, inverseProjection, view.inverted(), viewport,
+                          r.origin, r.direction);
+    return r;
+  }
+#endif
   const vec3 a = detail::viewFromWindow(vec3(x, y, nearDepth), inverseProjection, viewport, depth);
   const vec3 b = detail::viewFromWindow(vec3(x, y, 0.5f), inverseProjection, viewport, depth);
   const mat4 inverseView = view.inverted();
@@ -2786,6 +2808,52 @@ VEXO_DETAIL_ABI inline mat4 frustum(float left, float right, float bottom, float
   const __m128 depth = _mm_unpacklo_ps(_mm_set_ss(scale), _mm_set_ss(-1.0f));
   return columns(onlyLane0(q), onlyLane1(q), _mm_shuffle_ps(q, depth, _MM_SHUFFLE(1, 0, 3, 2)),
                  _mm_setr_ps(0.0f, 0.0f, offset, 0.0f));
+}
+
+// ------------------------------ viewFromWindow and pickRay
+// ndc x and y in lanes 0 and 1, ((w - corner) doubled) / size - 1, both
+// divisions in one; lanes 2 and 3 divide the viewport's size into itself
+// and are not used.
+VEXO_DETAIL_ABI inline __m128 windowToNdc(float x, float y, const vec4& viewport) noexcept {
+  const __m128 corner = load4(viewport);
+  const __m128 d = _mm_sub_ps(_mm_unpacklo_ps(_mm_set_ss(x), _mm_set_ss(y)), corner);
+  return _mm_sub_ps(_mm_div_ps(_mm_add_ps(d, d), _mm_movehl_ps(corner, corner)), splat(1.0f));
+}
+// m.transformPoint((ndc x, ndc y, z)) in lanes 0..2, from the sum of its
+// x and y terms, as the transformPoint kernel sums it.
+VEXO_DETAIL_ABI inline __m128 pointFromSum(const mat4& m, __m128 xy, float z) noexcept {
+  const __m128 r = _mm_add_ps(_mm_add_ps(xy, term(_mm_loadu_ps(m.m + 8), splat(z))),
+                              _mm_loadu_ps(m.m + 12));
+  return _mm_div_ps(r, divisor(pinnedBroadcast<3>(r)));
+}
+VEXO_DETAIL_ABI inline __m128 xyTerms(const mat4& m, __m128 ndc) noexcept {
+  return _mm_add_ps(term(_mm_loadu_ps(m.m), pinnedBroadcast<0>(ndc)),
+                    term(_mm_loadu_ps(m.m + 4), pinnedBroadcast<1>(ndc)));
+}
+VEXO_DETAIL_ABI inline vec3 viewFromWindow(const vec3& w, float z, const mat4& inverseProjection,
+                                           const vec4& viewport) noexcept {
+  const __m128 ndc = windowToNdc(w.x, w.y, viewport);
+  return store3(pointFromSum(inverseProjection, xyTerms(inverseProjection, ndc), z));
+}
+// The two view-space points share their ndc x and y and so the sum of
+// those terms; the rest stays in registers: (b - a) normalized (its lane 3
+// is never read), the origin as transformPoint, the direction as
+// transformVector and normalized.
+VEXO_DETAIL_ABI inline void pickRay(float x, float y, float nearZ, float midZ,
+                                    const mat4& inverseProjection, const mat4& inverseView,
+                                    const vec4& viewport, vec3& origin, vec3& direction) noexcept {
+  const __m128 xy = xyTerms(inverseProjection, windowToNdc(x, y, viewport));
+  const __m128 a = pointFromSum(inverseProjection, xy, nearZ);
+  const __m128 b = pointFromSum(inverseProjection, xy, midZ);
+  const __m128 viewDirection = normalized3(_mm_sub_ps(b, a));
+  const float* v = inverseView.m;
+  const __m128 o = _mm_add_ps(columnSums3(v, pinnedBroadcast<0>(a), pinnedBroadcast<1>(a),
+                                          pinnedBroadcast<2>(a)),
+                              _mm_loadu_ps(v + 12));
+  origin = store3(_mm_div_ps(o, divisor(pinnedBroadcast<3>(o))));
+  direction = store3(normalized3(columnSums3(v, pinnedBroadcast<0>(viewDirection),
+                                             pinnedBroadcast<1>(viewDirection),
+                                             pinnedBroadcast<2>(viewDirection))));
 }
 
 // ------------------------------ project
