@@ -2615,13 +2615,7 @@ VEXO_DETAIL_ABI inline mat4 inverted(const mat4& m) noexcept {
   const __m128 a1 = _mm_sub_ps(_mm_sub_ps(term(r2, y.y03), term(r0, y.y23)), term(r3, y.y02));
   const __m128 a2 = _mm_add_ps(_mm_sub_ps(term(r0, y.y13), term(r1, y.y03)), term(r3, y.y01));
   const __m128 a3 = _mm_sub_ps(_mm_sub_ps(term(r1, y.y02), term(r0, y.y12)), term(r2, y.y01));
-  __m128 d = _mm_xor_ps(_mm_movelh_ps(det, det), signs(0, 1, 0, 1));
-  // An empty asm past the singular test keeps the test a branch. In a
-  // caller's loop (unProject's), g++ with AVX-512 otherwise turns it into a
-  // mask over every operation after it, so the adjugate and the divisions
-  // wait for the determinant instead of running beside it: unProject took
-  // half as long again.
-  VEXO_DETAIL_OPAQUE(d);
+  const __m128 d = _mm_xor_ps(_mm_movelh_ps(det, det), signs(0, 1, 0, 1));
   const __m128 q0 = _mm_div_ps(a0, d), q1 = _mm_div_ps(a1, d);
   const __m128 q2 = _mm_div_ps(a2, d), q3 = _mm_div_ps(a3, d);
   if (!allFinite(q0, q1, q2, q3)) return mat4();
