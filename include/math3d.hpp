@@ -2804,6 +2804,12 @@ VEXO_DETAIL_ABI inline __m128 onlyLane0(__m128 v) noexcept {
 VEXO_DETAIL_ABI inline __m128 onlyLane1(__m128 v) noexcept {
   return _mm_and_ps(v, _mm_castsi128_ps(_mm_setr_epi32(0, -1, 0, 0)));
 }
+// (0, 0, f, 0), from a broadcast rather than a zeroed register: for an f
+// that comes out of an operation, g++ zeroes the other lanes through a
+// general register.
+VEXO_DETAIL_ABI inline __m128 onlyLane2(float f) noexcept {
+  return _mm_and_ps(splat(f), _mm_castsi128_ps(_mm_setr_epi32(0, 0, -1, 0)));
+}
 // (2/w, 2/h, -(r+l)/w, -(t+b)/h): column 3 takes lanes 2 and 3 with the
 // offset and 1 beside them.
 VEXO_DETAIL_ABI inline mat4 ortho(float left, float right, float bottom, float top,
@@ -2811,8 +2817,8 @@ VEXO_DETAIL_ABI inline mat4 ortho(float left, float right, float bottom, float t
   __m128 size;
   const __m128 sum = extentSums(left, right, bottom, top, size);
   const __m128 q = extentQuotients(splat(2.0f), _mm_xor_ps(sum, signs(1, 1, 1, 1)), size);
-  const __m128 depth = _mm_unpacklo_ps(_mm_set_ss(offset), _mm_set_ss(1.0f));
-  return columns(onlyLane0(q), onlyLane1(q), _mm_setr_ps(0.0f, 0.0f, scale, 0.0f),
+  const __m128 depth = _mm_unpacklo_ps(splat(offset), splat(1.0f));
+  return columns(onlyLane0(q), onlyLane1(q), onlyLane2(scale),
                  _mm_shuffle_ps(q, depth, _MM_SHUFFLE(1, 0, 3, 2)));
 }
 // (2n/w, 2n/h, (r+l)/w, (t+b)/h): column 2 takes lanes 2 and 3 with the
@@ -2822,9 +2828,9 @@ VEXO_DETAIL_ABI inline mat4 frustum(float left, float right, float bottom, float
   __m128 size;
   const __m128 sum = extentSums(left, right, bottom, top, size);
   const __m128 q = extentQuotients(splat(zNear + zNear), sum, size);
-  const __m128 depth = _mm_unpacklo_ps(_mm_set_ss(scale), _mm_set_ss(-1.0f));
+  const __m128 depth = _mm_unpacklo_ps(splat(scale), splat(-1.0f));
   return columns(onlyLane0(q), onlyLane1(q), _mm_shuffle_ps(q, depth, _MM_SHUFFLE(1, 0, 3, 2)),
-                 _mm_setr_ps(0.0f, 0.0f, offset, 0.0f));
+                 onlyLane2(offset));
 }
 
 // ------------------------------ viewFromWindow and pickRay
