@@ -393,6 +393,21 @@ VEXO_DETAIL_ABI inline quat product(const quat& a, const quat& b) noexcept;
 VEXO_DETAIL_ABI inline vec3 rotate(const quat& q, const vec3& v) noexcept;
 #endif
 VEXO_DETAIL_ABI inline quat slerp(const quat& a, const quat& b, float t) noexcept;
+// mat4::ortho and mat4::frustum given their depth elements.
+VEXO_DETAIL_ABI inline mat4 ortho(float left, float right, float bottom, float top,
+                                  float scale, float offset) noexcept;
+VEXO_DETAIL_ABI inline mat4 frustum(float left, float right, float bottom, float top,
+                                    float zNear, float scale, float offset) noexcept;
+// detail::viewFromWindow given the window's ndc z, and pickRay given the
+// ndc z of its two points and both inverses.
+VEXO_DETAIL_ABI inline vec3 viewFromWindow(const vec3& w, float z, const mat4& inverseProjection,
+                                           const vec4& viewport) noexcept;
+VEXO_DETAIL_ABI inline void pickRay(float x, float y, float nearZ, float midZ,
+                                    const mat4& inverseProjection, const mat4& inverseView,
+                                    const vec4& viewport, vec3& origin, vec3& direction) noexcept;
+// project(); halfDepth: the window depth is (ndc.z + 1) * 0.5, not ndc.z.
+VEXO_DETAIL_ABI inline vec3 project(const vec3& p, const mat4& view, const mat4& projection,
+                                    const vec4& viewport, bool halfDepth) noexcept;
 }  // namespace sse2
 #endif
 #if defined(VEXO_DETAIL_AVX)
@@ -410,6 +425,9 @@ VEXO_DETAIL_ABI inline std::size_t transformVectors(const mat4& m, const vec3* i
                                                     vec3* out, std::size_t n) noexcept;
 VEXO_DETAIL_ABI inline std::size_t rotate(const quat& q, const vec3* in, vec3* out,
                                           std::size_t n) noexcept;
+// a.inverted() and b.inverted() at once, for unProject and pickRay.
+VEXO_DETAIL_ABI inline void invertedPair(const mat4& a, const mat4& b, mat4& inverseA,
+                                         mat4& inverseB) noexcept;
 }  // namespace avx
 #endif
 
@@ -823,8 +841,12 @@ struct mat4 {
   VEXO_DETAIL_ABI static constexpr mat4 frustum(float left, float right, float bottom,
                                                 float top, float zNear, float zFar,
                                                 clipDepth depth) noexcept {
-    const float width = right - left, height = top - bottom;
     const DepthRow z = perspectiveDepth(zNear, zFar, depth);
+#if defined(VEXO_DETAIL_SSE2)
+    if (detail::runtime())
+      return detail::sse2::frustum(left, right, bottom, top, zNear, z.scale, z.offset);
+#endif
+    const float width = right - left, height = top - bottom;
     return projection((zNear + zNear) / width, (zNear + zNear) / height,
                       (right + left) / width, (top + bottom) / height, z.scale, z.offset);
   }
@@ -851,6 +873,9 @@ struct mat4 {
       scale = 1.0f / d;
       offset = detail::mul(scale, zFar);
     }
+#if defined(VEXO_DETAIL_SSE2)
+    if (detail::runtime()) return detail::sse2::ortho(left, right, bottom, top, scale, offset);
+#endif
     return mat4(2.0f / width,            0.0f,                     0.0f,   0.0f,
                 0.0f,                    2.0f / height,            0.0f,   0.0f,
                 0.0f,                    0.0f,                     scale,  0.0f,
@@ -1654,12 +1679,14 @@ VEXO_DETAIL_ABI constexpr mat4 mat4::fromQuat(const quat& q) noexcept {
 // multiplication, which flushes a denormal element under flush-to-zero.
 VEXO_DETAIL_ABI constexpr vec3 project(const vec3& p, const mat4& view, const mat4& projection,
                                        const vec4& viewport, clipDepth depth) noexcept {
+  const bool halfDepth = depth != clipDepth::ZERO_TO_ONE && depth != clipDepth::ONE_TO_ZERO;
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) return detail::sse2::project(p, view, projection, viewport, halfDepth);
+#endif
   using detail::term;
   const vec3 ndc =
       (projection * (view * vec4(p, detail::opaque(1.0f)))).perspectiveDivide();
-  const float z = depth == clipDepth::ZERO_TO_ONE || depth == clipDepth::ONE_TO_ZERO
-                      ? ndc.z
-                      : term(ndc.z + 1.0f, 0.5f);
+  const float z = halfDepth ? term(ndc.z + 1.0f, 0.5f) : ndc.z;
   return vec3(viewport.x + term(term(ndc.x + 1.0f, 0.5f), viewport.z),
               viewport.y + term(term(ndc.y + 1.0f, 0.5f), viewport.w), z);
 }
@@ -1671,10 +1698,13 @@ namespace detail {
 // inverseProjection.transformPoint(ndc).
 VEXO_DETAIL_ABI constexpr vec3 viewFromWindow(const vec3& w, const mat4& inverseProjection,
                                               const vec4& viewport, clipDepth depth) noexcept {
-  const float dx = w.x - viewport.x, dy = w.y - viewport.y;
   const float z = depth == clipDepth::ZERO_TO_ONE || depth == clipDepth::ONE_TO_ZERO
                       ? w.z
                       : (w.z + w.z) - 1.0f;
+#if defined(VEXO_DETAIL_SSE2)
+  if (runtime()) return sse2::viewFromWindow(w, z, inverseProjection, viewport);
+#endif
+  const float dx = w.x - viewport.x, dy = w.y - viewport.y;
   return inverseProjection.transformPoint(
       vec3((dx + dx) / viewport.z - 1.0f, (dy + dy) / viewport.w - 1.0f, z));
 }
@@ -1693,6 +1723,14 @@ VEXO_DETAIL_ABI constexpr vec3 viewFromWindow(const vec3& w, const mat4& inverse
 // zero width or height divides by zero (IEEE).
 VEXO_DETAIL_ABI constexpr vec3 unProject(const vec3& w, const mat4& view, const mat4& projection,
                                          const vec4& viewport, clipDepth depth) noexcept {
+#if defined(VEXO_DETAIL_AVX)
+  if (detail::runtime()) {
+    mat4 inverseView, inverseProjection;
+    detail::avx::invertedPair(view, projection, inverseView, inverseProjection);
+    return inverseView.transformPoint(
+        detail::viewFromWindow(w, inverseProjection, viewport, depth));
+  }
+#endif
   return view.inverted().transformPoint(
       detail::viewFromWindow(w, projection.inverted(), viewport, depth));
 }
@@ -1770,8 +1808,26 @@ struct ray {
 // world coordinates. A singular projection or view gives a zero direction.
 VEXO_DETAIL_ABI inline ray pickRay(float x, float y, const mat4& view, const mat4& projection,
                                    const vec4& viewport, clipDepth depth) noexcept {
-  const mat4 inverseProjection = projection.inverted();
   const float nearDepth = depth == clipDepth::ONE_TO_ZERO ? 1.0f : 0.0f;
+#if defined(VEXO_DETAIL_SSE2)
+  {
+    // The ndc z of both points, as viewFromWindow maps them.
+    const bool half = depth != clipDepth::ZERO_TO_ONE && depth != clipDepth::ONE_TO_ZERO;
+    const float nearZ = half ? (nearDepth + nearDepth) - 1.0f : nearDepth;
+    const float midZ = half ? (0.5f + 0.5f) - 1.0f : 0.5f;
+#if defined(VEXO_DETAIL_AVX)
+    mat4 inverseProjection, inverseView;
+    detail::avx::invertedPair(projection, view, inverseProjection, inverseView);
+#else
+    const mat4 inverseProjection = projection.inverted(), inverseView = view.inverted();
+#endif
+    ray r;
+    detail::sse2::pickRay(x, y, nearZ, midZ, inverseProjection, inverseView, viewport, r.origin,
+                          r.direction);
+    return r;
+  }
+#endif
+  const mat4 inverseProjection = projection.inverted();
   const vec3 a = detail::viewFromWindow(vec3(x, y, nearDepth), inverseProjection, viewport, depth);
   const vec3 b = detail::viewFromWindow(vec3(x, y, 0.5f), inverseProjection, viewport, depth);
   const mat4 inverseView = view.inverted();
@@ -2722,6 +2778,130 @@ VEXO_DETAIL_ABI inline quat slerp(const quat& a, const quat& b, float t) noexcep
   // halves (clang++), put together again on the common path.
   return store4<quat>(r);
 }
+
+// ------------------------------ ortho and frustum
+// The four x and y elements of either matrix are quotients over the width
+// and the height, so one packed division gives all four: each lane is the
+// scalar formula's quotient, and the divider takes one instruction where it
+// took four. The depth elements come in as the scalar formulas made them.
+//
+// (right + left, top + bottom) in lanes 0 and 1, and in size (right - left,
+// top - bottom); lanes 2 and 3 of both are 0 and never divided by.
+VEXO_DETAIL_ABI inline __m128 extentSums(float left, float right, float bottom,
+                                         float top, __m128& size) noexcept {
+  const __m128 rt = _mm_unpacklo_ps(_mm_set_ss(right), _mm_set_ss(top));
+  const __m128 lb = _mm_unpacklo_ps(_mm_set_ss(left), _mm_set_ss(bottom));
+  size = _mm_sub_ps(rt, lb);
+  return _mm_add_ps(rt, lb);
+}
+// Lanes 0 and 1 of n01 and then of n23, over (width, height, width, height).
+VEXO_DETAIL_ABI inline __m128 extentQuotients(__m128 n01, __m128 n23, __m128 size) noexcept {
+  return _mm_div_ps(_mm_movelh_ps(n01, n23), _mm_movelh_ps(size, size));
+}
+VEXO_DETAIL_ABI inline __m128 onlyLane0(__m128 v) noexcept {
+  return _mm_and_ps(v, _mm_castsi128_ps(_mm_setr_epi32(-1, 0, 0, 0)));
+}
+VEXO_DETAIL_ABI inline __m128 onlyLane1(__m128 v) noexcept {
+  return _mm_and_ps(v, _mm_castsi128_ps(_mm_setr_epi32(0, -1, 0, 0)));
+}
+// (0, 0, f, 0), from a broadcast rather than a zeroed register: for an f
+// that comes out of an operation, g++ zeroes the other lanes through a
+// general register.
+VEXO_DETAIL_ABI inline __m128 onlyLane2(float f) noexcept {
+  return _mm_and_ps(splat(f), _mm_castsi128_ps(_mm_setr_epi32(0, 0, -1, 0)));
+}
+// (2/w, 2/h, -(r+l)/w, -(t+b)/h): column 3 takes lanes 2 and 3 with the
+// offset and 1 beside them.
+VEXO_DETAIL_ABI inline mat4 ortho(float left, float right, float bottom, float top,
+                                  float scale, float offset) noexcept {
+  __m128 size;
+  const __m128 sum = extentSums(left, right, bottom, top, size);
+  const __m128 q = extentQuotients(splat(2.0f), _mm_xor_ps(sum, signs(1, 1, 1, 1)), size);
+  const __m128 depth = _mm_unpacklo_ps(splat(offset), splat(1.0f));
+  return columns(onlyLane0(q), onlyLane1(q), onlyLane2(scale),
+                 _mm_shuffle_ps(q, depth, _MM_SHUFFLE(1, 0, 3, 2)));
+}
+// (2n/w, 2n/h, (r+l)/w, (t+b)/h): column 2 takes lanes 2 and 3 with the
+// scale and -1 beside them.
+VEXO_DETAIL_ABI inline mat4 frustum(float left, float right, float bottom, float top,
+                                    float zNear, float scale, float offset) noexcept {
+  __m128 size;
+  const __m128 sum = extentSums(left, right, bottom, top, size);
+  const __m128 q = extentQuotients(splat(zNear + zNear), sum, size);
+  const __m128 depth = _mm_unpacklo_ps(splat(scale), splat(-1.0f));
+  return columns(onlyLane0(q), onlyLane1(q), _mm_shuffle_ps(q, depth, _MM_SHUFFLE(1, 0, 3, 2)),
+                 onlyLane2(offset));
+}
+
+// ------------------------------ viewFromWindow and pickRay
+// ndc x and y in lanes 0 and 1, ((w - corner) doubled) / size - 1, both
+// divisions in one; lanes 2 and 3 divide the viewport's size into itself
+// and are not used.
+VEXO_DETAIL_ABI inline __m128 windowToNdc(float x, float y, const vec4& viewport) noexcept {
+  const __m128 corner = load4(viewport);
+  const __m128 d = _mm_sub_ps(_mm_unpacklo_ps(_mm_set_ss(x), _mm_set_ss(y)), corner);
+  return _mm_sub_ps(_mm_div_ps(_mm_add_ps(d, d), _mm_movehl_ps(corner, corner)), splat(1.0f));
+}
+// m.transformPoint((ndc x, ndc y, z)) in lanes 0..2, from the sum of its
+// x and y terms, as the transformPoint kernel sums it.
+VEXO_DETAIL_ABI inline __m128 pointFromSum(const mat4& m, __m128 xy, float z) noexcept {
+  const __m128 r = _mm_add_ps(_mm_add_ps(xy, term(_mm_loadu_ps(m.m + 8), splat(z))),
+                              _mm_loadu_ps(m.m + 12));
+  return _mm_div_ps(r, divisor(pinnedBroadcast<3>(r)));
+}
+VEXO_DETAIL_ABI inline __m128 xyTerms(const mat4& m, __m128 ndc) noexcept {
+  return _mm_add_ps(term(_mm_loadu_ps(m.m), pinnedBroadcast<0>(ndc)),
+                    term(_mm_loadu_ps(m.m + 4), pinnedBroadcast<1>(ndc)));
+}
+VEXO_DETAIL_ABI inline vec3 viewFromWindow(const vec3& w, float z, const mat4& inverseProjection,
+                                           const vec4& viewport) noexcept {
+  const __m128 ndc = windowToNdc(w.x, w.y, viewport);
+  return store3(pointFromSum(inverseProjection, xyTerms(inverseProjection, ndc), z));
+}
+// The two view-space points share their ndc x and y and so the sum of
+// those terms; the rest stays in registers: (b - a) normalized (its lane 3
+// is never read), the origin as transformPoint, the direction as
+// transformVector and normalized.
+VEXO_DETAIL_ABI inline void pickRay(float x, float y, float nearZ, float midZ,
+                                    const mat4& inverseProjection, const mat4& inverseView,
+                                    const vec4& viewport, vec3& origin, vec3& direction) noexcept {
+  const __m128 xy = xyTerms(inverseProjection, windowToNdc(x, y, viewport));
+  const __m128 a = pointFromSum(inverseProjection, xy, nearZ);
+  const __m128 b = pointFromSum(inverseProjection, xy, midZ);
+  const __m128 viewDirection = normalized3(_mm_sub_ps(b, a));
+  const float* v = inverseView.m;
+  const __m128 o = _mm_add_ps(columnSums3(v, pinnedBroadcast<0>(a), pinnedBroadcast<1>(a),
+                                          pinnedBroadcast<2>(a)),
+                              _mm_loadu_ps(v + 12));
+  origin = store3(_mm_div_ps(o, divisor(pinnedBroadcast<3>(o))));
+  direction = store3(normalized3(columnSums3(v, pinnedBroadcast<0>(viewDirection),
+                                             pinnedBroadcast<1>(viewDirection),
+                                             pinnedBroadcast<2>(viewDirection))));
+}
+
+// ------------------------------ project
+// Both products as mat4 * vec4 (the 1 of (p, 1) opaque, so that view's
+// column 3 is multiplied by it), the divide as vec4::perspectiveDivide in
+// one packed division by the chosen divisor, then the window mapping on the
+// lanes: x and y as (ndc + 1) * 0.5 times the viewport's size plus its
+// corner, z as (ndc.z + 1) * 0.5 or ndc.z chosen by a lane move, never
+// computed through an operation that looks like it changes nothing.
+VEXO_DETAIL_ABI inline vec3 project(const vec3& p, const mat4& view, const mat4& projection,
+                                    const vec4& viewport, bool halfDepth) noexcept {
+  __m128 one = splat(1.0f);
+  VEXO_DETAIL_OPAQUE(one);
+  const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p.x)));
+  const __m128 eye =
+      columnSums(view.m, pinnedBroadcast<0>(xy), pinnedBroadcast<1>(xy), splat(p.z), one);
+  const __m128 clip = columnSums(projection.m, pinnedBroadcast<0>(eye), pinnedBroadcast<1>(eye),
+                                 pinnedBroadcast<2>(eye), pinnedBroadcast<3>(eye));
+  const __m128 ndc = _mm_div_ps(clip, divisor(pinnedBroadcast<3>(clip)));
+  const __m128 half = term(_mm_add_ps(ndc, splat(1.0f)), splat(0.5f));
+  const __m128 corner = load4(viewport);
+  const __m128 window = _mm_add_ps(corner, term(half, _mm_movehl_ps(corner, corner)));
+  const __m128 z = halfDepth ? half : ndc;
+  return store3(_mm_shuffle_ps(window, z, _MM_SHUFFLE(3, 2, 1, 0)));
+}
 }  // namespace sse2
 #endif  // VEXO_DETAIL_SSE2
 
@@ -2912,6 +3092,86 @@ VEXO_DETAIL_ABI inline std::size_t transformVectors(const mat4& m, const vec3* i
 VEXO_DETAIL_ABI inline std::size_t rotate(const quat& q, const vec3* in, vec3* out,
                                           std::size_t n) noexcept {
   return sse2::groups<EightPoints>(sse2::Rotation<EightPoints>(q), in, out, 0, n);
+}
+
+// ------------------------------ invertedPair
+// sse2::inverted twice over, a's matrix in the low 128-bit half of every
+// register and b's in the high half: each half takes that kernel's
+// operations in its order (every shuffle, unpack and permute here acts
+// within a half), so each inverse has the bits of mat4::inverted. Both
+// inverses run to the end; a singular or overflowing one is then cleared
+// to the zero matrix, as its own kernel returns it.
+//
+// (x0, x1, y0, y1) and (x2, x3, y2, y3) in each half, as movelh(x, y) and
+// movehl(y, x).
+VEXO_DETAIL_ABI inline F8 lowPairs(F8 x, F8 y) noexcept {
+  return __builtin_shufflevector(x, y, 0, 1, 8, 9, 4, 5, 12, 13);
+}
+VEXO_DETAIL_ABI inline F8 highPairs(F8 x, F8 y) noexcept {
+  return __builtin_shufflevector(x, y, 2, 3, 10, 11, 6, 7, 14, 15);
+}
+// Bit 0: every lane of the low half is finite; bit 1: of the high half.
+VEXO_DETAIL_ABI inline unsigned finiteHalves(F8 v) noexcept {
+  const F8 d = v - v;
+  const int unordered = __builtin_ia32_movmskps256(reinterpret_cast<F8>(d != d));
+  return ((unordered & 0x0F) == 0 ? 1u : 0u) | ((unordered & 0xF0) == 0 ? 2u : 0u);
+}
+VEXO_DETAIL_ABI inline void invertedPair(const mat4& a, const mat4& b, mat4& inverseA,
+                                         mat4& inverseB) noexcept {
+  using G = EightPoints;
+  const auto column = [&](int k) {
+    return G::halves(_mm_loadu_ps(a.m + 4 * k), _mm_loadu_ps(b.m + 4 * k));
+  };
+  const F8 c0 = column(0), c1 = column(1), c2 = column(2), c3 = column(3);
+  // sse2::minors
+  const F8 u0 = G::shuffle<_MM_SHUFFLE(0, 0, 0, 0)>(c2, c0);
+  const F8 u1 = G::shuffle<_MM_SHUFFLE(1, 1, 1, 1)>(c2, c0);
+  const F8 u2 = G::shuffle<_MM_SHUFFLE(2, 2, 2, 2)>(c2, c0);
+  const F8 u3 = G::shuffle<_MM_SHUFFLE(3, 3, 3, 3)>(c2, c0);
+  const F8 v0 = G::shuffle<_MM_SHUFFLE(0, 0, 0, 0)>(c3, c1);
+  const F8 v1 = G::shuffle<_MM_SHUFFLE(1, 1, 1, 1)>(c3, c1);
+  const F8 v2 = G::shuffle<_MM_SHUFFLE(2, 2, 2, 2)>(c3, c1);
+  const F8 v3 = G::shuffle<_MM_SHUFFLE(3, 3, 3, 3)>(c3, c1);
+  const F8 y01 = term(u0, v1) - term(u1, v0), y02 = term(u0, v2) - term(u2, v0);
+  const F8 y03 = term(u0, v3) - term(u3, v0), y12 = term(u1, v2) - term(u2, v1);
+  const F8 y13 = term(u1, v3) - term(u3, v1), y23 = term(u2, v3) - term(u3, v2);
+  // sse2::determinant4, in lanes 0 and 1 of each half
+  constexpr int kSwap = _MM_SHUFFLE(1, 0, 3, 2);
+  const F8 p05 = term(y01, permute<kSwap>(y23));
+  const F8 p14 = term(y02, permute<kSwap>(y13));
+  const F8 p23 = term(y03, permute<kSwap>(y12));
+  const F8 first = (p05 - p14) + p23;
+  const F8 det = ((highPairs(first, first) + p23) - p14) + p05;
+  // sse2::inverted's rows and adjugate columns
+  const F8 low1 = G::unpackLow(c1, c0), low3 = G::unpackLow(c3, c2);
+  const F8 high1 = G::unpackHigh(c1, c0), high3 = G::unpackHigh(c3, c2);
+  const F8 r0 = lowPairs(low1, low3), r1 = highPairs(low1, low3);
+  const F8 r2 = lowPairs(high1, high3), r3 = highPairs(high1, high3);
+  const F8 a0 = (term(r1, y23) - term(r2, y13)) + term(r3, y12);
+  const F8 a1 = (term(r2, y03) - term(r0, y23)) - term(r3, y02);
+  const F8 a2 = (term(r0, y13) - term(r1, y03)) + term(r3, y01);
+  const F8 a3 = (term(r1, y02) - term(r0, y12)) - term(r2, y01);
+  const I8 oddLanes = {0, INT32_MIN, 0, INT32_MIN, 0, INT32_MIN, 0, INT32_MIN};
+  const F8 d = reinterpret_cast<F8>(reinterpret_cast<I8>(lowPairs(det, det)) ^ oddLanes);
+  const F8 q0 = a0 / d, q1 = a1 / d, q2 = a2 / d, q3 = a3 / d;
+  // sse2::singular of each half's lane 0, and sse2::allFinite of each half
+  unsigned keep = (sse2::singular(G::low(det)) ? 0u : 1u) | (sse2::singular(G::high(det)) ? 0u : 2u);
+  const unsigned finite = finiteHalves((q0 + q1) + (q2 + q3));
+  if (finite != 3u) {
+    keep &= finite | (finiteHalves(q0) & finiteHalves(q1) & finiteHalves(q2) & finiteHalves(q3));
+  }
+  const F8 zero = {};
+  F8 e0 = q0 + zero, e1 = q1 + zero, e2 = q2 + zero, e3 = q3 + zero;
+  if (keep != 3u) {
+    const int ka = (keep & 1u) ? -1 : 0, kb = (keep & 2u) ? -1 : 0;
+    const I8 mask = {ka, ka, ka, ka, kb, kb, kb, kb};
+    e0 = reinterpret_cast<F8>(reinterpret_cast<I8>(e0) & mask);
+    e1 = reinterpret_cast<F8>(reinterpret_cast<I8>(e1) & mask);
+    e2 = reinterpret_cast<F8>(reinterpret_cast<I8>(e2) & mask);
+    e3 = reinterpret_cast<F8>(reinterpret_cast<I8>(e3) & mask);
+  }
+  inverseA = sse2::columns(G::low(e0), G::low(e1), G::low(e2), G::low(e3));
+  inverseB = sse2::columns(G::high(e0), G::high(e1), G::high(e2), G::high(e3));
 }
 }  // namespace avx
 #endif  // VEXO_DETAIL_AVX

@@ -404,6 +404,16 @@ TEST(Window, DegeneratePointsAndMatrices) {
     // A singular view: the zero matrix's image, the origin.
     EXPECT_TRUE(SameBits(vexo::unProject(vec3(100, 200, 0.5f), mat4(), p, viewport, depth),
                          vec3(0, 0, 0)));
+    // An inverse that overflows is the zero matrix as well, whichever of the
+    // two it is: a subnormal scale has a determinant that is not zero and an
+    // inverse element beyond FLT_MAX.
+    const mat4 tiny = mat4::scale(1e-39f, 1, 1);
+    EXPECT_TRUE(SameBits(vexo::unProject(vec3(100, 200, 0.5f), view, tiny, viewport, depth),
+                         vec3(1, 2, 3)));
+    EXPECT_TRUE(SameBits(vexo::unProject(vec3(100, 200, 0.5f), tiny, p, viewport, depth),
+                         vec3(0, 0, 0)));
+    EXPECT_TRUE(SameBits(vexo::pickRay(100, 200, tiny, p, viewport, depth).direction,
+                         vec3(0, 0, 0)));
   }
   // The far plane of an infinite projection has view w = 0: the undivided
   // direction of the point at infinity, here straight ahead (-Z).
