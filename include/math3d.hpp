@@ -2205,11 +2205,20 @@ VEXO_DETAIL_ABI inline vec3 transformVector(const mat4& m, const vec3& v) noexce
 
 // ------------------------------ transformPoint
 // The row sums for w = 1: c3*1 is c3 exactly, so column 3 is added as it
-// stands; then all four lanes divided by lane 3's divisor.
+// stands; then all four lanes divided by w, or by an opaque 1 (see
+// vec4::perspectiveDivide). The branch, predicted, starts the division as
+// soon as w is summed: choosing the divisor in lanes put a compare and a
+// blend in front of it, a third of a chain of calls' latency. A zero w
+// takes the other branch and is divided by nothing.
 VEXO_DETAIL_ABI inline vec3 transformPoint(const mat4& m, const vec3& p) noexcept {
   const __m128 r = _mm_add_ps(columnSums3(m.m, splat(p.x), splat(p.y), splat(p.z)),
                               _mm_loadu_ps(m.m + 12));
-  return store3(_mm_div_ps(r, divisor(pinnedBroadcast<3>(r))));
+  const __m128 w = pinnedBroadcast<3>(r);
+  if (_mm_comigt_ss(_mm_andnot_ps(signs(1, 1, 1, 1), w), splat(DEGENERACY_THRESHOLD)))
+    return store3(_mm_div_ps(r, w));
+  __m128 one = splat(1.0f);
+  VEXO_DETAIL_OPAQUE(one);
+  return store3(_mm_div_ps(r, one));
 }
 
 // ------------------------------ The batches: transformPoints,
