@@ -2108,8 +2108,12 @@ VEXO_DETAIL_ABI inline float squareRoot(float x) noexcept {
 }
 
 // ------------------------------ normalized
+// v as (x, y, z, z): lane 3 is divided and dropped, so it need not be zero.
+// Where v comes in registers (a chain of calls), z is one broadcast away
+// from them; a zero lane 3 cost g++ a round trip through an integer
+// register and a move that clears the high half movlhps replaces.
 VEXO_DETAIL_ABI inline vec3 normalized(const vec3& v) noexcept {
-  return store3(normalized3(loadPair3(v)));
+  return store3(normalized3(_mm_loadl_pi(splat(v.z), reinterpret_cast<const __m64*>(&v))));
 }
 
 // ------------------------------ lookAt
