@@ -2088,16 +2088,28 @@ VEXO_DETAIL_ABI inline __m128 cross3(__m128 a, __m128 b) noexcept {
   const __m128 bzxy = permute<_MM_SHUFFLE(3, 1, 0, 2)>(b);
   return _mm_sub_ps(term(ayzx, bzxy), term(azxy, byzx));
 }
+// a*b lane by lane through the empty asm on every target, term's bits:
+// fma(a, b, -0) rounds a*b once, as the multiplication does, zero signs and
+// flushed results included. Where term is that fma, its three-operand form
+// overwrites a factor, so g++ copies every factor used again (a broadcast
+// coordinate, a column) and keeps a register of -0; the multiplication
+// overwrites neither, and its result feeds a sum as soon.
+VEXO_DETAIL_ABI inline __m128 fencedProduct(__m128 a, __m128 b) noexcept {
+  __m128 p = _mm_mul_ps(a, b);
+  VEXO_DETAIL_OPAQUE(p);
+  return p;
+}
 // (c0*vx + c1*vy) + c2*vz and ((c0*vx + c1*vy) + c2*vz) + c3*vw, one lane
 // per row: exactly the scalar order of every row sum.
 VEXO_DETAIL_ABI inline __m128 columnSums3(const float* m, __m128 vx, __m128 vy,
                                           __m128 vz) noexcept {
-  const __m128 s01 = _mm_add_ps(term(_mm_loadu_ps(m), vx), term(_mm_loadu_ps(m + 4), vy));
-  return _mm_add_ps(s01, term(_mm_loadu_ps(m + 8), vz));
+  const __m128 s01 = _mm_add_ps(fencedProduct(_mm_loadu_ps(m), vx),
+                                fencedProduct(_mm_loadu_ps(m + 4), vy));
+  return _mm_add_ps(s01, fencedProduct(_mm_loadu_ps(m + 8), vz));
 }
 VEXO_DETAIL_ABI inline __m128 columnSums(const float* m, __m128 vx, __m128 vy,
                                          __m128 vz, __m128 vw) noexcept {
-  return _mm_add_ps(columnSums3(m, vx, vy, vz), term(_mm_loadu_ps(m + 12), vw));
+  return _mm_add_ps(columnSums3(m, vx, vy, vz), fencedProduct(_mm_loadu_ps(m + 12), vw));
 }
 
 // ------------------------------ squareRoot
