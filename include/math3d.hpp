@@ -2093,7 +2093,7 @@ VEXO_DETAIL_ABI inline __m128 cross3(__m128 a, __m128 b) noexcept {
 // flushed results included. Where term is that fma, its three-operand form
 // overwrites a factor, so g++ copies every factor used again (a broadcast
 // coordinate, a column) and keeps a register of -0; the multiplication
-// overwrites neither, and its result feeds a sum as soon.
+// overwrites neither factor.
 VEXO_DETAIL_ABI inline __m128 fencedProduct(__m128 a, __m128 b) noexcept {
   __m128 p = _mm_mul_ps(a, b);
   VEXO_DETAIL_OPAQUE(p);
@@ -2230,7 +2230,7 @@ VEXO_DETAIL_ABI inline vec3 transformVector(const mat4& m, const vec3& v) noexce
 // stands; then all four lanes divided by w, or by an opaque 1 (see
 // vec4::perspectiveDivide). The branch, predicted, starts the division as
 // soon as w is summed: choosing the divisor in lanes put a compare and a
-// blend in front of it, a third of a chain of calls' latency. A zero w
+// blend in front of it, a quarter of a chain of calls' latency. A zero w
 // takes the other branch and is divided by nothing.
 VEXO_DETAIL_ABI inline vec3 transformPoint(const mat4& m, const vec3& p) noexcept {
   const __m128 r = _mm_add_ps(columnSums3(m.m, splat(p.x), splat(p.y), splat(p.z)),
