@@ -2144,16 +2144,28 @@ VEXO_DETAIL_ABI inline __m128 cross3(__m128 a, __m128 b) noexcept {
   const __m128 bzxy = permute<_MM_SHUFFLE(3, 1, 0, 2)>(b);
   return _mm_sub_ps(term(ayzx, bzxy), term(azxy, byzx));
 }
+// a*b lane by lane through the empty asm on every target, term's bits:
+// fma(a, b, -0) rounds a*b once, as the multiplication does, zero signs and
+// flushed results included. Where term is that fma, its three-operand form
+// overwrites a factor, so g++ copies every factor used again (a broadcast
+// coordinate, a column) and keeps a register of -0; the multiplication
+// overwrites neither factor.
+VEXO_DETAIL_ABI inline __m128 fencedProduct(__m128 a, __m128 b) noexcept {
+  __m128 p = _mm_mul_ps(a, b);
+  VEXO_DETAIL_OPAQUE(p);
+  return p;
+}
 // (c0*vx + c1*vy) + c2*vz and ((c0*vx + c1*vy) + c2*vz) + c3*vw, one lane
 // per row: exactly the scalar order of every row sum.
 VEXO_DETAIL_ABI inline __m128 columnSums3(const float* m, __m128 vx, __m128 vy,
                                           __m128 vz) noexcept {
-  const __m128 s01 = _mm_add_ps(term(_mm_loadu_ps(m), vx), term(_mm_loadu_ps(m + 4), vy));
-  return _mm_add_ps(s01, term(_mm_loadu_ps(m + 8), vz));
+  const __m128 s01 = _mm_add_ps(fencedProduct(_mm_loadu_ps(m), vx),
+                                fencedProduct(_mm_loadu_ps(m + 4), vy));
+  return _mm_add_ps(s01, fencedProduct(_mm_loadu_ps(m + 8), vz));
 }
 VEXO_DETAIL_ABI inline __m128 columnSums(const float* m, __m128 vx, __m128 vy,
                                          __m128 vz, __m128 vw) noexcept {
-  return _mm_add_ps(columnSums3(m, vx, vy, vz), term(_mm_loadu_ps(m + 12), vw));
+  return _mm_add_ps(columnSums3(m, vx, vy, vz), fencedProduct(_mm_loadu_ps(m + 12), vw));
 }
 
 // ------------------------------ squareRoot
@@ -2164,8 +2176,18 @@ VEXO_DETAIL_ABI inline float squareRoot(float x) noexcept {
 }
 
 // ------------------------------ normalized
+// v as (x, y, z, z): lane 3 is divided and dropped, so it need not be zero.
+// Where v comes in registers (a chain of calls), z broadcast and x, y moved
+// over it are a shuffle each; loadPair3's zero lane 3 cost g++ a round
+// trip of z through an integer register. (_mm_loadl_pi would load x and y
+// over z in one instruction, but g++ then reloads a caller's array
+// pointers after every call, as if the builtin could write memory.)
+VEXO_DETAIL_ABI inline __m128 loadXYZZ(const vec3& v) noexcept {
+  const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v)));
+  return _mm_castpd_ps(_mm_move_sd(_mm_castps_pd(splat(v.z)), _mm_castps_pd(xy)));
+}
 VEXO_DETAIL_ABI inline vec3 normalized(const vec3& v) noexcept {
-  return store3(normalized3(loadPair3(v)));
+  return store3(normalized3(loadXYZZ(v)));
 }
 
 // ------------------------------ lookAt
@@ -2261,11 +2283,20 @@ VEXO_DETAIL_ABI inline vec3 transformVector(const mat4& m, const vec3& v) noexce
 
 // ------------------------------ transformPoint
 // The row sums for w = 1: c3*1 is c3 exactly, so column 3 is added as it
-// stands; then all four lanes divided by lane 3's divisor.
+// stands; then all four lanes divided by w, or by an opaque 1 (see
+// vec4::perspectiveDivide). The branch, predicted, starts the division as
+// soon as w is summed: choosing the divisor in lanes put a compare and a
+// blend in front of it, a quarter of a chain of calls' latency. A zero w
+// takes the other branch and is divided by nothing.
 VEXO_DETAIL_ABI inline vec3 transformPoint(const mat4& m, const vec3& p) noexcept {
   const __m128 r = _mm_add_ps(columnSums3(m.m, splat(p.x), splat(p.y), splat(p.z)),
                               _mm_loadu_ps(m.m + 12));
-  return store3(_mm_div_ps(r, divisor(pinnedBroadcast<3>(r))));
+  const __m128 w = pinnedBroadcast<3>(r);
+  if (_mm_comigt_ss(_mm_andnot_ps(signs(1, 1, 1, 1), w), splat(DEGENERACY_THRESHOLD)))
+    return store3(_mm_div_ps(r, w));
+  __m128 one = splat(1.0f);
+  VEXO_DETAIL_OPAQUE(one);
+  return store3(_mm_div_ps(r, one));
 }
 
 // ------------------------------ The batches: transformPoints,

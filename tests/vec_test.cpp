@@ -330,6 +330,20 @@ TEST(Vec4, PerspectiveDivideTable) {
   }
 }
 
+// transformPoint chooses its divisor as perspectiveDivide does, on the
+// same boundaries (the threshold itself, its negative, NaN, infinity,
+// zeros). With columns 0..2 zero each row sum is +0 + column 3, which
+// turns a -0 element into +0 and changes nothing else.
+TEST(Vec4, TransformPointDividesAsPerspectiveDivide) {
+  const vec4 zero(0, 0, 0, 0);
+  for (const auto& c : kDivide) {
+    SCOPED_TRACE(c.name);
+    const vexo::mat4 m = vexo::mat4::fromColumns(zero, zero, zero, c.in);
+    const vec4 rows(0.0f + c.in.x, 0.0f + c.in.y, 0.0f + c.in.z, 0.0f + c.in.w);
+    EXPECT_TRUE(SameBits(m.transformPoint(vec3(1, 1, 1)), rows.perspectiveDivide()));
+  }
+}
+
 TEST(Vec4, AddSubtractNegatePerComponent) {
   EXPECT_TRUE(SameBits(vec4(1, 2, 3, 4) + vec4(5, 6, 7, -4), vec4(6, 8, 10, 0)));
   EXPECT_TRUE(SameBits(vec4(1, 2, 3, 4) - vec4(5, 6, 7, 4), vec4(-4, -4, -4, 0)));
