@@ -2228,17 +2228,16 @@ VEXO_DETAIL_ABI inline void pointsToLanes(V a, V b, V c, V& x, V& y, V& z) noexc
   y = G::template shuffle<_MM_SHUFFLE(3, 1, 2, 0)>(y0z0y1z1, x2y2x3y3);
   z = G::template shuffle<_MM_SHUFFLE(3, 0, 3, 1)>(y0z0y1z1, c);
 }
+// Back in six shuffles, two deep: the even and odd lanes of pairs of
+// coordinates first, then each register of points from two of those.
 template <class G, class V>
 VEXO_DETAIL_ABI inline void lanesToPoints(V x, V y, V z, V& a, V& b, V& c) noexcept {
-  const V x0y0x1y1 = G::unpackLow(x, y);
-  const V x2y2x3y3 = G::unpackHigh(x, y);
-  const V z0z0x1x1 = G::template shuffle<_MM_SHUFFLE(1, 1, 0, 0)>(z, x);
-  const V y1y1z1z1 = G::template shuffle<_MM_SHUFFLE(1, 1, 1, 1)>(y, z);
-  const V z2z2x3x3 = G::template shuffle<_MM_SHUFFLE(2, 2, 2, 2)>(z, x2y2x3y3);
-  const V y3y3z3z3 = G::template shuffle<_MM_SHUFFLE(3, 3, 3, 3)>(x2y2x3y3, z);
-  a = G::template shuffle<_MM_SHUFFLE(2, 0, 1, 0)>(x0y0x1y1, z0z0x1x1);
-  b = G::template shuffle<_MM_SHUFFLE(1, 0, 2, 0)>(y1y1z1z1, x2y2x3y3);
-  c = G::template shuffle<_MM_SHUFFLE(2, 0, 2, 0)>(z2z2x3x3, y3y3z3z3);
+  const V x0x2y0y2 = G::template shuffle<_MM_SHUFFLE(2, 0, 2, 0)>(x, y);
+  const V y1y3z1z3 = G::template shuffle<_MM_SHUFFLE(3, 1, 3, 1)>(y, z);
+  const V z0z2x1x3 = G::template shuffle<_MM_SHUFFLE(3, 1, 2, 0)>(z, x);
+  a = G::template shuffle<_MM_SHUFFLE(2, 0, 2, 0)>(x0x2y0y2, z0z2x1x3);
+  b = G::template shuffle<_MM_SHUFFLE(3, 1, 2, 0)>(y1y3z1z3, x0x2y0y2);
+  c = G::template shuffle<_MM_SHUFFLE(3, 1, 3, 1)>(z0z2x1x3, y1y3z1z3);
 }
 // The batch from `begin` on, a group of points at a time: op.apply(a, b, c)
 // replaces a group's three registers of points (as pointsToLanes takes
