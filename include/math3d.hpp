@@ -2245,12 +2245,24 @@ VEXO_DETAIL_ABI inline void lanesToPoints(V x, V y, V z, V& a, V& b, V& c) noexc
 // stored, so in == out works. The ops splat their matrix or quaternion
 // once, into locals no store to out can change. Returns where the groups
 // stopped.
+//
+// Each group also asks for the lines 1 KiB on in both arrays, the
+// output's for writing: a batch too large for the caches then finds its
+// input on the way and owns its output's lines before the stores reach
+// them, where the hardware's own prefetch leaves the stores waiting. A
+// prefetch never faults, so it may pass the ends; its address is formed
+// as an integer, not as a pointer past the arrays.
 template <class G, class Op>
 VEXO_DETAIL_ABI inline std::size_t groups(const Op& op, const vec3* in, vec3* out,
                                           std::size_t begin, std::size_t n) noexcept {
   using V = typename G::V;
   const std::size_t end = begin + (n - begin) / G::kPoints * G::kPoints;
+  constexpr std::uintptr_t kAhead = 1024;
   for (std::size_t i = begin; i < end; i += G::kPoints) {
+    __builtin_prefetch(reinterpret_cast<const void*>(
+        reinterpret_cast<std::uintptr_t>(in + i) + kAhead));
+    __builtin_prefetch(reinterpret_cast<const void*>(
+        reinterpret_cast<std::uintptr_t>(out + i) + kAhead), 1);
     V a, b, c;
     G::load(in + i, a, b, c);
     op.apply(a, b, c);
