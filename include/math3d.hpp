@@ -2241,47 +2241,59 @@ VEXO_DETAIL_ABI inline void lanesToPoints(V x, V y, V z, V& a, V& b, V& c) noexc
 }
 // The batch from `begin` on, a group of points at a time: op.apply(a, b, c)
 // replaces a group's three registers of points (as pointsToLanes takes
-// them) with its results. A step of Groups groups loads all its floats
-// before it stores any, so in == out works. The ops splat their matrix or
-// quaternion once, into locals no store to out can change. Returns where
-// the groups stopped.
+// them) with its results. A group's floats are all loaded before any is
+// stored, so in == out works. The ops splat their matrix or quaternion
+// once, into locals no store to out can change. Returns where the groups
+// stopped.
 //
-// Each step also asks for its lines 1 KiB on in both arrays, the output's
-// for writing: a batch too large for the caches then finds its input on
-// the way and owns its output's lines before the stores reach them, where
-// the hardware's own prefetch leaves the stores waiting. A prefetch never
-// faults, so it may pass the ends; its address is formed as an integer,
-// not as a pointer past the arrays. One prefetch per 64 bytes of a step,
-// the shortest line of the x86 targets, so that a step of 8-lane groups
-// (96 bytes each) misses no line.
-//
-// The 8-lane rotate and projective batches take two groups a step: their
-// loop and prefetch instructions per point halve, and a step is exactly
-// three lines. With SSE2's eight or sixteen registers the second group
-// would spill, and the row kernels gain nothing from it.
-template <class G, std::size_t Groups, class Op>
-VEXO_DETAIL_ABI inline void step(const Op& op, const vec3* in, vec3* out) noexcept {
-  using V = typename G::V;
+// Each group also asks for its lines 1 KiB on in both arrays, the
+// output's for writing: a batch too large for the caches then finds its
+// input on the way and owns its output's lines before the stores reach
+// them, where the hardware's own prefetch leaves the stores waiting. A
+// prefetch never faults, so it may pass the ends; its address is formed
+// as an integer, not as a pointer past the arrays. One prefetch per 64
+// bytes, the shortest line of the x86 targets, so that 8-lane groups (96
+// bytes) miss no line.
+template <std::size_t Bytes>
+VEXO_DETAIL_ABI inline void prefetchAhead(const vec3* in, const vec3* out) noexcept {
   constexpr std::uintptr_t kAhead = 1024;
-  constexpr std::uintptr_t kBytes = Groups * G::kPoints * sizeof(vec3);
-  for (std::uintptr_t at = kAhead; at < kAhead + kBytes; at += 64) {
+  for (std::uintptr_t at = kAhead; at < kAhead + Bytes; at += 64) {
     __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(in) + at));
     __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(out) + at), 1);
   }
-  V a[Groups], b[Groups], c[Groups];
-  for (std::size_t k = 0; k < Groups; ++k) G::load(in + k * G::kPoints, a[k], b[k], c[k]);
-  for (std::size_t k = 0; k < Groups; ++k) op.apply(a[k], b[k], c[k]);
-  for (std::size_t k = 0; k < Groups; ++k) G::store(out + k * G::kPoints, a[k], b[k], c[k]);
 }
-template <class G, std::size_t Groups = 1, class Op>
+template <class G, class Op>
 VEXO_DETAIL_ABI inline std::size_t groups(const Op& op, const vec3* in, vec3* out,
                                           std::size_t begin, std::size_t n) noexcept {
+  using V = typename G::V;
   const std::size_t end = begin + (n - begin) / G::kPoints * G::kPoints;
-  std::size_t i = begin;
-  for (; end - i >= Groups * G::kPoints; i += Groups * G::kPoints) {
-    step<G, Groups>(op, in + i, out + i);
+  for (std::size_t i = begin; i < end; i += G::kPoints) {
+    prefetchAhead<G::kPoints * sizeof(vec3)>(in + i, out + i);
+    V a, b, c;
+    G::load(in + i, a, b, c);
+    op.apply(a, b, c);
+    G::store(out + i, a, b, c);
   }
-  for (; i < end; i += G::kPoints) step<G, 1>(op, in + i, out + i);
+  return end;
+}
+// groups two at a time from 0 on, both loaded before either is stored;
+// returns where they stopped. For the 8-lane rotate and projective
+// batches: their loop and prefetch instructions per point halve, and a
+// step is exactly three lines. (With SSE2's eight or sixteen registers the
+// second group would spill, and the row kernels gain nothing from it.)
+template <class G, class Op>
+VEXO_DETAIL_ABI inline std::size_t pairs(const Op& op, const vec3* in, vec3* out,
+                                         std::size_t n) noexcept {
+  using V = typename G::V;
+  constexpr std::size_t kStep = 2 * G::kPoints;
+  const std::size_t end = n / kStep * kStep;
+  for (std::size_t i = 0; i < end; i += kStep) {
+    prefetchAhead<kStep * sizeof(vec3)>(in + i, out + i);
+    V a[2], b[2], c[2];
+    for (std::size_t k = 0; k < 2; ++k) G::load(in + i + k * G::kPoints, a[k], b[k], c[k]);
+    for (std::size_t k = 0; k < 2; ++k) op.apply(a[k], b[k], c[k]);
+    for (std::size_t k = 0; k < 2; ++k) G::store(out + i + k * G::kPoints, a[k], b[k], c[k]);
+  }
   return end;
 }
 struct VEXO_DETAIL_ABI FourPoints {
@@ -2924,7 +2936,8 @@ struct VEXO_DETAIL_ABI EightPoints {
 };
 VEXO_DETAIL_ABI inline std::size_t transformPoints(const mat4& m, const vec3* in,
                                                    vec3* out, std::size_t n) noexcept {
-  return sse2::groups<EightPoints, 2>(sse2::ProjectedPoints<EightPoints>(m), in, out, 0, n);
+  const sse2::ProjectedPoints<EightPoints> op(m);
+  return sse2::groups<EightPoints>(op, in, out, sse2::pairs<EightPoints>(op, in, out, n), n);
 }
 VEXO_DETAIL_ABI inline std::size_t transformAffinePoints(const mat4& m, const vec3* in,
                                                          vec3* out, std::size_t n) noexcept {
@@ -2936,7 +2949,8 @@ VEXO_DETAIL_ABI inline std::size_t transformVectors(const mat4& m, const vec3* i
 }
 VEXO_DETAIL_ABI inline std::size_t rotate(const quat& q, const vec3* in, vec3* out,
                                           std::size_t n) noexcept {
-  return sse2::groups<EightPoints, 2>(sse2::Rotation<EightPoints>(q), in, out, 0, n);
+  const sse2::Rotation<EightPoints> op(q);
+  return sse2::groups<EightPoints>(op, in, out, sse2::pairs<EightPoints>(op, in, out, n), n);
 }
 }  // namespace avx
 #endif  // VEXO_DETAIL_AVX
