@@ -2277,10 +2277,11 @@ VEXO_DETAIL_ABI inline std::size_t groups(const Op& op, const vec3* in, vec3* ou
   return end;
 }
 // groups two at a time from 0 on, both loaded before either is stored;
-// returns where they stopped. For the 8-lane rotate and projective
-// batches: their loop and prefetch instructions per point halve, and a
-// step is exactly three lines. (With SSE2's eight or sixteen registers the
-// second group would spill, and the row kernels gain nothing from it.)
+// returns where they stopped. For the 8-lane rotate batch: its loop and
+// prefetch instructions per point halve, and a step is exactly three
+// lines. (With SSE2's eight or sixteen registers the second group would
+// spill; the row kernels gain nothing from it, and the projective one,
+// bound by its divisions, runs slower under g++ -O2.)
 template <class G, class Op>
 VEXO_DETAIL_ABI inline std::size_t pairs(const Op& op, const vec3* in, vec3* out,
                                          std::size_t n) noexcept {
@@ -2936,8 +2937,7 @@ struct VEXO_DETAIL_ABI EightPoints {
 };
 VEXO_DETAIL_ABI inline std::size_t transformPoints(const mat4& m, const vec3* in,
                                                    vec3* out, std::size_t n) noexcept {
-  const sse2::ProjectedPoints<EightPoints> op(m);
-  return sse2::groups<EightPoints>(op, in, out, sse2::pairs<EightPoints>(op, in, out, n), n);
+  return sse2::groups<EightPoints>(sse2::ProjectedPoints<EightPoints>(m), in, out, 0, n);
 }
 VEXO_DETAIL_ABI inline std::size_t transformAffinePoints(const mat4& m, const vec3* in,
                                                          vec3* out, std::size_t n) noexcept {
