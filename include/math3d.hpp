@@ -2315,17 +2315,16 @@ VEXO_DETAIL_ABI inline void pointsToLanes(V a, V b, V c, V& x, V& y, V& z) noexc
   y = G::template shuffle<_MM_SHUFFLE(3, 1, 2, 0)>(y0z0y1z1, x2y2x3y3);
   z = G::template shuffle<_MM_SHUFFLE(3, 0, 3, 1)>(y0z0y1z1, c);
 }
+// Back in six shuffles, two deep: the even and odd lanes of pairs of
+// coordinates first, then each register of points from two of those.
 template <class G, class V>
 VEXO_DETAIL_ABI inline void lanesToPoints(V x, V y, V z, V& a, V& b, V& c) noexcept {
-  const V x0y0x1y1 = G::unpackLow(x, y);
-  const V x2y2x3y3 = G::unpackHigh(x, y);
-  const V z0z0x1x1 = G::template shuffle<_MM_SHUFFLE(1, 1, 0, 0)>(z, x);
-  const V y1y1z1z1 = G::template shuffle<_MM_SHUFFLE(1, 1, 1, 1)>(y, z);
-  const V z2z2x3x3 = G::template shuffle<_MM_SHUFFLE(2, 2, 2, 2)>(z, x2y2x3y3);
-  const V y3y3z3z3 = G::template shuffle<_MM_SHUFFLE(3, 3, 3, 3)>(x2y2x3y3, z);
-  a = G::template shuffle<_MM_SHUFFLE(2, 0, 1, 0)>(x0y0x1y1, z0z0x1x1);
-  b = G::template shuffle<_MM_SHUFFLE(1, 0, 2, 0)>(y1y1z1z1, x2y2x3y3);
-  c = G::template shuffle<_MM_SHUFFLE(2, 0, 2, 0)>(z2z2x3x3, y3y3z3z3);
+  const V x0x2y0y2 = G::template shuffle<_MM_SHUFFLE(2, 0, 2, 0)>(x, y);
+  const V y1y3z1z3 = G::template shuffle<_MM_SHUFFLE(3, 1, 3, 1)>(y, z);
+  const V z0z2x1x3 = G::template shuffle<_MM_SHUFFLE(3, 1, 2, 0)>(z, x);
+  a = G::template shuffle<_MM_SHUFFLE(2, 0, 2, 0)>(x0x2y0y2, z0z2x1x3);
+  b = G::template shuffle<_MM_SHUFFLE(3, 1, 2, 0)>(y1y3z1z3, x0x2y0y2);
+  c = G::template shuffle<_MM_SHUFFLE(3, 1, 3, 1)>(z0z2x1x3, y1y3z1z3);
 }
 // The batch from `begin` on, a group of points at a time: op.apply(a, b, c)
 // replaces a group's three registers of points (as pointsToLanes takes
@@ -2333,16 +2332,55 @@ VEXO_DETAIL_ABI inline void lanesToPoints(V x, V y, V z, V& a, V& b, V& c) noexc
 // stored, so in == out works. The ops splat their matrix or quaternion
 // once, into locals no store to out can change. Returns where the groups
 // stopped.
+//
+// Each group also asks for its lines 1 KiB on in both arrays, the
+// output's for writing: a batch too large for the caches then finds its
+// input on the way and owns its output's lines before the stores reach
+// them, where the hardware's own prefetch leaves the stores waiting. A
+// prefetch never faults, so it may pass the ends; its address is formed
+// as an integer, not as a pointer past the arrays. One prefetch per 64
+// bytes, the shortest line of the x86 targets, so that 8-lane groups (96
+// bytes) miss no line.
+template <std::size_t Bytes>
+VEXO_DETAIL_ABI inline void prefetchAhead(const vec3* in, const vec3* out) noexcept {
+  constexpr std::uintptr_t kAhead = 1024;
+  for (std::uintptr_t at = kAhead; at < kAhead + Bytes; at += 64) {
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(in) + at));
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(out) + at), 1);
+  }
+}
 template <class G, class Op>
 VEXO_DETAIL_ABI inline std::size_t groups(const Op& op, const vec3* in, vec3* out,
                                           std::size_t begin, std::size_t n) noexcept {
   using V = typename G::V;
   const std::size_t end = begin + (n - begin) / G::kPoints * G::kPoints;
   for (std::size_t i = begin; i < end; i += G::kPoints) {
+    prefetchAhead<G::kPoints * sizeof(vec3)>(in + i, out + i);
     V a, b, c;
     G::load(in + i, a, b, c);
     op.apply(a, b, c);
     G::store(out + i, a, b, c);
+  }
+  return end;
+}
+// groups two at a time from 0 on, both loaded before either is stored;
+// returns where they stopped. For the 8-lane rotate batch: its loop and
+// prefetch instructions per point halve, and a step is exactly three
+// lines. (With SSE2's eight or sixteen registers the second group would
+// spill; the row kernels gain nothing from it, and the projective one,
+// bound by its divisions, runs slower under g++ -O2.)
+template <class G, class Op>
+VEXO_DETAIL_ABI inline std::size_t pairs(const Op& op, const vec3* in, vec3* out,
+                                         std::size_t n) noexcept {
+  using V = typename G::V;
+  constexpr std::size_t kStep = 2 * G::kPoints;
+  const std::size_t end = n / kStep * kStep;
+  for (std::size_t i = 0; i < end; i += kStep) {
+    prefetchAhead<kStep * sizeof(vec3)>(in + i, out + i);
+    V a[2], b[2], c[2];
+    for (std::size_t k = 0; k < 2; ++k) G::load(in + i + k * G::kPoints, a[k], b[k], c[k]);
+    for (std::size_t k = 0; k < 2; ++k) op.apply(a[k], b[k], c[k]);
+    for (std::size_t k = 0; k < 2; ++k) G::store(out + i + k * G::kPoints, a[k], b[k], c[k]);
   }
   return end;
 }
@@ -3122,7 +3160,8 @@ VEXO_DETAIL_ABI inline std::size_t transformVectors(const mat4& m, const vec3* i
 }
 VEXO_DETAIL_ABI inline std::size_t rotate(const quat& q, const vec3* in, vec3* out,
                                           std::size_t n) noexcept {
-  return sse2::groups<EightPoints>(sse2::Rotation<EightPoints>(q), in, out, 0, n);
+  const sse2::Rotation<EightPoints> op(q);
+  return sse2::groups<EightPoints>(op, in, out, sse2::pairs<EightPoints>(op, in, out, n), n);
 }
 
 // ------------------------------ invertedPair
