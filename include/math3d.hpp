@@ -131,6 +131,7 @@
 #endif
 #if !defined(VEXO_DETAIL_FMA_TERMS)
 #define VEXO_DETAIL_SSE2_QUAT 1
+#define VEXO_DETAIL_SSE2_DETERMINANT 1
 #endif
 #if !defined(__AVX__)
 #define VEXO_DETAIL_PINNED_PERMUTES 1
@@ -380,6 +381,9 @@ VEXO_DETAIL_ABI inline vec3 transformPoint(const mat4& m, const vec3& p) noexcep
 VEXO_DETAIL_ABI inline void transformPoints(const mat4& m, const vec3* in,
                                             vec3* out, std::size_t n) noexcept;
 VEXO_DETAIL_ABI inline mat4 inverted(const mat4& m) noexcept;
+#if defined(VEXO_DETAIL_SSE2_DETERMINANT)
+VEXO_DETAIL_ABI inline float determinant(const mat4& m) noexcept;
+#endif
 VEXO_DETAIL_ABI inline mat4 invertedAffine(const mat4& m) noexcept;
 VEXO_DETAIL_ABI inline mat4 normalMatrix(const mat4& m) noexcept;
 VEXO_DETAIL_ABI inline void transformVectors(const mat4& m, const vec3* in,
@@ -1109,6 +1113,9 @@ struct mat4 {
   //   t_ij = at(2,i)*at(3,j) - at(2,j)*at(3,i)
   //   det  = ((((s01*t23 - s02*t13) + s03*t12) + s12*t03) - s13*t02) + s23*t01
   VEXO_DETAIL_ABI constexpr float determinant() const noexcept {
+#if defined(VEXO_DETAIL_SSE2_DETERMINANT)
+    if (detail::runtime()) return detail::sse2::determinant(*this);
+#endif
     return minors().determinant();
   }
 
@@ -2616,6 +2623,37 @@ VEXO_DETAIL_ABI inline mat4 invertedAffine(const mat4& m) noexcept {
   const __m128 translation = _mm_sub_ps(_mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f), dots);
   if (!allFinite(translation)) return mat4();
   return columns(x, y, z, translation);
+}
+
+// ------------------------------ determinant
+// mat4::determinant's minors in three registers, t and s of the same rows
+// side by side, (t_ij, s_ij, t_kl, s_kl) with {i, j, k, l} = {0, 1, 2, 3}.
+// With p_i = (at(2,i), at(0,i)) and q_i = (at(3,i), at(1,i)) as lane pairs,
+// each pair of minors is p_i*q_j - p_j*q_i:
+//   (t01, s01, t23, s23) = (p0, p2)*(q1, q3) - (p1, p3)*(q0, q2)
+//   (t02, s02, t13, s13) = (p0, p1)*(q2, q3) - (p2, p3)*(q0, q1)
+//   (t03, s03, t12, s12) = (p0, p1)*(q3, q2) - (p3, p2)*(q0, q1)
+// Each register times itself reversed holds the terms of its minors:
+// s_ij*t_kl in lane 1, the sum's first three (s01*t23, s02*t13, s03*t12),
+// and t_ij*s_kl in lane 0, its last three (s23*t01, s13*t02, s12*t03: a
+// product does not depend on the order of its factors). Lane 1 sums the
+// first three, which then move to lane 0 to take the last three in order.
+VEXO_DETAIL_ABI inline float determinant(const mat4& m) noexcept {
+  const __m128 c0 = _mm_loadu_ps(m.m), c1 = _mm_loadu_ps(m.m + 4);
+  const __m128 c2 = _mm_loadu_ps(m.m + 8), c3 = _mm_loadu_ps(m.m + 12);
+  const __m128 p01 = _mm_unpacklo_ps(c2, c0), p23 = _mm_unpackhi_ps(c2, c0);
+  const __m128 q01 = _mm_unpacklo_ps(c3, c1), q23 = _mm_unpackhi_ps(c3, c1);
+  const __m128 y0123 = _mm_sub_ps(term(_mm_movelh_ps(p01, p23), _mm_movehl_ps(q23, q01)),
+                                  term(_mm_movehl_ps(p23, p01), _mm_movelh_ps(q01, q23)));
+  const __m128 y0213 = _mm_sub_ps(term(p01, q23), term(p23, q01));
+  const __m128 y0312 = _mm_sub_ps(term(p01, permute<_MM_SHUFFLE(1, 0, 3, 2)>(q23)),
+                                  term(permute<_MM_SHUFFLE(1, 0, 3, 2)>(p23), q01));
+  const __m128 a = term(y0123, permute<_MM_SHUFFLE(0, 1, 2, 3)>(y0123));
+  const __m128 b = term(y0213, permute<_MM_SHUFFLE(0, 1, 2, 3)>(y0213));
+  const __m128 c = term(y0312, permute<_MM_SHUFFLE(0, 1, 2, 3)>(y0312));
+  const __m128 first = _mm_add_ps(_mm_sub_ps(a, b), c);
+  const __m128 sum = _mm_add_ss(_mm_sub_ss(_mm_add_ss(broadcast<1>(first), c), b), a);
+  return _mm_cvtss_f32(sum);
 }
 
 // Lane 3 of the columns cleared first, so that lane 3 of each row is
