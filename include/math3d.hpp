@@ -397,6 +397,7 @@ VEXO_DETAIL_ABI inline quat product(const quat& a, const quat& b) noexcept;
 VEXO_DETAIL_ABI inline vec3 rotate(const quat& q, const vec3& v) noexcept;
 #endif
 VEXO_DETAIL_ABI inline quat slerp(const quat& a, const quat& b, float t) noexcept;
+VEXO_DETAIL_ABI inline quat nlerp(const quat& a, const quat& b, float t) noexcept;
 }  // namespace sse2
 #endif
 #if defined(VEXO_DETAIL_AVX)
@@ -1497,6 +1498,9 @@ struct quat {
   // not clamped. A blend of length not above DEGENERACY_THRESHOLD, or with a
   // NaN component, gives the identity (normalized's fallback).
   VEXO_DETAIL_ABI static quat nlerp(const quat& a, const quat& b, float t) noexcept {
+#if defined(VEXO_DETAIL_SSE2)
+    if (detail::runtime()) return detail::sse2::nlerp(a, b, t);
+#endif
     using detail::term;
     const quat e = a.dot(b) < 0.0f ? -b : b;
     return quat(a.x + term(e.x - a.x, t), a.y + term(e.y - a.y, t),
@@ -2759,6 +2763,19 @@ VEXO_DETAIL_ABI inline quat slerp(const quat& a, const quat& b, float t) noexcep
   // One store for both branches: a quat built in each would join as two
   // halves (clang++), put together again on the common path.
   return store4<quat>(r);
+}
+
+// ------------------------------ nlerp
+// The shorter-arc flip as slerp's, without a branch (the sign of d is as
+// good as random); then the blend and quat::normalized in lanes.
+VEXO_DETAIL_ABI inline quat nlerp(const quat& a, const quat& b, float t) noexcept {
+  const __m128 va = load4(a);
+  const __m128 vb = load4(b);
+  const __m128 sum = pinnedSum4(term(va, vb));
+  const __m128 flip = _mm_and_ps(_mm_cmplt_ps(pinnedBroadcast<0>(sum), _mm_setzero_ps()),
+                                 signs(1, 1, 1, 1));
+  const __m128 e = _mm_xor_ps(vb, flip);
+  return store4<quat>(normalized4(_mm_add_ps(va, term(_mm_sub_ps(e, va), splat(t)))));
 }
 }  // namespace sse2
 #endif  // VEXO_DETAIL_SSE2
