@@ -398,6 +398,7 @@ VEXO_DETAIL_ABI inline vec3 rotate(const quat& q, const vec3& v) noexcept;
 #endif
 VEXO_DETAIL_ABI inline quat slerp(const quat& a, const quat& b, float t) noexcept;
 VEXO_DETAIL_ABI inline quat nlerp(const quat& a, const quat& b, float t) noexcept;
+VEXO_DETAIL_ABI inline quat fromMat4(const mat4& m) noexcept;
 }  // namespace sse2
 #endif
 #if defined(VEXO_DETAIL_AVX)
@@ -1575,6 +1576,9 @@ struct quat {
   // not unit (the zero matrix gives (0, 0, 0, 0.5)), and NaN elements give
   // NaN components. Column 3 and row 3 are not read.
   VEXO_DETAIL_ABI static quat fromMat4(const mat4& m) noexcept {
+#if defined(VEXO_DETAIL_SSE2)
+    if (detail::runtime()) return detail::sse2::fromMat4(m);
+#endif
     const float r00 = m.at(0, 0), r01 = m.at(1, 0), r02 = m.at(2, 0);
     const float r10 = m.at(0, 1), r11 = m.at(1, 1), r12 = m.at(2, 1);
     const float r20 = m.at(0, 2), r21 = m.at(1, 2), r22 = m.at(2, 2);
@@ -2763,6 +2767,54 @@ VEXO_DETAIL_ABI inline quat slerp(const quat& a, const quat& b, float t) noexcep
   // One store for both branches: a quat built in each would join as two
   // halves (clang++), put together again on the common path.
   return store4<quat>(r);
+}
+
+// ------------------------------ fromMat4
+// quat::fromMat4's branch chooses the radicand, the numerators and the lane
+// of 0.5*r; then one square root without the library's errno path and the
+// three quotients as one division (the lane of 0.5*r divides 0 by s and is
+// replaced).
+VEXO_DETAIL_ABI inline quat fromMat4(const mat4& m) noexcept {
+  const float r00 = m.at(0, 0), r01 = m.at(1, 0), r02 = m.at(2, 0);
+  const float r10 = m.at(0, 1), r11 = m.at(1, 1), r12 = m.at(2, 1);
+  const float r20 = m.at(0, 2), r21 = m.at(1, 2), r22 = m.at(2, 2);
+  const float t = (r00 + r11) + r22;
+  int branch = 0;
+  float largest = t;
+  if (r00 > largest) {
+    branch = 1;
+    largest = r00;
+  }
+  if (r11 > largest) {
+    branch = 2;
+    largest = r11;
+  }
+  if (r22 > largest) branch = 3;
+  float radicand;
+  __m128 numerators;
+  __m128i half;
+  if (branch == 0) {
+    radicand = t + 1.0f;
+    numerators = _mm_setr_ps(r21 - r12, r02 - r20, r10 - r01, 0.0f);
+    half = _mm_setr_epi32(0, 0, 0, -1);
+  } else if (branch == 1) {
+    radicand = ((1.0f + r00) - r11) - r22;
+    numerators = _mm_setr_ps(0.0f, r01 + r10, r02 + r20, r21 - r12);
+    half = _mm_setr_epi32(-1, 0, 0, 0);
+  } else if (branch == 2) {
+    radicand = ((1.0f + r11) - r00) - r22;
+    numerators = _mm_setr_ps(r01 + r10, 0.0f, r12 + r21, r02 - r20);
+    half = _mm_setr_epi32(0, -1, 0, 0);
+  } else {
+    radicand = ((1.0f + r22) - r00) - r11;
+    numerators = _mm_setr_ps(r02 + r20, r12 + r21, 0.0f, r10 - r01);
+    half = _mm_setr_epi32(0, 0, -1, 0);
+  }
+  const float r = _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(radicand)));
+  const __m128 quotients = _mm_div_ps(numerators, splat(r + r));
+  const __m128 h = _mm_castsi128_ps(half);
+  return store4<quat>(
+      _mm_or_ps(_mm_and_ps(h, splat(detail::mul(0.5f, r))), _mm_andnot_ps(h, quotients)));
 }
 
 // ------------------------------ nlerp
