@@ -399,6 +399,9 @@ VEXO_DETAIL_ABI inline vec3 rotate(const quat& q, const vec3& v) noexcept;
 VEXO_DETAIL_ABI inline quat slerp(const quat& a, const quat& b, float t) noexcept;
 VEXO_DETAIL_ABI inline quat nlerp(const quat& a, const quat& b, float t) noexcept;
 VEXO_DETAIL_ABI inline quat fromMat4(const mat4& m) noexcept;
+// quat::fromTo where neither length nor the half-way vector is degenerate;
+// false (and `out` untouched) where one is.
+VEXO_DETAIL_ABI inline bool fromTo(const vec3& a, const vec3& b, quat& out) noexcept;
 }  // namespace sse2
 #endif
 #if defined(VEXO_DETAIL_AVX)
@@ -1534,6 +1537,12 @@ struct quat {
   // |na.y| <= |na.z|, else Z (ties go to X, then Y). |na.cross(axis)| is at
   // least sqrt(2/3), so p is never degenerate.
   VEXO_DETAIL_ABI static quat fromTo(const vec3& a, const vec3& b) noexcept {
+#if defined(VEXO_DETAIL_SSE2)
+    if (detail::runtime()) {
+      quat q;
+      if (detail::sse2::fromTo(a, b, q)) return q;
+    }
+#endif
     const float la = a.length();
     const float lb = b.length();
     if (!(la > DEGENERACY_THRESHOLD && la <= FLT_MAX) ||
@@ -2815,6 +2824,30 @@ VEXO_DETAIL_ABI inline quat fromMat4(const mat4& m) noexcept {
   const __m128 h = _mm_castsi128_ps(half);
   return store4<quat>(
       _mm_or_ps(_mm_and_ps(h, splat(detail::mul(0.5f, r))), _mm_andnot_ps(h, quotients)));
+}
+
+// ------------------------------ fromTo
+// The three normalizations each one division in lanes; lane 3 of every
+// vector is 0 (0/l, 0 + 0, 0*0 - 0*0, all +0), so the dot goes into lane 3
+// of the cross product by an or.
+VEXO_DETAIL_ABI inline bool fromTo(const vec3& a, const vec3& b, quat& out) noexcept {
+  const __m128 va = loadPair3(a), vb = loadPair3(b);
+  const float la = _mm_cvtss_f32(_mm_sqrt_ss(lengthSquared3(va)));
+  const float lb = _mm_cvtss_f32(_mm_sqrt_ss(lengthSquared3(vb)));
+  if (!(la > DEGENERACY_THRESHOLD && la <= FLT_MAX) ||
+      !(lb > DEGENERACY_THRESHOLD && lb <= FLT_MAX)) {
+    return false;
+  }
+  const __m128 na = _mm_div_ps(va, splat(la));
+  const __m128 h = _mm_add_ps(na, _mm_div_ps(vb, splat(lb)));
+  const float lh = _mm_cvtss_f32(_mm_sqrt_ss(lengthSquared3(h)));
+  if (!(lh > DEGENERACY_THRESHOLD)) return false;
+  const __m128 n = _mm_div_ps(h, splat(lh));
+  const __m128 products = term(na, n);
+  const __m128 dot = _mm_add_ss(_mm_add_ss(products, lane<1>(products)), lane<2>(products));
+  const __m128 w = pinnedPermute<_MM_SHUFFLE(0, 1, 1, 1)>(_mm_move_ss(_mm_setzero_ps(), dot));
+  out = store4<quat>(_mm_or_ps(permute<kYZX>(crossRotated(na, n)), w));
+  return true;
 }
 
 // ------------------------------ nlerp
