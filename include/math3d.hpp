@@ -369,6 +369,8 @@ namespace sse2 {
 // vec3::length and quat::length
 VEXO_DETAIL_ABI inline float squareRoot(float x) noexcept;
 VEXO_DETAIL_ABI inline vec3 normalized(const vec3& v) noexcept;
+// v / s, vec3::operator/ in lanes
+VEXO_DETAIL_ABI inline vec3 divided(const vec3& v, float s) noexcept;
 VEXO_DETAIL_ABI inline mat4 lookAt(const vec3& eye, const vec3& target,
                                    const vec3& up) noexcept;
 VEXO_DETAIL_ABI inline quat fromAxisAngle(const vec3& axis, float angle) noexcept;
@@ -942,7 +944,11 @@ struct mat4 {
     using detail::term;
     const float len = axis.length();
     if (!(len > DEGENERACY_THRESHOLD)) return identity();
+#if defined(VEXO_DETAIL_SSE2)
+    const vec3 n = detail::sse2::divided(axis, len);  // axis.normalized(), bit for bit
+#else
     const vec3 n = axis / len;  // axis.normalized(), bit for bit
+#endif
     const float c = std::cos(angle);
     const float s = std::sin(angle);
     const float t = 1.0f - c;
@@ -2134,6 +2140,10 @@ VEXO_DETAIL_ABI inline float squareRoot(float x) noexcept {
 // ------------------------------ normalized
 VEXO_DETAIL_ABI inline vec3 normalized(const vec3& v) noexcept {
   return store3(normalized3(loadPair3(v)));
+}
+
+VEXO_DETAIL_ABI inline vec3 divided(const vec3& v, float s) noexcept {
+  return store3(_mm_div_ps(loadPair3(v), splat(s)));
 }
 
 // ------------------------------ lookAt
