@@ -96,6 +96,8 @@
 //   VEXO_DETAIL_SSE2_QUAT    the quaternion product and rotate in 4 lanes; not
 //                            where the products are FMA terms, since there the
 //                            scalar formulas vectorize across a caller's loop
+//   VEXO_DETAIL_SSE2_DETERMINANT  mat4::determinant in 4 lanes; not where the
+//                            products are FMA terms, as VEXO_DETAIL_SSE2_QUAT
 //   VEXO_DETAIL_PINNED_PERMUTES  the per-call kernels' lane permutes are each one
 //                            pshufd in an asm: only SSE's two-operand forms
 //                            (no AVX), where clang++ would rewrite a pshufd as
@@ -2792,7 +2794,9 @@ VEXO_DETAIL_ABI inline quat slerp(const quat& a, const quat& b, float t) noexcep
 // quat::fromMat4's branch chooses the radicand, the numerators and the lane
 // of 0.5*r; then one square root without the library's errno path and the
 // three quotients as one division (the lane of 0.5*r divides 0 by s and is
-// replaced).
+// replaced). The branch stays: choosing the operands without one, by
+// offsets into m, made each call wait for its comparisons before it could
+// load, and took longer than the mispredictions.
 VEXO_DETAIL_ABI inline quat fromMat4(const mat4& m) noexcept {
   const float r00 = m.at(0, 0), r01 = m.at(1, 0), r02 = m.at(2, 0);
   const float r10 = m.at(0, 1), r11 = m.at(1, 1), r12 = m.at(2, 1);
