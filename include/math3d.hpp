@@ -96,6 +96,8 @@
 //   VEXO_DETAIL_SSE2_QUAT    the quaternion product and rotate in 4 lanes; not
 //                            where the products are FMA terms, since there the
 //                            scalar formulas vectorize across a caller's loop
+//   VEXO_DETAIL_SSE2_DETERMINANT  mat4::determinant in 4 lanes; not where the
+//                            products are FMA terms, as VEXO_DETAIL_SSE2_QUAT
 //   VEXO_DETAIL_PINNED_PERMUTES  the per-call kernels' lane permutes are each one
 //                            pshufd in an asm: only SSE's two-operand forms
 //                            (no AVX), where clang++ would rewrite a pshufd as
@@ -131,6 +133,7 @@
 #endif
 #if !defined(VEXO_DETAIL_FMA_TERMS)
 #define VEXO_DETAIL_SSE2_QUAT 1
+#define VEXO_DETAIL_SSE2_DETERMINANT 1
 #endif
 #if !defined(__AVX__)
 #define VEXO_DETAIL_PINNED_PERMUTES 1
@@ -368,6 +371,8 @@ namespace sse2 {
 // vec3::length and quat::length
 VEXO_DETAIL_ABI inline float squareRoot(float x) noexcept;
 VEXO_DETAIL_ABI inline vec3 normalized(const vec3& v) noexcept;
+// v / s, vec3::operator/ in lanes
+VEXO_DETAIL_ABI inline vec3 divided(const vec3& v, float s) noexcept;
 VEXO_DETAIL_ABI inline mat4 lookAt(const vec3& eye, const vec3& target,
                                    const vec3& up) noexcept;
 VEXO_DETAIL_ABI inline quat fromAxisAngle(const vec3& axis, float angle) noexcept;
@@ -380,6 +385,9 @@ VEXO_DETAIL_ABI inline vec3 transformPoint(const mat4& m, const vec3& p) noexcep
 VEXO_DETAIL_ABI inline void transformPoints(const mat4& m, const vec3* in,
                                             vec3* out, std::size_t n) noexcept;
 VEXO_DETAIL_ABI inline mat4 inverted(const mat4& m) noexcept;
+#if defined(VEXO_DETAIL_SSE2_DETERMINANT)
+VEXO_DETAIL_ABI inline float determinant(const mat4& m) noexcept;
+#endif
 VEXO_DETAIL_ABI inline mat4 invertedAffine(const mat4& m) noexcept;
 VEXO_DETAIL_ABI inline mat4 normalMatrix(const mat4& m) noexcept;
 VEXO_DETAIL_ABI inline void transformVectors(const mat4& m, const vec3* in,
@@ -408,6 +416,11 @@ VEXO_DETAIL_ABI inline void pickRay(float x, float y, float nearZ, float midZ,
 // project(); halfDepth: the window depth is (ndc.z + 1) * 0.5, not ndc.z.
 VEXO_DETAIL_ABI inline vec3 project(const vec3& p, const mat4& view, const mat4& projection,
                                     const vec4& viewport, bool halfDepth) noexcept;
+VEXO_DETAIL_ABI inline quat nlerp(const quat& a, const quat& b, float t) noexcept;
+VEXO_DETAIL_ABI inline quat fromMat4(const mat4& m) noexcept;
+// quat::fromTo where neither length nor the half-way vector is degenerate;
+// false (and `out` untouched) where one is.
+VEXO_DETAIL_ABI inline bool fromTo(const vec3& a, const vec3& b, quat& out) noexcept;
 }  // namespace sse2
 #endif
 #if defined(VEXO_DETAIL_AVX)
@@ -958,7 +971,11 @@ struct mat4 {
     using detail::term;
     const float len = axis.length();
     if (!(len > DEGENERACY_THRESHOLD)) return identity();
+#if defined(VEXO_DETAIL_SSE2)
+    const vec3 n = detail::sse2::divided(axis, len);  // axis.normalized(), bit for bit
+#else
     const vec3 n = axis / len;  // axis.normalized(), bit for bit
+#endif
     const float c = std::cos(angle);
     const float s = std::sin(angle);
     const float t = 1.0f - c;
@@ -1134,6 +1151,9 @@ struct mat4 {
   //   t_ij = at(2,i)*at(3,j) - at(2,j)*at(3,i)
   //   det  = ((((s01*t23 - s02*t13) + s03*t12) + s12*t03) - s13*t02) + s23*t01
   VEXO_DETAIL_ABI constexpr float determinant() const noexcept {
+#if defined(VEXO_DETAIL_SSE2_DETERMINANT)
+    if (detail::runtime()) return detail::sse2::determinant(*this);
+#endif
     return minors().determinant();
   }
 
@@ -1515,6 +1535,9 @@ struct quat {
   // not clamped. A blend of length not above DEGENERACY_THRESHOLD, or with a
   // NaN component, gives the identity (normalized's fallback).
   VEXO_DETAIL_ABI static quat nlerp(const quat& a, const quat& b, float t) noexcept {
+#if defined(VEXO_DETAIL_SSE2)
+    if (detail::runtime()) return detail::sse2::nlerp(a, b, t);
+#endif
     using detail::term;
     const quat e = a.dot(b) < 0.0f ? -b : b;
     return quat(a.x + term(e.x - a.x, t), a.y + term(e.y - a.y, t),
@@ -1547,6 +1570,12 @@ struct quat {
   // |na.y| <= |na.z|, else Z (ties go to X, then Y). |na.cross(axis)| is at
   // least sqrt(2/3), so p is never degenerate.
   VEXO_DETAIL_ABI static quat fromTo(const vec3& a, const vec3& b) noexcept {
+#if defined(VEXO_DETAIL_SSE2)
+    if (detail::runtime()) {
+      quat q;
+      if (detail::sse2::fromTo(a, b, q)) return q;
+    }
+#endif
     const float la = a.length();
     const float lb = b.length();
     if (!(la > DEGENERACY_THRESHOLD && la <= FLT_MAX) ||
@@ -1589,6 +1618,9 @@ struct quat {
   // not unit (the zero matrix gives (0, 0, 0, 0.5)), and NaN elements give
   // NaN components. Column 3 and row 3 are not read.
   VEXO_DETAIL_ABI static quat fromMat4(const mat4& m) noexcept {
+#if defined(VEXO_DETAIL_SSE2)
+    if (detail::runtime()) return detail::sse2::fromMat4(m);
+#endif
     const float r00 = m.at(0, 0), r01 = m.at(1, 0), r02 = m.at(2, 0);
     const float r10 = m.at(0, 1), r11 = m.at(1, 1), r12 = m.at(2, 1);
     const float r20 = m.at(0, 2), r21 = m.at(1, 2), r22 = m.at(2, 2);
@@ -2190,6 +2222,10 @@ VEXO_DETAIL_ABI inline vec3 normalized(const vec3& v) noexcept {
   return store3(normalized3(loadXYZZ(v)));
 }
 
+VEXO_DETAIL_ABI inline vec3 divided(const vec3& v, float s) noexcept {
+  return store3(_mm_div_ps(loadPair3(v), splat(s)));
+}
+
 // ------------------------------ lookAt
 // The axes in registers, r and u with their lanes rotated as crossRotated
 // gives them, (z, x, y, 0): r's length sums lanes 1, 2, 0, the order
@@ -2743,6 +2779,37 @@ VEXO_DETAIL_ABI inline mat4 invertedAffine(const mat4& m) noexcept {
   return columns(x, y, z, translation);
 }
 
+// ------------------------------ determinant
+// mat4::determinant's minors in three registers, t and s of the same rows
+// side by side, (t_ij, s_ij, t_kl, s_kl) with {i, j, k, l} = {0, 1, 2, 3}.
+// With p_i = (at(2,i), at(0,i)) and q_i = (at(3,i), at(1,i)) as lane pairs,
+// each pair of minors is p_i*q_j - p_j*q_i:
+//   (t01, s01, t23, s23) = (p0, p2)*(q1, q3) - (p1, p3)*(q0, q2)
+//   (t02, s02, t13, s13) = (p0, p1)*(q2, q3) - (p2, p3)*(q0, q1)
+//   (t03, s03, t12, s12) = (p0, p1)*(q3, q2) - (p3, p2)*(q0, q1)
+// Each register times itself reversed holds the terms of its minors:
+// s_ij*t_kl in lane 1, the sum's first three (s01*t23, s02*t13, s03*t12),
+// and t_ij*s_kl in lane 0, its last three (s23*t01, s13*t02, s12*t03: a
+// product does not depend on the order of its factors). Lane 1 sums the
+// first three, which then move to lane 0 to take the last three in order.
+VEXO_DETAIL_ABI inline float determinant(const mat4& m) noexcept {
+  const __m128 c0 = _mm_loadu_ps(m.m), c1 = _mm_loadu_ps(m.m + 4);
+  const __m128 c2 = _mm_loadu_ps(m.m + 8), c3 = _mm_loadu_ps(m.m + 12);
+  const __m128 p01 = _mm_unpacklo_ps(c2, c0), p23 = _mm_unpackhi_ps(c2, c0);
+  const __m128 q01 = _mm_unpacklo_ps(c3, c1), q23 = _mm_unpackhi_ps(c3, c1);
+  const __m128 y0123 = _mm_sub_ps(term(_mm_movelh_ps(p01, p23), _mm_movehl_ps(q23, q01)),
+                                  term(_mm_movehl_ps(p23, p01), _mm_movelh_ps(q01, q23)));
+  const __m128 y0213 = _mm_sub_ps(term(p01, q23), term(p23, q01));
+  const __m128 y0312 = _mm_sub_ps(term(p01, permute<_MM_SHUFFLE(1, 0, 3, 2)>(q23)),
+                                  term(permute<_MM_SHUFFLE(1, 0, 3, 2)>(p23), q01));
+  const __m128 a = term(y0123, permute<_MM_SHUFFLE(0, 1, 2, 3)>(y0123));
+  const __m128 b = term(y0213, permute<_MM_SHUFFLE(0, 1, 2, 3)>(y0213));
+  const __m128 c = term(y0312, permute<_MM_SHUFFLE(0, 1, 2, 3)>(y0312));
+  const __m128 first = _mm_add_ps(_mm_sub_ps(a, b), c);
+  const __m128 sum = _mm_add_ss(_mm_sub_ss(_mm_add_ss(broadcast<1>(first), c), b), a);
+  return _mm_cvtss_f32(sum);
+}
+
 // Lane 3 of the columns cleared first, so that lane 3 of each row is
 // 0*0 - 0*0 over the determinant, plus 0: +0.
 VEXO_DETAIL_ABI inline mat4 normalMatrix(const mat4& m) noexcept {
@@ -2970,6 +3037,93 @@ VEXO_DETAIL_ABI inline vec3 project(const vec3& p, const mat4& view, const mat4&
   const __m128 window = _mm_add_ps(corner, term(half, _mm_movehl_ps(corner, corner)));
   const __m128 z = halfDepth ? half : ndc;
   return store3(_mm_shuffle_ps(window, z, _MM_SHUFFLE(3, 2, 1, 0)));
+}
+
+// ------------------------------ fromMat4
+// quat::fromMat4's branch chooses the radicand, the numerators and the lane
+// of 0.5*r; then one square root without the library's errno path and the
+// three quotients as one division (the lane of 0.5*r divides 0 by s and is
+// replaced). The branch stays: choosing the operands without one, by
+// offsets into m, made each call wait for its comparisons before it could
+// load, and took longer than the mispredictions.
+VEXO_DETAIL_ABI inline quat fromMat4(const mat4& m) noexcept {
+  const float r00 = m.at(0, 0), r01 = m.at(1, 0), r02 = m.at(2, 0);
+  const float r10 = m.at(0, 1), r11 = m.at(1, 1), r12 = m.at(2, 1);
+  const float r20 = m.at(0, 2), r21 = m.at(1, 2), r22 = m.at(2, 2);
+  const float t = (r00 + r11) + r22;
+  int branch = 0;
+  float largest = t;
+  if (r00 > largest) {
+    branch = 1;
+    largest = r00;
+  }
+  if (r11 > largest) {
+    branch = 2;
+    largest = r11;
+  }
+  if (r22 > largest) branch = 3;
+  float radicand;
+  __m128 numerators;
+  __m128i half;
+  if (branch == 0) {
+    radicand = t + 1.0f;
+    numerators = _mm_setr_ps(r21 - r12, r02 - r20, r10 - r01, 0.0f);
+    half = _mm_setr_epi32(0, 0, 0, -1);
+  } else if (branch == 1) {
+    radicand = ((1.0f + r00) - r11) - r22;
+    numerators = _mm_setr_ps(0.0f, r01 + r10, r02 + r20, r21 - r12);
+    half = _mm_setr_epi32(-1, 0, 0, 0);
+  } else if (branch == 2) {
+    radicand = ((1.0f + r11) - r00) - r22;
+    numerators = _mm_setr_ps(r01 + r10, 0.0f, r12 + r21, r02 - r20);
+    half = _mm_setr_epi32(0, -1, 0, 0);
+  } else {
+    radicand = ((1.0f + r22) - r00) - r11;
+    numerators = _mm_setr_ps(r02 + r20, r12 + r21, 0.0f, r10 - r01);
+    half = _mm_setr_epi32(0, 0, -1, 0);
+  }
+  const float r = _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(radicand)));
+  const __m128 quotients = _mm_div_ps(numerators, splat(r + r));
+  const __m128 h = _mm_castsi128_ps(half);
+  return store4<quat>(
+      _mm_or_ps(_mm_and_ps(h, splat(detail::mul(0.5f, r))), _mm_andnot_ps(h, quotients)));
+}
+
+// ------------------------------ fromTo
+// The three normalizations each one division in lanes; lane 3 of every
+// vector is 0 (0/l, 0 + 0, 0*0 - 0*0, all +0), so the dot goes into lane 3
+// of the cross product by an or.
+VEXO_DETAIL_ABI inline bool fromTo(const vec3& a, const vec3& b, quat& out) noexcept {
+  const __m128 va = loadPair3(a), vb = loadPair3(b);
+  const float la = _mm_cvtss_f32(_mm_sqrt_ss(lengthSquared3(va)));
+  const float lb = _mm_cvtss_f32(_mm_sqrt_ss(lengthSquared3(vb)));
+  if (!(la > DEGENERACY_THRESHOLD && la <= FLT_MAX) ||
+      !(lb > DEGENERACY_THRESHOLD && lb <= FLT_MAX)) {
+    return false;
+  }
+  const __m128 na = _mm_div_ps(va, splat(la));
+  const __m128 h = _mm_add_ps(na, _mm_div_ps(vb, splat(lb)));
+  const float lh = _mm_cvtss_f32(_mm_sqrt_ss(lengthSquared3(h)));
+  if (!(lh > DEGENERACY_THRESHOLD)) return false;
+  const __m128 n = _mm_div_ps(h, splat(lh));
+  const __m128 products = term(na, n);
+  const __m128 dot = _mm_add_ss(_mm_add_ss(products, lane<1>(products)), lane<2>(products));
+  const __m128 w = pinnedPermute<_MM_SHUFFLE(0, 1, 1, 1)>(_mm_move_ss(_mm_setzero_ps(), dot));
+  out = store4<quat>(_mm_or_ps(permute<kYZX>(crossRotated(na, n)), w));
+  return true;
+}
+
+// ------------------------------ nlerp
+// The shorter-arc flip as slerp's, without a branch (the sign of d is as
+// good as random); then the blend and quat::normalized in lanes.
+VEXO_DETAIL_ABI inline quat nlerp(const quat& a, const quat& b, float t) noexcept {
+  const __m128 va = load4(a);
+  const __m128 vb = load4(b);
+  const __m128 sum = pinnedSum4(term(va, vb));
+  const __m128 flip = _mm_and_ps(_mm_cmplt_ps(pinnedBroadcast<0>(sum), _mm_setzero_ps()),
+                                 signs(1, 1, 1, 1));
+  const __m128 e = _mm_xor_ps(vb, flip);
+  return store4<quat>(normalized4(_mm_add_ps(va, term(_mm_sub_ps(e, va), splat(t)))));
 }
 }  // namespace sse2
 #endif  // VEXO_DETAIL_SSE2
