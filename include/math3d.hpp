@@ -96,10 +96,13 @@
 //   VEXO_DETAIL_SSE2_QUAT    the quaternion product and rotate in 4 lanes; not
 //                            where the products are FMA terms, since there the
 //                            scalar formulas vectorize across a caller's loop
-//   VEXO_DETAIL_FIELD_LOAD3  quat::rotate's kernel reads its vector field by
-//                            field (g++): a chain of rotations then stays in
-//                            one register, where g++ sends z of loadPair3's
-//                            two loads through a general register and back
+//   VEXO_DETAIL_THREE_LANES  quat::rotate's kernel reads and returns its
+//                            vector as a three-lane vector (clang++'s
+//                            ext_vector_type), so that a chain of rotations
+//                            stays in one register; elsewhere field by field
+//                            (loadPair3's two loads make g++ carry z through
+//                            a general register and back, and clang++ split
+//                            z off the chain in either form)
 //   VEXO_DETAIL_PINNED_PERMUTES  the per-call kernels' lane permutes are each one
 //                            pshufd in an asm: only SSE's two-operand forms
 //                            (no AVX), where clang++ would rewrite a pshufd as
@@ -135,8 +138,8 @@
 #endif
 #if !defined(VEXO_DETAIL_FMA_TERMS)
 #define VEXO_DETAIL_SSE2_QUAT 1
-#if !defined(__clang__)
-#define VEXO_DETAIL_FIELD_LOAD3 1
+#if defined(__clang__)
+#define VEXO_DETAIL_THREE_LANES 1
 #endif
 #endif
 #if !defined(__AVX__)
@@ -2703,15 +2706,21 @@ VEXO_DETAIL_ABI inline __m128 rotated(__m128 q, __m128 v) noexcept {
   return _mm_add_ps(_mm_sub_ps(s2, y2), z2);
 }
 VEXO_DETAIL_ABI inline vec3 rotate(const quat& q, const vec3& v) noexcept {
-#if defined(VEXO_DETAIL_FIELD_LOAD3)
-  // Field by field, lane 3 masked to +0 (z doubled is what a chain of
-  // rotations has at hand).
-  const __m128 vv = _mm_and_ps(_mm_setr_ps(v.x, v.y, v.z, v.z),
-                               _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)));
+  // v in lanes 0..2 and z again in lane 3, then lane 3 masked to +0: what a
+  // chain of rotations holds in one register already.
+  const __m128 keep3 = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+#if defined(VEXO_DETAIL_THREE_LANES)
+  using Lanes3 = float __attribute__((ext_vector_type(3)));
+  Lanes3 in;
+  __builtin_memcpy(&in, &v, sizeof v);
+  const __m128 r = rotated(load4(q), _mm_and_ps(__builtin_shufflevector(in, in, 0, 1, 2, 2), keep3));
+  const Lanes3 r3 = __builtin_shufflevector(r, r, 0, 1, 2);
+  vec3 out;
+  __builtin_memcpy(static_cast<void*>(&out), &r3, sizeof out);
+  return out;
 #else
-  const __m128 vv = loadPair3(v);
+  return store3(rotated(load4(q), _mm_and_ps(_mm_setr_ps(v.x, v.y, v.z, v.z), keep3)));
 #endif
-  return store3(rotated(load4(q), vv));
 }
 #endif
 
