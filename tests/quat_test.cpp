@@ -61,6 +61,35 @@ TEST(Quat, ProductAndRotateSumInOrder) {
   }
 }
 
+// Rotations in a chain, each result the next one's vector, as a loop keeps
+// them in registers (where the kernel clears lane 3 of the previous result
+// instead of loading a 0): every step has the formula's bits, as constant
+// evaluation gives them. A lane 3 left holding z gives v's w the value z and
+// changes the first step already.
+struct RotationChain {
+  vec3 steps[6];
+};
+constexpr quat kChainTurns[] = {quat(0.5f, -0.5f, 0.5f, 0.5f), quat(0, 0, 0, -1),
+                                quat(0.6f, 0, 0, -0.8f),       quat(-0.28f, 0.96f, 0, 0),
+                                quat(0.1f, -0.7f, 0.3f, 0.6f), quat(0, 0, 0, -1)};
+constexpr RotationChain ChainedRotations(vec3 v) {
+  RotationChain c{};
+  for (int i = 0; i < 6; ++i) {
+    v = kChainTurns[i].rotate(v);
+    c.steps[i] = v;
+  }
+  return c;
+}
+TEST(Quat, RotationsChainedThroughRegisters) {
+  constexpr vec3 kStart(0.6f, -0.0f, 0.8f);
+  constexpr RotationChain kWant = ChainedRotations(kStart);
+  vec3 v = kStart;
+  for (int i = 0; i < 6; ++i) {
+    v = kChainTurns[i].rotate(v);
+    EXPECT_TRUE(SameBits(v, kWant.steps[i])) << "step " << i;
+  }
+}
+
 // The batch rotation, rotate(in, out, n), against the single rotate for
 // each of kProducts' quaternions and some of their own: the vectors are
 // kProducts' (so each quaternion meets its own pair, whose zero terms
