@@ -359,6 +359,24 @@ VEXO_DETAIL_ABI inline SlerpSines slerpSines(float d, float t) noexcept {
   return SlerpSines{sinTheta, sinTheta0, std::cos(theta)};
 }
 
+// quat::fromMat4's branch: 0 (the trace t), or 1, 2, 3 for R00, R11, R22,
+// the first of the four that is largest (ties go to the earlier; a NaN
+// never compares larger).
+VEXO_DETAIL_ABI inline int fromMat4Branch(float t, float r00, float r11, float r22) noexcept {
+  int branch = 0;
+  float largest = t;
+  if (r00 > largest) {
+    branch = 1;
+    largest = r00;
+  }
+  if (r11 > largest) {
+    branch = 2;
+    largest = r11;
+  }
+  if (r22 > largest) branch = 3;
+  return branch;
+}
+
 // Whether the bottom row of the 16 column-major elements m is (+-0, +-0,
 // +-0, 1), in any mix of zero signs (== takes -0 for 0). A point's w is then
 // ((m[3]*x + m[7]*y) + m[11]*z) + m[15]: for a finite point a sum of signed
@@ -1635,17 +1653,7 @@ struct quat {
     const float r10 = m.at(0, 1), r11 = m.at(1, 1), r12 = m.at(2, 1);
     const float r20 = m.at(0, 2), r21 = m.at(1, 2), r22 = m.at(2, 2);
     const float t = (r00 + r11) + r22;
-    int branch = 0;
-    float largest = t;
-    if (r00 > largest) {
-      branch = 1;
-      largest = r00;
-    }
-    if (r11 > largest) {
-      branch = 2;
-      largest = r11;
-    }
-    if (r22 > largest) branch = 3;
+    const int branch = detail::fromMat4Branch(t, r00, r11, r22);
     if (branch == 0) {
       const float r = std::sqrt(t + 1.0f);
       const float s = r + r;
@@ -3091,17 +3099,7 @@ VEXO_DETAIL_ABI inline quat fromMat4(const mat4& m) noexcept {
   const float r10 = m.at(0, 1), r11 = m.at(1, 1), r12 = m.at(2, 1);
   const float r20 = m.at(0, 2), r21 = m.at(1, 2), r22 = m.at(2, 2);
   const float t = (r00 + r11) + r22;
-  int branch = 0;
-  float largest = t;
-  if (r00 > largest) {
-    branch = 1;
-    largest = r00;
-  }
-  if (r11 > largest) {
-    branch = 2;
-    largest = r11;
-  }
-  if (r22 > largest) branch = 3;
+  const int branch = fromMat4Branch(t, r00, r11, r22);
   float radicand;
   __m128 numerators;
   __m128i half;
