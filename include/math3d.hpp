@@ -3229,7 +3229,15 @@ VEXO_DETAIL_ABI inline F8 splat(float f) noexcept { return F8{f, f, f, f, f, f, 
 // element by element within each half: each half is sse2::multiply's
 // column, ((c0*b0j + c1*b1j) + c2*b2j) + c3*b3j lane by lane.
 VEXO_DETAIL_ABI inline mat4 multiply(const mat4& a, const mat4& b) noexcept {
-  const F8 c0 = bothHalves(a.m), c1 = bothHalves(a.m + 4);
+  // Column 1 from the upper half of a 32-byte read, the others by
+  // bothHalves. In a chain m = m * b, g++ keeps m in registers and makes of
+  // bothHalves(a.m + 4) an extract and an insert (two cross-lane steps)
+  // where the upper-half permute is one; column 1's product is the first
+  // sum's, so it is the one that lengthens the chain. The others have the
+  // slack of one or two sums, and from memory bothHalves is a load with no
+  // shuffle, so a loop over separate products keeps its throughput.
+  const F8 a01 = load(a.m);
+  const F8 c0 = bothHalves(a.m), c1 = __builtin_ia32_vperm2f128_ps256(a01, a01, 0x11);
   const F8 c2 = bothHalves(a.m + 8), c3 = bothHalves(a.m + 12);
   const auto columns = [&](int j) {
     const F8 v = load(b.m + 4 * j);
