@@ -466,6 +466,7 @@ VEXO_DETAIL_ABI inline std::size_t transformVectors(const mat4& m, const vec3* i
                                                     vec3* out, std::size_t n) noexcept;
 VEXO_DETAIL_ABI inline std::size_t rotate(const quat& q, const vec3* in, vec3* out,
                                           std::size_t n) noexcept;
+VEXO_DETAIL_ABI inline mat4 normalMatrix(const mat4& m) noexcept;
 // a.inverted() and b.inverted() at once, for unProject and pickRay.
 VEXO_DETAIL_ABI inline void invertedPair(const mat4& a, const mat4& b, mat4& inverseA,
                                          mat4& inverseB) noexcept;
@@ -1268,7 +1269,9 @@ struct mat4 {
   // the square of the matrix's. Singular or overflowing: the zero matrix
   // (see above).
   VEXO_DETAIL_ABI constexpr mat4 normalMatrix() const noexcept {
-#if defined(VEXO_DETAIL_SSE2)
+#if defined(VEXO_DETAIL_AVX)
+    if (detail::runtime()) return detail::avx::normalMatrix(*this);
+#elif defined(VEXO_DETAIL_SSE2)
     if (detail::runtime()) return detail::sse2::normalMatrix(*this);
 #endif
     vec3 b0, b1, b2;
@@ -2751,6 +2754,13 @@ VEXO_DETAIL_ABI inline mat4 inverted(const mat4& m) noexcept {
 VEXO_DETAIL_ABI inline __m128 yzx(__m128 v) noexcept {
   return permute<_MM_SHUFFLE(3, 0, 2, 1)>(v);
 }
+// The determinant a0.dot(w0) of the upper 3x3 in every lane, from column 0
+// and the turned first cross w0 = (c0.z, c0.x, c0.y) below:
+// (a0.x*c0.x + a0.y*c0.y) + a0.z*c0.z.
+VEXO_DETAIL_ABI inline __m128 determinant3(__m128 a0, __m128 w0) noexcept {
+  const __m128 p = term(permute<_MM_SHUFFLE(3, 1, 0, 2)>(a0), w0);
+  return _mm_add_ps(_mm_add_ps(broadcast<1>(p), broadcast<2>(p)), broadcast<0>(p));
+}
 // The rows b0, b1, b2 of the inverse 3x3 (mat4::inverseRows3) with their
 // lanes turned, (b.z, b.x, b.y): a*b.yzx - a.yzx*b is the cross product's
 // (z, x, y), the differences of vec3::cross; lane 3 is a3*b3 - a3*b3.
@@ -2761,9 +2771,7 @@ VEXO_DETAIL_ABI inline bool inverseRows3(__m128 a0, __m128 a1, __m128 a2, __m128
   const __m128 w0 = _mm_sub_ps(term(a1, y2), term(y1, a2));
   const __m128 w1 = _mm_sub_ps(term(a2, y0), term(y2, a0));
   const __m128 w2 = _mm_sub_ps(term(a0, y1), term(y0, a1));
-  // a0.dot(w0 in order): (a0.x*x + a0.y*y) + a0.z*z in every lane.
-  const __m128 p = term(permute<_MM_SHUFFLE(3, 1, 0, 2)>(a0), w0);
-  const __m128 det = _mm_add_ps(_mm_add_ps(broadcast<1>(p), broadcast<2>(p)), broadcast<0>(p));
+  const __m128 det = determinant3(a0, w0);
   if (singular(det)) return false;
   const __m128 zero = _mm_setzero_ps();
   q0 = _mm_add_ps(_mm_div_ps(w0, det), zero);
@@ -3222,6 +3230,45 @@ VEXO_DETAIL_ABI inline F8 blend(F8 a, F8 b) noexcept {
   return __builtin_ia32_blendps256(a, b, Mask);
 }
 VEXO_DETAIL_ABI inline F8 splat(float f) noexcept { return F8{f, f, f, f, f, f, f, f}; }
+
+// ------------------------------ normalMatrix
+// sse2::normalMatrix with the turned crosses w0 and w1 of sse2::inverseRows3
+// side by side, (a1, a2) * (y2, y0) - (y1, y2) * (a2, a0) with y = yzx(a),
+// and divided at once: one 8-lane division costs what a 4-lane one does.
+// w2 and its division take 4 lanes. Lane 3 of each column is cleared first,
+// as there.
+VEXO_DETAIL_ABI inline mat4 normalMatrix(const mat4& m) noexcept {
+  const I8 keep = {-1, -1, -1, 0, -1, -1, -1, 0};
+  const F8 c01 = reinterpret_cast<F8>(reinterpret_cast<I8>(load(m.m)) & keep);
+  const F8 c12 = reinterpret_cast<F8>(reinterpret_cast<I8>(load(m.m + 4)) & keep);
+  const F8 c20 = __builtin_shufflevector(c12, c01, 4, 5, 6, 7, 8, 9, 10, 11);
+  const F8 w01 = term(c12, permute<_MM_SHUFFLE(3, 0, 2, 1)>(c20)) -
+                 term(permute<_MM_SHUFFLE(3, 0, 2, 1)>(c12), c20);
+  const __m128 a0 = __builtin_shufflevector(c01, c01, 0, 1, 2, 3);
+  const __m128 a1 = __builtin_shufflevector(c12, c12, 0, 1, 2, 3);
+  const __m128 w0 = __builtin_shufflevector(w01, w01, 0, 1, 2, 3);
+  const __m128 w2 = _mm_sub_ps(sse2::term(a0, sse2::yzx(a1)), sse2::term(sse2::yzx(a0), a1));
+  const __m128 det = sse2::determinant3(a0, w0);
+  if (sse2::singular(det)) return mat4();
+  const F8 q01 = w01 / __builtin_shufflevector(det, det, 0, 1, 2, 3, 0, 1, 2, 3);
+  const __m128 q2 = _mm_div_ps(w2, det);
+  // Not finite: all exponent bits set. Tested on the integer bits, off the
+  // floating-point ports and a few cycles after the quotients.
+  const I8 exponent = {0x7F800000, 0x7F800000, 0x7F800000, 0x7F800000,
+                       0x7F800000, 0x7F800000, 0x7F800000, 0x7F800000};
+  const I8 wide = (reinterpret_cast<I8>(q01) & exponent) == exponent;
+  const __m128i e4 = _mm_set1_epi32(0x7F800000);
+  const __m128i narrow = _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(q2), e4), e4);
+  if ((__builtin_ia32_movmskps256(reinterpret_cast<F8>(wide)) |
+       _mm_movemask_ps(_mm_castsi128_ps(narrow))) != 0) {
+    return mat4();
+  }
+  mat4 out;
+  store(out.m, permute<_MM_SHUFFLE(3, 0, 2, 1)>(q01 + splat(0.0f)));
+  _mm_storeu_ps(out.m + 8, sse2::yzx(_mm_add_ps(q2, _mm_setzero_ps())));
+  _mm_storeu_ps(out.m + 12, _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f));
+  return out;
+}
 
 // ------------------------------ mat4 * mat4
 // Columns j and j+1 of the product in one register, a's columns in both
