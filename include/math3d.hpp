@@ -3127,11 +3127,14 @@ VEXO_DETAIL_ABI inline quat fromMat4(const mat4& m) noexcept {
     numerators = _mm_setr_ps(r02 + r20, r12 + r21, 0.0f, r10 - r01);
     half = _mm_setr_epi32(0, 0, -1, 0);
   }
-  const float r = _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(radicand)));
-  const __m128 quotients = _mm_div_ps(numerators, splat(r + r));
+  // The radicand broadcast, so that r, s and 0.5*r are in every lane
+  // without a broadcast of their own; g++ puts a radicand alone in a
+  // register through a general register and back.
+  const __m128 r = _mm_sqrt_ps(splat(radicand));
+  const __m128 quotients = _mm_div_ps(numerators, _mm_add_ps(r, r));
   const __m128 h = _mm_castsi128_ps(half);
   return store4<quat>(
-      _mm_or_ps(_mm_and_ps(h, splat(detail::mul(0.5f, r))), _mm_andnot_ps(h, quotients)));
+      _mm_or_ps(_mm_and_ps(h, fencedProduct(splat(0.5f), r)), _mm_andnot_ps(h, quotients)));
 }
 
 // ------------------------------ fromTo
