@@ -3101,7 +3101,14 @@ VEXO_DETAIL_ABI inline vec3 project(const vec3& p, const mat4& view, const mat4&
 // three quotients as one division (the lane of 0.5*r divides 0 by s and is
 // replaced). The branch stays: choosing the operands without one, by
 // offsets into m, made each call wait for its comparisons before it could
-// load, and took longer than the mispredictions.
+// load, and took longer than the mispredictions. So did computing all four
+// radicands and every numerator in lanes and keeping one set by masks that
+// the branch's number loads (about 75 instructions, twice the time): the
+// square root then waits for the comparisons too, and a call's work piles
+// up behind that chain. With the branch, rotations that all take one
+// branch ran no faster than ones that take all four: a misprediction
+// resolves early, while earlier calls' square roots and divisions, which
+// bound this kernel, are still running.
 VEXO_DETAIL_ABI inline quat fromMat4(const mat4& m) noexcept {
   const float r00 = m.at(0, 0), r01 = m.at(1, 0), r02 = m.at(2, 0);
   const float r10 = m.at(0, 1), r11 = m.at(1, 1), r12 = m.at(2, 1);
@@ -3128,11 +3135,14 @@ VEXO_DETAIL_ABI inline quat fromMat4(const mat4& m) noexcept {
     numerators = _mm_setr_ps(r02 + r20, r12 + r21, 0.0f, r10 - r01);
     half = _mm_setr_epi32(0, 0, -1, 0);
   }
-  const float r = _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(radicand)));
-  const __m128 quotients = _mm_div_ps(numerators, splat(r + r));
+  // The radicand broadcast, so that r, s and 0.5*r are in every lane
+  // without a broadcast of their own; g++ puts a radicand alone in a
+  // register through a general register and back.
+  const __m128 r = _mm_sqrt_ps(splat(radicand));
+  const __m128 quotients = _mm_div_ps(numerators, _mm_add_ps(r, r));
   const __m128 h = _mm_castsi128_ps(half);
   return store4<quat>(
-      _mm_or_ps(_mm_and_ps(h, splat(detail::mul(0.5f, r))), _mm_andnot_ps(h, quotients)));
+      _mm_or_ps(_mm_and_ps(h, fencedProduct(splat(0.5f), r)), _mm_andnot_ps(h, quotients)));
 }
 
 // ------------------------------ fromTo
@@ -3161,7 +3171,9 @@ VEXO_DETAIL_ABI inline bool fromTo(const vec3& a, const vec3& b, quat& out) noex
 
 // ------------------------------ nlerp
 // The shorter-arc flip as slerp's, without a branch (the sign of d is as
-// good as random); then the blend and quat::normalized in lanes.
+// good as random); then the blend and quat::normalized in lanes. Forming
+// the blends toward b and -b while d is summed, and choosing one by d's
+// sign, made no call faster: the lane operations, not the chain, bound it.
 VEXO_DETAIL_ABI inline quat nlerp(const quat& a, const quat& b, float t) noexcept {
   const __m128 va = load4(a);
   const __m128 vb = load4(b);
