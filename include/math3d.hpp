@@ -2059,16 +2059,26 @@ VEXO_DETAIL_ABI inline __m128 sumInOrder3(__m128 v) noexcept {
 VEXO_DETAIL_ABI inline __m128 sumInOrder4(__m128 v) noexcept {
   return _mm_add_ss(sumInOrder3(v), permute<_MM_SHUFFLE(3, 2, 1, 3)>(v));
 }
-// The packed form of detail::term, lane by lane.
+// a*b lane by lane through the empty asm on every target, term's bits:
+// fma(a, b, -0) rounds a*b once, as the multiplication does, zero signs and
+// flushed results included. Where term is that fma, its three-operand form
+// overwrites a factor, so g++ copies every factor used again (a broadcast
+// coordinate, a column) and keeps a register of -0; the multiplication
+// overwrites neither factor.
+VEXO_DETAIL_ABI inline __m128 fencedProduct(__m128 a, __m128 b) noexcept {
+  __m128 p = _mm_mul_ps(a, b);
+  VEXO_DETAIL_OPAQUE(p);
+  return p;
+}
+// The packed form of detail::term, lane by lane: without FMA terms, the
+// fenced multiplication above.
 VEXO_DETAIL_ABI inline __m128 term(__m128 a, __m128 b) noexcept {
 #if defined(VEXO_DETAIL_FMA_TERMS)
   __m128 negativeZero = splat(-0.0f);
   VEXO_DETAIL_KEEP_NEGATIVE_ZERO(negativeZero);
   return __builtin_ia32_vfmaddps(a, b, negativeZero);
 #else
-  __m128 p = _mm_mul_ps(a, b);
-  VEXO_DETAIL_OPAQUE(p);
-  return p;
+  return fencedProduct(a, b);
 #endif
 }
 // vec3 in lanes 0..2, lane 3 zero.
@@ -2196,17 +2206,6 @@ VEXO_DETAIL_ABI inline __m128 cross3(__m128 a, __m128 b) noexcept {
   const __m128 byzx = permute<_MM_SHUFFLE(3, 0, 2, 1)>(b);
   const __m128 bzxy = permute<_MM_SHUFFLE(3, 1, 0, 2)>(b);
   return _mm_sub_ps(term(ayzx, bzxy), term(azxy, byzx));
-}
-// a*b lane by lane through the empty asm on every target, term's bits:
-// fma(a, b, -0) rounds a*b once, as the multiplication does, zero signs and
-// flushed results included. Where term is that fma, its three-operand form
-// overwrites a factor, so g++ copies every factor used again (a broadcast
-// coordinate, a column) and keeps a register of -0; the multiplication
-// overwrites neither factor.
-VEXO_DETAIL_ABI inline __m128 fencedProduct(__m128 a, __m128 b) noexcept {
-  __m128 p = _mm_mul_ps(a, b);
-  VEXO_DETAIL_OPAQUE(p);
-  return p;
 }
 // (c0*vx + c1*vy) + c2*vz and ((c0*vx + c1*vy) + c2*vz) + c3*vw, one lane
 // per row: exactly the scalar order of every row sum.
