@@ -105,6 +105,8 @@ def _declaration(statement):
         return None  # the compiler's own copy or move, or none
     m = _OPERATOR.search(s)
     if m:
+        if s[:m.start()].rstrip().endswith("::"):
+            return None  # a member defined outside its struct: declared inside
         return ("function", "operator" + m.group(1), s[m.end():])
     m = _FUNCTION.search(s)
     if m and "=" not in s[:m.start()]:

@@ -100,7 +100,11 @@ class OperationsCovered(unittest.TestCase):
             with self.subTest(name):
                 texts = {"header": HEADER, "probe": PROBE, "digest": DIGEST}
                 self.assertIn(find, texts[where], "the text to change is gone")
-                texts[where] = texts[where].replace(find, replace, 1)
+                # At the last occurrence: the header closes namespace vexo
+                # once per part, and a free operator must follow its types.
+                before, found, after = texts[where].rpartition(find)
+                self.assertTrue(found, find)
+                texts[where] = before + replace + after
                 found = operations_covered.problems(
                     texts["header"], texts["probe"], [c[0] for c in digest.CASES],
                     texts["digest"], digest.CONSTANTS)

@@ -1,0 +1,28 @@
+// x
+#if defined(VEXO_DETAIL_AVX)
+namespace vexo {
+namespace detail {
+namespace avx {
+
+VEXO_DETAIL_ABI inline std::size_t transformPoints(const mat4& m, const vec3* in,
+                                                   vec3* out, std::size_t n) noexcept {
+  return sse2::groups<EightPoints>(sse2::ProjectedPoints<EightPoints>(m), in, out, 0, n);
+}
+VEXO_DETAIL_ABI inline std::size_t transformAffinePoints(const mat4& m, const vec3* in,
+                                                         vec3* out, std::size_t n) noexcept {
+  return sse2::groups<EightPoints>(sse2::AffinePoints<EightPoints>(m), in, out, 0, n);
+}
+VEXO_DETAIL_ABI inline std::size_t transformVectors(const mat4& m, const vec3* in,
+                                                    vec3* out, std::size_t n) noexcept {
+  return sse2::groups<EightPoints>(sse2::Directions<EightPoints>(m), in, out, 0, n);
+}
+VEXO_DETAIL_ABI inline std::size_t rotate(const quat& q, const vec3* in, vec3* out,
+                                          std::size_t n) noexcept {
+  const sse2::Rotation<EightPoints> op(q);
+  return sse2::groups<EightPoints>(op, in, out, sse2::pairs<EightPoints>(op, in, out, n), n);
+}
+
+}  // namespace avx
+}  // namespace detail
+}  // namespace vexo
+#endif  // VEXO_DETAIL_AVX

@@ -1,0 +1,75 @@
+namespace vexo {
+
+// Transforms n points, out[i] = transformPoint(in[i]) bit for bit. `in`
+// and `out` may be the same array (in place); otherwise the two arrays
+// must not overlap at all, since groups of points are read before they
+// are written. The matrix is copied before the first point is written, so
+// it may lie anywhere, inside `in` or `out` included: every point goes
+// through the matrix as it was at the call.
+//
+// An affine matrix, bottom row (+-0, +-0, +-0, 1) in any mix of zero
+// signs, gives every point w = 1 exactly (NaN for a point with an
+// infinite or NaN coordinate), and so the divisor 1: the batch checks for
+// one once per call, then computes rows 0..2 only, column 3 added as it
+// stands, and multiplies each by a 1 where transformPoint divides by 1.
+// The bits are the same in every floating-point environment: x*1 and x/1
+// are both x, and both flush a subnormal x under flush-to-zero or
+// denormals-are-zero (skipping the division would keep it).
+VEXO_DETAIL_ABI inline void mat4::transformPoints(const vec3* in, vec3* out,
+                                                std::size_t n) const noexcept {
+  const mat4 copy = *this;
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) return detail::sse2::transformPoints(copy, in, out, n);
+#endif
+  if (detail::affineBottomRow(copy.m)) {
+    // A 1 the compiler cannot fold away.
+    float one = 1.0f;
+    VEXO_DETAIL_OPAQUE(one);
+    for (std::size_t i = 0; i < n; ++i) out[i] = copy.affinePoint(in[i], one);
+    return;
+  }
+  for (std::size_t i = 0; i < n; ++i) out[i] = copy.transformPoint(in[i]);
+}
+
+// Transforms n directions, out[i] = transformVector(in[i]) bit for bit:
+// rows 0..2, three terms each, no translation and no divide. In place and
+// the matrix anywhere, as for transformPoints.
+VEXO_DETAIL_ABI inline void mat4::transformVectors(const vec3* in, vec3* out,
+                                                 std::size_t n) const noexcept {
+  const mat4 copy = *this;
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) return detail::sse2::transformVectors(copy, in, out, n);
+#endif
+  for (std::size_t i = 0; i < n; ++i) out[i] = copy.transformVector(in[i]);
+}
+
+// transformPoint(p) for a matrix with detail::affineBottomRow: rows 0..2
+// for w = 1, column 3 added as it stands, each times `one`, a 1 that
+// stands for the divisor.
+VEXO_DETAIL_ABI inline vec3 mat4::affinePoint(const vec3& p, float one) const noexcept {
+  using detail::term;
+  const auto affineRow = [&](int r) {
+    const float sum =
+        ((term(m[r], p.x) + term(m[4 + r], p.y)) + term(m[8 + r], p.z)) + m[12 + r];
+    return detail::mul(sum, one);
+  };
+  return vec3(affineRow(0), affineRow(1), affineRow(2));
+}
+
+// Rotates n vectors, out[i] = rotate(in[i]) bit for bit: both Hamilton
+// products of each, in operator*'s order, with their terms by the
+// vector's w = 0 (x*0, y*0, z*0, w*0: signed zeros, which can turn a -0
+// sum into +0, or NaN for an infinite or NaN component; they depend on
+// this quaternion alone, so the batch forms them once). `in` and `out`
+// may be the same array; otherwise they must not overlap. The quaternion
+// is copied first, so it may lie anywhere, inside either array included.
+VEXO_DETAIL_ABI inline void quat::rotate(const vec3* in, vec3* out, std::size_t n) const noexcept {
+  const quat copy = *this;
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) return detail::sse2::rotate(copy, in, out, n);
+#endif
+  for (std::size_t i = 0; i < n; ++i) out[i] = copy.rotate(in[i]);
+}
+
+
+}  // namespace vexo

@@ -1,0 +1,2 @@
+
+#endif  // VEXO_MATH3D_HPP

@@ -1,0 +1,20 @@
+namespace vexo {
+
+// Plain values: the fields are the whole object, in declaration order.
+static_assert(std::is_standard_layout<vec3>::value &&
+                  std::is_trivially_copyable<vec3>::value && sizeof(vec3) == 12,
+              "vec3 is three packed floats");
+static_assert(std::is_standard_layout<vec4>::value &&
+                  std::is_trivially_copyable<vec4>::value && sizeof(vec4) == 16,
+              "vec4 is four packed floats");
+static_assert(std::is_standard_layout<mat4>::value &&
+                  std::is_trivially_copyable<mat4>::value && sizeof(mat4) == 64,
+              "mat4 is sixteen packed floats");
+static_assert(std::is_standard_layout<quat>::value &&
+                  std::is_trivially_copyable<quat>::value && sizeof(quat) == 16,
+              "quat is four packed floats");
+static_assert(std::is_standard_layout<ray>::value &&
+                  std::is_trivially_copyable<ray>::value && sizeof(ray) == 24,
+              "ray is two vec3");
+
+}  // namespace vexo

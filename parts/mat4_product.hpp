@@ -1,0 +1,73 @@
+namespace vexo {
+
+// M * v: row r of the result is
+// ((at(0,r)*v.x + at(1,r)*v.y) + at(2,r)*v.z) + at(3,r)*v.w. No divide.
+VEXO_DETAIL_ABI constexpr vec4 mat4::operator*(const vec4& v) const noexcept {
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) return detail::sse2::multiply(*this, v);
+#endif
+  return vec4(row(0, v), row(1, v), row(2, v), row(3, v));
+}
+
+// this * o: applying the result applies o first, then this. Column j of
+// the product is *this * o.column(j), the four row sums of operator*
+// above in their order, so (a * b).column(j) is a * b.column(j) bit for
+// bit; the 64 products are neither shared nor reordered.
+VEXO_DETAIL_ABI constexpr mat4 mat4::operator*(const mat4& o) const noexcept {
+#if defined(VEXO_DETAIL_AVX)
+  if (detail::runtime()) return detail::avx::multiply(*this, o);
+#endif
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) return detail::sse2::multiply(*this, o);
+#endif
+  return fromColumns(*this * o.column(0), *this * o.column(1),
+                     *this * o.column(2), *this * o.column(3));
+}
+
+// The direction v, with w = 0: translation and row 3 play no part and
+// nothing is divided. Row r of the result is
+// (at(0,r)*v.x + at(1,r)*v.y) + at(2,r)*v.z, the first three terms of
+// operator*'s row sum. Its fourth term, at(3,r)*0, is not added: it is
+// +0 or -0 and so changes nothing, except that a -0 sum plus a +0 term
+// would come out +0.
+VEXO_DETAIL_ABI constexpr vec3 mat4::transformVector(const vec3& v) const noexcept {
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) return detail::sse2::transformVector(*this, v);
+#endif
+  using detail::term;
+  return vec3((term(m[0], v.x) + term(m[4], v.y)) + term(m[8], v.z),
+              (term(m[1], v.x) + term(m[5], v.y)) + term(m[9], v.z),
+              (term(m[2], v.x) + term(m[6], v.y)) + term(m[10], v.z));
+}
+
+// The point p with w = 1 through the four row sums of operator*, then
+// vec4::perspectiveDivide(): the plain image for an affine matrix,
+// normalized device coordinates for a projection, and the undivided x, y, z
+// when |w| is not above DEGENERACY_THRESHOLD. Row r is
+// ((at(0,r)*p.x + at(1,r)*p.y) + at(2,r)*p.z) + at(3,r): the fourth term
+// at(3,r)*1 is at(3,r) exactly, so column 3 is added as it stands, by
+// every path (with flush-to-zero set, a multiplication by 1 would flush a
+// denormal element that the sum keeps).
+VEXO_DETAIL_ABI constexpr vec3 mat4::transformPoint(const vec3& p) const noexcept {
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) return detail::sse2::transformPoint(*this, p);
+#endif
+  return vec4(pointRow(0, p), pointRow(1, p), pointRow(2, p), pointRow(3, p))
+      .perspectiveDivide();
+}
+
+VEXO_DETAIL_ABI constexpr float mat4::row(int r, const vec4& v) const noexcept {
+  return ((detail::term(m[r], v.x) + detail::term(m[4 + r], v.y)) +
+          detail::term(m[8 + r], v.z)) +
+         detail::term(m[12 + r], v.w);
+}
+
+// row(r, (p, 1)) with at(3,r) in place of its product by 1 (transformPoint).
+VEXO_DETAIL_ABI constexpr float mat4::pointRow(int r, const vec3& p) const noexcept {
+  return ((detail::term(m[r], p.x) + detail::term(m[4 + r], p.y)) +
+          detail::term(m[8 + r], p.z)) +
+         m[12 + r];
+}
+
+
+}  // namespace vexo

@@ -1,0 +1,116 @@
+namespace vexo {
+
+// ===========================================================================
+// quat: a rotation, (x, y, z) the vector part and w the scalar part.
+
+struct quat {
+  float x, y, z, w;
+
+  // The identity rotation (0, 0, 0, 1).
+  VEXO_DETAIL_ABI constexpr quat() noexcept : x(0.0f), y(0.0f), z(0.0f), w(1.0f) {}
+  VEXO_DETAIL_ABI constexpr quat(float x_, float y_, float z_, float w_) noexcept
+      : x(x_), y(y_), z(z_), w(w_) {}
+
+  // x, y, z, w for i = 0..3, by value (w, the scalar part, is index 3).
+  // Indices outside 0..3 read w: the components are chosen by comparison,
+  // never by address.
+  VEXO_DETAIL_ABI constexpr float operator[](int i) const noexcept {
+    return i == 0 ? x : i == 1 ? y : i == 2 ? z : w;
+  }
+
+  VEXO_DETAIL_ABI static quat fromAxisAngle(const vec3& axis, float angle) noexcept;
+
+  // ((x*x + y*y) + z*z) + w*w
+  VEXO_DETAIL_ABI constexpr float lengthSquared() const noexcept {
+    return ((detail::term(x, x) + detail::term(y, y)) + detail::term(z, z)) +
+           detail::term(w, w);
+  }
+  VEXO_DETAIL_ABI float length() const noexcept;
+
+  VEXO_DETAIL_ABI quat normalized() const noexcept;
+
+  // (-x, -y, -z, w): the inverse of a unit quaternion.
+  VEXO_DETAIL_ABI constexpr quat conjugate() const noexcept { return quat(-x, -y, -z, w); }
+
+  VEXO_DETAIL_ABI constexpr quat operator*(const quat& q) const noexcept;
+
+  VEXO_DETAIL_ABI constexpr vec3 rotate(const vec3& v) const noexcept;
+  VEXO_DETAIL_ABI void rotate(const vec3* in, vec3* out, std::size_t n) const noexcept;
+
+  VEXO_DETAIL_ABI static quat slerp(const quat& a, const quat& b, float t) noexcept;
+
+  // ((x*q.x + y*q.y) + z*q.z) + w*q.w, the order of slerp's d.
+  VEXO_DETAIL_ABI constexpr float dot(const quat& q) const noexcept {
+    using detail::term;
+    return ((term(x, q.x) + term(y, q.y)) + term(z, q.z)) + term(w, q.w);
+  }
+
+  VEXO_DETAIL_ABI quat inverted() const noexcept;
+
+  // (-x, -y, -z, -w): the same rotation.
+  VEXO_DETAIL_ABI constexpr quat operator-() const noexcept { return quat(-x, -y, -z, -w); }
+
+  // (x*s, y*s, z*s, w*s), each product as it stands.
+  VEXO_DETAIL_ABI constexpr quat operator*(float s) const noexcept {
+    return quat(detail::mul(x, s), detail::mul(y, s), detail::mul(z, s),
+                detail::mul(w, s));
+  }
+
+  // Exact per component by the IEEE rules: +0 equals -0, a NaN equals
+  // nothing. q and -q are the same rotation but not equal.
+  VEXO_DETAIL_ABI constexpr bool operator==(const quat& q) const noexcept {
+    return x == q.x && y == q.y && z == q.z && w == q.w;
+  }
+  VEXO_DETAIL_ABI constexpr bool operator!=(const quat& q) const noexcept {
+    return !(*this == q);
+  }
+
+  VEXO_DETAIL_ABI static quat nlerp(const quat& a, const quat& b, float t) noexcept;
+
+  VEXO_DETAIL_ABI static quat fromTo(const vec3& a, const vec3& b) noexcept;
+
+  VEXO_DETAIL_ABI static quat fromMat4(const mat4& m) noexcept;
+};
+
+namespace detail {
+
+// slerp's library calls for d = cos(theta0) and t, with theta0 = acosf(d),
+// theta = theta0*t: sinf(theta), sinf(theta0) and cosf(theta), of which
+// the weights are s0 = cosf(theta) - (d*sinf(theta)) / sinf(theta0) and
+// s1 = sinf(theta) / sinf(theta0). Shared by the scalar formula and the
+// kernel, which differ in how they form d, divide (twice, or once in two
+// lanes) and blend.
+struct SlerpSines {
+  float sinTheta, sinTheta0, cosTheta;
+};
+// sinf(theta0) is called first: theta0 is then not needed after it, and
+// g++ merges the other two into one sincosf.
+VEXO_DETAIL_ABI inline SlerpSines slerpSines(float d, float t) noexcept {
+  const float theta0 = std::acos(d);
+  const float theta = mul(theta0, t);
+  const float sinTheta0 = std::sin(theta0);
+  const float sinTheta = std::sin(theta);
+  return SlerpSines{sinTheta, sinTheta0, std::cos(theta)};
+}
+
+// quat::fromMat4's branch: 0 (the trace t), or 1, 2, 3 for R00, R11, R22,
+// the first of the four that is largest (ties go to the earlier; a NaN
+// never compares larger).
+VEXO_DETAIL_ABI inline int fromMat4Branch(float t, float r00, float r11, float r22) noexcept {
+  int branch = 0;
+  float largest = t;
+  if (r00 > largest) {
+    branch = 1;
+    largest = r00;
+  }
+  if (r11 > largest) {
+    branch = 2;
+    largest = r11;
+  }
+  if (r22 > largest) branch = 3;
+  return branch;
+}
+
+}  // namespace detail
+
+}  // namespace vexo

@@ -1,0 +1,20 @@
+// ===========================================================================
+// Refused builds
+//
+// Builds in which exact results are impossible are refused.
+#if !defined(__GNUC__) && !defined(__clang__)
+#error "vexo: this compiler is not supported. vexo keeps each product rounded on its own with GNU extended asm and builtins, which g++ and clang++ (and compilers based on them) provide."
+#elif (defined(__clang__) && __clang_major__ < 9) || (!defined(__clang__) && __GNUC__ < 9)
+#error "vexo: needs g++ 9 or clang++ 9 or later (for __builtin_is_constant_evaluated, which keeps constexpr results exact)."
+#endif
+#ifndef VEXO_ALLOW_INEXACT
+#if defined(__FAST_MATH__)
+#error "vexo: -ffast-math / -Ofast reorders sums, turns divisions into reciprocal multiplications and folds NaN tests, so vexo cannot give exact results. Build without it (for example -O3 instead of -Ofast), or define VEXO_ALLOW_INEXACT to accept inexact results."
+#endif
+#if defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__
+#error "vexo: -ffinite-math-only folds the NaN tests that choose vexo's degenerate fallbacks. Build without it, or define VEXO_ALLOW_INEXACT to accept inexact results."
+#endif
+#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD != 0
+#error "vexo: float expressions are evaluated in excess precision (FLT_EVAL_METHOD is not 0, as with x87 -mfpmath=387), so products and sums are not rounded to float one by one. Build with SSE arithmetic (-msse2 -mfpmath=sse), or define VEXO_ALLOW_INEXACT to accept inexact results."
+#endif
+#endif

@@ -1,0 +1,44 @@
+// x
+#if defined(VEXO_DETAIL_SSE2)
+namespace vexo {
+namespace detail {
+namespace sse2 {
+
+VEXO_DETAIL_ABI inline void transformPoints(const mat4& m, const vec3* in,
+                                            vec3* out, std::size_t n) noexcept {
+  std::size_t done = 0;
+  if (affineBottomRow(m.m)) {
+#if defined(VEXO_DETAIL_AVX)
+    done = avx::transformAffinePoints(m, in, out, n);
+#endif
+    return finishGroups(AffinePoints<FourPoints>(m), in, out, done, n);
+  }
+#if defined(VEXO_DETAIL_AVX)
+  done = avx::transformPoints(m, in, out, n);
+#endif
+  finishGroups(ProjectedPoints<FourPoints>(m), in, out, done, n);
+}
+
+// ------------------------------ transformVectors
+VEXO_DETAIL_ABI inline void transformVectors(const mat4& m, const vec3* in,
+                                             vec3* out, std::size_t n) noexcept {
+  std::size_t done = 0;
+#if defined(VEXO_DETAIL_AVX)
+  done = avx::transformVectors(m, in, out, n);
+#endif
+  finishGroups(Directions<FourPoints>(m), in, out, done, n);
+}
+
+VEXO_DETAIL_ABI inline void rotate(const quat& q, const vec3* in, vec3* out,
+                                   std::size_t n) noexcept {
+  std::size_t done = 0;
+#if defined(VEXO_DETAIL_AVX)
+  done = avx::rotate(q, in, out, n);
+#endif
+  finishGroups(Rotation<FourPoints>(q), in, out, done, n);
+}
+
+}  // namespace sse2
+}  // namespace detail
+}  // namespace vexo
+#endif  // VEXO_DETAIL_SSE2

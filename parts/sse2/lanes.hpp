@@ -1,0 +1,227 @@
+// x
+#if defined(VEXO_DETAIL_SSE2)
+namespace vexo {
+namespace detail {
+namespace sse2 {
+
+// ===========================================================================
+// Kernels: 4 lanes (SSE2)
+//
+// Each lane has the bits of the scalar formula: the same products (packed
+// terms), the same sums in the same order, true divisions.
+
+// ------------------------------ Lane operations
+VEXO_DETAIL_ABI inline __m128 splat(float f) noexcept { return _mm_set1_ps(f); }
+// Lanes of one register rearranged; pshufd leaves its source intact, where
+// shufps would need a copy first.
+template <int Lanes>
+VEXO_DETAIL_ABI inline __m128 permute(__m128 v) noexcept {
+  return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), Lanes));
+}
+// Lane L of v in all four lanes.
+template <int L>
+VEXO_DETAIL_ABI inline __m128 broadcast(__m128 v) noexcept {
+  return permute<L * 0x55>(v);
+}
+// A mask of sign bits, lane by lane: xor flips those lanes' signs, andnot
+// clears them. -(s*t) is s*(-t) exactly, so a flipped factor stands in for
+// a subtracted product.
+VEXO_DETAIL_ABI inline __m128 signs(bool x, bool y, bool z, bool w) noexcept {
+  return _mm_setr_ps(x ? -0.0f : 0.0f, y ? -0.0f : 0.0f, z ? -0.0f : 0.0f,
+                     w ? -0.0f : 0.0f);
+}
+// In lane 0: (v0 + v1) + v2, and ((v0 + v1) + v2) + v3.
+VEXO_DETAIL_ABI inline __m128 sumInOrder3(__m128 v) noexcept {
+  return _mm_add_ss(_mm_add_ss(v, permute<_MM_SHUFFLE(3, 2, 1, 1)>(v)),
+                    permute<_MM_SHUFFLE(3, 2, 1, 2)>(v));
+}
+VEXO_DETAIL_ABI inline __m128 sumInOrder4(__m128 v) noexcept {
+  return _mm_add_ss(sumInOrder3(v), permute<_MM_SHUFFLE(3, 2, 1, 3)>(v));
+}
+// a*b lane by lane through the empty asm on every target, term's bits:
+// fma(a, b, -0) rounds a*b once, as the multiplication does, zero signs and
+// flushed results included. Where term is that fma, its three-operand form
+// overwrites a factor, so g++ copies every factor used again (a broadcast
+// coordinate, a column) and keeps a register of -0; the multiplication
+// overwrites neither factor.
+VEXO_DETAIL_ABI inline __m128 fencedProduct(__m128 a, __m128 b) noexcept {
+  __m128 p = _mm_mul_ps(a, b);
+  VEXO_DETAIL_OPAQUE(p);
+  return p;
+}
+// The packed form of detail::term, lane by lane: without FMA terms, the
+// fenced multiplication above.
+VEXO_DETAIL_ABI inline __m128 term(__m128 a, __m128 b) noexcept {
+#if defined(VEXO_DETAIL_FMA_TERMS)
+  __m128 negativeZero = splat(-0.0f);
+  VEXO_DETAIL_KEEP_NEGATIVE_ZERO(negativeZero);
+  return __builtin_ia32_vfmaddps(a, b, negativeZero);
+#else
+  return fencedProduct(a, b);
+#endif
+}
+// vec3 in lanes 0..2, lane 3 zero.
+VEXO_DETAIL_ABI inline __m128 load3(const vec3& v) noexcept {
+  return _mm_setr_ps(v.x, v.y, v.z, 0.0f);
+}
+VEXO_DETAIL_ABI inline vec3 store3(__m128 v) noexcept {
+  float f[4];
+  _mm_storeu_ps(f, v);
+  return vec3(f[0], f[1], f[2]);
+}
+// A vec4 or quat in lanes 0..3, and back: the whole object is copied, never
+// four floats from the address of its first member, and compilers make the
+// copy one unaligned load or store.
+template <class T>
+VEXO_DETAIL_ABI inline __m128 load4(const T& v) noexcept {
+  static_assert(sizeof(T) == sizeof(__m128), "four floats");
+  __m128 r;
+  __builtin_memcpy(&r, &v, sizeof r);
+  return r;
+}
+template <class T>
+VEXO_DETAIL_ABI inline T store4(__m128 r) noexcept {
+  static_assert(sizeof(T) == sizeof(__m128), "four floats");
+  T v;
+  // Through void*: g++ warns of copying into a type with a constructor of
+  // its own, which quat and vec4 have, trivially copyable as they are.
+  __builtin_memcpy(static_cast<void*>(&v), &r, sizeof v);
+  return v;
+}
+// w where |w| > DEGENERACY_THRESHOLD, 1 elsewhere (NaN included), lane by
+// lane, as vec4::perspectiveDivide chooses its divisor.
+VEXO_DETAIL_ABI inline __m128 divisor(__m128 w) noexcept {
+  const __m128 divides = _mm_cmpgt_ps(_mm_andnot_ps(signs(1, 1, 1, 1), w),
+                                      splat(DEGENERACY_THRESHOLD));
+  return _mm_or_ps(_mm_and_ps(divides, w), _mm_andnot_ps(divides, splat(1.0f)));
+}
+
+// ------------------------------ Lane operations of the per-call kernels
+// permute and broadcast, each one pshufd whatever the compiler. Where the
+// target has only SSE's two-operand forms, clang++ rewrites a pshufd whose
+// source stays live as a copy and a shufps, and moves a sign flip from
+// after a permute to before it, where the flip needs a copy of its own: a
+// quaternion product took five instructions more. An asm keeps the
+// instruction as written. With AVX every form has three operands, and these
+// are permute and broadcast.
+template <int Lanes>
+VEXO_DETAIL_ABI inline __m128 pinnedPermute(__m128 v) noexcept {
+#if defined(VEXO_DETAIL_PINNED_PERMUTES)
+  __m128 r;
+  __asm__("pshufd {%2, %1, %0|%0, %1, %2}" : "=x"(r) : "x"(v), "i"(Lanes));
+  return r;
+#else
+  return permute<Lanes>(v);
+#endif
+}
+template <int L>
+VEXO_DETAIL_ABI inline __m128 pinnedBroadcast(__m128 v) noexcept {
+  return pinnedPermute<L * 0x55>(v);
+}
+// In lane 0: (v0 + v1) + v2, and ((v0 + v1) + v2) + v3, as sumInOrder3 and
+// sumInOrder4.
+VEXO_DETAIL_ABI inline __m128 pinnedSum3(__m128 v) noexcept {
+  return _mm_add_ss(_mm_add_ss(v, pinnedPermute<_MM_SHUFFLE(3, 2, 1, 1)>(v)),
+                    pinnedPermute<_MM_SHUFFLE(3, 2, 1, 2)>(v));
+}
+VEXO_DETAIL_ABI inline __m128 pinnedSum4(__m128 v) noexcept {
+  return _mm_add_ss(pinnedSum3(v), pinnedPermute<_MM_SHUFFLE(3, 2, 1, 3)>(v));
+}
+// v in lanes 0..2, lane 3 zero, as load3, in two loads: the first 8 bytes
+// of the object (x and y) and z. load3's three loads cost g++ two
+// instructions more to put together.
+VEXO_DETAIL_ABI inline __m128 loadPair3(const vec3& v) noexcept {
+  const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v)));
+  return _mm_movelh_ps(xy, _mm_load_ss(&v.z));
+}
+// (a.y, a.z, a.x, a.w): the rotation of the lanes that vec3::cross pairs.
+constexpr int kYZX = _MM_SHUFFLE(3, 0, 2, 1);
+
+// ------------------------------ vec3 in lanes 0..2, lane 3 zero
+// Lane L of v in lane 0 (v itself for lane 0).
+template <int L>
+VEXO_DETAIL_ABI inline __m128 lane(__m128 v) noexcept {
+  return L == 0 ? v : pinnedPermute<_MM_SHUFFLE(3, 2, 1, L)>(v);
+}
+// (x*x + y*y) + z*z in lane 0, for x, y, z in lanes X, Y, Z (0, 1, 2 unless
+// the lanes are rotated).
+template <int X = 0, int Y = 1, int Z = 2>
+VEXO_DETAIL_ABI inline __m128 lengthSquared3(__m128 v) noexcept {
+  const __m128 squares = term(v, v);
+  return _mm_add_ss(_mm_add_ss(lane<X>(squares), lane<Y>(squares)), lane<Z>(squares));
+}
+// v over its length, as vec3::normalized, for x, y, z in lanes X, Y, Z. The
+// branch, predicted, keeps the division right behind the square root: a
+// select of the divisor without one would lengthen lookAt's chain of two
+// normalizations by a compare each.
+template <int X, int Y, int Z>
+VEXO_DETAIL_ABI inline __m128 normalizedLanes(__m128 v) noexcept {
+  const float len = _mm_cvtss_f32(_mm_sqrt_ss(lengthSquared3<X, Y, Z>(v)));
+  if (!(len > DEGENERACY_THRESHOLD)) return _mm_setzero_ps();
+  return _mm_div_ps(v, splat(len));
+}
+VEXO_DETAIL_ABI inline __m128 normalized3(__m128 v) noexcept {
+  return normalizedLanes<0, 1, 2>(v);
+}
+// quat::normalized in lanes: ((x*x + y*y) + z*z) + w*w, its square root,
+// k = 1 / length and the four products by k; the identity for a degenerate
+// or NaN length.
+VEXO_DETAIL_ABI inline __m128 normalized4(__m128 q) noexcept {
+  const float len = _mm_cvtss_f32(_mm_sqrt_ss(pinnedSum4(term(q, q))));
+  if (!(len > DEGENERACY_THRESHOLD)) return _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f);
+  return term(q, splat(1.0f / len));
+}
+// a.cross(b) with its lanes rotated, (z, x, y, 0): a * b.yzx - a.yzx * b,
+// lane by lane vec3::cross's products and differences (lane 0 is
+// a.x*b.y - a.y*b.x); lane 3 is 0*0 - 0*0. Two permutes where cross3 takes
+// four.
+VEXO_DETAIL_ABI inline __m128 crossRotated(__m128 a, __m128 b) noexcept {
+  return _mm_sub_ps(term(a, pinnedPermute<kYZX>(b)), term(pinnedPermute<kYZX>(a), b));
+}
+// Lane 3 is 0*0 - 0*0.
+VEXO_DETAIL_ABI inline __m128 cross3(__m128 a, __m128 b) noexcept {
+  const __m128 ayzx = permute<_MM_SHUFFLE(3, 0, 2, 1)>(a);
+  const __m128 azxy = permute<_MM_SHUFFLE(3, 1, 0, 2)>(a);
+  const __m128 byzx = permute<_MM_SHUFFLE(3, 0, 2, 1)>(b);
+  const __m128 bzxy = permute<_MM_SHUFFLE(3, 1, 0, 2)>(b);
+  return _mm_sub_ps(term(ayzx, bzxy), term(azxy, byzx));
+}
+// (c0*vx + c1*vy) + c2*vz and ((c0*vx + c1*vy) + c2*vz) + c3*vw, one lane
+// per row: exactly the scalar order of every row sum.
+VEXO_DETAIL_ABI inline __m128 columnSums3(const float* m, __m128 vx, __m128 vy,
+                                          __m128 vz) noexcept {
+  const __m128 s01 = _mm_add_ps(fencedProduct(_mm_loadu_ps(m), vx),
+                                fencedProduct(_mm_loadu_ps(m + 4), vy));
+  return _mm_add_ps(s01, fencedProduct(_mm_loadu_ps(m + 8), vz));
+}
+VEXO_DETAIL_ABI inline __m128 columnSums(const float* m, __m128 vx, __m128 vy,
+                                         __m128 vz, __m128 vw) noexcept {
+  return _mm_add_ps(columnSums3(m, vx, vy, vz), fencedProduct(_mm_loadu_ps(m + 12), vw));
+}
+
+// The matrix of four column registers.
+VEXO_DETAIL_ABI inline mat4 columns(__m128 c0, __m128 c1, __m128 c2, __m128 c3) noexcept {
+  mat4 out;
+  _mm_storeu_ps(out.m, c0);
+  _mm_storeu_ps(out.m + 4, c1);
+  _mm_storeu_ps(out.m + 8, c2);
+  _mm_storeu_ps(out.m + 12, c3);
+  return out;
+}
+
+// ------------------------------ squareRoot
+// The SSE instruction skips the library's errno path for a negative
+// argument, which a sum of squares never is.
+VEXO_DETAIL_ABI inline float squareRoot(float x) noexcept {
+  return _mm_cvtss_f32(_mm_sqrt_ss(splat(x)));
+}
+
+
+VEXO_DETAIL_ABI inline vec3 divided(const vec3& v, float s) noexcept {
+  return store3(_mm_div_ps(loadPair3(v), splat(s)));
+}
+
+}  // namespace sse2
+}  // namespace detail
+}  // namespace vexo
+#endif  // VEXO_DETAIL_SSE2

@@ -1,0 +1,64 @@
+// x
+#if defined(VEXO_DETAIL_SSE2)
+namespace vexo {
+namespace detail {
+namespace sse2 {
+
+// ------------------------------ slerp
+// d and the shorter-arc flip without a branch: the sign of d is as good as
+// random, and a mispredicted branch costs more than the four sign flips.
+// The flip is the sign of d (lane 0) in every lane, kept only where d < 0.
+// Both weights' quotients come from one division, (d*sinf(theta),
+// sinf(theta), sinf(theta), sinf(theta)) by sinf(theta0) in every lane:
+// each lane is the scalar formula's quotient, and the repeated lanes divide
+// nothing the formula does not.
+VEXO_DETAIL_ABI inline quat slerp(const quat& a, const quat& b, float t) noexcept {
+  const __m128 va = load4(a);
+  const __m128 vb = load4(b);
+  const __m128 sum = pinnedSum4(term(va, vb));
+  const __m128 flip = _mm_and_ps(_mm_cmplt_ps(pinnedBroadcast<0>(sum), _mm_setzero_ps()),
+                                 signs(1, 1, 1, 1));
+  const __m128 e = _mm_xor_ps(vb, flip);
+  const __m128 dLanes = _mm_xor_ps(sum, flip);
+  const float d = _mm_cvtss_f32(dLanes);
+  __m128 r;
+  if (d > SLERP_LINEAR_THRESHOLD) {
+    r = normalized4(_mm_add_ps(va, term(_mm_sub_ps(e, va), splat(t))));
+  } else {
+    const SlerpSines w = slerpSines(d, t);
+    // d*sinf(theta) in lane 0 of the sine's broadcast: the product that
+    // detail::mul forms, fenced alike (and the broadcast, so that clang++
+    // multiplies in it rather than building the vector again).
+    __m128 numerators = splat(w.sinTheta);
+    VEXO_DETAIL_OPAQUE(numerators);
+    numerators = _mm_mul_ss(numerators, dLanes);
+    VEXO_DETAIL_OPAQUE(numerators);
+    const __m128 quotients = _mm_div_ps(numerators, splat(w.sinTheta0));
+    const __m128 s0 = splat(w.cosTheta - _mm_cvtss_f32(quotients));
+    const __m128 s1 = pinnedBroadcast<1>(quotients);
+    r = _mm_add_ps(term(va, s0), term(e, s1));
+  }
+  // One store for both branches: a quat built in each would join as two
+  // halves (clang++), put together again on the common path.
+  return store4<quat>(r);
+}
+
+// ------------------------------ nlerp
+// The shorter-arc flip as slerp's, without a branch (the sign of d is as
+// good as random); then the blend and quat::normalized in lanes. Forming
+// the blends toward b and -b while d is summed, and choosing one by d's
+// sign, made no call faster: the lane operations, not the chain, bound it.
+VEXO_DETAIL_ABI inline quat nlerp(const quat& a, const quat& b, float t) noexcept {
+  const __m128 va = load4(a);
+  const __m128 vb = load4(b);
+  const __m128 sum = pinnedSum4(term(va, vb));
+  const __m128 flip = _mm_and_ps(_mm_cmplt_ps(pinnedBroadcast<0>(sum), _mm_setzero_ps()),
+                                 signs(1, 1, 1, 1));
+  const __m128 e = _mm_xor_ps(vb, flip);
+  return store4<quat>(normalized4(_mm_add_ps(va, term(_mm_sub_ps(e, va), splat(t)))));
+}
+
+}  // namespace sse2
+}  // namespace detail
+}  // namespace vexo
+#endif  // VEXO_DETAIL_SSE2

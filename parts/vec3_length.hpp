@@ -1,0 +1,24 @@
+namespace vexo {
+
+// sqrtf(lengthSquared()), correctly rounded by IEEE 754.
+VEXO_DETAIL_ABI inline float vec3::length() const noexcept {
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) return detail::sse2::squareRoot(lengthSquared());
+#endif
+  return std::sqrt(lengthSquared());
+}
+
+// Unit-length copy: each component divided by length() through operator/.
+// A length not above DEGENERACY_THRESHOLD, or NaN, gives (0, 0, 0) and
+// divides nothing.
+VEXO_DETAIL_ABI inline vec3 vec3::normalized() const noexcept {
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) return detail::sse2::normalized(*this);
+#endif
+  const float len = length();
+  if (!(len > DEGENERACY_THRESHOLD)) return vec3(0.0f, 0.0f, 0.0f);
+  return *this / len;
+}
+
+
+}  // namespace vexo
