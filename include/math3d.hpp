@@ -968,7 +968,8 @@ VEXO_DETAIL_ABI inline int fromMat4Branch(float t, float r00, float r11, float r
 
 }  // namespace vexo
 // @part sse2/lanes.hpp
-// x
+// 4-lane machinery: lane operations, loads and stores, packed terms, sums
+// in order, and the FourPoints group.
 #if defined(VEXO_DETAIL_SSE2)
 namespace vexo {
 namespace detail {
@@ -1191,12 +1192,194 @@ VEXO_DETAIL_ABI inline vec3 divided(const vec3& v, float s) noexcept {
   return store3(_mm_div_ps(loadPair3(v), splat(s)));
 }
 
+// ------------------------------ Groups
+// The 4-lane group: one register type and the operations on it that the
+// code written once for 4 and 8 lanes uses (avx::EightPoints is the other).
+struct VEXO_DETAIL_ABI FourPoints {
+  using V = __m128;
+  static constexpr std::size_t kPoints = 4;
+  static V splat(float f) noexcept { return sse2::splat(f); }
+  // (a, b, c, d) in each 128-bit half.
+  static V lanes(float a, float b, float c, float d) noexcept { return _mm_setr_ps(a, b, c, d); }
+  static V term(V a, V b) noexcept { return sse2::term(a, b); }
+  static V add(V a, V b) noexcept { return _mm_add_ps(a, b); }
+  static V subtract(V a, V b) noexcept { return _mm_sub_ps(a, b); }
+  static V multiply(V a, V b) noexcept { return _mm_mul_ps(a, b); }
+  static V divide(V a, V b) noexcept { return _mm_div_ps(a, b); }
+  static V divisor(V w) noexcept { return sse2::divisor(w); }
+  static V unpackLow(V a, V b) noexcept { return _mm_unpacklo_ps(a, b); }
+  static V unpackHigh(V a, V b) noexcept { return _mm_unpackhi_ps(a, b); }
+  // (x0, x1, y0, y1) and (x2, x3, y2, y3): movelh(x, y) and movehl(y, x).
+  static V lowPairs(V x, V y) noexcept { return _mm_movelh_ps(x, y); }
+  static V highPairs(V x, V y) noexcept { return _mm_movehl_ps(y, x); }
+  // Lanes 1 and 3 negated, exactly: their sign bits flipped.
+  static V negateOddLanes(V v) noexcept { return _mm_xor_ps(v, signs(0, 1, 0, 1)); }
+  template <int Lanes>
+  static V shuffle(V a, V b) noexcept {
+    return _mm_shuffle_ps(a, b, Lanes);
+  }
+  template <int Lanes>
+  static V permute(V a) noexcept {
+    return sse2::permute<Lanes>(a);
+  }
+  // The 48 bytes of the four points p[0..3], 16 at a time, in three
+  // registers, and back.
+  static_assert(3 * sizeof(V) == kPoints * sizeof(vec3), "four points");
+  static void load(const vec3* p, V& a, V& b, V& c) noexcept {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(p);
+    __builtin_memcpy(&a, bytes, sizeof a);
+    __builtin_memcpy(&b, bytes + 16, sizeof b);
+    __builtin_memcpy(&c, bytes + 32, sizeof c);
+  }
+  static void store(vec3* p, V a, V b, V c) noexcept {
+    unsigned char* bytes = reinterpret_cast<unsigned char*>(p);
+    __builtin_memcpy(bytes, &a, sizeof a);
+    __builtin_memcpy(bytes + 16, &b, sizeof b);
+    __builtin_memcpy(bytes + 32, &c, sizeof c);
+  }
+};
+
 }  // namespace sse2
 }  // namespace detail
 }  // namespace vexo
 #endif  // VEXO_DETAIL_SSE2
+// @part avx/lanes.hpp
+// 8-lane machinery: lane operations and the EightPoints group.
+#if defined(VEXO_DETAIL_AVX)
+namespace vexo {
+namespace detail {
+namespace avx {
+
+// ===========================================================================
+// Kernels: 8 lanes (AVX)
+//
+// 256-bit registers as two 128-bit halves, written with the compilers'
+// vector extensions and builtins: two columns of a matrix side by side, or
+// in the batch points 0..3 in the low halves and 4..7 in the high ones.
+typedef float F8 __attribute__((vector_size(32)));
+typedef int I8 __attribute__((vector_size(32)));
+
+// ------------------------------ Lane operations
+// The packed product of every 8-lane kernel, fenced like detail::mul rather
+// than fma(a, b, -0): both round a*b once, so the bits are the same, and
+// both are one instruction on the same ports, but the fenced multiply needs
+// no register holding -0 and is the same code whether or not the target has
+// FMA. The kernels are vectorized by hand, so the fence costs them nothing.
+VEXO_DETAIL_ABI inline F8 term(F8 a, F8 b) noexcept {
+  F8 p = a * b;
+  VEXO_DETAIL_OPAQUE(p);
+  return p;
+}
+VEXO_DETAIL_ABI inline F8 load(const float* p) noexcept {
+  F8 v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+VEXO_DETAIL_ABI inline void store(float* p, F8 v) noexcept { __builtin_memcpy(p, &v, sizeof v); }
+// The four floats at p in both 128-bit halves. Both compilers make one
+// vbroadcastf128 from memory of this form. Of a shuffle of the load g++
+// makes a load and a vperm2f128, and of the four floats read one by one it
+// merges the reads of neighbouring columns; its own builtin would load
+// alike but counts as a call that may write memory, so that a caller's
+// loop reloads its pointers.
+VEXO_DETAIL_ABI inline F8 bothHalves(const float* p) noexcept {
+  const __m128 v = _mm_loadu_ps(p);
+  return F8{v[0], v[1], v[2], v[3], v[0], v[1], v[2], v[3]};
+}
+// Lanes of each 128-bit half rearranged alike, as sse2::permute, and lane
+// L of each half in all four lanes of that half; lane i from b where bit i
+// of Mask is set, from a elsewhere. Builtins rather than
+// __builtin_shufflevector, which g++ may take apart into single lanes and
+// put back together one by one.
+template <int Lanes>
+VEXO_DETAIL_ABI inline F8 permute(F8 v) noexcept {
+  return __builtin_ia32_vpermilps256(v, Lanes);
+}
+template <int L>
+VEXO_DETAIL_ABI inline F8 broadcast(F8 v) noexcept {
+  return permute<L * 0x55>(v);
+}
+template <int Mask>
+VEXO_DETAIL_ABI inline F8 blend(F8 a, F8 b) noexcept {
+  return __builtin_ia32_blendps256(a, b, Mask);
+}
+VEXO_DETAIL_ABI inline F8 splat(float f) noexcept { return F8{f, f, f, f, f, f, f, f}; }
+
+struct VEXO_DETAIL_ABI EightPoints {
+  using V = F8;
+  static constexpr std::size_t kPoints = 8;
+  static V splat(float f) noexcept { return avx::splat(f); }
+  static V term(V a, V b) noexcept { return avx::term(a, b); }
+  static V lanes(float a, float b, float c, float d) noexcept {
+    return V{a, b, c, d, a, b, c, d};
+  }
+  static V add(V a, V b) noexcept { return a + b; }
+  static V subtract(V a, V b) noexcept { return a - b; }
+  static V multiply(V a, V b) noexcept { return a * b; }
+  static V divide(V a, V b) noexcept { return a / b; }
+  // w where |w| > DEGENERACY_THRESHOLD, 1 elsewhere, as sse2::divisor.
+  static V divisor(V w) noexcept {
+    const I8 magnitude = reinterpret_cast<I8>(w) & 0x7FFFFFFF;
+    const I8 divides = reinterpret_cast<V>(magnitude) > splat(DEGENERACY_THRESHOLD);
+    return __builtin_ia32_blendvps256(splat(1.0f), w, reinterpret_cast<V>(divides));
+  }
+  static V unpackLow(V a, V b) noexcept {
+    return __builtin_shufflevector(a, b, 0, 8, 1, 9, 4, 12, 5, 13);
+  }
+  static V unpackHigh(V a, V b) noexcept {
+    return __builtin_shufflevector(a, b, 2, 10, 3, 11, 6, 14, 7, 15);
+  }
+  // (x0, x1, y0, y1) and (x2, x3, y2, y3) in each half, as FourPoints.
+  static V lowPairs(V x, V y) noexcept {
+    return __builtin_shufflevector(x, y, 0, 1, 8, 9, 4, 5, 12, 13);
+  }
+  static V highPairs(V x, V y) noexcept {
+    return __builtin_shufflevector(x, y, 2, 3, 10, 11, 6, 7, 14, 15);
+  }
+  static V negateOddLanes(V v) noexcept {
+    const I8 odd = {0, INT32_MIN, 0, INT32_MIN, 0, INT32_MIN, 0, INT32_MIN};
+    return reinterpret_cast<V>(reinterpret_cast<I8>(v) ^ odd);
+  }
+  // _mm256_shuffle_ps: two lanes from a, two from b, in each half.
+  template <int L>
+  static V shuffle(V a, V b) noexcept {
+    return __builtin_shufflevector(a, b, L & 3, (L >> 2) & 3, 8 + ((L >> 4) & 3),
+                                   8 + ((L >> 6) & 3), 4 + (L & 3), 4 + ((L >> 2) & 3),
+                                   12 + ((L >> 4) & 3), 12 + ((L >> 6) & 3));
+  }
+  template <int L>
+  static V permute(V a) noexcept {
+    return shuffle<L>(a, a);
+  }
+  // The insert builtin lets g++ fold the second load into it.
+  static V halves(__m128 low, __m128 high) noexcept {
+    return __builtin_ia32_vinsertf128_ps256(
+        __builtin_shufflevector(low, low, 0, 1, 2, 3, -1, -1, -1, -1), high, 1);
+  }
+  // Points 0..3 in the low halves, 4..7 in the high ones.
+  static void load(const vec3* p, V& a, V& b, V& c) noexcept {
+    __m128 a0, b0, c0, a1, b1, c1;
+    sse2::FourPoints::load(p, a0, b0, c0);
+    sse2::FourPoints::load(p + 4, a1, b1, c1);
+    a = halves(a0, a1);
+    b = halves(b0, b1);
+    c = halves(c0, c1);
+  }
+  static __m128 low(V v) noexcept { return __builtin_shufflevector(v, v, 0, 1, 2, 3); }
+  // The extract builtin stores straight from the register under g++.
+  static __m128 high(V v) noexcept { return __builtin_ia32_vextractf128_ps256(v, 1); }
+  static void store(vec3* p, V a, V b, V c) noexcept {
+    sse2::FourPoints::store(p, low(a), low(b), low(c));
+    sse2::FourPoints::store(p + 4, high(a), high(b), high(c));
+  }
+};
+
+}  // namespace avx
+}  // namespace detail
+}  // namespace vexo
+#endif  // VEXO_DETAIL_AVX
 // @part sse2/vec3_length.hpp
-// x
+// 4 lanes: vec3::normalized.
 #if defined(VEXO_DETAIL_SSE2)
 namespace vexo {
 namespace detail {
@@ -1222,7 +1405,7 @@ VEXO_DETAIL_ABI inline vec3 normalized(const vec3& v) noexcept {
 }  // namespace vexo
 #endif  // VEXO_DETAIL_SSE2
 // @part sse2/mat4_builders.hpp
-// x
+// 4 lanes: lookAt.
 #if defined(VEXO_DETAIL_SSE2)
 namespace vexo {
 namespace detail {
@@ -1271,14 +1454,61 @@ VEXO_DETAIL_ABI inline mat4 lookAt(const vec3& eye, const vec3& target, const ve
 }  // namespace detail
 }  // namespace vexo
 #endif  // VEXO_DETAIL_SSE2
+// @part avx/mat4_builders.hpp
+// 8 lanes: fromQuat.
+#if defined(VEXO_DETAIL_AVX)
+namespace vexo {
+namespace detail {
+namespace avx {
+
+// ------------------------------ fromQuat
+// The scalar formula's products and sums three lanes at a time, then blends
+// put them in their columns. Every register holds the same four lanes in
+// both halves: an 8-lane operation costs what a 4-lane one does, and the
+// copy lets one blend fill columns 0 and 1 at once. With (x, y, z, w) the
+// lanes of q:
+//   p = (x, y, z, 0) squared = (xx, yy, zz, 0),
+//   r = (xy, yz, zx, ww) and t = (zw, xw, yw, ww), zx being xz bit for bit
+//     (a product does not depend on the order of its factors),
+//   d = (yy + zz, xx + zz, xx + yy, 0 + 0), and the diagonal
+//     (1, 1, 1, 0) - (d + d), +0 in lane 3,
+//   r + t = (s01, s12, s20) and r - t = (s10, s21, s02), each doubled.
+// Lane 3 of every column is the diagonal's +0; column 3 is a constant.
+VEXO_DETAIL_ABI inline mat4 fromQuat(const quat& q) noexcept {
+  const F8 v = bothHalves(&q.x);
+  const F8 v0 = blend<0x88>(v, splat(0.0f));
+  const F8 p = term(v0, v0);
+  const F8 r = term(v, permute<_MM_SHUFFLE(3, 0, 2, 1)>(v));
+  const F8 t = term(permute<_MM_SHUFFLE(3, 1, 0, 2)>(v), splat(q.w));
+  const F8 d = permute<_MM_SHUFFLE(3, 0, 0, 1)>(p) + permute<_MM_SHUFFLE(3, 1, 2, 2)>(p);
+  const F8 diagonal = F8{1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f} - (d + d);
+  const F8 sum = r + t, difference = r - t;
+  // (s20, s01, s12) and (s10, s21, s02), doubled: lane i of the first goes
+  // to column i + 2 and of the second to column i + 1, modulo 3.
+  const F8 sums = permute<_MM_SHUFFLE(3, 1, 0, 2)>(sum + sum);
+  const F8 differences = difference + difference;
+  mat4 out;
+  // (1 - (d00 + d00), s01 + s01, s02 + s02, 0 |
+  //  s10 + s10, 1 - (d11 + d11), s12 + s12, 0)
+  store(out.m, blend<0x14>(blend<0x42>(diagonal, sums), differences));
+  // (s20 + s20, s21 + s21, 1 - (d22 + d22), 0)
+  const F8 column2 = blend<0x02>(blend<0x01>(diagonal, sums), differences);
+  _mm_storeu_ps(out.m + 8, __builtin_shufflevector(column2, column2, 0, 1, 2, 3));
+  _mm_storeu_ps(out.m + 12, _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f));
+  return out;
+}
+
+}  // namespace avx
+}  // namespace detail
+}  // namespace vexo
+#endif  // VEXO_DETAIL_AVX
 // @part sse2/mat4_projection.hpp
-// x
+// 4 lanes: ortho and frustum, given the depth elements the scalar formulas made.
 #if defined(VEXO_DETAIL_SSE2)
 namespace vexo {
 namespace detail {
 namespace sse2 {
 
-// ------------------------------ ortho and frustum
 // The four x and y elements of either matrix are quotients over the width
 // and the height, so one packed division gives all four: each lane is the
 // scalar formula's quotient, and the divider takes one instruction where it
@@ -1309,6 +1539,7 @@ VEXO_DETAIL_ABI inline __m128 onlyLane1(__m128 v) noexcept {
 VEXO_DETAIL_ABI inline __m128 onlyLane2(float f) noexcept {
   return _mm_and_ps(splat(f), _mm_castsi128_ps(_mm_setr_epi32(0, 0, -1, 0)));
 }
+// ------------------------------ ortho
 // (2/w, 2/h, -(r+l)/w, -(t+b)/h): column 3 takes lanes 2 and 3 with the
 // offset and 1 beside them.
 VEXO_DETAIL_ABI inline mat4 ortho(float left, float right, float bottom, float top,
@@ -1320,6 +1551,7 @@ VEXO_DETAIL_ABI inline mat4 ortho(float left, float right, float bottom, float t
   return columns(onlyLane0(q), onlyLane1(q), onlyLane2(scale),
                  _mm_shuffle_ps(q, depth, _MM_SHUFFLE(1, 0, 3, 2)));
 }
+// ------------------------------ frustum
 // (2n/w, 2n/h, (r+l)/w, (t+b)/h): column 2 takes lanes 2 and 3 with the
 // scale and -1 beside them.
 VEXO_DETAIL_ABI inline mat4 frustum(float left, float right, float bottom, float top,
@@ -1337,7 +1569,7 @@ VEXO_DETAIL_ABI inline mat4 frustum(float left, float right, float bottom, float
 }  // namespace vexo
 #endif  // VEXO_DETAIL_SSE2
 // @part sse2/mat4_product.hpp
-// x
+// 4 lanes: mat4 * vec4, mat4 * mat4, transformVector, transformPoint.
 #if defined(VEXO_DETAIL_SSE2)
 namespace vexo {
 namespace detail {
@@ -1403,49 +1635,129 @@ VEXO_DETAIL_ABI inline vec3 transformPoint(const mat4& m, const vec3& p) noexcep
 }  // namespace detail
 }  // namespace vexo
 #endif  // VEXO_DETAIL_SSE2
+// @part avx/mat4_product.hpp
+// 8 lanes: mat4 * mat4.
+#if defined(VEXO_DETAIL_AVX)
+namespace vexo {
+namespace detail {
+namespace avx {
+
+// ------------------------------ mat4 * mat4
+// Columns j and j+1 of the product in one register, a's columns in both
+// halves and b's columns j and j+1 (eight consecutive floats) broadcast
+// element by element within each half: each half is sse2::multiply's
+// column, ((c0*b0j + c1*b1j) + c2*b2j) + c3*b3j lane by lane.
+VEXO_DETAIL_ABI inline mat4 multiply(const mat4& a, const mat4& b) noexcept {
+  // Column 1 from the upper half of a 32-byte read, the others by
+  // bothHalves. In a chain m = m * b, g++ keeps m in registers and makes of
+  // bothHalves(a.m + 4) an extract and an insert (two cross-lane steps)
+  // where the upper-half permute is one; column 1's product is the first
+  // sum's, so it is the one that lengthens the chain. The others have the
+  // slack of one or two sums, and from memory bothHalves is a load with no
+  // shuffle, so a loop over separate products keeps its throughput.
+  const F8 a01 = load(a.m);
+  const F8 c0 = bothHalves(a.m), c1 = __builtin_ia32_vperm2f128_ps256(a01, a01, 0x11);
+  const F8 c2 = bothHalves(a.m + 8), c3 = bothHalves(a.m + 12);
+  const auto columns = [&](int j) {
+    const F8 v = load(b.m + 4 * j);
+    const F8 s012 = (term(c0, broadcast<0>(v)) + term(c1, broadcast<1>(v))) +
+                    term(c2, broadcast<2>(v));
+    return s012 + term(c3, broadcast<3>(v));
+  };
+  const F8 r01 = columns(0), r23 = columns(2);
+  mat4 out;
+  store(out.m, r01);
+  store(out.m + 8, r23);
+  return out;
+}
+
+}  // namespace avx
+}  // namespace detail
+}  // namespace vexo
+#endif  // VEXO_DETAIL_AVX
 // @part sse2/mat4_inverse.hpp
-// x
+// 4 lanes: determinant and the inverses; their minors and adjugate written
+// once for 4 and 8 lanes.
 #if defined(VEXO_DETAIL_SSE2)
 namespace vexo {
 namespace detail {
 namespace sse2 {
 
-// ------------------------------ Inverses
 // mat4::inverted's minors, determinant and adjugate, and the cross products
 // of mat4::inverseRows3, in the scalar formulas' products and order, lane by
-// lane.
+// lane. The minors, the determinant and the adjugate are written once for
+// a group G of lanes: FourPoints holds one matrix, avx::EightPoints two, one
+// per 128-bit half. Every shuffle acts within a half, so each half takes the
+// operations of the one-matrix kernel in its order.
 //
 // The minors of rows i < j, both kinds in one register:
 // y_ij = (t_ij, t_ij, s_ij, s_ij) = u_i*v_j - u_j*v_i with
 // u_i = (at(2,i), at(2,i), at(0,i), at(0,i)), v_i = (at(3,i), at(3,i), at(1,i), at(1,i)).
-struct VEXO_DETAIL_ABI Minors {
-  __m128 y01, y02, y03, y12, y13, y23;
+// (mat4::Minors holds the same twelve minors as floats.)
+template <class G>
+struct VEXO_DETAIL_ABI PackedMinors {
+  using V = typename G::V;
+  V y01, y02, y03, y12, y13, y23;
+
+  PackedMinors(V c0, V c1, V c2, V c3) noexcept {
+    const V u0 = G::template shuffle<_MM_SHUFFLE(0, 0, 0, 0)>(c2, c0);
+    const V u1 = G::template shuffle<_MM_SHUFFLE(1, 1, 1, 1)>(c2, c0);
+    const V u2 = G::template shuffle<_MM_SHUFFLE(2, 2, 2, 2)>(c2, c0);
+    const V u3 = G::template shuffle<_MM_SHUFFLE(3, 3, 3, 3)>(c2, c0);
+    const V v0 = G::template shuffle<_MM_SHUFFLE(0, 0, 0, 0)>(c3, c1);
+    const V v1 = G::template shuffle<_MM_SHUFFLE(1, 1, 1, 1)>(c3, c1);
+    const V v2 = G::template shuffle<_MM_SHUFFLE(2, 2, 2, 2)>(c3, c1);
+    const V v3 = G::template shuffle<_MM_SHUFFLE(3, 3, 3, 3)>(c3, c1);
+    y01 = G::term(u0, v1) - G::term(u1, v0);
+    y02 = G::term(u0, v2) - G::term(u2, v0);
+    y03 = G::term(u0, v3) - G::term(u3, v0);
+    y12 = G::term(u1, v2) - G::term(u2, v1);
+    y13 = G::term(u1, v3) - G::term(u3, v1);
+    y23 = G::term(u2, v3) - G::term(u3, v2);
+  }
+
+  // ((((s01*t23 - s02*t13) + s03*t12) + s12*t03) - s13*t02) + s23*t01 in
+  // lanes 0 and 1. y_ij times y_kl with its halves swapped is
+  // (t_ij*s_kl, t_ij*s_kl, s_ij*t_kl, s_ij*t_kl): three such products hold
+  // the six terms, the first three in lanes 2 and 3, the last three in 0
+  // and 1.
+  V determinant() const noexcept {
+    constexpr int kSwap = _MM_SHUFFLE(1, 0, 3, 2);
+    const V p05 = G::term(y01, G::template permute<kSwap>(y23));
+    const V p14 = G::term(y02, G::template permute<kSwap>(y13));
+    const V p23 = G::term(y03, G::template permute<kSwap>(y12));
+    const V first = (p05 - p14) + p23;
+    return ((G::highPairs(first, first) + p23) - p14) + p05;
+  }
+
+  // Column c of the adjugate over the determinant, lane r its row. Its
+  // factors a come from r_k = (at(1,k), at(0,k), at(3,k), at(2,k)), row k of
+  // the columns 1, 0, 3 and 2, and its x from y_ij. The formula negates the
+  // a where c + r is odd; lanes 1 and 3 are divided by -det instead, their
+  // factors as they stand: rounding to nearest is symmetric, so negating
+  // every product negates the sum (an exact zero stays +0) and then the
+  // quotient, and the + 0 that follows makes every zero +0. So the even
+  // columns sum (a0*x0 - a1*x1) + a2*x2 as stated. The odd ones, whose
+  // lanes 0 and 2 carry the negations, sum (a1*x1 - a0*x0) - a2*x2: in
+  // lanes 0 and 2 that is (-a0*x0 - -a1*x1) + -a2*x2 bit for bit (x - y is
+  // x + -y, and a sum does not depend on the order of its operands), in
+  // lanes 1 and 3 the stated sum negated.
+  void adjugateOver(V det, V c0, V c1, V c2, V c3, V& q0, V& q1, V& q2, V& q3) const noexcept {
+    const V low1 = G::unpackLow(c1, c0), low3 = G::unpackLow(c3, c2);
+    const V high1 = G::unpackHigh(c1, c0), high3 = G::unpackHigh(c3, c2);
+    const V r0 = G::lowPairs(low1, low3), r1 = G::highPairs(low1, low3);
+    const V r2 = G::lowPairs(high1, high3), r3 = G::highPairs(high1, high3);
+    const V a0 = (G::term(r1, y23) - G::term(r2, y13)) + G::term(r3, y12);
+    const V a1 = (G::term(r2, y03) - G::term(r0, y23)) - G::term(r3, y02);
+    const V a2 = (G::term(r0, y13) - G::term(r1, y03)) + G::term(r3, y01);
+    const V a3 = (G::term(r1, y02) - G::term(r0, y12)) - G::term(r2, y01);
+    const V d = G::negateOddLanes(G::lowPairs(det, det));
+    q0 = a0 / d;
+    q1 = a1 / d;
+    q2 = a2 / d;
+    q3 = a3 / d;
+  }
 };
-VEXO_DETAIL_ABI inline Minors minors(__m128 c0, __m128 c1, __m128 c2, __m128 c3) noexcept {
-  const __m128 u0 = _mm_shuffle_ps(c2, c0, _MM_SHUFFLE(0, 0, 0, 0));
-  const __m128 u1 = _mm_shuffle_ps(c2, c0, _MM_SHUFFLE(1, 1, 1, 1));
-  const __m128 u2 = _mm_shuffle_ps(c2, c0, _MM_SHUFFLE(2, 2, 2, 2));
-  const __m128 u3 = _mm_shuffle_ps(c2, c0, _MM_SHUFFLE(3, 3, 3, 3));
-  const __m128 v0 = _mm_shuffle_ps(c3, c1, _MM_SHUFFLE(0, 0, 0, 0));
-  const __m128 v1 = _mm_shuffle_ps(c3, c1, _MM_SHUFFLE(1, 1, 1, 1));
-  const __m128 v2 = _mm_shuffle_ps(c3, c1, _MM_SHUFFLE(2, 2, 2, 2));
-  const __m128 v3 = _mm_shuffle_ps(c3, c1, _MM_SHUFFLE(3, 3, 3, 3));
-  return Minors{_mm_sub_ps(term(u0, v1), term(u1, v0)), _mm_sub_ps(term(u0, v2), term(u2, v0)),
-                _mm_sub_ps(term(u0, v3), term(u3, v0)), _mm_sub_ps(term(u1, v2), term(u2, v1)),
-                _mm_sub_ps(term(u1, v3), term(u3, v1)), _mm_sub_ps(term(u2, v3), term(u3, v2))};
-}
-// ((((s01*t23 - s02*t13) + s03*t12) + s12*t03) - s13*t02) + s23*t01 in
-// lanes 0 and 1. y_ij times y_kl with its halves swapped is
-// (t_ij*s_kl, t_ij*s_kl, s_ij*t_kl, s_ij*t_kl): three such products hold the
-// six terms, the first three in lanes 2 and 3, the last three in 0 and 1.
-VEXO_DETAIL_ABI inline __m128 determinant4(const Minors& y) noexcept {
-  const __m128 p05 = term(y.y01, permute<_MM_SHUFFLE(1, 0, 3, 2)>(y.y23));
-  const __m128 p14 = term(y.y02, permute<_MM_SHUFFLE(1, 0, 3, 2)>(y.y13));
-  const __m128 p23 = term(y.y03, permute<_MM_SHUFFLE(1, 0, 3, 2)>(y.y12));
-  const __m128 first = _mm_add_ps(_mm_sub_ps(p05, p14), p23);
-  const __m128 sum = _mm_add_ps(_mm_movehl_ps(first, first), p23);
-  return _mm_add_ps(_mm_sub_ps(sum, p14), p05);
-}
 // Zero or not finite, the inverses' singular case, from lane 0's bits:
 // doubled (the sign shifted out) and less 1, a zero wraps around to the top
 // and an inf or NaN is 0xFEFFFFFF or above.
@@ -1470,34 +1782,46 @@ VEXO_DETAIL_ABI inline bool allFinite(__m128 a, __m128 b, __m128 c, __m128 d) no
   return allFinite(a) && allFinite(b) && allFinite(c) && allFinite(d);
 }
 
-// Column c of the adjugate, lane r its row, takes its factors a from
-// r_k = (at(1,k), at(0,k), at(3,k), at(2,k)), row k of the columns 1, 0, 3
-// and 2, and its x from y_ij. The formula negates the a where c + r is odd;
-// lanes 1 and 3 are divided by -det instead, their factors as they stand:
-// rounding to nearest is symmetric, so negating every product negates the
-// sum (an exact zero stays +0) and then the quotient, and + 0 makes every
-// zero +0. So the even columns sum (a0*x0 - a1*x1) + a2*x2 as stated. The
-// odd ones, whose lanes 0 and 2 carry the negations, sum
-// (a1*x1 - a0*x0) - a2*x2: in lanes 0 and 2 that is (-a0*x0 - -a1*x1) +
-// -a2*x2 bit for bit (x - y is x + -y, and a sum does not depend on the
-// order of its operands), in lanes 1 and 3 the stated sum negated.
+// ------------------------------ determinant
+// mat4::determinant's minors in three registers, t and s of the same rows
+// side by side, (t_ij, s_ij, t_kl, s_kl) with {i, j, k, l} = {0, 1, 2, 3}.
+// With p_i = (at(2,i), at(0,i)) and q_i = (at(3,i), at(1,i)) as lane pairs,
+// each pair of minors is p_i*q_j - p_j*q_i:
+//   (t01, s01, t23, s23) = (p0, p2)*(q1, q3) - (p1, p3)*(q0, q2)
+//   (t02, s02, t13, s13) = (p0, p1)*(q2, q3) - (p2, p3)*(q0, q1)
+//   (t03, s03, t12, s12) = (p0, p1)*(q3, q2) - (p3, p2)*(q0, q1)
+// Each register times itself reversed holds the terms of its minors:
+// s_ij*t_kl in lane 1, the sum's first three (s01*t23, s02*t13, s03*t12),
+// and t_ij*s_kl in lane 0, its last three (s23*t01, s13*t02, s12*t03: a
+// product does not depend on the order of its factors). Lane 1 sums the
+// first three, which then move to lane 0 to take the last three in order.
+VEXO_DETAIL_ABI inline float determinant(const mat4& m) noexcept {
+  const __m128 c0 = _mm_loadu_ps(m.m), c1 = _mm_loadu_ps(m.m + 4);
+  const __m128 c2 = _mm_loadu_ps(m.m + 8), c3 = _mm_loadu_ps(m.m + 12);
+  const __m128 p01 = _mm_unpacklo_ps(c2, c0), p23 = _mm_unpackhi_ps(c2, c0);
+  const __m128 q01 = _mm_unpacklo_ps(c3, c1), q23 = _mm_unpackhi_ps(c3, c1);
+  const __m128 y0123 = _mm_sub_ps(term(_mm_movelh_ps(p01, p23), _mm_movehl_ps(q23, q01)),
+                                  term(_mm_movehl_ps(p23, p01), _mm_movelh_ps(q01, q23)));
+  const __m128 y0213 = _mm_sub_ps(term(p01, q23), term(p23, q01));
+  const __m128 y0312 = _mm_sub_ps(term(p01, permute<_MM_SHUFFLE(1, 0, 3, 2)>(q23)),
+                                  term(permute<_MM_SHUFFLE(1, 0, 3, 2)>(p23), q01));
+  const __m128 a = term(y0123, permute<_MM_SHUFFLE(0, 1, 2, 3)>(y0123));
+  const __m128 b = term(y0213, permute<_MM_SHUFFLE(0, 1, 2, 3)>(y0213));
+  const __m128 c = term(y0312, permute<_MM_SHUFFLE(0, 1, 2, 3)>(y0312));
+  const __m128 first = _mm_add_ps(_mm_sub_ps(a, b), c);
+  const __m128 sum = _mm_add_ss(_mm_sub_ss(_mm_add_ss(broadcast<1>(first), c), b), a);
+  return _mm_cvtss_f32(sum);
+}
+
+// ------------------------------ inverted
 VEXO_DETAIL_ABI inline mat4 inverted(const mat4& m) noexcept {
   const __m128 c0 = _mm_loadu_ps(m.m), c1 = _mm_loadu_ps(m.m + 4);
   const __m128 c2 = _mm_loadu_ps(m.m + 8), c3 = _mm_loadu_ps(m.m + 12);
-  const Minors y = minors(c0, c1, c2, c3);
-  const __m128 det = determinant4(y);
+  const PackedMinors<FourPoints> y(c0, c1, c2, c3);
+  const __m128 det = y.determinant();
   if (singular(det)) return mat4();
-  const __m128 low1 = _mm_unpacklo_ps(c1, c0), low3 = _mm_unpacklo_ps(c3, c2);
-  const __m128 high1 = _mm_unpackhi_ps(c1, c0), high3 = _mm_unpackhi_ps(c3, c2);
-  const __m128 r0 = _mm_movelh_ps(low1, low3), r1 = _mm_movehl_ps(low3, low1);
-  const __m128 r2 = _mm_movelh_ps(high1, high3), r3 = _mm_movehl_ps(high3, high1);
-  const __m128 a0 = _mm_add_ps(_mm_sub_ps(term(r1, y.y23), term(r2, y.y13)), term(r3, y.y12));
-  const __m128 a1 = _mm_sub_ps(_mm_sub_ps(term(r2, y.y03), term(r0, y.y23)), term(r3, y.y02));
-  const __m128 a2 = _mm_add_ps(_mm_sub_ps(term(r0, y.y13), term(r1, y.y03)), term(r3, y.y01));
-  const __m128 a3 = _mm_sub_ps(_mm_sub_ps(term(r1, y.y02), term(r0, y.y12)), term(r2, y.y01));
-  const __m128 d = _mm_xor_ps(_mm_movelh_ps(det, det), signs(0, 1, 0, 1));
-  const __m128 q0 = _mm_div_ps(a0, d), q1 = _mm_div_ps(a1, d);
-  const __m128 q2 = _mm_div_ps(a2, d), q3 = _mm_div_ps(a3, d);
+  __m128 q0, q1, q2, q3;
+  y.adjugateOver(det, c0, c1, c2, c3, q0, q1, q2, q3);
   if (!allFinite(q0, q1, q2, q3)) return mat4();
   const __m128 zero = _mm_setzero_ps();
   return columns(_mm_add_ps(q0, zero), _mm_add_ps(q1, zero), _mm_add_ps(q2, zero),
@@ -1534,6 +1858,7 @@ VEXO_DETAIL_ABI inline bool inverseRows3(__m128 a0, __m128 a1, __m128 a2, __m128
   return true;
 }
 
+// ------------------------------ invertedAffine
 // The turned rows transposed into columns 0..2 (lane 3 zero), then the three
 // translation dots lane by lane, ((x*t.x + y*t.y) + z*t.z), in the order of
 // vec3::dot. Every element of the 3x3 feeds one of them, and an inf or NaN
@@ -1559,37 +1884,7 @@ VEXO_DETAIL_ABI inline mat4 invertedAffine(const mat4& m) noexcept {
   return columns(x, y, z, translation);
 }
 
-// ------------------------------ determinant
-// mat4::determinant's minors in three registers, t and s of the same rows
-// side by side, (t_ij, s_ij, t_kl, s_kl) with {i, j, k, l} = {0, 1, 2, 3}.
-// With p_i = (at(2,i), at(0,i)) and q_i = (at(3,i), at(1,i)) as lane pairs,
-// each pair of minors is p_i*q_j - p_j*q_i:
-//   (t01, s01, t23, s23) = (p0, p2)*(q1, q3) - (p1, p3)*(q0, q2)
-//   (t02, s02, t13, s13) = (p0, p1)*(q2, q3) - (p2, p3)*(q0, q1)
-//   (t03, s03, t12, s12) = (p0, p1)*(q3, q2) - (p3, p2)*(q0, q1)
-// Each register times itself reversed holds the terms of its minors:
-// s_ij*t_kl in lane 1, the sum's first three (s01*t23, s02*t13, s03*t12),
-// and t_ij*s_kl in lane 0, its last three (s23*t01, s13*t02, s12*t03: a
-// product does not depend on the order of its factors). Lane 1 sums the
-// first three, which then move to lane 0 to take the last three in order.
-VEXO_DETAIL_ABI inline float determinant(const mat4& m) noexcept {
-  const __m128 c0 = _mm_loadu_ps(m.m), c1 = _mm_loadu_ps(m.m + 4);
-  const __m128 c2 = _mm_loadu_ps(m.m + 8), c3 = _mm_loadu_ps(m.m + 12);
-  const __m128 p01 = _mm_unpacklo_ps(c2, c0), p23 = _mm_unpackhi_ps(c2, c0);
-  const __m128 q01 = _mm_unpacklo_ps(c3, c1), q23 = _mm_unpackhi_ps(c3, c1);
-  const __m128 y0123 = _mm_sub_ps(term(_mm_movelh_ps(p01, p23), _mm_movehl_ps(q23, q01)),
-                                  term(_mm_movehl_ps(p23, p01), _mm_movelh_ps(q01, q23)));
-  const __m128 y0213 = _mm_sub_ps(term(p01, q23), term(p23, q01));
-  const __m128 y0312 = _mm_sub_ps(term(p01, permute<_MM_SHUFFLE(1, 0, 3, 2)>(q23)),
-                                  term(permute<_MM_SHUFFLE(1, 0, 3, 2)>(p23), q01));
-  const __m128 a = term(y0123, permute<_MM_SHUFFLE(0, 1, 2, 3)>(y0123));
-  const __m128 b = term(y0213, permute<_MM_SHUFFLE(0, 1, 2, 3)>(y0213));
-  const __m128 c = term(y0312, permute<_MM_SHUFFLE(0, 1, 2, 3)>(y0312));
-  const __m128 first = _mm_add_ps(_mm_sub_ps(a, b), c);
-  const __m128 sum = _mm_add_ss(_mm_sub_ss(_mm_add_ss(broadcast<1>(first), c), b), a);
-  return _mm_cvtss_f32(sum);
-}
-
+// ------------------------------ normalMatrix
 // Lane 3 of the columns cleared first, so that lane 3 of each row is
 // 0*0 - 0*0 over the determinant, plus 0: +0.
 VEXO_DETAIL_ABI inline mat4 normalMatrix(const mat4& m) noexcept {
@@ -1607,8 +1902,59 @@ VEXO_DETAIL_ABI inline mat4 normalMatrix(const mat4& m) noexcept {
 }  // namespace detail
 }  // namespace vexo
 #endif  // VEXO_DETAIL_SSE2
+// @part avx/mat4_inverse.hpp
+// 8 lanes: normalMatrix (the two inverses of unProject and pickRay are in
+// avx/camera.hpp).
+#if defined(VEXO_DETAIL_AVX)
+namespace vexo {
+namespace detail {
+namespace avx {
+
+// ------------------------------ normalMatrix
+// sse2::normalMatrix with the turned crosses w0 and w1 of sse2::inverseRows3
+// side by side, (a1, a2) * (y2, y0) - (y1, y2) * (a2, a0) with y = yzx(a),
+// and divided at once: one 8-lane division costs what a 4-lane one does.
+// w2 and its division take 4 lanes. Lane 3 of each column is cleared first,
+// as there.
+VEXO_DETAIL_ABI inline mat4 normalMatrix(const mat4& m) noexcept {
+  const I8 keep = {-1, -1, -1, 0, -1, -1, -1, 0};
+  const F8 c01 = reinterpret_cast<F8>(reinterpret_cast<I8>(load(m.m)) & keep);
+  const F8 c12 = reinterpret_cast<F8>(reinterpret_cast<I8>(load(m.m + 4)) & keep);
+  const F8 c20 = __builtin_shufflevector(c12, c01, 4, 5, 6, 7, 8, 9, 10, 11);
+  const F8 w01 = term(c12, permute<_MM_SHUFFLE(3, 0, 2, 1)>(c20)) -
+                 term(permute<_MM_SHUFFLE(3, 0, 2, 1)>(c12), c20);
+  const __m128 a0 = __builtin_shufflevector(c01, c01, 0, 1, 2, 3);
+  const __m128 a1 = __builtin_shufflevector(c12, c12, 0, 1, 2, 3);
+  const __m128 w0 = __builtin_shufflevector(w01, w01, 0, 1, 2, 3);
+  const __m128 w2 = _mm_sub_ps(sse2::term(a0, sse2::yzx(a1)), sse2::term(sse2::yzx(a0), a1));
+  const __m128 det = sse2::determinant3(a0, w0);
+  if (sse2::singular(det)) return mat4();
+  const F8 q01 = w01 / __builtin_shufflevector(det, det, 0, 1, 2, 3, 0, 1, 2, 3);
+  const __m128 q2 = _mm_div_ps(w2, det);
+  // Not finite: all exponent bits set. Tested on the integer bits, off the
+  // floating-point ports and a few cycles after the quotients.
+  const I8 exponent = {0x7F800000, 0x7F800000, 0x7F800000, 0x7F800000,
+                       0x7F800000, 0x7F800000, 0x7F800000, 0x7F800000};
+  const I8 wide = (reinterpret_cast<I8>(q01) & exponent) == exponent;
+  const __m128i e4 = _mm_set1_epi32(0x7F800000);
+  const __m128i narrow = _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(q2), e4), e4);
+  if ((__builtin_ia32_movmskps256(reinterpret_cast<F8>(wide)) |
+       _mm_movemask_ps(_mm_castsi128_ps(narrow))) != 0) {
+    return mat4();
+  }
+  mat4 out;
+  store(out.m, permute<_MM_SHUFFLE(3, 0, 2, 1)>(q01 + splat(0.0f)));
+  _mm_storeu_ps(out.m + 8, sse2::yzx(_mm_add_ps(q2, _mm_setzero_ps())));
+  _mm_storeu_ps(out.m + 12, _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f));
+  return out;
+}
+
+}  // namespace avx
+}  // namespace detail
+}  // namespace vexo
+#endif  // VEXO_DETAIL_AVX
 // @part sse2/quat_rotation.hpp
-// x
+// 4 lanes: fromAxisAngle, the quaternion product and rotate.
 #if defined(VEXO_DETAIL_SSE2)
 namespace vexo {
 namespace detail {
@@ -1716,32 +2062,41 @@ VEXO_DETAIL_ABI inline vec3 rotate(const quat& q, const vec3& v) noexcept {
 }  // namespace vexo
 #endif  // VEXO_DETAIL_SSE2
 // @part sse2/quat_interpolation.hpp
-// x
+// 4 lanes: slerp and nlerp.
 #if defined(VEXO_DETAIL_SSE2)
 namespace vexo {
 namespace detail {
 namespace sse2 {
 
+// detail::shorterArc in lanes, without a branch: the sign of d is as good
+// as random, and a mispredicted branch costs more than the four sign flips.
+// The flip is the sign of d (lane 0) in every lane, kept only where d < 0;
+// e is b with that flip, and d (in lane 0) too.
+VEXO_DETAIL_ABI inline __m128 shorterArc(__m128 a, __m128 b, __m128& d) noexcept {
+  const __m128 sum = pinnedSum4(term(a, b));
+  const __m128 flip = _mm_and_ps(_mm_cmplt_ps(pinnedBroadcast<0>(sum), _mm_setzero_ps()),
+                                 signs(1, 1, 1, 1));
+  d = _mm_xor_ps(sum, flip);
+  return _mm_xor_ps(b, flip);
+}
+// detail::normalizedBlend: a + (e - a)*t in lanes, then quat::normalized.
+VEXO_DETAIL_ABI inline __m128 normalizedBlend(__m128 a, __m128 e, float t) noexcept {
+  return normalized4(_mm_add_ps(a, term(_mm_sub_ps(e, a), splat(t))));
+}
+
 // ------------------------------ slerp
-// d and the shorter-arc flip without a branch: the sign of d is as good as
-// random, and a mispredicted branch costs more than the four sign flips.
-// The flip is the sign of d (lane 0) in every lane, kept only where d < 0.
 // Both weights' quotients come from one division, (d*sinf(theta),
 // sinf(theta), sinf(theta), sinf(theta)) by sinf(theta0) in every lane:
 // each lane is the scalar formula's quotient, and the repeated lanes divide
 // nothing the formula does not.
 VEXO_DETAIL_ABI inline quat slerp(const quat& a, const quat& b, float t) noexcept {
   const __m128 va = load4(a);
-  const __m128 vb = load4(b);
-  const __m128 sum = pinnedSum4(term(va, vb));
-  const __m128 flip = _mm_and_ps(_mm_cmplt_ps(pinnedBroadcast<0>(sum), _mm_setzero_ps()),
-                                 signs(1, 1, 1, 1));
-  const __m128 e = _mm_xor_ps(vb, flip);
-  const __m128 dLanes = _mm_xor_ps(sum, flip);
+  __m128 dLanes;
+  const __m128 e = shorterArc(va, load4(b), dLanes);
   const float d = _mm_cvtss_f32(dLanes);
   __m128 r;
   if (d > SLERP_LINEAR_THRESHOLD) {
-    r = normalized4(_mm_add_ps(va, term(_mm_sub_ps(e, va), splat(t))));
+    r = normalizedBlend(va, e, t);
   } else {
     const SlerpSines w = slerpSines(d, t);
     // d*sinf(theta) in lane 0 of the sine's broadcast: the product that
@@ -1762,18 +2117,10 @@ VEXO_DETAIL_ABI inline quat slerp(const quat& a, const quat& b, float t) noexcep
 }
 
 // ------------------------------ nlerp
-// The shorter-arc flip as slerp's, without a branch (the sign of d is as
-// good as random); then the blend and quat::normalized in lanes. Forming
-// the blends toward b and -b while d is summed, and choosing one by d's
-// sign, made no call faster: the lane operations, not the chain, bound it.
 VEXO_DETAIL_ABI inline quat nlerp(const quat& a, const quat& b, float t) noexcept {
   const __m128 va = load4(a);
-  const __m128 vb = load4(b);
-  const __m128 sum = pinnedSum4(term(va, vb));
-  const __m128 flip = _mm_and_ps(_mm_cmplt_ps(pinnedBroadcast<0>(sum), _mm_setzero_ps()),
-                                 signs(1, 1, 1, 1));
-  const __m128 e = _mm_xor_ps(vb, flip);
-  return store4<quat>(normalized4(_mm_add_ps(va, term(_mm_sub_ps(e, va), splat(t)))));
+  __m128 d;
+  return store4<quat>(normalizedBlend(va, shorterArc(va, load4(b), d), t));
 }
 
 }  // namespace sse2
@@ -1781,7 +2128,7 @@ VEXO_DETAIL_ABI inline quat nlerp(const quat& a, const quat& b, float t) noexcep
 }  // namespace vexo
 #endif  // VEXO_DETAIL_SSE2
 // @part sse2/quat_conversion.hpp
-// x
+// 4 lanes: fromMat4 and fromTo.
 #if defined(VEXO_DETAIL_SSE2)
 namespace vexo {
 namespace detail {
@@ -1866,57 +2213,11 @@ VEXO_DETAIL_ABI inline bool fromTo(const vec3& a, const vec3& b, quat& out) noex
 }  // namespace vexo
 #endif  // VEXO_DETAIL_SSE2
 // @part sse2/camera.hpp
-// x
+// 4 lanes: the window mapping of project, unProject and pickRay.
 #if defined(VEXO_DETAIL_SSE2)
 namespace vexo {
 namespace detail {
 namespace sse2 {
-
-// ------------------------------ viewFromWindow and pickRay
-// ndc x and y in lanes 0 and 1, ((w - corner) doubled) / size - 1, both
-// divisions in one; lanes 2 and 3 divide the viewport's size into itself
-// and are not used.
-VEXO_DETAIL_ABI inline __m128 windowToNdc(float x, float y, const vec4& viewport) noexcept {
-  const __m128 corner = load4(viewport);
-  const __m128 d = _mm_sub_ps(_mm_unpacklo_ps(_mm_set_ss(x), _mm_set_ss(y)), corner);
-  return _mm_sub_ps(_mm_div_ps(_mm_add_ps(d, d), _mm_movehl_ps(corner, corner)), splat(1.0f));
-}
-// m.transformPoint((ndc x, ndc y, z)) in lanes 0..2, from the sum of its
-// x and y terms, as the transformPoint kernel sums it.
-VEXO_DETAIL_ABI inline __m128 pointFromSum(const mat4& m, __m128 xy, float z) noexcept {
-  const __m128 r = _mm_add_ps(_mm_add_ps(xy, term(_mm_loadu_ps(m.m + 8), splat(z))),
-                              _mm_loadu_ps(m.m + 12));
-  return _mm_div_ps(r, divisor(pinnedBroadcast<3>(r)));
-}
-VEXO_DETAIL_ABI inline __m128 xyTerms(const mat4& m, __m128 ndc) noexcept {
-  return _mm_add_ps(term(_mm_loadu_ps(m.m), pinnedBroadcast<0>(ndc)),
-                    term(_mm_loadu_ps(m.m + 4), pinnedBroadcast<1>(ndc)));
-}
-VEXO_DETAIL_ABI inline vec3 viewFromWindow(const vec3& w, float z, const mat4& inverseProjection,
-                                           const vec4& viewport) noexcept {
-  const __m128 ndc = windowToNdc(w.x, w.y, viewport);
-  return store3(pointFromSum(inverseProjection, xyTerms(inverseProjection, ndc), z));
-}
-// The two view-space points share their ndc x and y and so the sum of
-// those terms; the rest stays in registers: (b - a) normalized (its lane 3
-// is never read), the origin as transformPoint, the direction as
-// transformVector and normalized.
-VEXO_DETAIL_ABI inline void pickRay(float x, float y, float nearZ, float midZ,
-                                    const mat4& inverseProjection, const mat4& inverseView,
-                                    const vec4& viewport, vec3& origin, vec3& direction) noexcept {
-  const __m128 xy = xyTerms(inverseProjection, windowToNdc(x, y, viewport));
-  const __m128 a = pointFromSum(inverseProjection, xy, nearZ);
-  const __m128 b = pointFromSum(inverseProjection, xy, midZ);
-  const __m128 viewDirection = normalized3(_mm_sub_ps(b, a));
-  const float* v = inverseView.m;
-  const __m128 o = _mm_add_ps(columnSums3(v, pinnedBroadcast<0>(a), pinnedBroadcast<1>(a),
-                                          pinnedBroadcast<2>(a)),
-                              _mm_loadu_ps(v + 12));
-  origin = store3(_mm_div_ps(o, divisor(pinnedBroadcast<3>(o))));
-  direction = store3(normalized3(columnSums3(v, pinnedBroadcast<0>(viewDirection),
-                                             pinnedBroadcast<1>(viewDirection),
-                                             pinnedBroadcast<2>(viewDirection))));
-}
 
 // ------------------------------ project
 // Both products as mat4 * vec4 (the 1 of (p, 1) opaque, so that view's
@@ -1942,12 +2243,116 @@ VEXO_DETAIL_ABI inline vec3 project(const vec3& p, const mat4& view, const mat4&
   return store3(_mm_shuffle_ps(window, z, _MM_SHUFFLE(3, 2, 1, 0)));
 }
 
+// ------------------------------ viewFromWindow
+// ndc x and y in lanes 0 and 1, ((w - corner) doubled) / size - 1, both
+// divisions in one; lanes 2 and 3 divide the viewport's size into itself
+// and are not used.
+VEXO_DETAIL_ABI inline __m128 windowToNdc(float x, float y, const vec4& viewport) noexcept {
+  const __m128 corner = load4(viewport);
+  const __m128 d = _mm_sub_ps(_mm_unpacklo_ps(_mm_set_ss(x), _mm_set_ss(y)), corner);
+  return _mm_sub_ps(_mm_div_ps(_mm_add_ps(d, d), _mm_movehl_ps(corner, corner)), splat(1.0f));
+}
+// m.transformPoint((ndc x, ndc y, z)) in lanes 0..2, from the sum of its
+// x and y terms, as the transformPoint kernel sums it.
+VEXO_DETAIL_ABI inline __m128 pointFromSum(const mat4& m, __m128 xy, float z) noexcept {
+  const __m128 r = _mm_add_ps(_mm_add_ps(xy, term(_mm_loadu_ps(m.m + 8), splat(z))),
+                              _mm_loadu_ps(m.m + 12));
+  return _mm_div_ps(r, divisor(pinnedBroadcast<3>(r)));
+}
+VEXO_DETAIL_ABI inline __m128 xyTerms(const mat4& m, __m128 ndc) noexcept {
+  return _mm_add_ps(term(_mm_loadu_ps(m.m), pinnedBroadcast<0>(ndc)),
+                    term(_mm_loadu_ps(m.m + 4), pinnedBroadcast<1>(ndc)));
+}
+VEXO_DETAIL_ABI inline vec3 viewFromWindow(const vec3& w, float z, const mat4& inverseProjection,
+                                           const vec4& viewport) noexcept {
+  const __m128 ndc = windowToNdc(w.x, w.y, viewport);
+  return store3(pointFromSum(inverseProjection, xyTerms(inverseProjection, ndc), z));
+}
+
+// ------------------------------ pickRay
+// The two view-space points share their ndc x and y and so the sum of
+// those terms; the rest stays in registers: (b - a) normalized (its lane 3
+// is never read), the origin as transformPoint, the direction as
+// transformVector and normalized.
+VEXO_DETAIL_ABI inline void pickRay(float x, float y, float nearZ, float midZ,
+                                    const mat4& inverseProjection, const mat4& inverseView,
+                                    const vec4& viewport, vec3& origin, vec3& direction) noexcept {
+  const __m128 xy = xyTerms(inverseProjection, windowToNdc(x, y, viewport));
+  const __m128 a = pointFromSum(inverseProjection, xy, nearZ);
+  const __m128 b = pointFromSum(inverseProjection, xy, midZ);
+  const __m128 viewDirection = normalized3(_mm_sub_ps(b, a));
+  const float* v = inverseView.m;
+  const __m128 o = _mm_add_ps(columnSums3(v, pinnedBroadcast<0>(a), pinnedBroadcast<1>(a),
+                                          pinnedBroadcast<2>(a)),
+                              _mm_loadu_ps(v + 12));
+  origin = store3(_mm_div_ps(o, divisor(pinnedBroadcast<3>(o))));
+  direction = store3(normalized3(columnSums3(v, pinnedBroadcast<0>(viewDirection),
+                                             pinnedBroadcast<1>(viewDirection),
+                                             pinnedBroadcast<2>(viewDirection))));
+}
+
 }  // namespace sse2
 }  // namespace detail
 }  // namespace vexo
 #endif  // VEXO_DETAIL_SSE2
+// @part avx/camera.hpp
+// 8 lanes: the two inverses unProject and pickRay take, at once.
+#if defined(VEXO_DETAIL_AVX)
+namespace vexo {
+namespace detail {
+namespace avx {
+
+// ------------------------------ unProject
+// The two inverses of unProject (and of pickRay) at once: sse2::inverted's
+// PackedMinors over avx::EightPoints, a's matrix in the low 128-bit half of
+// every register and b's in the high half, so each inverse has the bits of
+// mat4::inverted. Both run to the end; a singular or overflowing one is
+// then cleared to the zero matrix, as its own kernel returns it.
+//
+// Bit 0: every lane of the low half is finite; bit 1: of the high half.
+VEXO_DETAIL_ABI inline unsigned finiteHalves(F8 v) noexcept {
+  const F8 d = v - v;
+  const int unordered = __builtin_ia32_movmskps256(reinterpret_cast<F8>(d != d));
+  return ((unordered & 0x0F) == 0 ? 1u : 0u) | ((unordered & 0xF0) == 0 ? 2u : 0u);
+}
+VEXO_DETAIL_ABI inline void invertedPair(const mat4& a, const mat4& b, mat4& inverseA,
+                                         mat4& inverseB) noexcept {
+  using G = EightPoints;
+  const auto column = [&](int k) {
+    return G::halves(_mm_loadu_ps(a.m + 4 * k), _mm_loadu_ps(b.m + 4 * k));
+  };
+  const F8 c0 = column(0), c1 = column(1), c2 = column(2), c3 = column(3);
+  const sse2::PackedMinors<G> y(c0, c1, c2, c3);
+  const F8 det = y.determinant();
+  F8 q0, q1, q2, q3;
+  y.adjugateOver(det, c0, c1, c2, c3, q0, q1, q2, q3);
+  // sse2::singular of each half's lane 0, and sse2::allFinite of each half
+  unsigned keep = (sse2::singular(G::low(det)) ? 0u : 1u) | (sse2::singular(G::high(det)) ? 0u : 2u);
+  const unsigned finite = finiteHalves((q0 + q1) + (q2 + q3));
+  if (finite != 3u) {
+    keep &= finite | (finiteHalves(q0) & finiteHalves(q1) & finiteHalves(q2) & finiteHalves(q3));
+  }
+  const F8 zero = {};
+  F8 e0 = q0 + zero, e1 = q1 + zero, e2 = q2 + zero, e3 = q3 + zero;
+  if (keep != 3u) {
+    const int ka = (keep & 1u) ? -1 : 0, kb = (keep & 2u) ? -1 : 0;
+    const I8 mask = {ka, ka, ka, ka, kb, kb, kb, kb};
+    e0 = reinterpret_cast<F8>(reinterpret_cast<I8>(e0) & mask);
+    e1 = reinterpret_cast<F8>(reinterpret_cast<I8>(e1) & mask);
+    e2 = reinterpret_cast<F8>(reinterpret_cast<I8>(e2) & mask);
+    e3 = reinterpret_cast<F8>(reinterpret_cast<I8>(e3) & mask);
+  }
+  inverseA = sse2::columns(G::low(e0), G::low(e1), G::low(e2), G::low(e3));
+  inverseB = sse2::columns(G::high(e0), G::high(e1), G::high(e2), G::high(e3));
+}
+
+}  // namespace avx
+}  // namespace detail
+}  // namespace vexo
+#endif  // VEXO_DETAIL_AVX
 // @part sse2/batch_lanes.hpp
-// x
+// The batches' machinery, written once for 4 and 8 lanes: the ops and the
+// loops over groups of points.
 #if defined(VEXO_DETAIL_SSE2)
 namespace vexo {
 namespace detail {
@@ -2038,44 +2443,6 @@ VEXO_DETAIL_ABI inline std::size_t pairs(const Op& op, const vec3* in, vec3* out
   }
   return end;
 }
-struct VEXO_DETAIL_ABI FourPoints {
-  using V = __m128;
-  static constexpr std::size_t kPoints = 4;
-  static V splat(float f) noexcept { return sse2::splat(f); }
-  // (a, b, c, d) in each 128-bit half.
-  static V lanes(float a, float b, float c, float d) noexcept { return _mm_setr_ps(a, b, c, d); }
-  static V term(V a, V b) noexcept { return sse2::term(a, b); }
-  static V add(V a, V b) noexcept { return _mm_add_ps(a, b); }
-  static V subtract(V a, V b) noexcept { return _mm_sub_ps(a, b); }
-  static V multiply(V a, V b) noexcept { return _mm_mul_ps(a, b); }
-  static V divide(V a, V b) noexcept { return _mm_div_ps(a, b); }
-  static V divisor(V w) noexcept { return sse2::divisor(w); }
-  static V unpackLow(V a, V b) noexcept { return _mm_unpacklo_ps(a, b); }
-  static V unpackHigh(V a, V b) noexcept { return _mm_unpackhi_ps(a, b); }
-  template <int Lanes>
-  static V shuffle(V a, V b) noexcept {
-    return _mm_shuffle_ps(a, b, Lanes);
-  }
-  template <int Lanes>
-  static V permute(V a) noexcept {
-    return sse2::permute<Lanes>(a);
-  }
-  // The 48 bytes of the four points p[0..3], 16 at a time, in three
-  // registers, and back.
-  static_assert(3 * sizeof(V) == kPoints * sizeof(vec3), "four points");
-  static void load(const vec3* p, V& a, V& b, V& c) noexcept {
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(p);
-    __builtin_memcpy(&a, bytes, sizeof a);
-    __builtin_memcpy(&b, bytes + 16, sizeof b);
-    __builtin_memcpy(&c, bytes + 32, sizeof c);
-  }
-  static void store(vec3* p, V a, V b, V c) noexcept {
-    unsigned char* bytes = reinterpret_cast<unsigned char*>(p);
-    __builtin_memcpy(bytes, &a, sizeof a);
-    __builtin_memcpy(bytes + 16, &b, sizeof b);
-    __builtin_memcpy(bytes + 32, &c, sizeof c);
-  }
-};
 // The groups of four from `begin` on, then the last one to three points as
 // one more group, copied out and back, its other lanes zero: every point
 // of a batch takes the same operations.
@@ -2217,355 +2584,17 @@ struct VEXO_DETAIL_ABI Rotation {
 }  // namespace detail
 }  // namespace vexo
 #endif  // VEXO_DETAIL_SSE2
-// @part avx/lanes.hpp
-// x
-#if defined(VEXO_DETAIL_AVX)
-namespace vexo {
-namespace detail {
-namespace avx {
-
-// ===========================================================================
-// Kernels: 8 lanes (AVX)
-//
-// 256-bit registers as two 128-bit halves, written with the compilers'
-// vector extensions and builtins: two columns of a matrix side by side, or
-// in the batch points 0..3 in the low halves and 4..7 in the high ones.
-typedef float F8 __attribute__((vector_size(32)));
-typedef int I8 __attribute__((vector_size(32)));
-
-// ------------------------------ Lane operations
-// The packed product of every 8-lane kernel, fenced like detail::mul rather
-// than fma(a, b, -0): both round a*b once, so the bits are the same, and
-// both are one instruction on the same ports, but the fenced multiply needs
-// no register holding -0 and is the same code whether or not the target has
-// FMA. The kernels are vectorized by hand, so the fence costs them nothing.
-VEXO_DETAIL_ABI inline F8 term(F8 a, F8 b) noexcept {
-  F8 p = a * b;
-  VEXO_DETAIL_OPAQUE(p);
-  return p;
-}
-VEXO_DETAIL_ABI inline F8 load(const float* p) noexcept {
-  F8 v;
-  __builtin_memcpy(&v, p, sizeof v);
-  return v;
-}
-VEXO_DETAIL_ABI inline void store(float* p, F8 v) noexcept { __builtin_memcpy(p, &v, sizeof v); }
-// The four floats at p in both 128-bit halves. Both compilers make one
-// vbroadcastf128 from memory of this form. Of a shuffle of the load g++
-// makes a load and a vperm2f128, and of the four floats read one by one it
-// merges the reads of neighbouring columns; its own builtin would load
-// alike but counts as a call that may write memory, so that a caller's
-// loop reloads its pointers.
-VEXO_DETAIL_ABI inline F8 bothHalves(const float* p) noexcept {
-  const __m128 v = _mm_loadu_ps(p);
-  return F8{v[0], v[1], v[2], v[3], v[0], v[1], v[2], v[3]};
-}
-// Lanes of each 128-bit half rearranged alike, as sse2::permute, and lane
-// L of each half in all four lanes of that half; lane i from b where bit i
-// of Mask is set, from a elsewhere. Builtins rather than
-// __builtin_shufflevector, which g++ may take apart into single lanes and
-// put back together one by one.
-template <int Lanes>
-VEXO_DETAIL_ABI inline F8 permute(F8 v) noexcept {
-  return __builtin_ia32_vpermilps256(v, Lanes);
-}
-template <int L>
-VEXO_DETAIL_ABI inline F8 broadcast(F8 v) noexcept {
-  return permute<L * 0x55>(v);
-}
-template <int Mask>
-VEXO_DETAIL_ABI inline F8 blend(F8 a, F8 b) noexcept {
-  return __builtin_ia32_blendps256(a, b, Mask);
-}
-VEXO_DETAIL_ABI inline F8 splat(float f) noexcept { return F8{f, f, f, f, f, f, f, f}; }
-
-struct VEXO_DETAIL_ABI EightPoints {
-  using V = F8;
-  static constexpr std::size_t kPoints = 8;
-  static V splat(float f) noexcept { return avx::splat(f); }
-  static V term(V a, V b) noexcept { return avx::term(a, b); }
-  static V lanes(float a, float b, float c, float d) noexcept {
-    return V{a, b, c, d, a, b, c, d};
-  }
-  static V add(V a, V b) noexcept { return a + b; }
-  static V subtract(V a, V b) noexcept { return a - b; }
-  static V multiply(V a, V b) noexcept { return a * b; }
-  static V divide(V a, V b) noexcept { return a / b; }
-  // w where |w| > DEGENERACY_THRESHOLD, 1 elsewhere, as sse2::divisor.
-  static V divisor(V w) noexcept {
-    const I8 magnitude = reinterpret_cast<I8>(w) & 0x7FFFFFFF;
-    const I8 divides = reinterpret_cast<V>(magnitude) > splat(DEGENERACY_THRESHOLD);
-    return __builtin_ia32_blendvps256(splat(1.0f), w, reinterpret_cast<V>(divides));
-  }
-  static V unpackLow(V a, V b) noexcept {
-    return __builtin_shufflevector(a, b, 0, 8, 1, 9, 4, 12, 5, 13);
-  }
-  static V unpackHigh(V a, V b) noexcept {
-    return __builtin_shufflevector(a, b, 2, 10, 3, 11, 6, 14, 7, 15);
-  }
-  // _mm256_shuffle_ps: two lanes from a, two from b, in each half.
-  template <int L>
-  static V shuffle(V a, V b) noexcept {
-    return __builtin_shufflevector(a, b, L & 3, (L >> 2) & 3, 8 + ((L >> 4) & 3),
-                                   8 + ((L >> 6) & 3), 4 + (L & 3), 4 + ((L >> 2) & 3),
-                                   12 + ((L >> 4) & 3), 12 + ((L >> 6) & 3));
-  }
-  template <int L>
-  static V permute(V a) noexcept {
-    return shuffle<L>(a, a);
-  }
-  // The insert builtin lets g++ fold the second load into it.
-  static V halves(__m128 low, __m128 high) noexcept {
-    return __builtin_ia32_vinsertf128_ps256(
-        __builtin_shufflevector(low, low, 0, 1, 2, 3, -1, -1, -1, -1), high, 1);
-  }
-  // Points 0..3 in the low halves, 4..7 in the high ones.
-  static void load(const vec3* p, V& a, V& b, V& c) noexcept {
-    __m128 a0, b0, c0, a1, b1, c1;
-    sse2::FourPoints::load(p, a0, b0, c0);
-    sse2::FourPoints::load(p + 4, a1, b1, c1);
-    a = halves(a0, a1);
-    b = halves(b0, b1);
-    c = halves(c0, c1);
-  }
-  static __m128 low(V v) noexcept { return __builtin_shufflevector(v, v, 0, 1, 2, 3); }
-  // The extract builtin stores straight from the register under g++.
-  static __m128 high(V v) noexcept { return __builtin_ia32_vextractf128_ps256(v, 1); }
-  static void store(vec3* p, V a, V b, V c) noexcept {
-    sse2::FourPoints::store(p, low(a), low(b), low(c));
-    sse2::FourPoints::store(p + 4, high(a), high(b), high(c));
-  }
-};
-
-}  // namespace avx
-}  // namespace detail
-}  // namespace vexo
-#endif  // VEXO_DETAIL_AVX
-// @part avx/mat4_builders.hpp
-// x
-#if defined(VEXO_DETAIL_AVX)
-namespace vexo {
-namespace detail {
-namespace avx {
-
-// ------------------------------ fromQuat
-// The scalar formula's products and sums three lanes at a time, then blends
-// put them in their columns. Every register holds the same four lanes in
-// both halves: an 8-lane operation costs what a 4-lane one does, and the
-// copy lets one blend fill columns 0 and 1 at once. With (x, y, z, w) the
-// lanes of q:
-//   p = (x, y, z, 0) squared = (xx, yy, zz, 0),
-//   r = (xy, yz, zx, ww) and t = (zw, xw, yw, ww), zx being xz bit for bit
-//     (a product does not depend on the order of its factors),
-//   d = (yy + zz, xx + zz, xx + yy, 0 + 0), and the diagonal
-//     (1, 1, 1, 0) - (d + d), +0 in lane 3,
-//   r + t = (s01, s12, s20) and r - t = (s10, s21, s02), each doubled.
-// Lane 3 of every column is the diagonal's +0; column 3 is a constant.
-VEXO_DETAIL_ABI inline mat4 fromQuat(const quat& q) noexcept {
-  const F8 v = bothHalves(&q.x);
-  const F8 v0 = blend<0x88>(v, splat(0.0f));
-  const F8 p = term(v0, v0);
-  const F8 r = term(v, permute<_MM_SHUFFLE(3, 0, 2, 1)>(v));
-  const F8 t = term(permute<_MM_SHUFFLE(3, 1, 0, 2)>(v), splat(q.w));
-  const F8 d = permute<_MM_SHUFFLE(3, 0, 0, 1)>(p) + permute<_MM_SHUFFLE(3, 1, 2, 2)>(p);
-  const F8 diagonal = F8{1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f} - (d + d);
-  const F8 sum = r + t, difference = r - t;
-  // (s20, s01, s12) and (s10, s21, s02), doubled: lane i of the first goes
-  // to column i + 2 and of the second to column i + 1, modulo 3.
-  const F8 sums = permute<_MM_SHUFFLE(3, 1, 0, 2)>(sum + sum);
-  const F8 differences = difference + difference;
-  mat4 out;
-  // (1 - (d00 + d00), s01 + s01, s02 + s02, 0 |
-  //  s10 + s10, 1 - (d11 + d11), s12 + s12, 0)
-  store(out.m, blend<0x14>(blend<0x42>(diagonal, sums), differences));
-  // (s20 + s20, s21 + s21, 1 - (d22 + d22), 0)
-  const F8 column2 = blend<0x02>(blend<0x01>(diagonal, sums), differences);
-  _mm_storeu_ps(out.m + 8, __builtin_shufflevector(column2, column2, 0, 1, 2, 3));
-  _mm_storeu_ps(out.m + 12, _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f));
-  return out;
-}
-
-}  // namespace avx
-}  // namespace detail
-}  // namespace vexo
-#endif  // VEXO_DETAIL_AVX
-// @part avx/mat4_product.hpp
-// x
-#if defined(VEXO_DETAIL_AVX)
-namespace vexo {
-namespace detail {
-namespace avx {
-
-// ------------------------------ mat4 * mat4
-// Columns j and j+1 of the product in one register, a's columns in both
-// halves and b's columns j and j+1 (eight consecutive floats) broadcast
-// element by element within each half: each half is sse2::multiply's
-// column, ((c0*b0j + c1*b1j) + c2*b2j) + c3*b3j lane by lane.
-VEXO_DETAIL_ABI inline mat4 multiply(const mat4& a, const mat4& b) noexcept {
-  // Column 1 from the upper half of a 32-byte read, the others by
-  // bothHalves. In a chain m = m * b, g++ keeps m in registers and makes of
-  // bothHalves(a.m + 4) an extract and an insert (two cross-lane steps)
-  // where the upper-half permute is one; column 1's product is the first
-  // sum's, so it is the one that lengthens the chain. The others have the
-  // slack of one or two sums, and from memory bothHalves is a load with no
-  // shuffle, so a loop over separate products keeps its throughput.
-  const F8 a01 = load(a.m);
-  const F8 c0 = bothHalves(a.m), c1 = __builtin_ia32_vperm2f128_ps256(a01, a01, 0x11);
-  const F8 c2 = bothHalves(a.m + 8), c3 = bothHalves(a.m + 12);
-  const auto columns = [&](int j) {
-    const F8 v = load(b.m + 4 * j);
-    const F8 s012 = (term(c0, broadcast<0>(v)) + term(c1, broadcast<1>(v))) +
-                    term(c2, broadcast<2>(v));
-    return s012 + term(c3, broadcast<3>(v));
-  };
-  const F8 r01 = columns(0), r23 = columns(2);
-  mat4 out;
-  store(out.m, r01);
-  store(out.m + 8, r23);
-  return out;
-}
-
-}  // namespace avx
-}  // namespace detail
-}  // namespace vexo
-#endif  // VEXO_DETAIL_AVX
-// @part avx/mat4_inverse.hpp
-// x
-#if defined(VEXO_DETAIL_AVX)
-namespace vexo {
-namespace detail {
-namespace avx {
-
-// ------------------------------ invertedPair
-// sse2::inverted twice over, a's matrix in the low 128-bit half of every
-// register and b's in the high half: each half takes that kernel's
-// operations in its order (every shuffle, unpack and permute here acts
-// within a half), so each inverse has the bits of mat4::inverted. Both
-// inverses run to the end; a singular or overflowing one is then cleared
-// to the zero matrix, as its own kernel returns it.
-//
-// (x0, x1, y0, y1) and (x2, x3, y2, y3) in each half, as movelh(x, y) and
-// movehl(y, x).
-VEXO_DETAIL_ABI inline F8 lowPairs(F8 x, F8 y) noexcept {
-  return __builtin_shufflevector(x, y, 0, 1, 8, 9, 4, 5, 12, 13);
-}
-VEXO_DETAIL_ABI inline F8 highPairs(F8 x, F8 y) noexcept {
-  return __builtin_shufflevector(x, y, 2, 3, 10, 11, 6, 7, 14, 15);
-}
-// Bit 0: every lane of the low half is finite; bit 1: of the high half.
-VEXO_DETAIL_ABI inline unsigned finiteHalves(F8 v) noexcept {
-  const F8 d = v - v;
-  const int unordered = __builtin_ia32_movmskps256(reinterpret_cast<F8>(d != d));
-  return ((unordered & 0x0F) == 0 ? 1u : 0u) | ((unordered & 0xF0) == 0 ? 2u : 0u);
-}
-VEXO_DETAIL_ABI inline void invertedPair(const mat4& a, const mat4& b, mat4& inverseA,
-                                         mat4& inverseB) noexcept {
-  using G = EightPoints;
-  const auto column = [&](int k) {
-    return G::halves(_mm_loadu_ps(a.m + 4 * k), _mm_loadu_ps(b.m + 4 * k));
-  };
-  const F8 c0 = column(0), c1 = column(1), c2 = column(2), c3 = column(3);
-  // sse2::minors
-  const F8 u0 = G::shuffle<_MM_SHUFFLE(0, 0, 0, 0)>(c2, c0);
-  const F8 u1 = G::shuffle<_MM_SHUFFLE(1, 1, 1, 1)>(c2, c0);
-  const F8 u2 = G::shuffle<_MM_SHUFFLE(2, 2, 2, 2)>(c2, c0);
-  const F8 u3 = G::shuffle<_MM_SHUFFLE(3, 3, 3, 3)>(c2, c0);
-  const F8 v0 = G::shuffle<_MM_SHUFFLE(0, 0, 0, 0)>(c3, c1);
-  const F8 v1 = G::shuffle<_MM_SHUFFLE(1, 1, 1, 1)>(c3, c1);
-  const F8 v2 = G::shuffle<_MM_SHUFFLE(2, 2, 2, 2)>(c3, c1);
-  const F8 v3 = G::shuffle<_MM_SHUFFLE(3, 3, 3, 3)>(c3, c1);
-  const F8 y01 = term(u0, v1) - term(u1, v0), y02 = term(u0, v2) - term(u2, v0);
-  const F8 y03 = term(u0, v3) - term(u3, v0), y12 = term(u1, v2) - term(u2, v1);
-  const F8 y13 = term(u1, v3) - term(u3, v1), y23 = term(u2, v3) - term(u3, v2);
-  // sse2::determinant4, in lanes 0 and 1 of each half
-  constexpr int kSwap = _MM_SHUFFLE(1, 0, 3, 2);
-  const F8 p05 = term(y01, permute<kSwap>(y23));
-  const F8 p14 = term(y02, permute<kSwap>(y13));
-  const F8 p23 = term(y03, permute<kSwap>(y12));
-  const F8 first = (p05 - p14) + p23;
-  const F8 det = ((highPairs(first, first) + p23) - p14) + p05;
-  // sse2::inverted's rows and adjugate columns
-  const F8 low1 = G::unpackLow(c1, c0), low3 = G::unpackLow(c3, c2);
-  const F8 high1 = G::unpackHigh(c1, c0), high3 = G::unpackHigh(c3, c2);
-  const F8 r0 = lowPairs(low1, low3), r1 = highPairs(low1, low3);
-  const F8 r2 = lowPairs(high1, high3), r3 = highPairs(high1, high3);
-  const F8 a0 = (term(r1, y23) - term(r2, y13)) + term(r3, y12);
-  const F8 a1 = (term(r2, y03) - term(r0, y23)) - term(r3, y02);
-  const F8 a2 = (term(r0, y13) - term(r1, y03)) + term(r3, y01);
-  const F8 a3 = (term(r1, y02) - term(r0, y12)) - term(r2, y01);
-  const I8 oddLanes = {0, INT32_MIN, 0, INT32_MIN, 0, INT32_MIN, 0, INT32_MIN};
-  const F8 d = reinterpret_cast<F8>(reinterpret_cast<I8>(lowPairs(det, det)) ^ oddLanes);
-  const F8 q0 = a0 / d, q1 = a1 / d, q2 = a2 / d, q3 = a3 / d;
-  // sse2::singular of each half's lane 0, and sse2::allFinite of each half
-  unsigned keep = (sse2::singular(G::low(det)) ? 0u : 1u) | (sse2::singular(G::high(det)) ? 0u : 2u);
-  const unsigned finite = finiteHalves((q0 + q1) + (q2 + q3));
-  if (finite != 3u) {
-    keep &= finite | (finiteHalves(q0) & finiteHalves(q1) & finiteHalves(q2) & finiteHalves(q3));
-  }
-  const F8 zero = {};
-  F8 e0 = q0 + zero, e1 = q1 + zero, e2 = q2 + zero, e3 = q3 + zero;
-  if (keep != 3u) {
-    const int ka = (keep & 1u) ? -1 : 0, kb = (keep & 2u) ? -1 : 0;
-    const I8 mask = {ka, ka, ka, ka, kb, kb, kb, kb};
-    e0 = reinterpret_cast<F8>(reinterpret_cast<I8>(e0) & mask);
-    e1 = reinterpret_cast<F8>(reinterpret_cast<I8>(e1) & mask);
-    e2 = reinterpret_cast<F8>(reinterpret_cast<I8>(e2) & mask);
-    e3 = reinterpret_cast<F8>(reinterpret_cast<I8>(e3) & mask);
-  }
-  inverseA = sse2::columns(G::low(e0), G::low(e1), G::low(e2), G::low(e3));
-  inverseB = sse2::columns(G::high(e0), G::high(e1), G::high(e2), G::high(e3));
-}
-
-// ------------------------------ normalMatrix
-// sse2::normalMatrix with the turned crosses w0 and w1 of sse2::inverseRows3
-// side by side, (a1, a2) * (y2, y0) - (y1, y2) * (a2, a0) with y = yzx(a),
-// and divided at once: one 8-lane division costs what a 4-lane one does.
-// w2 and its division take 4 lanes. Lane 3 of each column is cleared first,
-// as there.
-VEXO_DETAIL_ABI inline mat4 normalMatrix(const mat4& m) noexcept {
-  const I8 keep = {-1, -1, -1, 0, -1, -1, -1, 0};
-  const F8 c01 = reinterpret_cast<F8>(reinterpret_cast<I8>(load(m.m)) & keep);
-  const F8 c12 = reinterpret_cast<F8>(reinterpret_cast<I8>(load(m.m + 4)) & keep);
-  const F8 c20 = __builtin_shufflevector(c12, c01, 4, 5, 6, 7, 8, 9, 10, 11);
-  const F8 w01 = term(c12, permute<_MM_SHUFFLE(3, 0, 2, 1)>(c20)) -
-                 term(permute<_MM_SHUFFLE(3, 0, 2, 1)>(c12), c20);
-  const __m128 a0 = __builtin_shufflevector(c01, c01, 0, 1, 2, 3);
-  const __m128 a1 = __builtin_shufflevector(c12, c12, 0, 1, 2, 3);
-  const __m128 w0 = __builtin_shufflevector(w01, w01, 0, 1, 2, 3);
-  const __m128 w2 = _mm_sub_ps(sse2::term(a0, sse2::yzx(a1)), sse2::term(sse2::yzx(a0), a1));
-  const __m128 det = sse2::determinant3(a0, w0);
-  if (sse2::singular(det)) return mat4();
-  const F8 q01 = w01 / __builtin_shufflevector(det, det, 0, 1, 2, 3, 0, 1, 2, 3);
-  const __m128 q2 = _mm_div_ps(w2, det);
-  // Not finite: all exponent bits set. Tested on the integer bits, off the
-  // floating-point ports and a few cycles after the quotients.
-  const I8 exponent = {0x7F800000, 0x7F800000, 0x7F800000, 0x7F800000,
-                       0x7F800000, 0x7F800000, 0x7F800000, 0x7F800000};
-  const I8 wide = (reinterpret_cast<I8>(q01) & exponent) == exponent;
-  const __m128i e4 = _mm_set1_epi32(0x7F800000);
-  const __m128i narrow = _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(q2), e4), e4);
-  if ((__builtin_ia32_movmskps256(reinterpret_cast<F8>(wide)) |
-       _mm_movemask_ps(_mm_castsi128_ps(narrow))) != 0) {
-    return mat4();
-  }
-  mat4 out;
-  store(out.m, permute<_MM_SHUFFLE(3, 0, 2, 1)>(q01 + splat(0.0f)));
-  _mm_storeu_ps(out.m + 8, sse2::yzx(_mm_add_ps(q2, _mm_setzero_ps())));
-  _mm_storeu_ps(out.m + 12, _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f));
-  return out;
-}
-
-}  // namespace avx
-}  // namespace detail
-}  // namespace vexo
-#endif  // VEXO_DETAIL_AVX
 // @part avx/batch.hpp
-// x
+// 8 lanes: the batches, written with the 4-lane machinery of sse2/batch_lanes.hpp.
 #if defined(VEXO_DETAIL_AVX)
 namespace vexo {
 namespace detail {
 namespace avx {
 
+// ------------------------------ transformPoints
+// The batches from 0 on, 8 points at a time; each returns where it stopped.
+// transformAffinePoints is transformPoints for a matrix with
+// affineBottomRow.
 VEXO_DETAIL_ABI inline std::size_t transformPoints(const mat4& m, const vec3* in,
                                                    vec3* out, std::size_t n) noexcept {
   return sse2::groups<EightPoints>(sse2::ProjectedPoints<EightPoints>(m), in, out, 0, n);
@@ -2574,10 +2603,12 @@ VEXO_DETAIL_ABI inline std::size_t transformAffinePoints(const mat4& m, const ve
                                                          vec3* out, std::size_t n) noexcept {
   return sse2::groups<EightPoints>(sse2::AffinePoints<EightPoints>(m), in, out, 0, n);
 }
+// ------------------------------ transformVectors
 VEXO_DETAIL_ABI inline std::size_t transformVectors(const mat4& m, const vec3* in,
                                                     vec3* out, std::size_t n) noexcept {
   return sse2::groups<EightPoints>(sse2::Directions<EightPoints>(m), in, out, 0, n);
 }
+// ------------------------------ rotate
 VEXO_DETAIL_ABI inline std::size_t rotate(const quat& q, const vec3* in, vec3* out,
                                           std::size_t n) noexcept {
   const sse2::Rotation<EightPoints> op(q);
@@ -2589,12 +2620,15 @@ VEXO_DETAIL_ABI inline std::size_t rotate(const quat& q, const vec3* in, vec3* o
 }  // namespace vexo
 #endif  // VEXO_DETAIL_AVX
 // @part sse2/batch.hpp
-// x
+// 4 lanes: the batches, after their 8-lane groups where the target has AVX.
 #if defined(VEXO_DETAIL_SSE2)
 namespace vexo {
 namespace detail {
 namespace sse2 {
 
+// ------------------------------ transformPoints
+// The 8-lane groups first where there are any, then groups of four, the
+// last one to three points as one more group (finishGroups).
 VEXO_DETAIL_ABI inline void transformPoints(const mat4& m, const vec3* in,
                                             vec3* out, std::size_t n) noexcept {
   std::size_t done = 0;
@@ -2620,6 +2654,7 @@ VEXO_DETAIL_ABI inline void transformVectors(const mat4& m, const vec3* in,
   finishGroups(Directions<FourPoints>(m), in, out, done, n);
 }
 
+// ------------------------------ rotate
 VEXO_DETAIL_ABI inline void rotate(const quat& q, const vec3* in, vec3* out,
                                    std::size_t n) noexcept {
   std::size_t done = 0;
@@ -2636,6 +2671,7 @@ VEXO_DETAIL_ABI inline void rotate(const quat& q, const vec3* in, vec3* out,
 // @part vec3_length.hpp
 namespace vexo {
 
+// ------------------------------ length
 // sqrtf(lengthSquared()), correctly rounded by IEEE 754.
 VEXO_DETAIL_ABI inline float vec3::length() const noexcept {
 #if defined(VEXO_DETAIL_SSE2)
@@ -2644,6 +2680,7 @@ VEXO_DETAIL_ABI inline float vec3::length() const noexcept {
   return std::sqrt(lengthSquared());
 }
 
+// ------------------------------ normalized
 // Unit-length copy: each component divided by length() through operator/.
 // A length not above DEGENERACY_THRESHOLD, or NaN, gives (0, 0, 0) and
 // divides nothing.
@@ -2661,6 +2698,7 @@ VEXO_DETAIL_ABI inline vec3 vec3::normalized() const noexcept {
 // @part mat4_builders.hpp
 namespace vexo {
 
+// ------------------------------ rotateY
 // Rotation by `angle` radians about +Y. A positive angle turns +X toward
 // -Z: (1, 0, 0) goes to (cos a, 0, -sin a).
 VEXO_DETAIL_ABI inline mat4 mat4::rotateY(float angle) noexcept {
@@ -2672,6 +2710,7 @@ VEXO_DETAIL_ABI inline mat4 mat4::rotateY(float angle) noexcept {
               0.0f, 0.0f, 0.0f, 1.0f);
 }
 
+// ------------------------------ rotateX
 // Rotation by `angle` radians about +X, counter-clockwise seen from +X
 // looking toward the origin: a positive angle turns +Y toward +Z, (0, 1, 0)
 // going to (0, cos a, sin a). c = cosf(angle), s = sinf(angle), as rotateY.
@@ -2684,6 +2723,7 @@ VEXO_DETAIL_ABI inline mat4 mat4::rotateX(float angle) noexcept {
               0.0f, 0.0f, 0.0f, 1.0f);
 }
 
+// ------------------------------ rotateZ
 // Rotation by `angle` radians about +Z, counter-clockwise seen from +Z
 // looking toward the origin: a positive angle turns +X toward +Y, (1, 0, 0)
 // going to (cos a, sin a, 0). c = cosf(angle), s = sinf(angle), as rotateY.
@@ -2696,6 +2736,7 @@ VEXO_DETAIL_ABI inline mat4 mat4::rotateZ(float angle) noexcept {
               0.0f, 0.0f, 0.0f, 1.0f);
 }
 
+// ------------------------------ rotate
 // Rotation by `angle` radians about `axis`, of any length, counter-clockwise
 // seen from the tip of the axis looking toward the origin (as rotateX,
 // rotateY and rotateZ about +X, +Y and +Z). With n = axis.normalized(),
@@ -2737,6 +2778,7 @@ VEXO_DETAIL_ABI inline mat4 mat4::rotate(const vec3& axis, float angle) noexcept
               0.0f,     0.0f,     0.0f,     1.0f);
 }
 
+// ------------------------------ lookAt
 // View matrix of a camera at `eye` looking at `target`, `up` roughly up.
 // Rows 0, 1, 2 are the view axes r = up x f (normalized), u = f x r (not
 // normalized again), f = (eye - target) normalized, the view +Z pointing
@@ -2761,6 +2803,7 @@ VEXO_DETAIL_ABI inline mat4 mat4::lookAt(const vec3& eye, const vec3& target,
 // ===========================================================================
 // mat4 from quat, which needs the whole quat.
 
+// ------------------------------ fromQuat
 VEXO_DETAIL_ABI constexpr mat4 mat4::fromQuat(const quat& q) noexcept {
 #if defined(VEXO_DETAIL_AVX)
   if (detail::runtime()) return detail::avx::fromQuat(q);
@@ -2793,6 +2836,7 @@ namespace vexo {
   // whose depths are not those of a view volume, by the same formulas.
 
 
+// ------------------------------ perspective
 // Perspective projection. fovY: vertical field of view in radians;
 // aspect: width over height. With t = tanf(fovY / 2):
 //   at(0,0) = 1 / (aspect * t)                    product first, one division
@@ -2823,6 +2867,7 @@ VEXO_DETAIL_ABI inline mat4 mat4::perspective(float fovY, float aspect, float zN
                     z.offset);
 }
 
+// ------------------------------ perspectiveInfinite
 // The limit of perspective(fovY, aspect, zNear, zFar, depth) as zFar
 // grows without bound, with no infinity in the matrix and none needed as
 // an argument: at(0,0), at(1,1), at(2,3) as in perspective(), and
@@ -2847,6 +2892,7 @@ VEXO_DETAIL_ABI inline mat4 mat4::perspectiveInfinite(float fovY, float aspect, 
   return projection(1.0f / detail::mul(aspect, t), 1.0f / t, 0.0f, 0.0f, scale, offset);
 }
 
+// ------------------------------ ortho
 // Orthographic projection of the box from (left, bottom, -zNear) to
 // (right, top, -zFar); zNear may be 0 or negative (behind the camera).
 //   at(0,0) = 2 / (right - left),  at(3,0) = -(right + left) / (right - left)
@@ -2878,6 +2924,7 @@ VEXO_DETAIL_ABI constexpr mat4 mat4::ortho(float left, float right, float bottom
               -(right + left) / width, -(top + bottom) / height, offset, 1.0f);
 }
 
+// ------------------------------ frustum
 // Off-centre perspective: the near plane's rectangle runs from (left,
 // bottom) to (right, top) at distance zNear; the view direction need not
 // pass through its centre (stereo eyes, tiled rendering, portals).
@@ -2927,6 +2974,7 @@ VEXO_DETAIL_ABI constexpr mat4 mat4::projection(float sx, float sy, float cx, fl
 // @part mat4_product.hpp
 namespace vexo {
 
+// ------------------------------ mat4 * vec4
 // M * v: row r of the result is
 // ((at(0,r)*v.x + at(1,r)*v.y) + at(2,r)*v.z) + at(3,r)*v.w. No divide.
 VEXO_DETAIL_ABI constexpr vec4 mat4::operator*(const vec4& v) const noexcept {
@@ -2936,6 +2984,7 @@ VEXO_DETAIL_ABI constexpr vec4 mat4::operator*(const vec4& v) const noexcept {
   return vec4(row(0, v), row(1, v), row(2, v), row(3, v));
 }
 
+// ------------------------------ mat4 * mat4
 // this * o: applying the result applies o first, then this. Column j of
 // the product is *this * o.column(j), the four row sums of operator*
 // above in their order, so (a * b).column(j) is a * b.column(j) bit for
@@ -2951,6 +3000,7 @@ VEXO_DETAIL_ABI constexpr mat4 mat4::operator*(const mat4& o) const noexcept {
                      *this * o.column(2), *this * o.column(3));
 }
 
+// ------------------------------ transformVector
 // The direction v, with w = 0: translation and row 3 play no part and
 // nothing is divided. Row r of the result is
 // (at(0,r)*v.x + at(1,r)*v.y) + at(2,r)*v.z, the first three terms of
@@ -2967,6 +3017,7 @@ VEXO_DETAIL_ABI constexpr vec3 mat4::transformVector(const vec3& v) const noexce
               (term(m[2], v.x) + term(m[6], v.y)) + term(m[10], v.z));
 }
 
+// ------------------------------ transformPoint
 // The point p with w = 1 through the four row sums of operator*, then
 // vec4::perspectiveDivide(): the plain image for an affine matrix,
 // normalized device coordinates for a projection, and the undivided x, y, z
@@ -3030,6 +3081,7 @@ namespace vexo {
   // to 6 ulps, 2^-22 and 2^-14.
 
 
+// ------------------------------ determinant
 // By the 2x2 minors of columns 0 and 1 and of columns 2 and 3 (Laplace's
 // expansion along the first two columns), for rows i < j:
 //   s_ij = at(0,i)*at(1,j) - at(0,j)*at(1,i)
@@ -3042,6 +3094,7 @@ VEXO_DETAIL_ABI constexpr float mat4::determinant() const noexcept {
   return minors().determinant();
 }
 
+// ------------------------------ inverted
 // The general inverse: the adjugate, element by element over the
 // determinant (the same minors and sums as determinant()). Element at(c,r)
 // of the adjugate is (a0*x0 - a1*x1) + a2*x2: for each row k of the three
@@ -3087,6 +3140,7 @@ VEXO_DETAIL_ABI constexpr mat4 mat4::inverted() const noexcept {
   return finiteOrZero(r);
 }
 
+// ------------------------------ invertedAffine
 // The inverse of an affine matrix, taking the bottom row as (0, 0, 0, 1)
 // whatever it holds (a projection gets the inverse of its upper three
 // rows, not its own). With the columns a0, a1, a2 of the upper 3x3 and the
@@ -3116,6 +3170,7 @@ VEXO_DETAIL_ABI constexpr mat4 mat4::invertedAffine() const noexcept {
   return finiteOrZero(r);
 }
 
+// ------------------------------ normalMatrix
 // The matrix for normals: the inverse transpose of the upper 3x3, in the
 // upper left of a mat4 whose row and column 3 are zero but at(3,3) = 1.
 // Its columns are b0, b1, b2 of invertedAffine(), bit for bit, divided by
@@ -3180,6 +3235,7 @@ VEXO_DETAIL_ABI constexpr mat4 mat4::finiteOrZero(const mat4& r) noexcept {
 // @part quat_rotation.hpp
 namespace vexo {
 
+// ------------------------------ fromAxisAngle
 // Rotation by `angle` radians about `axis`, of any length:
 // (n.x*s, n.y*s, n.z*s, c) with n = axis.normalized(), h = 0.5*angle,
 // s = sinf(h), c = cosf(h). An axis not longer than DEGENERACY_THRESHOLD
@@ -3196,6 +3252,7 @@ VEXO_DETAIL_ABI inline quat quat::fromAxisAngle(const vec3& axis, float angle) n
               c);
 }
 
+// ------------------------------ length
 // sqrtf(lengthSquared()), correctly rounded by IEEE 754.
 VEXO_DETAIL_ABI inline float quat::length() const noexcept {
 #if defined(VEXO_DETAIL_SSE2)
@@ -3204,6 +3261,7 @@ VEXO_DETAIL_ABI inline float quat::length() const noexcept {
   return std::sqrt(lengthSquared());
 }
 
+// ------------------------------ normalized
 // Unit-length copy: one division k = 1/length(), then four multiplications
 // by k (so it can differ in the last bit from vec3::normalized, which
 // divides). A length not above DEGENERACY_THRESHOLD, or NaN, gives the
@@ -3216,6 +3274,7 @@ VEXO_DETAIL_ABI inline quat quat::normalized() const noexcept {
               detail::mul(w, k));
 }
 
+// ------------------------------ inverted
 // The conjugate divided by the squared length, l2 = lengthSquared():
 // (-x/l2, -y/l2, -z/l2, w/l2), four true divisions. -x/l2 is (-x)/l2, the
 // same bits as -(x/l2): a quotient's magnitude does not depend on the
@@ -3228,6 +3287,7 @@ VEXO_DETAIL_ABI inline quat quat::inverted() const noexcept {
   return quat(-x / l2, -y / l2, -z / l2, w / l2);
 }
 
+// ------------------------------ quat * quat
 // Hamilton product, this on the left (applying the result rotates by q
 // first, then by this). Each component is summed left to right:
 //   x = ((w*q.x + x*q.w) + y*q.z) - z*q.y
@@ -3245,6 +3305,7 @@ VEXO_DETAIL_ABI constexpr quat quat::operator*(const quat& q) const noexcept {
               ((term(w, q.w) - term(x, q.x)) - term(y, q.y)) - term(z, q.z));
 }
 
+// ------------------------------ rotate
 // v rotated: the vector part of (this * (v, 0)) * conjugate(). The
 // conjugate stands in for the inverse, so a quaternion of length L also
 // scales v by L*L.
@@ -3261,6 +3322,26 @@ VEXO_DETAIL_ABI constexpr vec3 quat::rotate(const vec3& v) const noexcept {
 // @part quat_interpolation.hpp
 namespace vexo {
 
+namespace detail {
+// The shorter arc of slerp and nlerp: d = a.dot(b), and e = b where d is
+// not below zero; where it is, e = -b and d is negated too.
+VEXO_DETAIL_ABI inline quat shorterArc(const quat& a, const quat& b, float& d) noexcept {
+  d = a.dot(b);
+  if (d < 0.0f) {
+    d = -d;
+    return -b;
+  }
+  return b;
+}
+// The linear blend a + (e - a)*t per component, normalized().
+VEXO_DETAIL_ABI inline quat normalizedBlend(const quat& a, const quat& e, float t) noexcept {
+  return quat(a.x + term(e.x - a.x, t), a.y + term(e.y - a.y, t), a.z + term(e.z - a.z, t),
+              a.w + term(e.w - a.w, t))
+      .normalized();
+}
+}  // namespace detail
+
+// ------------------------------ slerp
 // Spherical interpolation from a (t = 0) toward b (t = 1) along the
 // shorter arc; t is not clamped, so values outside 0..1 extrapolate.
 //   d = ((a.x*b.x + a.y*b.y) + a.z*b.z) + a.w*b.w; if d < 0, b and d are
@@ -3276,17 +3357,9 @@ VEXO_DETAIL_ABI inline quat quat::slerp(const quat& a, const quat& b, float t) n
   if (detail::runtime()) return detail::sse2::slerp(a, b, t);
 #endif
   using detail::term;
-  float d = ((term(a.x, b.x) + term(a.y, b.y)) + term(a.z, b.z)) + term(a.w, b.w);
-  quat e = b;
-  if (d < 0.0f) {
-    e = quat(-b.x, -b.y, -b.z, -b.w);
-    d = -d;
-  }
-  if (d > SLERP_LINEAR_THRESHOLD) {
-    return quat(a.x + term(e.x - a.x, t), a.y + term(e.y - a.y, t),
-                a.z + term(e.z - a.z, t), a.w + term(e.w - a.w, t))
-        .normalized();
-  }
+  float d;
+  const quat e = detail::shorterArc(a, b, d);
+  if (d > SLERP_LINEAR_THRESHOLD) return detail::normalizedBlend(a, e, t);
   const detail::SlerpSines w = detail::slerpSines(d, t);
   const float s0 = w.cosTheta - detail::mul(d, w.sinTheta) / w.sinTheta0;
   const float s1 = w.sinTheta / w.sinTheta0;
@@ -3294,6 +3367,7 @@ VEXO_DETAIL_ABI inline quat quat::slerp(const quat& a, const quat& b, float t) n
               term(a.z, s0) + term(e.z, s1), term(a.w, s0) + term(e.w, s1));
 }
 
+// ------------------------------ nlerp
 // Normalized linear interpolation along the shorter arc: d = a.dot(b);
 // e = -b if d < 0, else b; then a + (e - a)*t per component
 // (a.x + (e.x - a.x)*t, ...), normalized(). Bit for bit slerp's result
@@ -3304,18 +3378,15 @@ VEXO_DETAIL_ABI inline quat quat::nlerp(const quat& a, const quat& b, float t) n
 #if defined(VEXO_DETAIL_SSE2)
   if (detail::runtime()) return detail::sse2::nlerp(a, b, t);
 #endif
-  using detail::term;
-  const quat e = a.dot(b) < 0.0f ? -b : b;
-  return quat(a.x + term(e.x - a.x, t), a.y + term(e.y - a.y, t),
-              a.z + term(e.z - a.z, t), a.w + term(e.w - a.w, t))
-      .normalized();
+  float d;
+  return detail::normalizedBlend(a, detail::shorterArc(a, b, d), t);
 }
-
 
 }  // namespace vexo
 // @part quat_conversion.hpp
 namespace vexo {
 
+// ------------------------------ fromMat4
 // The rotation of m's upper 3x3, R(r, c) = m.at(c, r), which must be a
 // rotation (orthonormal, determinant +1) for the result to mean anything.
 // With t = (R00 + R11) + R22, the branch is the largest of t, R00, R11,
@@ -3368,6 +3439,7 @@ VEXO_DETAIL_ABI inline quat quat::fromMat4(const mat4& m) noexcept {
               (r10 - r01) / s);
 }
 
+// ------------------------------ fromTo
 // The shortest rotation taking direction a to direction b, through the
 // half-way direction:
 //   la = a.length(), lb = b.length(); na = a / la, nb = b / lb (each
@@ -3426,6 +3498,7 @@ VEXO_DETAIL_ABI inline quat quat::fromTo(const vec3& a, const vec3& b) noexcept 
 // @part batch.hpp
 namespace vexo {
 
+// ------------------------------ transformPoints
 // Transforms n points, out[i] = transformPoint(in[i]) bit for bit. `in`
 // and `out` may be the same array (in place); otherwise the two arrays
 // must not overlap at all, since groups of points are read before they
@@ -3457,6 +3530,7 @@ VEXO_DETAIL_ABI inline void mat4::transformPoints(const vec3* in, vec3* out,
   for (std::size_t i = 0; i < n; ++i) out[i] = copy.transformPoint(in[i]);
 }
 
+// ------------------------------ transformVectors
 // Transforms n directions, out[i] = transformVector(in[i]) bit for bit:
 // rows 0..2, three terms each, no translation and no divide. In place and
 // the matrix anywhere, as for transformPoints.
@@ -3482,6 +3556,7 @@ VEXO_DETAIL_ABI inline vec3 mat4::affinePoint(const vec3& p, float one) const no
   return vec3(affineRow(0), affineRow(1), affineRow(2));
 }
 
+// ------------------------------ rotate
 // Rotates n vectors, out[i] = rotate(in[i]) bit for bit: both Hamilton
 // products of each, in operator*'s order, with their terms by the
 // vector's w = 0 (x*0, y*0, z*0, w*0: signed zeros, which can turn a -0
@@ -3518,6 +3593,7 @@ namespace vexo {
 // function takes the clipDepth its projection was built with, so a window
 // depth is never read in the wrong range.
 
+// ------------------------------ project
 // Window coordinates of the world point p: clip = projection * (view *
 // (p, 1)) by mat4 * vec4, then vec4::perspectiveDivide(), then the window
 // mapping above (each product rounded on its own, the sums as written).
@@ -3544,6 +3620,7 @@ VEXO_DETAIL_ABI constexpr vec3 project(const vec3& p, const mat4& view, const ma
               viewport.y + term(term(ndc.y + 1.0f, 0.5f), viewport.w), z);
 }
 
+// ------------------------------ viewFromWindow
 namespace detail {
 // The view-space point of window point w, given the inverse projection:
 // ndc x = ((w.x - viewport.x) doubled) / width - 1, likewise y with height;
@@ -3563,6 +3640,7 @@ VEXO_DETAIL_ABI constexpr vec3 viewFromWindow(const vec3& w, const mat4& inverse
 }
 }  // namespace detail
 
+// ------------------------------ unProject
 // The world point at window coordinates w (x, y in pixels, z a window
 // depth), the inverse of project(): ndc from the window mapping, then
 // projection.inverted().transformPoint(ndc) into view space, then
@@ -3588,6 +3666,7 @@ VEXO_DETAIL_ABI constexpr vec3 unProject(const vec3& w, const mat4& view, const 
       detail::viewFromWindow(w, projection.inverted(), viewport, depth));
 }
 
+// ------------------------------ ray
 // The miss of ray::intersectPlane and ray::intersectSphere: hits are at
 // distances >= 0, so one comparison (t >= 0) tells them apart.
 constexpr float NO_HIT = -1.0f;
@@ -3648,6 +3727,7 @@ struct ray {
   }
 };
 
+// ------------------------------ pickRay
 // The ray through the window point (x, y) for picking: its origin on the
 // near plane and its direction unit length, away from the camera. In view
 // space, with P = projection.inverted() and n the near plane's window depth

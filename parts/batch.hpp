@@ -1,5 +1,6 @@
 namespace vexo {
 
+// ------------------------------ transformPoints
 // Transforms n points, out[i] = transformPoint(in[i]) bit for bit. `in`
 // and `out` may be the same array (in place); otherwise the two arrays
 // must not overlap at all, since groups of points are read before they
@@ -31,6 +32,7 @@ VEXO_DETAIL_ABI inline void mat4::transformPoints(const vec3* in, vec3* out,
   for (std::size_t i = 0; i < n; ++i) out[i] = copy.transformPoint(in[i]);
 }
 
+// ------------------------------ transformVectors
 // Transforms n directions, out[i] = transformVector(in[i]) bit for bit:
 // rows 0..2, three terms each, no translation and no divide. In place and
 // the matrix anywhere, as for transformPoints.
@@ -56,6 +58,7 @@ VEXO_DETAIL_ABI inline vec3 mat4::affinePoint(const vec3& p, float one) const no
   return vec3(affineRow(0), affineRow(1), affineRow(2));
 }
 
+// ------------------------------ rotate
 // Rotates n vectors, out[i] = rotate(in[i]) bit for bit: both Hamilton
 // products of each, in operator*'s order, with their terms by the
 // vector's w = 0 (x*0, y*0, z*0, w*0: signed zeros, which can turn a -0

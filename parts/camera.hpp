@@ -16,6 +16,7 @@ namespace vexo {
 // function takes the clipDepth its projection was built with, so a window
 // depth is never read in the wrong range.
 
+// ------------------------------ project
 // Window coordinates of the world point p: clip = projection * (view *
 // (p, 1)) by mat4 * vec4, then vec4::perspectiveDivide(), then the window
 // mapping above (each product rounded on its own, the sums as written).
@@ -42,6 +43,7 @@ VEXO_DETAIL_ABI constexpr vec3 project(const vec3& p, const mat4& view, const ma
               viewport.y + term(term(ndc.y + 1.0f, 0.5f), viewport.w), z);
 }
 
+// ------------------------------ viewFromWindow
 namespace detail {
 // The view-space point of window point w, given the inverse projection:
 // ndc x = ((w.x - viewport.x) doubled) / width - 1, likewise y with height;
@@ -61,6 +63,7 @@ VEXO_DETAIL_ABI constexpr vec3 viewFromWindow(const vec3& w, const mat4& inverse
 }
 }  // namespace detail
 
+// ------------------------------ unProject
 // The world point at window coordinates w (x, y in pixels, z a window
 // depth), the inverse of project(): ndc from the window mapping, then
 // projection.inverted().transformPoint(ndc) into view space, then
@@ -86,6 +89,7 @@ VEXO_DETAIL_ABI constexpr vec3 unProject(const vec3& w, const mat4& view, const 
       detail::viewFromWindow(w, projection.inverted(), viewport, depth));
 }
 
+// ------------------------------ ray
 // The miss of ray::intersectPlane and ray::intersectSphere: hits are at
 // distances >= 0, so one comparison (t >= 0) tells them apart.
 constexpr float NO_HIT = -1.0f;
@@ -146,6 +150,7 @@ struct ray {
   }
 };
 
+// ------------------------------ pickRay
 // The ray through the window point (x, y) for picking: its origin on the
 // near plane and its direction unit length, away from the camera. In view
 // space, with P = projection.inverted() and n the near plane's window depth

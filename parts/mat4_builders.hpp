@@ -1,5 +1,6 @@
 namespace vexo {
 
+// ------------------------------ rotateY
 // Rotation by `angle` radians about +Y. A positive angle turns +X toward
 // -Z: (1, 0, 0) goes to (cos a, 0, -sin a).
 VEXO_DETAIL_ABI inline mat4 mat4::rotateY(float angle) noexcept {
@@ -11,6 +12,7 @@ VEXO_DETAIL_ABI inline mat4 mat4::rotateY(float angle) noexcept {
               0.0f, 0.0f, 0.0f, 1.0f);
 }
 
+// ------------------------------ rotateX
 // Rotation by `angle` radians about +X, counter-clockwise seen from +X
 // looking toward the origin: a positive angle turns +Y toward +Z, (0, 1, 0)
 // going to (0, cos a, sin a). c = cosf(angle), s = sinf(angle), as rotateY.
@@ -23,6 +25,7 @@ VEXO_DETAIL_ABI inline mat4 mat4::rotateX(float angle) noexcept {
               0.0f, 0.0f, 0.0f, 1.0f);
 }
 
+// ------------------------------ rotateZ
 // Rotation by `angle` radians about +Z, counter-clockwise seen from +Z
 // looking toward the origin: a positive angle turns +X toward +Y, (1, 0, 0)
 // going to (cos a, sin a, 0). c = cosf(angle), s = sinf(angle), as rotateY.
@@ -35,6 +38,7 @@ VEXO_DETAIL_ABI inline mat4 mat4::rotateZ(float angle) noexcept {
               0.0f, 0.0f, 0.0f, 1.0f);
 }
 
+// ------------------------------ rotate
 // Rotation by `angle` radians about `axis`, of any length, counter-clockwise
 // seen from the tip of the axis looking toward the origin (as rotateX,
 // rotateY and rotateZ about +X, +Y and +Z). With n = axis.normalized(),
@@ -76,6 +80,7 @@ VEXO_DETAIL_ABI inline mat4 mat4::rotate(const vec3& axis, float angle) noexcept
               0.0f,     0.0f,     0.0f,     1.0f);
 }
 
+// ------------------------------ lookAt
 // View matrix of a camera at `eye` looking at `target`, `up` roughly up.
 // Rows 0, 1, 2 are the view axes r = up x f (normalized), u = f x r (not
 // normalized again), f = (eye - target) normalized, the view +Z pointing
@@ -100,6 +105,7 @@ VEXO_DETAIL_ABI inline mat4 mat4::lookAt(const vec3& eye, const vec3& target,
 // ===========================================================================
 // mat4 from quat, which needs the whole quat.
 
+// ------------------------------ fromQuat
 VEXO_DETAIL_ABI constexpr mat4 mat4::fromQuat(const quat& q) noexcept {
 #if defined(VEXO_DETAIL_AVX)
   if (detail::runtime()) return detail::avx::fromQuat(q);

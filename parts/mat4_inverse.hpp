@@ -29,6 +29,7 @@ namespace vexo {
   // to 6 ulps, 2^-22 and 2^-14.
 
 
+// ------------------------------ determinant
 // By the 2x2 minors of columns 0 and 1 and of columns 2 and 3 (Laplace's
 // expansion along the first two columns), for rows i < j:
 //   s_ij = at(0,i)*at(1,j) - at(0,j)*at(1,i)
@@ -41,6 +42,7 @@ VEXO_DETAIL_ABI constexpr float mat4::determinant() const noexcept {
   return minors().determinant();
 }
 
+// ------------------------------ inverted
 // The general inverse: the adjugate, element by element over the
 // determinant (the same minors and sums as determinant()). Element at(c,r)
 // of the adjugate is (a0*x0 - a1*x1) + a2*x2: for each row k of the three
@@ -86,6 +88,7 @@ VEXO_DETAIL_ABI constexpr mat4 mat4::inverted() const noexcept {
   return finiteOrZero(r);
 }
 
+// ------------------------------ invertedAffine
 // The inverse of an affine matrix, taking the bottom row as (0, 0, 0, 1)
 // whatever it holds (a projection gets the inverse of its upper three
 // rows, not its own). With the columns a0, a1, a2 of the upper 3x3 and the
@@ -115,6 +118,7 @@ VEXO_DETAIL_ABI constexpr mat4 mat4::invertedAffine() const noexcept {
   return finiteOrZero(r);
 }
 
+// ------------------------------ normalMatrix
 // The matrix for normals: the inverse transpose of the upper 3x3, in the
 // upper left of a mat4 whose row and column 3 are zero but at(3,3) = 1.
 // Its columns are b0, b1, b2 of invertedAffine(), bit for bit, divided by

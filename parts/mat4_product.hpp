@@ -1,5 +1,6 @@
 namespace vexo {
 
+// ------------------------------ mat4 * vec4
 // M * v: row r of the result is
 // ((at(0,r)*v.x + at(1,r)*v.y) + at(2,r)*v.z) + at(3,r)*v.w. No divide.
 VEXO_DETAIL_ABI constexpr vec4 mat4::operator*(const vec4& v) const noexcept {
@@ -9,6 +10,7 @@ VEXO_DETAIL_ABI constexpr vec4 mat4::operator*(const vec4& v) const noexcept {
   return vec4(row(0, v), row(1, v), row(2, v), row(3, v));
 }
 
+// ------------------------------ mat4 * mat4
 // this * o: applying the result applies o first, then this. Column j of
 // the product is *this * o.column(j), the four row sums of operator*
 // above in their order, so (a * b).column(j) is a * b.column(j) bit for
@@ -24,6 +26,7 @@ VEXO_DETAIL_ABI constexpr mat4 mat4::operator*(const mat4& o) const noexcept {
                      *this * o.column(2), *this * o.column(3));
 }
 
+// ------------------------------ transformVector
 // The direction v, with w = 0: translation and row 3 play no part and
 // nothing is divided. Row r of the result is
 // (at(0,r)*v.x + at(1,r)*v.y) + at(2,r)*v.z, the first three terms of
@@ -40,6 +43,7 @@ VEXO_DETAIL_ABI constexpr vec3 mat4::transformVector(const vec3& v) const noexce
               (term(m[2], v.x) + term(m[6], v.y)) + term(m[10], v.z));
 }
 
+// ------------------------------ transformPoint
 // The point p with w = 1 through the four row sums of operator*, then
 // vec4::perspectiveDivide(): the plain image for an affine matrix,
 // normalized device coordinates for a projection, and the undivided x, y, z

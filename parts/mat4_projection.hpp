@@ -11,6 +11,7 @@ namespace vexo {
   // whose depths are not those of a view volume, by the same formulas.
 
 
+// ------------------------------ perspective
 // Perspective projection. fovY: vertical field of view in radians;
 // aspect: width over height. With t = tanf(fovY / 2):
 //   at(0,0) = 1 / (aspect * t)                    product first, one division
@@ -41,6 +42,7 @@ VEXO_DETAIL_ABI inline mat4 mat4::perspective(float fovY, float aspect, float zN
                     z.offset);
 }
 
+// ------------------------------ perspectiveInfinite
 // The limit of perspective(fovY, aspect, zNear, zFar, depth) as zFar
 // grows without bound, with no infinity in the matrix and none needed as
 // an argument: at(0,0), at(1,1), at(2,3) as in perspective(), and
@@ -65,6 +67,7 @@ VEXO_DETAIL_ABI inline mat4 mat4::perspectiveInfinite(float fovY, float aspect, 
   return projection(1.0f / detail::mul(aspect, t), 1.0f / t, 0.0f, 0.0f, scale, offset);
 }
 
+// ------------------------------ ortho
 // Orthographic projection of the box from (left, bottom, -zNear) to
 // (right, top, -zFar); zNear may be 0 or negative (behind the camera).
 //   at(0,0) = 2 / (right - left),  at(3,0) = -(right + left) / (right - left)
@@ -96,6 +99,7 @@ VEXO_DETAIL_ABI constexpr mat4 mat4::ortho(float left, float right, float bottom
               -(right + left) / width, -(top + bottom) / height, offset, 1.0f);
 }
 
+// ------------------------------ frustum
 // Off-centre perspective: the near plane's rectangle runs from (left,
 // bottom) to (right, top) at distance zNear; the view direction need not
 // pass through its centre (stereo eyes, tiled rendering, portals).

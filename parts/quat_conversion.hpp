@@ -1,5 +1,6 @@
 namespace vexo {
 
+// ------------------------------ fromMat4
 // The rotation of m's upper 3x3, R(r, c) = m.at(c, r), which must be a
 // rotation (orthonormal, determinant +1) for the result to mean anything.
 // With t = (R00 + R11) + R22, the branch is the largest of t, R00, R11,
@@ -52,6 +53,7 @@ VEXO_DETAIL_ABI inline quat quat::fromMat4(const mat4& m) noexcept {
               (r10 - r01) / s);
 }
 
+// ------------------------------ fromTo
 // The shortest rotation taking direction a to direction b, through the
 // half-way direction:
 //   la = a.length(), lb = b.length(); na = a / la, nb = b / lb (each

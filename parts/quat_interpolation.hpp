@@ -1,5 +1,25 @@
 namespace vexo {
 
+namespace detail {
+// The shorter arc of slerp and nlerp: d = a.dot(b), and e = b where d is
+// not below zero; where it is, e = -b and d is negated too.
+VEXO_DETAIL_ABI inline quat shorterArc(const quat& a, const quat& b, float& d) noexcept {
+  d = a.dot(b);
+  if (d < 0.0f) {
+    d = -d;
+    return -b;
+  }
+  return b;
+}
+// The linear blend a + (e - a)*t per component, normalized().
+VEXO_DETAIL_ABI inline quat normalizedBlend(const quat& a, const quat& e, float t) noexcept {
+  return quat(a.x + term(e.x - a.x, t), a.y + term(e.y - a.y, t), a.z + term(e.z - a.z, t),
+              a.w + term(e.w - a.w, t))
+      .normalized();
+}
+}  // namespace detail
+
+// ------------------------------ slerp
 // Spherical interpolation from a (t = 0) toward b (t = 1) along the
 // shorter arc; t is not clamped, so values outside 0..1 extrapolate.
 //   d = ((a.x*b.x + a.y*b.y) + a.z*b.z) + a.w*b.w; if d < 0, b and d are
@@ -15,17 +35,9 @@ VEXO_DETAIL_ABI inline quat quat::slerp(const quat& a, const quat& b, float t) n
   if (detail::runtime()) return detail::sse2::slerp(a, b, t);
 #endif
   using detail::term;
-  float d = ((term(a.x, b.x) + term(a.y, b.y)) + term(a.z, b.z)) + term(a.w, b.w);
-  quat e = b;
-  if (d < 0.0f) {
-    e = quat(-b.x, -b.y, -b.z, -b.w);
-    d = -d;
-  }
-  if (d > SLERP_LINEAR_THRESHOLD) {
-    return quat(a.x + term(e.x - a.x, t), a.y + term(e.y - a.y, t),
-                a.z + term(e.z - a.z, t), a.w + term(e.w - a.w, t))
-        .normalized();
-  }
+  float d;
+  const quat e = detail::shorterArc(a, b, d);
+  if (d > SLERP_LINEAR_THRESHOLD) return detail::normalizedBlend(a, e, t);
   const detail::SlerpSines w = detail::slerpSines(d, t);
   const float s0 = w.cosTheta - detail::mul(d, w.sinTheta) / w.sinTheta0;
   const float s1 = w.sinTheta / w.sinTheta0;
@@ -33,6 +45,7 @@ VEXO_DETAIL_ABI inline quat quat::slerp(const quat& a, const quat& b, float t) n
               term(a.z, s0) + term(e.z, s1), term(a.w, s0) + term(e.w, s1));
 }
 
+// ------------------------------ nlerp
 // Normalized linear interpolation along the shorter arc: d = a.dot(b);
 // e = -b if d < 0, else b; then a + (e - a)*t per component
 // (a.x + (e.x - a.x)*t, ...), normalized(). Bit for bit slerp's result
@@ -43,12 +56,8 @@ VEXO_DETAIL_ABI inline quat quat::nlerp(const quat& a, const quat& b, float t) n
 #if defined(VEXO_DETAIL_SSE2)
   if (detail::runtime()) return detail::sse2::nlerp(a, b, t);
 #endif
-  using detail::term;
-  const quat e = a.dot(b) < 0.0f ? -b : b;
-  return quat(a.x + term(e.x - a.x, t), a.y + term(e.y - a.y, t),
-              a.z + term(e.z - a.z, t), a.w + term(e.w - a.w, t))
-      .normalized();
+  float d;
+  return detail::normalizedBlend(a, detail::shorterArc(a, b, d), t);
 }
-
 
 }  // namespace vexo

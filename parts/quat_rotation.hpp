@@ -1,5 +1,6 @@
 namespace vexo {
 
+// ------------------------------ fromAxisAngle
 // Rotation by `angle` radians about `axis`, of any length:
 // (n.x*s, n.y*s, n.z*s, c) with n = axis.normalized(), h = 0.5*angle,
 // s = sinf(h), c = cosf(h). An axis not longer than DEGENERACY_THRESHOLD
@@ -16,6 +17,7 @@ VEXO_DETAIL_ABI inline quat quat::fromAxisAngle(const vec3& axis, float angle) n
               c);
 }
 
+// ------------------------------ length
 // sqrtf(lengthSquared()), correctly rounded by IEEE 754.
 VEXO_DETAIL_ABI inline float quat::length() const noexcept {
 #if defined(VEXO_DETAIL_SSE2)
@@ -24,6 +26,7 @@ VEXO_DETAIL_ABI inline float quat::length() const noexcept {
   return std::sqrt(lengthSquared());
 }
 
+// ------------------------------ normalized
 // Unit-length copy: one division k = 1/length(), then four multiplications
 // by k (so it can differ in the last bit from vec3::normalized, which
 // divides). A length not above DEGENERACY_THRESHOLD, or NaN, gives the
@@ -36,6 +39,7 @@ VEXO_DETAIL_ABI inline quat quat::normalized() const noexcept {
               detail::mul(w, k));
 }
 
+// ------------------------------ inverted
 // The conjugate divided by the squared length, l2 = lengthSquared():
 // (-x/l2, -y/l2, -z/l2, w/l2), four true divisions. -x/l2 is (-x)/l2, the
 // same bits as -(x/l2): a quotient's magnitude does not depend on the
@@ -48,6 +52,7 @@ VEXO_DETAIL_ABI inline quat quat::inverted() const noexcept {
   return quat(-x / l2, -y / l2, -z / l2, w / l2);
 }
 
+// ------------------------------ quat * quat
 // Hamilton product, this on the left (applying the result rotates by q
 // first, then by this). Each component is summed left to right:
 //   x = ((w*q.x + x*q.w) + y*q.z) - z*q.y
@@ -65,6 +70,7 @@ VEXO_DETAIL_ABI constexpr quat quat::operator*(const quat& q) const noexcept {
               ((term(w, q.w) - term(x, q.x)) - term(y, q.y)) - term(z, q.z));
 }
 
+// ------------------------------ rotate
 // v rotated: the vector part of (this * (v, 0)) * conjugate(). The
 // conjugate stands in for the inverse, so a quaternion of length L also
 // scales v by L*L.

@@ -1,5 +1,6 @@
 namespace vexo {
 
+// ------------------------------ length
 // sqrtf(lengthSquared()), correctly rounded by IEEE 754.
 VEXO_DETAIL_ABI inline float vec3::length() const noexcept {
 #if defined(VEXO_DETAIL_SSE2)
@@ -8,6 +9,7 @@ VEXO_DETAIL_ABI inline float vec3::length() const noexcept {
   return std::sqrt(lengthSquared());
 }
 
+// ------------------------------ normalized
 // Unit-length copy: each component divided by length() through operator/.
 // A length not above DEGENERACY_THRESHOLD, or NaN, gives (0, 0, 0) and
 // divides nothing.

@@ -1,9 +1,13 @@
-// x
+// 8 lanes: the batches, written with the 4-lane machinery of sse2/batch_lanes.hpp.
 #if defined(VEXO_DETAIL_AVX)
 namespace vexo {
 namespace detail {
 namespace avx {
 
+// ------------------------------ transformPoints
+// The batches from 0 on, 8 points at a time; each returns where it stopped.
+// transformAffinePoints is transformPoints for a matrix with
+// affineBottomRow.
 VEXO_DETAIL_ABI inline std::size_t transformPoints(const mat4& m, const vec3* in,
                                                    vec3* out, std::size_t n) noexcept {
   return sse2::groups<EightPoints>(sse2::ProjectedPoints<EightPoints>(m), in, out, 0, n);
@@ -12,10 +16,12 @@ VEXO_DETAIL_ABI inline std::size_t transformAffinePoints(const mat4& m, const ve
                                                          vec3* out, std::size_t n) noexcept {
   return sse2::groups<EightPoints>(sse2::AffinePoints<EightPoints>(m), in, out, 0, n);
 }
+// ------------------------------ transformVectors
 VEXO_DETAIL_ABI inline std::size_t transformVectors(const mat4& m, const vec3* in,
                                                     vec3* out, std::size_t n) noexcept {
   return sse2::groups<EightPoints>(sse2::Directions<EightPoints>(m), in, out, 0, n);
 }
+// ------------------------------ rotate
 VEXO_DETAIL_ABI inline std::size_t rotate(const quat& q, const vec3* in, vec3* out,
                                           std::size_t n) noexcept {
   const sse2::Rotation<EightPoints> op(q);

@@ -1,4 +1,4 @@
-// x
+// 8-lane machinery: lane operations and the EightPoints group.
 #if defined(VEXO_DETAIL_AVX)
 namespace vexo {
 namespace detail {
@@ -82,6 +82,17 @@ struct VEXO_DETAIL_ABI EightPoints {
   }
   static V unpackHigh(V a, V b) noexcept {
     return __builtin_shufflevector(a, b, 2, 10, 3, 11, 6, 14, 7, 15);
+  }
+  // (x0, x1, y0, y1) and (x2, x3, y2, y3) in each half, as FourPoints.
+  static V lowPairs(V x, V y) noexcept {
+    return __builtin_shufflevector(x, y, 0, 1, 8, 9, 4, 5, 12, 13);
+  }
+  static V highPairs(V x, V y) noexcept {
+    return __builtin_shufflevector(x, y, 2, 3, 10, 11, 6, 7, 14, 15);
+  }
+  static V negateOddLanes(V v) noexcept {
+    const I8 odd = {0, INT32_MIN, 0, INT32_MIN, 0, INT32_MIN, 0, INT32_MIN};
+    return reinterpret_cast<V>(reinterpret_cast<I8>(v) ^ odd);
   }
   // _mm256_shuffle_ps: two lanes from a, two from b, in each half.
   template <int L>

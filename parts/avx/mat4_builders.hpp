@@ -1,4 +1,4 @@
-// x
+// 8 lanes: fromQuat.
 #if defined(VEXO_DETAIL_AVX)
 namespace vexo {
 namespace detail {

@@ -1,4 +1,4 @@
-// x
+// 8 lanes: mat4 * mat4.
 #if defined(VEXO_DETAIL_AVX)
 namespace vexo {
 namespace detail {

@@ -1,9 +1,12 @@
-// x
+// 4 lanes: the batches, after their 8-lane groups where the target has AVX.
 #if defined(VEXO_DETAIL_SSE2)
 namespace vexo {
 namespace detail {
 namespace sse2 {
 
+// ------------------------------ transformPoints
+// The 8-lane groups first where there are any, then groups of four, the
+// last one to three points as one more group (finishGroups).
 VEXO_DETAIL_ABI inline void transformPoints(const mat4& m, const vec3* in,
                                             vec3* out, std::size_t n) noexcept {
   std::size_t done = 0;
@@ -29,6 +32,7 @@ VEXO_DETAIL_ABI inline void transformVectors(const mat4& m, const vec3* in,
   finishGroups(Directions<FourPoints>(m), in, out, done, n);
 }
 
+// ------------------------------ rotate
 VEXO_DETAIL_ABI inline void rotate(const quat& q, const vec3* in, vec3* out,
                                    std::size_t n) noexcept {
   std::size_t done = 0;

@@ -1,10 +1,34 @@
-// x
+// 4 lanes: the window mapping of project, unProject and pickRay.
 #if defined(VEXO_DETAIL_SSE2)
 namespace vexo {
 namespace detail {
 namespace sse2 {
 
-// ------------------------------ viewFromWindow and pickRay
+// ------------------------------ project
+// Both products as mat4 * vec4 (the 1 of (p, 1) opaque, so that view's
+// column 3 is multiplied by it), the divide as vec4::perspectiveDivide in
+// one packed division by the chosen divisor, then the window mapping on the
+// lanes: x and y as (ndc + 1) * 0.5 times the viewport's size plus its
+// corner, z as (ndc.z + 1) * 0.5 or ndc.z chosen by a lane move, never
+// computed through an operation that looks like it changes nothing.
+VEXO_DETAIL_ABI inline vec3 project(const vec3& p, const mat4& view, const mat4& projection,
+                                    const vec4& viewport, bool halfDepth) noexcept {
+  __m128 one = splat(1.0f);
+  VEXO_DETAIL_OPAQUE(one);
+  const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p.x)));
+  const __m128 eye =
+      columnSums(view.m, pinnedBroadcast<0>(xy), pinnedBroadcast<1>(xy), splat(p.z), one);
+  const __m128 clip = columnSums(projection.m, pinnedBroadcast<0>(eye), pinnedBroadcast<1>(eye),
+                                 pinnedBroadcast<2>(eye), pinnedBroadcast<3>(eye));
+  const __m128 ndc = _mm_div_ps(clip, divisor(pinnedBroadcast<3>(clip)));
+  const __m128 half = term(_mm_add_ps(ndc, splat(1.0f)), splat(0.5f));
+  const __m128 corner = load4(viewport);
+  const __m128 window = _mm_add_ps(corner, term(half, _mm_movehl_ps(corner, corner)));
+  const __m128 z = halfDepth ? half : ndc;
+  return store3(_mm_shuffle_ps(window, z, _MM_SHUFFLE(3, 2, 1, 0)));
+}
+
+// ------------------------------ viewFromWindow
 // ndc x and y in lanes 0 and 1, ((w - corner) doubled) / size - 1, both
 // divisions in one; lanes 2 and 3 divide the viewport's size into itself
 // and are not used.
@@ -29,6 +53,8 @@ VEXO_DETAIL_ABI inline vec3 viewFromWindow(const vec3& w, float z, const mat4& i
   const __m128 ndc = windowToNdc(w.x, w.y, viewport);
   return store3(pointFromSum(inverseProjection, xyTerms(inverseProjection, ndc), z));
 }
+
+// ------------------------------ pickRay
 // The two view-space points share their ndc x and y and so the sum of
 // those terms; the rest stays in registers: (b - a) normalized (its lane 3
 // is never read), the origin as transformPoint, the direction as
@@ -48,30 +74,6 @@ VEXO_DETAIL_ABI inline void pickRay(float x, float y, float nearZ, float midZ,
   direction = store3(normalized3(columnSums3(v, pinnedBroadcast<0>(viewDirection),
                                              pinnedBroadcast<1>(viewDirection),
                                              pinnedBroadcast<2>(viewDirection))));
-}
-
-// ------------------------------ project
-// Both products as mat4 * vec4 (the 1 of (p, 1) opaque, so that view's
-// column 3 is multiplied by it), the divide as vec4::perspectiveDivide in
-// one packed division by the chosen divisor, then the window mapping on the
-// lanes: x and y as (ndc + 1) * 0.5 times the viewport's size plus its
-// corner, z as (ndc.z + 1) * 0.5 or ndc.z chosen by a lane move, never
-// computed through an operation that looks like it changes nothing.
-VEXO_DETAIL_ABI inline vec3 project(const vec3& p, const mat4& view, const mat4& projection,
-                                    const vec4& viewport, bool halfDepth) noexcept {
-  __m128 one = splat(1.0f);
-  VEXO_DETAIL_OPAQUE(one);
-  const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p.x)));
-  const __m128 eye =
-      columnSums(view.m, pinnedBroadcast<0>(xy), pinnedBroadcast<1>(xy), splat(p.z), one);
-  const __m128 clip = columnSums(projection.m, pinnedBroadcast<0>(eye), pinnedBroadcast<1>(eye),
-                                 pinnedBroadcast<2>(eye), pinnedBroadcast<3>(eye));
-  const __m128 ndc = _mm_div_ps(clip, divisor(pinnedBroadcast<3>(clip)));
-  const __m128 half = term(_mm_add_ps(ndc, splat(1.0f)), splat(0.5f));
-  const __m128 corner = load4(viewport);
-  const __m128 window = _mm_add_ps(corner, term(half, _mm_movehl_ps(corner, corner)));
-  const __m128 z = halfDepth ? half : ndc;
-  return store3(_mm_shuffle_ps(window, z, _MM_SHUFFLE(3, 2, 1, 0)));
 }
 
 }  // namespace sse2

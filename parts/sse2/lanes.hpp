@@ -1,4 +1,5 @@
-// x
+// 4-lane machinery: lane operations, loads and stores, packed terms, sums
+// in order, and the FourPoints group.
 #if defined(VEXO_DETAIL_SSE2)
 namespace vexo {
 namespace detail {
@@ -220,6 +221,53 @@ VEXO_DETAIL_ABI inline float squareRoot(float x) noexcept {
 VEXO_DETAIL_ABI inline vec3 divided(const vec3& v, float s) noexcept {
   return store3(_mm_div_ps(loadPair3(v), splat(s)));
 }
+
+// ------------------------------ Groups
+// The 4-lane group: one register type and the operations on it that the
+// code written once for 4 and 8 lanes uses (avx::EightPoints is the other).
+struct VEXO_DETAIL_ABI FourPoints {
+  using V = __m128;
+  static constexpr std::size_t kPoints = 4;
+  static V splat(float f) noexcept { return sse2::splat(f); }
+  // (a, b, c, d) in each 128-bit half.
+  static V lanes(float a, float b, float c, float d) noexcept { return _mm_setr_ps(a, b, c, d); }
+  static V term(V a, V b) noexcept { return sse2::term(a, b); }
+  static V add(V a, V b) noexcept { return _mm_add_ps(a, b); }
+  static V subtract(V a, V b) noexcept { return _mm_sub_ps(a, b); }
+  static V multiply(V a, V b) noexcept { return _mm_mul_ps(a, b); }
+  static V divide(V a, V b) noexcept { return _mm_div_ps(a, b); }
+  static V divisor(V w) noexcept { return sse2::divisor(w); }
+  static V unpackLow(V a, V b) noexcept { return _mm_unpacklo_ps(a, b); }
+  static V unpackHigh(V a, V b) noexcept { return _mm_unpackhi_ps(a, b); }
+  // (x0, x1, y0, y1) and (x2, x3, y2, y3): movelh(x, y) and movehl(y, x).
+  static V lowPairs(V x, V y) noexcept { return _mm_movelh_ps(x, y); }
+  static V highPairs(V x, V y) noexcept { return _mm_movehl_ps(y, x); }
+  // Lanes 1 and 3 negated, exactly: their sign bits flipped.
+  static V negateOddLanes(V v) noexcept { return _mm_xor_ps(v, signs(0, 1, 0, 1)); }
+  template <int Lanes>
+  static V shuffle(V a, V b) noexcept {
+    return _mm_shuffle_ps(a, b, Lanes);
+  }
+  template <int Lanes>
+  static V permute(V a) noexcept {
+    return sse2::permute<Lanes>(a);
+  }
+  // The 48 bytes of the four points p[0..3], 16 at a time, in three
+  // registers, and back.
+  static_assert(3 * sizeof(V) == kPoints * sizeof(vec3), "four points");
+  static void load(const vec3* p, V& a, V& b, V& c) noexcept {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(p);
+    __builtin_memcpy(&a, bytes, sizeof a);
+    __builtin_memcpy(&b, bytes + 16, sizeof b);
+    __builtin_memcpy(&c, bytes + 32, sizeof c);
+  }
+  static void store(vec3* p, V a, V b, V c) noexcept {
+    unsigned char* bytes = reinterpret_cast<unsigned char*>(p);
+    __builtin_memcpy(bytes, &a, sizeof a);
+    __builtin_memcpy(bytes + 16, &b, sizeof b);
+    __builtin_memcpy(bytes + 32, &c, sizeof c);
+  }
+};
 
 }  // namespace sse2
 }  // namespace detail

@@ -1,4 +1,4 @@
-// x
+// 4 lanes: lookAt.
 #if defined(VEXO_DETAIL_SSE2)
 namespace vexo {
 namespace detail {

@@ -1,4 +1,4 @@
-// x
+// 4 lanes: mat4 * vec4, mat4 * mat4, transformVector, transformPoint.
 #if defined(VEXO_DETAIL_SSE2)
 namespace vexo {
 namespace detail {

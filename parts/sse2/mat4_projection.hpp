@@ -1,10 +1,9 @@
-// x
+// 4 lanes: ortho and frustum, given the depth elements the scalar formulas made.
 #if defined(VEXO_DETAIL_SSE2)
 namespace vexo {
 namespace detail {
 namespace sse2 {
 
-// ------------------------------ ortho and frustum
 // The four x and y elements of either matrix are quotients over the width
 // and the height, so one packed division gives all four: each lane is the
 // scalar formula's quotient, and the divider takes one instruction where it
@@ -35,6 +34,7 @@ VEXO_DETAIL_ABI inline __m128 onlyLane1(__m128 v) noexcept {
 VEXO_DETAIL_ABI inline __m128 onlyLane2(float f) noexcept {
   return _mm_and_ps(splat(f), _mm_castsi128_ps(_mm_setr_epi32(0, 0, -1, 0)));
 }
+// ------------------------------ ortho
 // (2/w, 2/h, -(r+l)/w, -(t+b)/h): column 3 takes lanes 2 and 3 with the
 // offset and 1 beside them.
 VEXO_DETAIL_ABI inline mat4 ortho(float left, float right, float bottom, float top,
@@ -46,6 +46,7 @@ VEXO_DETAIL_ABI inline mat4 ortho(float left, float right, float bottom, float t
   return columns(onlyLane0(q), onlyLane1(q), onlyLane2(scale),
                  _mm_shuffle_ps(q, depth, _MM_SHUFFLE(1, 0, 3, 2)));
 }
+// ------------------------------ frustum
 // (2n/w, 2n/h, (r+l)/w, (t+b)/h): column 2 takes lanes 2 and 3 with the
 // scale and -1 beside them.
 VEXO_DETAIL_ABI inline mat4 frustum(float left, float right, float bottom, float top,

@@ -1,4 +1,4 @@
-// x
+// 4 lanes: fromMat4 and fromTo.
 #if defined(VEXO_DETAIL_SSE2)
 namespace vexo {
 namespace detail {

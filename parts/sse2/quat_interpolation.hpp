@@ -1,29 +1,38 @@
-// x
+// 4 lanes: slerp and nlerp.
 #if defined(VEXO_DETAIL_SSE2)
 namespace vexo {
 namespace detail {
 namespace sse2 {
 
+// detail::shorterArc in lanes, without a branch: the sign of d is as good
+// as random, and a mispredicted branch costs more than the four sign flips.
+// The flip is the sign of d (lane 0) in every lane, kept only where d < 0;
+// e is b with that flip, and d (in lane 0) too.
+VEXO_DETAIL_ABI inline __m128 shorterArc(__m128 a, __m128 b, __m128& d) noexcept {
+  const __m128 sum = pinnedSum4(term(a, b));
+  const __m128 flip = _mm_and_ps(_mm_cmplt_ps(pinnedBroadcast<0>(sum), _mm_setzero_ps()),
+                                 signs(1, 1, 1, 1));
+  d = _mm_xor_ps(sum, flip);
+  return _mm_xor_ps(b, flip);
+}
+// detail::normalizedBlend: a + (e - a)*t in lanes, then quat::normalized.
+VEXO_DETAIL_ABI inline __m128 normalizedBlend(__m128 a, __m128 e, float t) noexcept {
+  return normalized4(_mm_add_ps(a, term(_mm_sub_ps(e, a), splat(t))));
+}
+
 // ------------------------------ slerp
-// d and the shorter-arc flip without a branch: the sign of d is as good as
-// random, and a mispredicted branch costs more than the four sign flips.
-// The flip is the sign of d (lane 0) in every lane, kept only where d < 0.
 // Both weights' quotients come from one division, (d*sinf(theta),
 // sinf(theta), sinf(theta), sinf(theta)) by sinf(theta0) in every lane:
 // each lane is the scalar formula's quotient, and the repeated lanes divide
 // nothing the formula does not.
 VEXO_DETAIL_ABI inline quat slerp(const quat& a, const quat& b, float t) noexcept {
   const __m128 va = load4(a);
-  const __m128 vb = load4(b);
-  const __m128 sum = pinnedSum4(term(va, vb));
-  const __m128 flip = _mm_and_ps(_mm_cmplt_ps(pinnedBroadcast<0>(sum), _mm_setzero_ps()),
-                                 signs(1, 1, 1, 1));
-  const __m128 e = _mm_xor_ps(vb, flip);
-  const __m128 dLanes = _mm_xor_ps(sum, flip);
+  __m128 dLanes;
+  const __m128 e = shorterArc(va, load4(b), dLanes);
   const float d = _mm_cvtss_f32(dLanes);
   __m128 r;
   if (d > SLERP_LINEAR_THRESHOLD) {
-    r = normalized4(_mm_add_ps(va, term(_mm_sub_ps(e, va), splat(t))));
+    r = normalizedBlend(va, e, t);
   } else {
     const SlerpSines w = slerpSines(d, t);
     // d*sinf(theta) in lane 0 of the sine's broadcast: the product that
@@ -44,18 +53,10 @@ VEXO_DETAIL_ABI inline quat slerp(const quat& a, const quat& b, float t) noexcep
 }
 
 // ------------------------------ nlerp
-// The shorter-arc flip as slerp's, without a branch (the sign of d is as
-// good as random); then the blend and quat::normalized in lanes. Forming
-// the blends toward b and -b while d is summed, and choosing one by d's
-// sign, made no call faster: the lane operations, not the chain, bound it.
 VEXO_DETAIL_ABI inline quat nlerp(const quat& a, const quat& b, float t) noexcept {
   const __m128 va = load4(a);
-  const __m128 vb = load4(b);
-  const __m128 sum = pinnedSum4(term(va, vb));
-  const __m128 flip = _mm_and_ps(_mm_cmplt_ps(pinnedBroadcast<0>(sum), _mm_setzero_ps()),
-                                 signs(1, 1, 1, 1));
-  const __m128 e = _mm_xor_ps(vb, flip);
-  return store4<quat>(normalized4(_mm_add_ps(va, term(_mm_sub_ps(e, va), splat(t)))));
+  __m128 d;
+  return store4<quat>(normalizedBlend(va, shorterArc(va, load4(b), d), t));
 }
 
 }  // namespace sse2

@@ -1,4 +1,4 @@
-// x
+// 4 lanes: fromAxisAngle, the quaternion product and rotate.
 #if defined(VEXO_DETAIL_SSE2)
 namespace vexo {
 namespace detail {

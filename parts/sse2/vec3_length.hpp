@@ -1,4 +1,4 @@
-// x
+// 4 lanes: vec3::normalized.
 #if defined(VEXO_DETAIL_SSE2)
 namespace vexo {
 namespace detail {
