@@ -56,9 +56,31 @@
 // so the linker never hands a file code built for another target.
 //
 // The header reads top to bottom: refused builds, target selection (the only
-// place that reads the compiler's and target's macros), exact products and
-// the list of vector kernels, constants, the types with their operations
-// (each with its scalar formula, which is the contract), then the kernels.
+// place that reads the compiler's and target's macros), exact products,
+// constants, the types with their small operations and the declarations of
+// the rest, the vector kernels, then the formulas of the operations that
+// have kernels, each family in its own part (every operation's scalar
+// formula is its contract; a kernel gives the same bits). The lines
+// "// @part <name>" mark where each part of parts/ begins.
+//
+// The operations with a vector form, by kernel part (each beside the
+// formula part of the same name):
+//   sse2/vec3_length.hpp        normalized
+//   sse2/mat4_builders.hpp      lookAt
+//   avx/mat4_builders.hpp       fromQuat
+//   sse2/mat4_projection.hpp    ortho, frustum
+//   sse2/mat4_product.hpp       mat4 * vec4, mat4 * mat4, transformVector, transformPoint
+//   avx/mat4_product.hpp        mat4 * mat4
+//   sse2/mat4_inverse.hpp       determinant, inverted, invertedAffine, normalMatrix
+//   avx/mat4_inverse.hpp        normalMatrix
+//   sse2/quat_rotation.hpp      fromAxisAngle, quat * quat, rotate
+//   sse2/quat_interpolation.hpp slerp, nlerp
+//   sse2/quat_conversion.hpp    fromMat4, fromTo
+//   sse2/camera.hpp             project, viewFromWindow, pickRay
+//   avx/camera.hpp              unProject
+//   avx/batch.hpp               transformPoints, transformVectors, rotate
+//   sse2/batch.hpp              transformPoints, transformVectors, rotate
+//   sse2/lanes.hpp              squareRoot, divided (kernels that several formulas call)
 #ifndef VEXO_MATH3D_HPP
 #define VEXO_MATH3D_HPP
 
@@ -473,8 +495,8 @@ struct vec3 {
   }
   // (x*x + y*y) + z*z
   VEXO_DETAIL_ABI constexpr float lengthSquared() const noexcept { return dot(*this); }
+  // length and normalized: parts/vec3_length.hpp.
   VEXO_DETAIL_ABI float length() const noexcept;
-
   VEXO_DETAIL_ABI vec3 normalized() const noexcept;
 
   // (-x, -y, -z): three sign flips, exact; a +0 component becomes -0.
@@ -671,37 +693,6 @@ struct mat4 {
     return scale(vec3(x, y, z));
   }
 
-  VEXO_DETAIL_ABI static mat4 rotateY(float angle) noexcept;
-
-  // Projections. Each is right-handed, the camera looking down -Z: zNear
-  // and zFar are distances ahead of the camera, positive for perspective,
-  // and a point at depth -zNear (on the near plane) divides to the near
-  // value of its clipDepth, one at -zFar to the far value. The depth range is
-  // chosen per call; the four-argument perspective() is
-  // NEGATIVE_ONE_TO_ONE. Degenerate volumes (zFar == zNear, right == left,
-  // top == bottom, a tangent of 0) divide by zero by the IEEE rules, giving
-  // infinities or NaN elements; zNear <= 0 in a perspective gives a matrix
-  // whose depths are not those of a view volume, by the same formulas.
-
-  VEXO_DETAIL_ABI static mat4 perspective(float fovY, float aspect, float zNear,
-                                          float zFar) noexcept;
-  VEXO_DETAIL_ABI static mat4 perspective(float fovY, float aspect, float zNear,
-                                          float zFar, clipDepth depth) noexcept;
-
-  VEXO_DETAIL_ABI static mat4 perspectiveInfinite(float fovY, float aspect, float zNear,
-                                                  clipDepth depth) noexcept;
-
-  VEXO_DETAIL_ABI static constexpr mat4 frustum(float left, float right, float bottom,
-                                                float top, float zNear, float zFar,
-                                                clipDepth depth) noexcept;
-
-  VEXO_DETAIL_ABI static constexpr mat4 ortho(float left, float right, float bottom,
-                                              float top, float zNear, float zFar,
-                                              clipDepth depth) noexcept;
-
-  VEXO_DETAIL_ABI static mat4 lookAt(const vec3& eye, const vec3& target,
-                                     const vec3& up) noexcept;
-
   // The matrix whose columns are c0, c1, c2, c3, element by element as they
   // stand: at(c, r) is component r (x, y, z, w) of column c.
   VEXO_DETAIL_ABI static constexpr mat4 fromColumns(const vec4& c0, const vec4& c1,
@@ -713,40 +704,10 @@ struct mat4 {
                 c3.x, c3.y, c3.z, c3.w);
   }
 
-  VEXO_DETAIL_ABI static mat4 rotateX(float angle) noexcept;
-
-  VEXO_DETAIL_ABI static mat4 rotateZ(float angle) noexcept;
-
-  VEXO_DETAIL_ABI static mat4 rotate(const vec3& axis, float angle) noexcept;
-
-  // The rotation of the unit quaternion q = (x, y, z, w), as q.rotate()
-  // turns vectors. With 2(e) meaning e + e (exact), the upper 3x3 is, column
-  // by column (rows 0, 1, 2):
-  //   column 0: 1 - 2(y*y + z*z),  2(x*y + z*w),      2(x*z - y*w)
-  //   column 1: 2(x*y - z*w),      1 - 2(x*x + z*z),  2(y*z + x*w)
-  //   column 2: 2(x*z + y*w),      2(y*z - x*w),      1 - 2(x*x + y*y)
-  // and row and column 3 are those of the identity. q is taken as it is,
-  // not normalized: for a q of length L the upper 3x3 is L*L times the
-  // rotation of q/L plus (1 - L*L) times the identity, no rotation unless
-  // L is 1 (the zero quaternion gives the identity). Defined after quat.
-  VEXO_DETAIL_ABI static constexpr mat4 fromQuat(const quat& q) noexcept;
-
-  VEXO_DETAIL_ABI constexpr vec4 operator*(const vec4& v) const noexcept;
-
-  VEXO_DETAIL_ABI constexpr vec3 transformPoint(const vec3& p) const noexcept;
-
-  VEXO_DETAIL_ABI void transformPoints(const vec3* in, vec3* out,
-                                       std::size_t n) const noexcept;
-
-  VEXO_DETAIL_ABI void transformVectors(const vec3* in, vec3* out,
-                                        std::size_t n) const noexcept;
-
   // Column c (0..3, unchecked, as at()): (at(c,0), at(c,1), at(c,2), at(c,3)).
   VEXO_DETAIL_ABI constexpr vec4 column(int c) const noexcept {
     return vec4(m[c * 4], m[c * 4 + 1], m[c * 4 + 2], m[c * 4 + 3]);
   }
-
-  VEXO_DETAIL_ABI constexpr mat4 operator*(const mat4& o) const noexcept;
 
   // Rows and columns swapped, at(c, r) of the result being at(r, c): the
   // elements move as they are, nothing is computed.
@@ -757,42 +718,47 @@ struct mat4 {
                 m[3], m[7], m[11], m[15]);
   }
 
+  // Rotations and the view matrix: parts/mat4_builders.hpp. rotate builds
+  // the matrix of a rotation about an axis; quat::rotate, by contrast,
+  // applies a quaternion's rotation to a vector.
+  VEXO_DETAIL_ABI static mat4 rotateY(float angle) noexcept;
+  VEXO_DETAIL_ABI static mat4 rotateX(float angle) noexcept;
+  VEXO_DETAIL_ABI static mat4 rotateZ(float angle) noexcept;
+  VEXO_DETAIL_ABI static mat4 rotate(const vec3& axis, float angle) noexcept;
+  VEXO_DETAIL_ABI static mat4 lookAt(const vec3& eye, const vec3& target,
+                                     const vec3& up) noexcept;
+  VEXO_DETAIL_ABI static constexpr mat4 fromQuat(const quat& q) noexcept;
+
+  // Projections: parts/mat4_projection.hpp.
+  VEXO_DETAIL_ABI static mat4 perspective(float fovY, float aspect, float zNear,
+                                          float zFar) noexcept;
+  VEXO_DETAIL_ABI static mat4 perspective(float fovY, float aspect, float zNear,
+                                          float zFar, clipDepth depth) noexcept;
+  VEXO_DETAIL_ABI static mat4 perspectiveInfinite(float fovY, float aspect, float zNear,
+                                                  clipDepth depth) noexcept;
+  VEXO_DETAIL_ABI static constexpr mat4 ortho(float left, float right, float bottom,
+                                              float top, float zNear, float zFar,
+                                              clipDepth depth) noexcept;
+  VEXO_DETAIL_ABI static constexpr mat4 frustum(float left, float right, float bottom,
+                                                float top, float zNear, float zFar,
+                                                clipDepth depth) noexcept;
+
+  // Products: parts/mat4_product.hpp.
+  VEXO_DETAIL_ABI constexpr vec4 operator*(const vec4& v) const noexcept;
+  VEXO_DETAIL_ABI constexpr mat4 operator*(const mat4& o) const noexcept;
   VEXO_DETAIL_ABI constexpr vec3 transformVector(const vec3& v) const noexcept;
+  VEXO_DETAIL_ABI constexpr vec3 transformPoint(const vec3& p) const noexcept;
 
-  // Inverses.
-  //
-  // The three inverses divide by their determinant element by element, true
-  // divisions: one rounding per element, where multiplying by 1/det would
-  // round twice, and 1/det alone overflows for |det| below about 2^-128
-  // where the quotients may be ordinary numbers. Every zero in a result is
-  // +0: each quotient gets + 0 (which changes nothing else) and the affine
-  // translation is 0 - dot rather than -dot, so exact inverses equal the
-  // builders' matrices bit for bit (a negative determinant would otherwise
-  // turn every zero cofactor into -0, and a zero translation would negate
-  // to -0). Each returns the zero matrix (16 elements +0) when its
-  // determinant is zero or not finite, or when any element of the result
-  // would not be finite (a product or quotient beyond FLT_MAX): the result is
-  // all finite or all zero, never NaN or inf, and an inf or NaN among the
-  // elements an inverse reads always gives the zero matrix. Zero rather than
-  // the identity, which is the true inverse of a matrix (the identity): no
-  // matrix has the zero matrix as its inverse, affine inverses and normal
-  // matrices have at(3,3) = 1 where the fallback has 0, and a renderer
-  // drawing with it collapses the object to a point where the fault shows,
-  // instead of drawing it plausibly in the wrong place.
-  //
-  // Measured over 5 * 10^6 rotations, each axis scaled by 0.1..10, then
-  // translated by up to 100 in each coordinate: M * inverse (by mat4 * vec4,
-  // column by column) came within 6 ulps of 1 on the diagonal, 1.5e-7 of 0
-  // elsewhere in the 3x3 and row 3, and 4.6e-5 of 0 in the translation
-  // column, for inverted() and invertedAffine() alike; the tests hold them
-  // to 6 ulps, 2^-22 and 2^-14.
+  // Arrays of points and directions: parts/batch.hpp.
+  VEXO_DETAIL_ABI void transformPoints(const vec3* in, vec3* out,
+                                       std::size_t n) const noexcept;
+  VEXO_DETAIL_ABI void transformVectors(const vec3* in, vec3* out,
+                                        std::size_t n) const noexcept;
 
+  // Inverses: parts/mat4_inverse.hpp.
   VEXO_DETAIL_ABI constexpr float determinant() const noexcept;
-
   VEXO_DETAIL_ABI constexpr mat4 inverted() const noexcept;
-
   VEXO_DETAIL_ABI constexpr mat4 invertedAffine() const noexcept;
-
   VEXO_DETAIL_ABI constexpr mat4 normalMatrix() const noexcept;
 
  private:
@@ -806,7 +772,8 @@ struct mat4 {
                                                    float scale, float offset) noexcept;
 
   // The 2x2 minors of rows i < j in columns 0 and 1 (s) and in columns 2
-  // and 3 (t), as determinant() and inverted() state them.
+  // and 3 (t), as determinant() and inverted() state them (the kernels hold
+  // the same minors packed, in sse2::PackedMinors).
   struct Minors {
     float s01, s02, s03, s12, s13, s23, t01, t02, t03, t12, t13, t23;
     VEXO_DETAIL_ABI constexpr float determinant() const noexcept {
@@ -871,34 +838,19 @@ struct quat {
     return i == 0 ? x : i == 1 ? y : i == 2 ? z : w;
   }
 
-  VEXO_DETAIL_ABI static quat fromAxisAngle(const vec3& axis, float angle) noexcept;
-
   // ((x*x + y*y) + z*z) + w*w
   VEXO_DETAIL_ABI constexpr float lengthSquared() const noexcept {
     return ((detail::term(x, x) + detail::term(y, y)) + detail::term(z, z)) +
            detail::term(w, w);
   }
-  VEXO_DETAIL_ABI float length() const noexcept;
-
-  VEXO_DETAIL_ABI quat normalized() const noexcept;
-
   // (-x, -y, -z, w): the inverse of a unit quaternion.
   VEXO_DETAIL_ABI constexpr quat conjugate() const noexcept { return quat(-x, -y, -z, w); }
-
-  VEXO_DETAIL_ABI constexpr quat operator*(const quat& q) const noexcept;
-
-  VEXO_DETAIL_ABI constexpr vec3 rotate(const vec3& v) const noexcept;
-  VEXO_DETAIL_ABI void rotate(const vec3* in, vec3* out, std::size_t n) const noexcept;
-
-  VEXO_DETAIL_ABI static quat slerp(const quat& a, const quat& b, float t) noexcept;
 
   // ((x*q.x + y*q.y) + z*q.z) + w*q.w, the order of slerp's d.
   VEXO_DETAIL_ABI constexpr float dot(const quat& q) const noexcept {
     using detail::term;
     return ((term(x, q.x) + term(y, q.y)) + term(z, q.z)) + term(w, q.w);
   }
-
-  VEXO_DETAIL_ABI quat inverted() const noexcept;
 
   // (-x, -y, -z, -w): the same rotation.
   VEXO_DETAIL_ABI constexpr quat operator-() const noexcept { return quat(-x, -y, -z, -w); }
@@ -918,11 +870,24 @@ struct quat {
     return !(*this == q);
   }
 
+  // Rotation: parts/quat_rotation.hpp. rotate applies the rotation to a
+  // vector (mat4::rotate, by contrast, builds a matrix).
+  VEXO_DETAIL_ABI static quat fromAxisAngle(const vec3& axis, float angle) noexcept;
+  VEXO_DETAIL_ABI float length() const noexcept;
+  VEXO_DETAIL_ABI quat normalized() const noexcept;
+  VEXO_DETAIL_ABI quat inverted() const noexcept;
+  VEXO_DETAIL_ABI constexpr quat operator*(const quat& q) const noexcept;
+  VEXO_DETAIL_ABI constexpr vec3 rotate(const vec3& v) const noexcept;
+  // On an array: parts/batch.hpp.
+  VEXO_DETAIL_ABI void rotate(const vec3* in, vec3* out, std::size_t n) const noexcept;
+
+  // Interpolation: parts/quat_interpolation.hpp.
+  VEXO_DETAIL_ABI static quat slerp(const quat& a, const quat& b, float t) noexcept;
   VEXO_DETAIL_ABI static quat nlerp(const quat& a, const quat& b, float t) noexcept;
 
-  VEXO_DETAIL_ABI static quat fromTo(const vec3& a, const vec3& b) noexcept;
-
+  // From a matrix and between two directions: parts/quat_conversion.hpp.
   VEXO_DETAIL_ABI static quat fromMat4(const mat4& m) noexcept;
+  VEXO_DETAIL_ABI static quat fromTo(const vec3& a, const vec3& b) noexcept;
 };
 
 namespace detail {
@@ -1001,14 +966,6 @@ VEXO_DETAIL_ABI inline __m128 signs(bool x, bool y, bool z, bool w) noexcept {
   return _mm_setr_ps(x ? -0.0f : 0.0f, y ? -0.0f : 0.0f, z ? -0.0f : 0.0f,
                      w ? -0.0f : 0.0f);
 }
-// In lane 0: (v0 + v1) + v2, and ((v0 + v1) + v2) + v3.
-VEXO_DETAIL_ABI inline __m128 sumInOrder3(__m128 v) noexcept {
-  return _mm_add_ss(_mm_add_ss(v, permute<_MM_SHUFFLE(3, 2, 1, 1)>(v)),
-                    permute<_MM_SHUFFLE(3, 2, 1, 2)>(v));
-}
-VEXO_DETAIL_ABI inline __m128 sumInOrder4(__m128 v) noexcept {
-  return _mm_add_ss(sumInOrder3(v), permute<_MM_SHUFFLE(3, 2, 1, 3)>(v));
-}
 // a*b lane by lane through the empty asm on every target, term's bits:
 // fma(a, b, -0) rounds a*b once, as the multiplication does, zero signs and
 // flushed results included. Where term is that fma, its three-operand form
@@ -1030,10 +987,6 @@ VEXO_DETAIL_ABI inline __m128 term(__m128 a, __m128 b) noexcept {
 #else
   return fencedProduct(a, b);
 #endif
-}
-// vec3 in lanes 0..2, lane 3 zero.
-VEXO_DETAIL_ABI inline __m128 load3(const vec3& v) noexcept {
-  return _mm_setr_ps(v.x, v.y, v.z, 0.0f);
 }
 VEXO_DETAIL_ABI inline vec3 store3(__m128 v) noexcept {
   float f[4];
@@ -1071,8 +1024,8 @@ VEXO_DETAIL_ABI inline __m128 divisor(__m128 w) noexcept {
 // permute and broadcast, each one pshufd whatever the compiler. Where the
 // target has only SSE's two-operand forms, clang++ rewrites a pshufd whose
 // source stays live as a copy and a shufps, and moves a sign flip from
-// after a permute to before it, where the flip needs a copy of its own: a
-// quaternion product took five instructions more. An asm keeps the
+// after a permute to before it, where the flip needs a copy of its own. An
+// asm keeps the
 // instruction as written. With AVX every form has three operands, and these
 // are permute and broadcast.
 template <int Lanes>
@@ -1089,8 +1042,7 @@ template <int L>
 VEXO_DETAIL_ABI inline __m128 pinnedBroadcast(__m128 v) noexcept {
   return pinnedPermute<L * 0x55>(v);
 }
-// In lane 0: (v0 + v1) + v2, and ((v0 + v1) + v2) + v3, as sumInOrder3 and
-// sumInOrder4.
+// In lane 0: (v0 + v1) + v2, and ((v0 + v1) + v2) + v3.
 VEXO_DETAIL_ABI inline __m128 pinnedSum3(__m128 v) noexcept {
   return _mm_add_ss(_mm_add_ss(v, pinnedPermute<_MM_SHUFFLE(3, 2, 1, 1)>(v)),
                     pinnedPermute<_MM_SHUFFLE(3, 2, 1, 2)>(v));
@@ -1098,9 +1050,8 @@ VEXO_DETAIL_ABI inline __m128 pinnedSum3(__m128 v) noexcept {
 VEXO_DETAIL_ABI inline __m128 pinnedSum4(__m128 v) noexcept {
   return _mm_add_ss(pinnedSum3(v), pinnedPermute<_MM_SHUFFLE(3, 2, 1, 3)>(v));
 }
-// v in lanes 0..2, lane 3 zero, as load3, in two loads: the first 8 bytes
-// of the object (x and y) and z. load3's three loads cost g++ two
-// instructions more to put together.
+// v in lanes 0..2, lane 3 zero, in two loads: the first 8 bytes of the
+// object (x and y), and z.
 VEXO_DETAIL_ABI inline __m128 loadPair3(const vec3& v) noexcept {
   const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v)));
   return _mm_movelh_ps(xy, _mm_load_ss(&v.z));
@@ -1144,18 +1095,10 @@ VEXO_DETAIL_ABI inline __m128 normalized4(__m128 q) noexcept {
 }
 // a.cross(b) with its lanes rotated, (z, x, y, 0): a * b.yzx - a.yzx * b,
 // lane by lane vec3::cross's products and differences (lane 0 is
-// a.x*b.y - a.y*b.x); lane 3 is 0*0 - 0*0. Two permutes where cross3 takes
-// four.
+// a.x*b.y - a.y*b.x); lane 3 is 0*0 - 0*0. Two permutes, where the
+// cross product in its own lane order takes four.
 VEXO_DETAIL_ABI inline __m128 crossRotated(__m128 a, __m128 b) noexcept {
   return _mm_sub_ps(term(a, pinnedPermute<kYZX>(b)), term(pinnedPermute<kYZX>(a), b));
-}
-// Lane 3 is 0*0 - 0*0.
-VEXO_DETAIL_ABI inline __m128 cross3(__m128 a, __m128 b) noexcept {
-  const __m128 ayzx = permute<_MM_SHUFFLE(3, 0, 2, 1)>(a);
-  const __m128 azxy = permute<_MM_SHUFFLE(3, 1, 0, 2)>(a);
-  const __m128 byzx = permute<_MM_SHUFFLE(3, 0, 2, 1)>(b);
-  const __m128 bzxy = permute<_MM_SHUFFLE(3, 1, 0, 2)>(b);
-  return _mm_sub_ps(term(ayzx, bzxy), term(azxy, byzx));
 }
 // (c0*vx + c1*vy) + c2*vz and ((c0*vx + c1*vy) + c2*vz) + c3*vw, one lane
 // per row: exactly the scalar order of every row sum.
@@ -2138,16 +2081,9 @@ namespace sse2 {
 // quat::fromMat4's branch chooses the radicand, the numerators and the lane
 // of 0.5*r; then one square root without the library's errno path and the
 // three quotients as one division (the lane of 0.5*r divides 0 by s and is
-// replaced). The branch stays: choosing the operands without one, by
-// offsets into m, made each call wait for its comparisons before it could
-// load, and took longer than the mispredictions. So did computing all four
-// radicands and every numerator in lanes and keeping one set by masks that
-// the branch's number loads (about 75 instructions, twice the time): the
-// square root then waits for the comparisons too, and a call's work piles
-// up behind that chain. With the branch, rotations that all take one
-// branch ran no faster than ones that take all four: a misprediction
-// resolves early, while earlier calls' square roots and divisions, which
-// bound this kernel, are still running.
+// replaced). The branch is kept rather than a choice of operands by
+// masks or offsets, which makes every call wait for its comparisons
+// (bench/README.md, "Kernel forms set aside").
 VEXO_DETAIL_ABI inline quat fromMat4(const mat4& m) noexcept {
   const float r00 = m.at(0, 0), r01 = m.at(1, 0), r02 = m.at(2, 0);
   const float r10 = m.at(0, 1), r11 = m.at(1, 1), r12 = m.at(2, 1);
@@ -2425,9 +2361,8 @@ VEXO_DETAIL_ABI inline std::size_t groups(const Op& op, const vec3* in, vec3* ou
 // groups two at a time from 0 on, both loaded before either is stored;
 // returns where they stopped. For the 8-lane rotate batch: its loop and
 // prefetch instructions per point halve, and a step is exactly three
-// lines. (With SSE2's eight or sixteen registers the second group would
-// spill; the row kernels gain nothing from it, and the projective one,
-// bound by its divisions, runs slower under g++ -O2.)
+// lines. With SSE2's eight or sixteen registers the second group would
+// spill, so the 4-lane batches take one group at a time.
 template <class G, class Op>
 VEXO_DETAIL_ABI inline std::size_t pairs(const Op& op, const vec3* in, vec3* out,
                                          std::size_t n) noexcept {
@@ -2800,10 +2735,17 @@ VEXO_DETAIL_ABI inline mat4 mat4::lookAt(const vec3& eye, const vec3& target,
               -r.dot(eye), -u.dot(eye), -f.dot(eye), 1.0f);
 }
 
-// ===========================================================================
-// mat4 from quat, which needs the whole quat.
-
 // ------------------------------ fromQuat
+// The rotation of the unit quaternion q = (x, y, z, w), as q.rotate()
+// turns vectors. With 2(e) meaning e + e (exact), the upper 3x3 is, column
+// by column (rows 0, 1, 2):
+//   column 0: 1 - 2(y*y + z*z),  2(x*y + z*w),      2(x*z - y*w)
+//   column 1: 2(x*y - z*w),      1 - 2(x*x + z*z),  2(y*z + x*w)
+//   column 2: 2(x*z + y*w),      2(y*z - x*w),      1 - 2(x*x + y*y)
+// and row and column 3 are those of the identity. q is taken as it is,
+// not normalized: for a q of length L the upper 3x3 is L*L times the
+// rotation of q/L plus (1 - L*L) times the identity, no rotation unless
+// L is 1 (the zero quaternion gives the identity).
 VEXO_DETAIL_ABI constexpr mat4 mat4::fromQuat(const quat& q) noexcept {
 #if defined(VEXO_DETAIL_AVX)
   if (detail::runtime()) return detail::avx::fromQuat(q);

@@ -53,9 +53,14 @@
 // so the linker never hands a file code built for another target.
 //
 // The header reads top to bottom: refused builds, target selection (the only
-// place that reads the compiler's and target's macros), exact products and
-// the list of vector kernels, constants, the types with their operations
-// (each with its scalar formula, which is the contract), then the kernels.
+// place that reads the compiler's and target's macros), exact products,
+// constants, the types with their small operations and the declarations of
+// the rest, the vector kernels, then the formulas of the operations that
+// have kernels, each family in its own part (every operation's scalar
+// formula is its contract; a kernel gives the same bits). The lines
+// "// @part <name>" mark where each part of parts/ begins.
+//
+// @kernels
 #ifndef VEXO_MATH3D_HPP
 #define VEXO_MATH3D_HPP
 

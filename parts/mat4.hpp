@@ -51,37 +51,6 @@ struct mat4 {
     return scale(vec3(x, y, z));
   }
 
-  VEXO_DETAIL_ABI static mat4 rotateY(float angle) noexcept;
-
-  // Projections. Each is right-handed, the camera looking down -Z: zNear
-  // and zFar are distances ahead of the camera, positive for perspective,
-  // and a point at depth -zNear (on the near plane) divides to the near
-  // value of its clipDepth, one at -zFar to the far value. The depth range is
-  // chosen per call; the four-argument perspective() is
-  // NEGATIVE_ONE_TO_ONE. Degenerate volumes (zFar == zNear, right == left,
-  // top == bottom, a tangent of 0) divide by zero by the IEEE rules, giving
-  // infinities or NaN elements; zNear <= 0 in a perspective gives a matrix
-  // whose depths are not those of a view volume, by the same formulas.
-
-  VEXO_DETAIL_ABI static mat4 perspective(float fovY, float aspect, float zNear,
-                                          float zFar) noexcept;
-  VEXO_DETAIL_ABI static mat4 perspective(float fovY, float aspect, float zNear,
-                                          float zFar, clipDepth depth) noexcept;
-
-  VEXO_DETAIL_ABI static mat4 perspectiveInfinite(float fovY, float aspect, float zNear,
-                                                  clipDepth depth) noexcept;
-
-  VEXO_DETAIL_ABI static constexpr mat4 frustum(float left, float right, float bottom,
-                                                float top, float zNear, float zFar,
-                                                clipDepth depth) noexcept;
-
-  VEXO_DETAIL_ABI static constexpr mat4 ortho(float left, float right, float bottom,
-                                              float top, float zNear, float zFar,
-                                              clipDepth depth) noexcept;
-
-  VEXO_DETAIL_ABI static mat4 lookAt(const vec3& eye, const vec3& target,
-                                     const vec3& up) noexcept;
-
   // The matrix whose columns are c0, c1, c2, c3, element by element as they
   // stand: at(c, r) is component r (x, y, z, w) of column c.
   VEXO_DETAIL_ABI static constexpr mat4 fromColumns(const vec4& c0, const vec4& c1,
@@ -93,40 +62,10 @@ struct mat4 {
                 c3.x, c3.y, c3.z, c3.w);
   }
 
-  VEXO_DETAIL_ABI static mat4 rotateX(float angle) noexcept;
-
-  VEXO_DETAIL_ABI static mat4 rotateZ(float angle) noexcept;
-
-  VEXO_DETAIL_ABI static mat4 rotate(const vec3& axis, float angle) noexcept;
-
-  // The rotation of the unit quaternion q = (x, y, z, w), as q.rotate()
-  // turns vectors. With 2(e) meaning e + e (exact), the upper 3x3 is, column
-  // by column (rows 0, 1, 2):
-  //   column 0: 1 - 2(y*y + z*z),  2(x*y + z*w),      2(x*z - y*w)
-  //   column 1: 2(x*y - z*w),      1 - 2(x*x + z*z),  2(y*z + x*w)
-  //   column 2: 2(x*z + y*w),      2(y*z - x*w),      1 - 2(x*x + y*y)
-  // and row and column 3 are those of the identity. q is taken as it is,
-  // not normalized: for a q of length L the upper 3x3 is L*L times the
-  // rotation of q/L plus (1 - L*L) times the identity, no rotation unless
-  // L is 1 (the zero quaternion gives the identity). Defined after quat.
-  VEXO_DETAIL_ABI static constexpr mat4 fromQuat(const quat& q) noexcept;
-
-  VEXO_DETAIL_ABI constexpr vec4 operator*(const vec4& v) const noexcept;
-
-  VEXO_DETAIL_ABI constexpr vec3 transformPoint(const vec3& p) const noexcept;
-
-  VEXO_DETAIL_ABI void transformPoints(const vec3* in, vec3* out,
-                                       std::size_t n) const noexcept;
-
-  VEXO_DETAIL_ABI void transformVectors(const vec3* in, vec3* out,
-                                        std::size_t n) const noexcept;
-
   // Column c (0..3, unchecked, as at()): (at(c,0), at(c,1), at(c,2), at(c,3)).
   VEXO_DETAIL_ABI constexpr vec4 column(int c) const noexcept {
     return vec4(m[c * 4], m[c * 4 + 1], m[c * 4 + 2], m[c * 4 + 3]);
   }
-
-  VEXO_DETAIL_ABI constexpr mat4 operator*(const mat4& o) const noexcept;
 
   // Rows and columns swapped, at(c, r) of the result being at(r, c): the
   // elements move as they are, nothing is computed.
@@ -137,42 +76,47 @@ struct mat4 {
                 m[3], m[7], m[11], m[15]);
   }
 
+  // Rotations and the view matrix: parts/mat4_builders.hpp. rotate builds
+  // the matrix of a rotation about an axis; quat::rotate, by contrast,
+  // applies a quaternion's rotation to a vector.
+  VEXO_DETAIL_ABI static mat4 rotateY(float angle) noexcept;
+  VEXO_DETAIL_ABI static mat4 rotateX(float angle) noexcept;
+  VEXO_DETAIL_ABI static mat4 rotateZ(float angle) noexcept;
+  VEXO_DETAIL_ABI static mat4 rotate(const vec3& axis, float angle) noexcept;
+  VEXO_DETAIL_ABI static mat4 lookAt(const vec3& eye, const vec3& target,
+                                     const vec3& up) noexcept;
+  VEXO_DETAIL_ABI static constexpr mat4 fromQuat(const quat& q) noexcept;
+
+  // Projections: parts/mat4_projection.hpp.
+  VEXO_DETAIL_ABI static mat4 perspective(float fovY, float aspect, float zNear,
+                                          float zFar) noexcept;
+  VEXO_DETAIL_ABI static mat4 perspective(float fovY, float aspect, float zNear,
+                                          float zFar, clipDepth depth) noexcept;
+  VEXO_DETAIL_ABI static mat4 perspectiveInfinite(float fovY, float aspect, float zNear,
+                                                  clipDepth depth) noexcept;
+  VEXO_DETAIL_ABI static constexpr mat4 ortho(float left, float right, float bottom,
+                                              float top, float zNear, float zFar,
+                                              clipDepth depth) noexcept;
+  VEXO_DETAIL_ABI static constexpr mat4 frustum(float left, float right, float bottom,
+                                                float top, float zNear, float zFar,
+                                                clipDepth depth) noexcept;
+
+  // Products: parts/mat4_product.hpp.
+  VEXO_DETAIL_ABI constexpr vec4 operator*(const vec4& v) const noexcept;
+  VEXO_DETAIL_ABI constexpr mat4 operator*(const mat4& o) const noexcept;
   VEXO_DETAIL_ABI constexpr vec3 transformVector(const vec3& v) const noexcept;
+  VEXO_DETAIL_ABI constexpr vec3 transformPoint(const vec3& p) const noexcept;
 
-  // Inverses.
-  //
-  // The three inverses divide by their determinant element by element, true
-  // divisions: one rounding per element, where multiplying by 1/det would
-  // round twice, and 1/det alone overflows for |det| below about 2^-128
-  // where the quotients may be ordinary numbers. Every zero in a result is
-  // +0: each quotient gets + 0 (which changes nothing else) and the affine
-  // translation is 0 - dot rather than -dot, so exact inverses equal the
-  // builders' matrices bit for bit (a negative determinant would otherwise
-  // turn every zero cofactor into -0, and a zero translation would negate
-  // to -0). Each returns the zero matrix (16 elements +0) when its
-  // determinant is zero or not finite, or when any element of the result
-  // would not be finite (a product or quotient beyond FLT_MAX): the result is
-  // all finite or all zero, never NaN or inf, and an inf or NaN among the
-  // elements an inverse reads always gives the zero matrix. Zero rather than
-  // the identity, which is the true inverse of a matrix (the identity): no
-  // matrix has the zero matrix as its inverse, affine inverses and normal
-  // matrices have at(3,3) = 1 where the fallback has 0, and a renderer
-  // drawing with it collapses the object to a point where the fault shows,
-  // instead of drawing it plausibly in the wrong place.
-  //
-  // Measured over 5 * 10^6 rotations, each axis scaled by 0.1..10, then
-  // translated by up to 100 in each coordinate: M * inverse (by mat4 * vec4,
-  // column by column) came within 6 ulps of 1 on the diagonal, 1.5e-7 of 0
-  // elsewhere in the 3x3 and row 3, and 4.6e-5 of 0 in the translation
-  // column, for inverted() and invertedAffine() alike; the tests hold them
-  // to 6 ulps, 2^-22 and 2^-14.
+  // Arrays of points and directions: parts/batch.hpp.
+  VEXO_DETAIL_ABI void transformPoints(const vec3* in, vec3* out,
+                                       std::size_t n) const noexcept;
+  VEXO_DETAIL_ABI void transformVectors(const vec3* in, vec3* out,
+                                        std::size_t n) const noexcept;
 
+  // Inverses: parts/mat4_inverse.hpp.
   VEXO_DETAIL_ABI constexpr float determinant() const noexcept;
-
   VEXO_DETAIL_ABI constexpr mat4 inverted() const noexcept;
-
   VEXO_DETAIL_ABI constexpr mat4 invertedAffine() const noexcept;
-
   VEXO_DETAIL_ABI constexpr mat4 normalMatrix() const noexcept;
 
  private:
@@ -186,7 +130,8 @@ struct mat4 {
                                                    float scale, float offset) noexcept;
 
   // The 2x2 minors of rows i < j in columns 0 and 1 (s) and in columns 2
-  // and 3 (t), as determinant() and inverted() state them.
+  // and 3 (t), as determinant() and inverted() state them (the kernels hold
+  // the same minors packed, in sse2::PackedMinors).
   struct Minors {
     float s01, s02, s03, s12, s13, s23, t01, t02, t03, t12, t13, t23;
     VEXO_DETAIL_ABI constexpr float determinant() const noexcept {

@@ -102,10 +102,17 @@ VEXO_DETAIL_ABI inline mat4 mat4::lookAt(const vec3& eye, const vec3& target,
               -r.dot(eye), -u.dot(eye), -f.dot(eye), 1.0f);
 }
 
-// ===========================================================================
-// mat4 from quat, which needs the whole quat.
-
 // ------------------------------ fromQuat
+// The rotation of the unit quaternion q = (x, y, z, w), as q.rotate()
+// turns vectors. With 2(e) meaning e + e (exact), the upper 3x3 is, column
+// by column (rows 0, 1, 2):
+//   column 0: 1 - 2(y*y + z*z),  2(x*y + z*w),      2(x*z - y*w)
+//   column 1: 2(x*y - z*w),      1 - 2(x*x + z*z),  2(y*z + x*w)
+//   column 2: 2(x*z + y*w),      2(y*z - x*w),      1 - 2(x*x + y*y)
+// and row and column 3 are those of the identity. q is taken as it is,
+// not normalized: for a q of length L the upper 3x3 is L*L times the
+// rotation of q/L plus (1 - L*L) times the identity, no rotation unless
+// L is 1 (the zero quaternion gives the identity).
 VEXO_DETAIL_ABI constexpr mat4 mat4::fromQuat(const quat& q) noexcept {
 #if defined(VEXO_DETAIL_AVX)
   if (detail::runtime()) return detail::avx::fromQuat(q);

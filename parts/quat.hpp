@@ -18,34 +18,19 @@ struct quat {
     return i == 0 ? x : i == 1 ? y : i == 2 ? z : w;
   }
 
-  VEXO_DETAIL_ABI static quat fromAxisAngle(const vec3& axis, float angle) noexcept;
-
   // ((x*x + y*y) + z*z) + w*w
   VEXO_DETAIL_ABI constexpr float lengthSquared() const noexcept {
     return ((detail::term(x, x) + detail::term(y, y)) + detail::term(z, z)) +
            detail::term(w, w);
   }
-  VEXO_DETAIL_ABI float length() const noexcept;
-
-  VEXO_DETAIL_ABI quat normalized() const noexcept;
-
   // (-x, -y, -z, w): the inverse of a unit quaternion.
   VEXO_DETAIL_ABI constexpr quat conjugate() const noexcept { return quat(-x, -y, -z, w); }
-
-  VEXO_DETAIL_ABI constexpr quat operator*(const quat& q) const noexcept;
-
-  VEXO_DETAIL_ABI constexpr vec3 rotate(const vec3& v) const noexcept;
-  VEXO_DETAIL_ABI void rotate(const vec3* in, vec3* out, std::size_t n) const noexcept;
-
-  VEXO_DETAIL_ABI static quat slerp(const quat& a, const quat& b, float t) noexcept;
 
   // ((x*q.x + y*q.y) + z*q.z) + w*q.w, the order of slerp's d.
   VEXO_DETAIL_ABI constexpr float dot(const quat& q) const noexcept {
     using detail::term;
     return ((term(x, q.x) + term(y, q.y)) + term(z, q.z)) + term(w, q.w);
   }
-
-  VEXO_DETAIL_ABI quat inverted() const noexcept;
 
   // (-x, -y, -z, -w): the same rotation.
   VEXO_DETAIL_ABI constexpr quat operator-() const noexcept { return quat(-x, -y, -z, -w); }
@@ -65,11 +50,24 @@ struct quat {
     return !(*this == q);
   }
 
+  // Rotation: parts/quat_rotation.hpp. rotate applies the rotation to a
+  // vector (mat4::rotate, by contrast, builds a matrix).
+  VEXO_DETAIL_ABI static quat fromAxisAngle(const vec3& axis, float angle) noexcept;
+  VEXO_DETAIL_ABI float length() const noexcept;
+  VEXO_DETAIL_ABI quat normalized() const noexcept;
+  VEXO_DETAIL_ABI quat inverted() const noexcept;
+  VEXO_DETAIL_ABI constexpr quat operator*(const quat& q) const noexcept;
+  VEXO_DETAIL_ABI constexpr vec3 rotate(const vec3& v) const noexcept;
+  // On an array: parts/batch.hpp.
+  VEXO_DETAIL_ABI void rotate(const vec3* in, vec3* out, std::size_t n) const noexcept;
+
+  // Interpolation: parts/quat_interpolation.hpp.
+  VEXO_DETAIL_ABI static quat slerp(const quat& a, const quat& b, float t) noexcept;
   VEXO_DETAIL_ABI static quat nlerp(const quat& a, const quat& b, float t) noexcept;
 
-  VEXO_DETAIL_ABI static quat fromTo(const vec3& a, const vec3& b) noexcept;
-
+  // From a matrix and between two directions: parts/quat_conversion.hpp.
   VEXO_DETAIL_ABI static quat fromMat4(const mat4& m) noexcept;
+  VEXO_DETAIL_ABI static quat fromTo(const vec3& a, const vec3& b) noexcept;
 };
 
 namespace detail {

@@ -34,8 +34,8 @@ struct vec3 {
   }
   // (x*x + y*y) + z*z
   VEXO_DETAIL_ABI constexpr float lengthSquared() const noexcept { return dot(*this); }
+  // length and normalized: parts/vec3_length.hpp.
   VEXO_DETAIL_ABI float length() const noexcept;
-
   VEXO_DETAIL_ABI vec3 normalized() const noexcept;
 
   // (-x, -y, -z): three sign flips, exact; a +0 component becomes -0.

@@ -72,9 +72,8 @@ VEXO_DETAIL_ABI inline std::size_t groups(const Op& op, const vec3* in, vec3* ou
 // groups two at a time from 0 on, both loaded before either is stored;
 // returns where they stopped. For the 8-lane rotate batch: its loop and
 // prefetch instructions per point halve, and a step is exactly three
-// lines. (With SSE2's eight or sixteen registers the second group would
-// spill; the row kernels gain nothing from it, and the projective one,
-// bound by its divisions, runs slower under g++ -O2.)
+// lines. With SSE2's eight or sixteen registers the second group would
+// spill, so the 4-lane batches take one group at a time.
 template <class G, class Op>
 VEXO_DETAIL_ABI inline std::size_t pairs(const Op& op, const vec3* in, vec3* out,
                                          std::size_t n) noexcept {

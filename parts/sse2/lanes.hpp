@@ -31,14 +31,6 @@ VEXO_DETAIL_ABI inline __m128 signs(bool x, bool y, bool z, bool w) noexcept {
   return _mm_setr_ps(x ? -0.0f : 0.0f, y ? -0.0f : 0.0f, z ? -0.0f : 0.0f,
                      w ? -0.0f : 0.0f);
 }
-// In lane 0: (v0 + v1) + v2, and ((v0 + v1) + v2) + v3.
-VEXO_DETAIL_ABI inline __m128 sumInOrder3(__m128 v) noexcept {
-  return _mm_add_ss(_mm_add_ss(v, permute<_MM_SHUFFLE(3, 2, 1, 1)>(v)),
-                    permute<_MM_SHUFFLE(3, 2, 1, 2)>(v));
-}
-VEXO_DETAIL_ABI inline __m128 sumInOrder4(__m128 v) noexcept {
-  return _mm_add_ss(sumInOrder3(v), permute<_MM_SHUFFLE(3, 2, 1, 3)>(v));
-}
 // a*b lane by lane through the empty asm on every target, term's bits:
 // fma(a, b, -0) rounds a*b once, as the multiplication does, zero signs and
 // flushed results included. Where term is that fma, its three-operand form
@@ -60,10 +52,6 @@ VEXO_DETAIL_ABI inline __m128 term(__m128 a, __m128 b) noexcept {
 #else
   return fencedProduct(a, b);
 #endif
-}
-// vec3 in lanes 0..2, lane 3 zero.
-VEXO_DETAIL_ABI inline __m128 load3(const vec3& v) noexcept {
-  return _mm_setr_ps(v.x, v.y, v.z, 0.0f);
 }
 VEXO_DETAIL_ABI inline vec3 store3(__m128 v) noexcept {
   float f[4];
@@ -101,8 +89,8 @@ VEXO_DETAIL_ABI inline __m128 divisor(__m128 w) noexcept {
 // permute and broadcast, each one pshufd whatever the compiler. Where the
 // target has only SSE's two-operand forms, clang++ rewrites a pshufd whose
 // source stays live as a copy and a shufps, and moves a sign flip from
-// after a permute to before it, where the flip needs a copy of its own: a
-// quaternion product took five instructions more. An asm keeps the
+// after a permute to before it, where the flip needs a copy of its own. An
+// asm keeps the
 // instruction as written. With AVX every form has three operands, and these
 // are permute and broadcast.
 template <int Lanes>
@@ -119,8 +107,7 @@ template <int L>
 VEXO_DETAIL_ABI inline __m128 pinnedBroadcast(__m128 v) noexcept {
   return pinnedPermute<L * 0x55>(v);
 }
-// In lane 0: (v0 + v1) + v2, and ((v0 + v1) + v2) + v3, as sumInOrder3 and
-// sumInOrder4.
+// In lane 0: (v0 + v1) + v2, and ((v0 + v1) + v2) + v3.
 VEXO_DETAIL_ABI inline __m128 pinnedSum3(__m128 v) noexcept {
   return _mm_add_ss(_mm_add_ss(v, pinnedPermute<_MM_SHUFFLE(3, 2, 1, 1)>(v)),
                     pinnedPermute<_MM_SHUFFLE(3, 2, 1, 2)>(v));
@@ -128,9 +115,8 @@ VEXO_DETAIL_ABI inline __m128 pinnedSum3(__m128 v) noexcept {
 VEXO_DETAIL_ABI inline __m128 pinnedSum4(__m128 v) noexcept {
   return _mm_add_ss(pinnedSum3(v), pinnedPermute<_MM_SHUFFLE(3, 2, 1, 3)>(v));
 }
-// v in lanes 0..2, lane 3 zero, as load3, in two loads: the first 8 bytes
-// of the object (x and y) and z. load3's three loads cost g++ two
-// instructions more to put together.
+// v in lanes 0..2, lane 3 zero, in two loads: the first 8 bytes of the
+// object (x and y), and z.
 VEXO_DETAIL_ABI inline __m128 loadPair3(const vec3& v) noexcept {
   const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v)));
   return _mm_movelh_ps(xy, _mm_load_ss(&v.z));
@@ -174,18 +160,10 @@ VEXO_DETAIL_ABI inline __m128 normalized4(__m128 q) noexcept {
 }
 // a.cross(b) with its lanes rotated, (z, x, y, 0): a * b.yzx - a.yzx * b,
 // lane by lane vec3::cross's products and differences (lane 0 is
-// a.x*b.y - a.y*b.x); lane 3 is 0*0 - 0*0. Two permutes where cross3 takes
-// four.
+// a.x*b.y - a.y*b.x); lane 3 is 0*0 - 0*0. Two permutes, where the
+// cross product in its own lane order takes four.
 VEXO_DETAIL_ABI inline __m128 crossRotated(__m128 a, __m128 b) noexcept {
   return _mm_sub_ps(term(a, pinnedPermute<kYZX>(b)), term(pinnedPermute<kYZX>(a), b));
-}
-// Lane 3 is 0*0 - 0*0.
-VEXO_DETAIL_ABI inline __m128 cross3(__m128 a, __m128 b) noexcept {
-  const __m128 ayzx = permute<_MM_SHUFFLE(3, 0, 2, 1)>(a);
-  const __m128 azxy = permute<_MM_SHUFFLE(3, 1, 0, 2)>(a);
-  const __m128 byzx = permute<_MM_SHUFFLE(3, 0, 2, 1)>(b);
-  const __m128 bzxy = permute<_MM_SHUFFLE(3, 1, 0, 2)>(b);
-  return _mm_sub_ps(term(ayzx, bzxy), term(azxy, byzx));
 }
 // (c0*vx + c1*vy) + c2*vz and ((c0*vx + c1*vy) + c2*vz) + c3*vw, one lane
 // per row: exactly the scalar order of every row sum.

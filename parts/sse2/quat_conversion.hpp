@@ -8,16 +8,9 @@ namespace sse2 {
 // quat::fromMat4's branch chooses the radicand, the numerators and the lane
 // of 0.5*r; then one square root without the library's errno path and the
 // three quotients as one division (the lane of 0.5*r divides 0 by s and is
-// replaced). The branch stays: choosing the operands without one, by
-// offsets into m, made each call wait for its comparisons before it could
-// load, and took longer than the mispredictions. So did computing all four
-// radicands and every numerator in lanes and keeping one set by masks that
-// the branch's number loads (about 75 instructions, twice the time): the
-// square root then waits for the comparisons too, and a call's work piles
-// up behind that chain. With the branch, rotations that all take one
-// branch ran no faster than ones that take all four: a misprediction
-// resolves early, while earlier calls' square roots and divisions, which
-// bound this kernel, are still running.
+// replaced). The branch is kept rather than a choice of operands by
+// masks or offsets, which makes every call wait for its comparisons
+// (bench/README.md, "Kernel forms set aside").
 VEXO_DETAIL_ABI inline quat fromMat4(const mat4& m) noexcept {
   const float r00 = m.at(0, 0), r01 = m.at(1, 0), r02 = m.at(2, 0);
   const float r10 = m.at(0, 1), r11 = m.at(1, 1), r12 = m.at(2, 1);
