@@ -93,11 +93,14 @@
 // ===========================================================================
 // Refused builds
 //
-// Builds in which exact results are impossible are refused.
+// Compilers and standards that cannot build the header, and builds in which
+// exact results are impossible, are refused with a message saying why.
 #if !defined(__GNUC__) && !defined(__clang__)
 #error "vexo: this compiler is not supported. vexo keeps each product rounded on its own with GNU extended asm and builtins, which g++ and clang++ (and compilers based on them) provide."
 #elif (defined(__clang__) && __clang_major__ < 9) || (!defined(__clang__) && __GNUC__ < 9)
 #error "vexo: needs g++ 9 or clang++ 9 or later (for __builtin_is_constant_evaluated, which keeps constexpr results exact)."
+#elif __cplusplus < 201402L
+#error "vexo: needs C++14 or later (-std=c++14): its constexpr builders and accessors use C++14's relaxed constexpr."
 #endif
 #ifndef VEXO_ALLOW_INEXACT
 #if defined(__FAST_MATH__)
@@ -2718,9 +2721,11 @@ VEXO_DETAIL_ABI inline mat4 mat4::rotate(const vec3& axis, float angle) noexcept
 // Rows 0, 1, 2 are the view axes r = up x f (normalized), u = f x r (not
 // normalized again), f = (eye - target) normalized, the view +Z pointing
 // back toward the eye; column 3 is (-r.eye, -u.eye, -f.eye, 1). The eye maps
-// to the origin and the target onto -Z. An eye equal to the target, or an
-// up parallel to the view direction, gives zero axes and so zero rows
-// (never NaN): see vec3::normalized.
+// to the origin and the target onto -Z. An up parallel to the view
+// direction (|up x f| not above the threshold) makes r, and so u, zero:
+// rows 0 and 1 are zero and row 2 is still f, with -f.eye in column 3. An
+// eye equal to the target makes f, and so all three axes, zero: rows 0, 1
+// and 2 are zero. Neither gives NaN: see vec3::normalized.
 VEXO_DETAIL_ABI inline mat4 mat4::lookAt(const vec3& eye, const vec3& target,
                                        const vec3& up) noexcept {
 #if defined(VEXO_DETAIL_SSE2)

@@ -85,9 +85,11 @@ VEXO_DETAIL_ABI inline mat4 mat4::rotate(const vec3& axis, float angle) noexcept
 // Rows 0, 1, 2 are the view axes r = up x f (normalized), u = f x r (not
 // normalized again), f = (eye - target) normalized, the view +Z pointing
 // back toward the eye; column 3 is (-r.eye, -u.eye, -f.eye, 1). The eye maps
-// to the origin and the target onto -Z. An eye equal to the target, or an
-// up parallel to the view direction, gives zero axes and so zero rows
-// (never NaN): see vec3::normalized.
+// to the origin and the target onto -Z. An up parallel to the view
+// direction (|up x f| not above the threshold) makes r, and so u, zero:
+// rows 0 and 1 are zero and row 2 is still f, with -f.eye in column 3. An
+// eye equal to the target makes f, and so all three axes, zero: rows 0, 1
+// and 2 are zero. Neither gives NaN: see vec3::normalized.
 VEXO_DETAIL_ABI inline mat4 mat4::lookAt(const vec3& eye, const vec3& target,
                                        const vec3& up) noexcept {
 #if defined(VEXO_DETAIL_SSE2)

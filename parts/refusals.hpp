@@ -1,11 +1,14 @@
 // ===========================================================================
 // Refused builds
 //
-// Builds in which exact results are impossible are refused.
+// Compilers and standards that cannot build the header, and builds in which
+// exact results are impossible, are refused with a message saying why.
 #if !defined(__GNUC__) && !defined(__clang__)
 #error "vexo: this compiler is not supported. vexo keeps each product rounded on its own with GNU extended asm and builtins, which g++ and clang++ (and compilers based on them) provide."
 #elif (defined(__clang__) && __clang_major__ < 9) || (!defined(__clang__) && __GNUC__ < 9)
 #error "vexo: needs g++ 9 or clang++ 9 or later (for __builtin_is_constant_evaluated, which keeps constexpr results exact)."
+#elif __cplusplus < 201402L
+#error "vexo: needs C++14 or later (-std=c++14): its constexpr builders and accessors use C++14's relaxed constexpr."
 #endif
 #ifndef VEXO_ALLOW_INEXACT
 #if defined(__FAST_MATH__)

@@ -291,14 +291,26 @@ TEST(Projection, DegenerateVolumesDivideByZero) {
   }
 }
 
-// Negating row 1, the y flip for a y-down window: scale(1, -1, 1) on the left
-// gives every element of row 1 negated and the others as they were.
+// The y flip for a y-down window: scale(1, -1, 1) on the left negates the
+// nonzero elements of row 1 and keeps the bits of every other nonzero
+// element. Each element is a row sum with three zero terms, so every zero
+// comes out +0: row 1's are not turned into -0, and the -0 of a centred
+// ortho (its translation, and the depth offset of a near plane at -1 and a
+// far at 1) becomes +0.
 TEST(Projection, YFlipNegatesRowOne) {
-  const mat4 p = mat4::perspective(1.1f, 1.7f, 0.1f, 100, clipDepth::ZERO_TO_ONE);
-  const mat4 flipped = mat4::scale(1, -1, 1) * p;
-  for (int c = 0; c < 4; ++c) {
-    for (int r = 0; r < 4; ++r) {
-      EXPECT_EQ(flipped.at(c, r), r == 1 ? -p.at(c, r) : p.at(c, r)) << c << ", " << r;
+  const mat4 projections[] = {
+      mat4::perspective(1.1f, 1.7f, 0.1f, 100, clipDepth::ZERO_TO_ONE),
+      mat4::frustum(-1, 2, -1, 3, 0.1f, 100, clipDepth::NEGATIVE_ONE_TO_ONE),
+      mat4::ortho(-2, 2, -1, 1, -1, 1, clipDepth::NEGATIVE_ONE_TO_ONE),
+  };
+  for (const mat4& p : projections) {
+    const mat4 flipped = mat4::scale(1, -1, 1) * p;
+    for (int c = 0; c < 4; ++c) {
+      for (int r = 0; r < 4; ++r) {
+        const float e = p.at(c, r);
+        const float want = e == 0 ? 0.0f : r == 1 ? -e : e;
+        EXPECT_TRUE(SameBits(flipped.at(c, r), want)) << c << ", " << r;
+      }
     }
   }
 }

@@ -46,9 +46,9 @@ TEST(Limits, SquaresOverflowAtTwoToThe64) {
 }
 
 // lookAt's degenerate test is on |up x f|, which grows with |up|: a unit up
-// within about 0.0057 degrees of the view gives zero rows, a long one at the
-// same angle passes and the basis follows its small perpendicular part.
-// Positions whose difference overflows give NaN.
+// within about 0.0057 degrees of the view gives zero rows 0 and 1, a long
+// one at the same angle passes and the basis follows its small
+// perpendicular part. Positions whose difference overflows give NaN.
 TEST(Limits, LookAtNeedsAnUpAwayFromTheView) {
   const vec3 eye(0, 0, 5), target(0, 0, 0);  // f = (0, 0, 1)
   const mat4 nearlyParallel = mat4::lookAt(eye, target, vec3(0, 1e-5f, 1));
