@@ -139,4 +139,180 @@ TEST(Constexpr, SameBitsAtCompileTimeAndRunTime) {
   EXPECT_TRUE(vexo_test::SameBits(mat4::fromQuat(rounding), kQM));
 }
 
+// ------------------------------ Inverses, determinant, projections, project
+// Each folded here and run below on copies the compiler cannot see, so that
+// the formula and the run-time code (the kernel, on the SSE2 and AVX paths)
+// meet in one binary: inputs whose products round, a singular one, and ones
+// that overflow. g++ folds no operation whose result overflows, and neither
+// compiler one that divides by zero or makes a NaN: so only clang++ folds the
+// overflowing rows, and the singular projections are frustum's at zNear = -0
+// and ortho's whose width overflows to inf, not a zero extent.
+using vexo::clipDepth;
+
+constexpr mat4 Columns(const float (&e)[16]) {
+  mat4 m;
+  for (int i = 0; i < 16; ++i) m.m[i] = e[i];
+  return m;
+}
+
+float Hide(float f) {
+  volatile float v = f;
+  return v;
+}
+vec3 Hide(const vec3& v) { return vec3(Hide(v.x), Hide(v.y), Hide(v.z)); }
+vec4 Hide(const vec4& v) { return vec4(Hide(v.x), Hide(v.y), Hide(v.z), Hide(v.w)); }
+mat4 Hide(const mat4& m) {
+  mat4 r;
+  for (int i = 0; i < 16; ++i) r.m[i] = Hide(m.m[i]);
+  return r;
+}
+
+constexpr mat4 kInverseInputs[] = {
+    // inverse_test.cpp's kRounding and kRoundingAffine, whose bits change
+    // with the order of the determinant's products and of the translation's
+    // dots.
+    Columns({0.73f, 0.99f, -0.5f, -1.37f, 1.84f, -2.39f, 2.75f, 2.54f, 0.62f, 2.57f, -0.84f,
+             1.89f, -1.16f, -0.59f, -0.62f, 1.75f}),
+    Columns({0.73f, 0.99f, -0.5f, 0, 1.84f, -2.39f, 2.75f, 0, 0.62f, 2.57f, -0.84f, 0, 87.5f,
+             -54.1f, 80.2f, 1}),
+    // kRounding with column 1 zero: every minor of columns 0 and 1, and so
+    // the determinant, a signed zero; the upper 3x3 singular too.
+    Columns({0.73f, 0.99f, -0.5f, -1.37f, 0, 0, 0, 0, 0.62f, 2.57f, -0.84f, 1.89f, -1.16f,
+             -0.59f, -0.62f, 1.75f}),
+#if defined(__clang__)
+    // The determinant overflows to -inf.
+    Columns({3e19f, 0, 0, 0, 0, -2.5e19f, 0, 0, 0, 0, 1.1f, 0, 0.5f, 0.25f, 0, 1}),
+    // A finite determinant, 9.1e-40, whose quotient at(0,0) overflows (with
+    // a translation x of 0, invertedAffine's 0 * inf would be a NaN, which
+    // neither compiler folds).
+    Columns({1e-39f, 0, 0, 0, 0, 0.7f, 0, 0, 0, 0, 1.3f, 0, 0.5f, 0.25f, 0, 1}),
+#endif
+};
+constexpr std::size_t kInverseCount = sizeof kInverseInputs / sizeof kInverseInputs[0];
+struct FoldedInverses {
+  mat4 inverted[kInverseCount], invertedAffine[kInverseCount], normalMatrix[kInverseCount];
+  float determinant[kInverseCount];
+};
+constexpr FoldedInverses FoldInverses() {
+  FoldedInverses f{};
+  for (std::size_t i = 0; i < kInverseCount; ++i) {
+    f.inverted[i] = kInverseInputs[i].inverted();
+    f.invertedAffine[i] = kInverseInputs[i].invertedAffine();
+    f.normalMatrix[i] = kInverseInputs[i].normalMatrix();
+    f.determinant[i] = kInverseInputs[i].determinant();
+  }
+  return f;
+}
+constexpr FoldedInverses kFoldedInverses = FoldInverses();
+
+TEST(Constexpr, InversesAndDeterminantTable) {
+  for (std::size_t i = 0; i < kInverseCount; ++i) {
+    SCOPED_TRACE(::testing::Message() << "kInverseInputs[" << i << "]");
+    const mat4 m = Hide(kInverseInputs[i]);
+    EXPECT_TRUE(vexo_test::SameBits(m.inverted(), kFoldedInverses.inverted[i]));
+    EXPECT_TRUE(vexo_test::SameBits(m.invertedAffine(), kFoldedInverses.invertedAffine[i]));
+    EXPECT_TRUE(vexo_test::SameBits(m.normalMatrix(), kFoldedInverses.normalMatrix[i]));
+    EXPECT_TRUE(vexo_test::SameBits(m.determinant(), kFoldedInverses.determinant[i]));
+  }
+}
+
+struct Box {
+  float left, right, bottom, top, zNear, zFar;
+  clipDepth depth;
+};
+constexpr Box kBoxes[] = {
+    {-2.3f, 6.1f, -1.7f, 0.9f, 0.3f, 7.7f, clipDepth::NEGATIVE_ONE_TO_ONE},
+    {-0.3f, 0.7f, -0.2f, 0.45f, 0.1f, 100, clipDepth::ZERO_TO_ONE},
+    {-1.1f, 0.9f, -0.35f, 0.65f, 0.7f, 3.3f, clipDepth::ONE_TO_ZERO},
+    // frustum: at(0,0) and at(1,1) -0, a singular projection.
+    {-1, 3, -2, 5, -0.0f, 10, clipDepth::NEGATIVE_ONE_TO_ONE},
+#if defined(__clang__)
+    // The width overflows to inf: at(0,0) 0, and ortho's at(3,0) -0.
+    {-3e38f, 3e38f, -1, 1, 1, 3, clipDepth::ZERO_TO_ONE},
+    // A width of 1e-39: at(0,0) overflows to inf.
+    {0, 1e-39f, -1, 1, 1, 3, clipDepth::ONE_TO_ZERO},
+#endif
+};
+constexpr std::size_t kBoxCount = sizeof kBoxes / sizeof kBoxes[0];
+struct FoldedBoxes {
+  mat4 ortho[kBoxCount], frustum[kBoxCount];
+};
+constexpr FoldedBoxes FoldBoxes() {
+  FoldedBoxes f{};
+  for (std::size_t i = 0; i < kBoxCount; ++i) {
+    const Box& b = kBoxes[i];
+    f.ortho[i] = mat4::ortho(b.left, b.right, b.bottom, b.top, b.zNear, b.zFar, b.depth);
+    f.frustum[i] = mat4::frustum(b.left, b.right, b.bottom, b.top, b.zNear, b.zFar, b.depth);
+  }
+  return f;
+}
+constexpr FoldedBoxes kFoldedBoxes = FoldBoxes();
+
+TEST(Constexpr, OrthoAndFrustumTable) {
+  for (std::size_t i = 0; i < kBoxCount; ++i) {
+    SCOPED_TRACE(::testing::Message() << "kBoxes[" << i << "]");
+    const Box& b = kBoxes[i];
+    const float left = Hide(b.left), right = Hide(b.right), bottom = Hide(b.bottom),
+                top = Hide(b.top), zNear = Hide(b.zNear), zFar = Hide(b.zFar);
+    EXPECT_TRUE(vexo_test::SameBits(mat4::ortho(left, right, bottom, top, zNear, zFar, b.depth),
+                                    kFoldedBoxes.ortho[i]));
+    EXPECT_TRUE(vexo_test::SameBits(
+        mat4::frustum(left, right, bottom, top, zNear, zFar, b.depth), kFoldedBoxes.frustum[i]));
+  }
+}
+
+struct ProjectCase {
+  vec3 p;
+  mat4 view, projection;
+  vec4 viewport;
+  clipDepth depth;
+};
+// A rotation (rows of quat_test's "w largest") and a translation.
+constexpr mat4 kView = Columns({0.36f, 0.8f, -0.48f, 0, -0.48f, 0.6f, 0.64f, 0, 0.8f, 0, 0.6f, 0,
+                                1.3f, -0.7f, -4.1f, 1});
+constexpr ProjectCase kProjects[] = {
+    {vec3(0.3f, -1.7f, -2.9f), kView,
+     mat4::frustum(-0.3f, 0.7f, -0.2f, 0.45f, 0.1f, 100, clipDepth::NEGATIVE_ONE_TO_ONE),
+     vec4(10, 20, 640, 480), clipDepth::NEGATIVE_ONE_TO_ONE},
+    {vec3(-1.2f, 0.4f, 2.2f), kView,
+     mat4::ortho(-2.3f, 6.1f, -1.7f, 0.9f, 0.3f, 7.7f, clipDepth::ZERO_TO_ONE),
+     vec4(0.5f, -3, 1920, 1080), clipDepth::ZERO_TO_ONE},
+    {vec3(0.7f, 0.1f, 1.9f), kView,
+     mat4::frustum(-1.1f, 0.9f, -0.35f, 0.65f, 0.7f, 3.3f, clipDepth::ONE_TO_ZERO),
+     vec4(-7, 5, 333, 177), clipDepth::ONE_TO_ZERO},
+    // In the camera's plane: clip w = 0, so undivided.
+    {vec3(0.5f, -0.25f, 0), mat4::identity(),
+     mat4::frustum(-0.3f, 0.7f, -0.2f, 0.45f, 0.1f, 100, clipDepth::NEGATIVE_ONE_TO_ONE),
+     vec4(10, 20, 640, 480), clipDepth::NEGATIVE_ONE_TO_ONE},
+#if defined(__clang__)
+    // Clip x overflows to inf, and so does window x.
+    {vec3(3e38f, 0, -1), mat4::identity(),
+     mat4::ortho(-0.5f, 0.5f, -1, 1, 1, 3, clipDepth::NEGATIVE_ONE_TO_ONE),
+     vec4(10, 20, 640, 480), clipDepth::NEGATIVE_ONE_TO_ONE},
+#endif
+};
+constexpr std::size_t kProjectCount = sizeof kProjects / sizeof kProjects[0];
+struct FoldedProjects {
+  vec3 window[kProjectCount];
+};
+constexpr FoldedProjects FoldProjects() {
+  FoldedProjects f{};
+  for (std::size_t i = 0; i < kProjectCount; ++i) {
+    const ProjectCase& c = kProjects[i];
+    f.window[i] = vexo::project(c.p, c.view, c.projection, c.viewport, c.depth);
+  }
+  return f;
+}
+constexpr FoldedProjects kFoldedProjects = FoldProjects();
+
+TEST(Constexpr, ProjectTable) {
+  for (std::size_t i = 0; i < kProjectCount; ++i) {
+    SCOPED_TRACE(::testing::Message() << "kProjects[" << i << "]");
+    const ProjectCase& c = kProjects[i];
+    EXPECT_TRUE(vexo_test::SameBits(
+        vexo::project(Hide(c.p), Hide(c.view), Hide(c.projection), Hide(c.viewport), c.depth),
+        kFoldedProjects.window[i]));
+  }
+}
+
 }  // namespace

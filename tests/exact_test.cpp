@@ -48,6 +48,14 @@ const SumCase kSums[] = {
     // 3 * 2^-24 + 1 is a tie between 1 + 2^-23 and 1 + 2^-22 (even).
     {"4 pairs, large last", 4, {kS, kS, kS, kS, kS, kS, 1, 1}, 0x3F800002},
     {"4 zeros of one sign", 4, {-0.0f, 1, 1, -0.0f, -1, 0, 0, -1}, 0x80000000},
+    // Products 1, 2^-24, -1, 2^-25: in order 1 + 2^-24 ties to 1, the -1
+    // cancels it exactly and 2^-25 is left. Each of the 14 other orders of
+    // the four terms gives other bits: adding 2^-25 before the -1 loses it
+    // (0), adding the -1 before 2^-24 keeps both (3 * 2^-25). (The two
+    // "large" rows of 3 pairs tell its two other orders apart; two products
+    // sum to the same bits in either order.)
+    {"4 pairs, every other order differs", 4, {1, 1, kS, kS, -1, 1, kS, kS / 2},
+     0x33000000},
 };
 
 float Sum(const SumCase& c) {

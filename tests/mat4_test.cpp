@@ -437,7 +437,11 @@ void BatchPoints(vec3 (&points)[21]) {
 // row must be divided by: each near miss below changes w, so a batch that
 // took it for affine would come out undivided. Whether the batch recognises
 // a row shows only in its speed (a row it misses still divides by w = 1),
-// so the recognition is checked by itself.
+// so the recognition is checked by itself. The rows (0, 0, 0, +-threshold)
+// give every finite point w exactly at the threshold, in every lane of the
+// groups of 8 and 4 and in the last points: not above it, so undivided, as
+// transformPoint leaves them; a batch that divided at the threshold would
+// make them 10^4 times larger.
 TEST(Mat4, TransformPointsAffineTable) {
   struct BottomRow {
     float row[4];
@@ -454,6 +458,7 @@ TEST(Mat4, TransformPointsAffineTable) {
       {{0, 0, tiny, 1}, false},  {{FromBits(1), 0, 0, 1}, false},  // w = 1 + 2^-149 * 3e38
       {{0, 0, 0, FromBits(0x3F800001)}, false}, {{0, 0, 0, -1}, false},
       {{0, 0, 0, 0}, false},     {{kNaN, 0, 0, 1}, false},
+      {{0, 0, 0, kThreshold}, false}, {{0, 0, 0, -kThreshold}, false},
   };
   rows.insert(rows.end(), std::begin(nearMisses), std::end(nearMisses));
   vec3 points[21];

@@ -408,11 +408,29 @@ const FromToCase kFromTo[] = {
      QuatBits(0x80000000, 0x3F55013F, 0x3F0E00D5, 0x00000000)},
     // na + nb = (0, 5e-5, 0), not above the threshold: the half turn.
     {"nearly opposite", {1, 0, 0}, {-1, 5e-5f, 0}, {0, 0, 1, 0}},
+    // nb = (-1, 0, 0.0001) (1 + 1e-8 rounds to 1), so na + nb is
+    // (0, 0, 0.0001) and lh the threshold exactly: still the half turn about
+    // +Z. One float above, h is divided, n = +Z, and the result is the half
+    // turn about -Y.
+    {"half-way vector at the threshold", {1, 0, 0}, {-1, 0, kThreshold}, {0, 0, 1, 0}},
+    {"half-way vector above the threshold", {1, 0, 0}, {-1, 0, kAboveThreshold},
+     {0, -1, 0, 0}},
     {"a zero", {0, 0, 0}, {0, 1, 0}, {0, 0, 0, 1}},
+    // A length exactly at the threshold (sqrtf of the rounded square gives
+    // it back): degenerate, where dividing would give X to Y or Y to X.
+    {"a at the threshold", {kThreshold, 0, 0}, {0, 1, 0}, {0, 0, 0, 1}},
     {"b at the threshold", {0, 1, 0}, {kThreshold, 0, 0}, {0, 0, 0, 1}},
     {"nan", {1, 0, 0}, {0, kNaN, 1}, {0, 0, 0, 1}},
     {"infinite", {kInf, 0, 0}, {0, 1, 0}, {0, 0, 0, 1}},
     {"squared length overflows", {0, 1, 0}, {0, 0, 1e20f}, {0, 0, 0, 1}},
+    // The bound is where the squared length overflows. The rounded squares
+    // of 2^64 - 2^40 and 2^52 sum to FLT_MAX exactly, whose square root
+    // rounds to the finite 2^64 - 2^40: an ordinary rotation. (2^64)^2 is
+    // inf: the identity, where dividing by la = inf would make na zero and
+    // the result (0, 0, 0, 0).
+    {"a's squared length exactly FLT_MAX", {FromBits(0x5F7FFFFF), FromBits(0x59800000), 0},
+     {0, 1, 0}, QuatBits(0, 0, 0x3F34FF4C, 0x3F350A9D)},
+    {"a's squared length overflows", {0, FromBits(0x5F800000), 0}, {1, 0, 0}, {0, 0, 0, 1}},
 };
 
 TEST(FromTo, Table) {
@@ -479,6 +497,13 @@ const FromMat4Case kFromMat4[] = {
     // t = 1 = R00: the tie goes to w. The x branch would swap x and w.
     {"tie of trace and R00", {{1, 0, 0}, {0, 0, -0.75f}, {0, 0.75f, 0}},
      QuatBits(0x3F07C3B7, 0, 0, 0x3F3504F3)},
+    // The trace branch with a radicand near its least (t = 0.28 = R22, a tie:
+    // the rotation of (-15, -15, -20, 20) / sqrt(1250)). Its r changes with
+    // one ulp more in the 1 of t + 1, where the 120 degree row's r = 1 does
+    // not (sqrtf(1 + 2^-23) rounds to 1); that row's r changes with one ulp
+    // less.
+    {"trace branch, radicand 1.28", {{0, 1, 0}, {-0.28f, 0, 0.96f}, {0.96f, 0, 0.28f}},
+     QuatBits(0xBED93924, 0xBED93924, 0xBF10D0C3, 0x3F10D0C2)},
     {"zero matrix", {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {0, 0, 0, 0.5f}},
 };
 

@@ -24,6 +24,9 @@ const ConstantCase kConstants[] = {
     // 180 / float(pi), one ulp below the float nearest to 180/pi.
     {"RAD_TO_DEG", vexo::RAD_TO_DEG, 0x42652EE0},
     {"DEGENERACY_THRESHOLD", vexo::DEGENERACY_THRESHOLD, 0x38D1B717},
+    // -1 exactly: the ray tests compare their misses against NO_HIT itself,
+    // so only this row holds its value.
+    {"NO_HIT", vexo::NO_HIT, 0xBF800000},
     {"radians(90)", vexo::radians(90), 0x3FC90FDB},
     {"radians(180)", vexo::radians(180), 0x40490FDB},
     {"radians(1)", vexo::radians(1), 0x3C8EFA35},
