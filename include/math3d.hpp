@@ -85,7 +85,6 @@
 #define VEXO_MATH3D_HPP
 
 #include <cfloat>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -95,6 +94,8 @@
 //
 // Compilers and standards that cannot build the header, and builds in which
 // exact results are impossible, are refused with a message saying why.
+// Flags that leave vexo's bits as they are build as usual: -fno-math-errno,
+// -fno-trapping-math, -frounding-math, -fsignaling-nans, -fcx-limited-range.
 #if !defined(__GNUC__) && !defined(__clang__)
 #error "vexo: this compiler is not supported. vexo keeps each product rounded on its own with GNU extended asm and builtins, which g++ and clang++ (and compilers based on them) provide."
 #elif (defined(__clang__) && __clang_major__ < 9) || (!defined(__clang__) && __GNUC__ < 9)
@@ -108,6 +109,18 @@
 #endif
 #if defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__
 #error "vexo: -ffinite-math-only folds the NaN tests that choose vexo's degenerate fallbacks. Build without it, or define VEXO_ALLOW_INEXACT to accept inexact results."
+#endif
+// The three flags that -funsafe-math-optimizations sets, which g++ reveals
+// one by one (under -ffast-math the message above says it all). clang++
+// defines no macro for them: there they cannot be refused.
+#if defined(__RECIPROCAL_MATH__) && !defined(__FAST_MATH__)
+#error "vexo: -freciprocal-math (or -funsafe-math-optimizations) turns divisions into multiplications by a reciprocal, which rounds twice, so vexo cannot give exact results. Build without it, or define VEXO_ALLOW_INEXACT to accept inexact results."
+#endif
+#if defined(__ASSOCIATIVE_MATH__) && !defined(__FAST_MATH__)
+#error "vexo: -fassociative-math (or -funsafe-math-optimizations) reorders sums, so vexo cannot give exact results. Build without it, or define VEXO_ALLOW_INEXACT to accept inexact results."
+#endif
+#if defined(__NO_SIGNED_ZEROS__) && !defined(__FAST_MATH__)
+#error "vexo: -fno-signed-zeros (or -funsafe-math-optimizations) lets the compiler drop the -0 that keeps a product rounded on its own, fusing it into the sum it feeds, and change the sign of zero results, so vexo cannot give exact results. Build without it, or define VEXO_ALLOW_INEXACT to accept inexact results."
 #endif
 #if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD != 0
 #error "vexo: float expressions are evaluated in excess precision (FLT_EVAL_METHOD is not 0, as with x87 -mfpmath=387), so products and sums are not rounded to float one by one. Build with SSE arithmetic (-msse2 -mfpmath=sse), or define VEXO_ALLOW_INEXACT to accept inexact results."
@@ -141,8 +154,8 @@
 //   VEXO_DETAIL_OPAQUE(v)    an empty asm that claims to change v
 //   VEXO_DETAIL_KEEP_NEGATIVE_ZERO(v)  hides a -0 literal from clang++, which
 //                            folds fma(a, b, -0) back into a*b
-//   VEXO_DETAIL_TARGET       the target's name, "x86_sse42_avx2_fma_bmi2" or so,
-//                            joined from the VEXO_DETAIL_NAME_* pieces
+//   VEXO_DETAIL_TARGET       the target's name, "x86_sse42_avx2_fma_popcnt_crc32"
+//                            or so, joined from the VEXO_DETAIL_NAME_* pieces
 //   VEXO_DETAIL_ABI          tags a function's symbol with that name
 //   VEXO_DETAIL_MXCSR, VEXO_DETAIL_FPCR  where floatEnvironment::current()
 //                            reads the rounding mode and the flush bits (the
@@ -177,8 +190,11 @@
 #define VEXO_DETAIL_PINNED_PERMUTES 1
 #endif
 #endif
-// The feature levels that change the code a compiler may emit, each implying
-// the ones before it.
+// The target's name: the feature levels, then one piece for each further
+// feature that lets a compiler choose other instructions for vexo's code, so
+// that two flag sets that differ in such a feature never share a name.
+// Within a level each implies the ones before it (compilers turn off every
+// level above one that is turned off), so the highest is the level's piece.
 #if defined(__SSE4_2__)
 #define VEXO_DETAIL_NAME_SSE "_sse42"
 #elif defined(__SSE4_1__)
@@ -189,25 +205,226 @@
 #define VEXO_DETAIL_NAME_SSE "_sse3"
 #elif defined(__SSE2__)
 #define VEXO_DETAIL_NAME_SSE "_sse2"
+#elif defined(__SSE__)
+#define VEXO_DETAIL_NAME_SSE "_sse"
 #endif
-#if defined(__AVX512F__) && defined(__AVX512VL__) && defined(__AVX512BW__) && \
-    defined(__AVX512DQ__)
-#define VEXO_DETAIL_NAME_AVX "_avx512"
-#elif defined(__AVX512F__)
-#define VEXO_DETAIL_NAME_AVX "_avx512f"
-#elif defined(__AVX2__)
+#if defined(__AVX2__)
 #define VEXO_DETAIL_NAME_AVX "_avx2"
 #elif defined(__AVX__)
 #define VEXO_DETAIL_NAME_AVX "_avx"
 #endif
+#if defined(__3dNOW_A__)
+#define VEXO_DETAIL_NAME_3DNOW "_3dnowa"
+#elif defined(__3dNOW__)
+#define VEXO_DETAIL_NAME_3DNOW "_3dnow"
+#else
+#define VEXO_DETAIL_NAME_3DNOW ""
+#endif
+// MMX is part of every x86-64 target.
+#if defined(__i386__) && defined(__MMX__)
+#define VEXO_DETAIL_NAME_MMX "_mmx"
+#else
+#define VEXO_DETAIL_NAME_MMX ""
+#endif
+// AVX-512: F, then each subset that adds instructions a compiler chooses on
+// its own.
+#if defined(__AVX512F__)
+#define VEXO_DETAIL_NAME_AVX512F "_avx512f"
+#else
+#define VEXO_DETAIL_NAME_AVX512F ""
+#endif
+#if defined(__AVX512VL__)
+#define VEXO_DETAIL_NAME_AVX512VL "_vl"
+#else
+#define VEXO_DETAIL_NAME_AVX512VL ""
+#endif
+#if defined(__AVX512BW__)
+#define VEXO_DETAIL_NAME_AVX512BW "_bw"
+#else
+#define VEXO_DETAIL_NAME_AVX512BW ""
+#endif
+#if defined(__AVX512DQ__)
+#define VEXO_DETAIL_NAME_AVX512DQ "_dq"
+#else
+#define VEXO_DETAIL_NAME_AVX512DQ ""
+#endif
+#if defined(__AVX512CD__)
+#define VEXO_DETAIL_NAME_AVX512CD "_cd"
+#else
+#define VEXO_DETAIL_NAME_AVX512CD ""
+#endif
+#if defined(__AVX512ER__)
+#define VEXO_DETAIL_NAME_AVX512ER "_er"
+#else
+#define VEXO_DETAIL_NAME_AVX512ER ""
+#endif
+#if defined(__AVX512IFMA__)
+#define VEXO_DETAIL_NAME_AVX512IFMA "_ifma"
+#else
+#define VEXO_DETAIL_NAME_AVX512IFMA ""
+#endif
+#if defined(__AVX512VBMI__)
+#define VEXO_DETAIL_NAME_AVX512VBMI "_vbmi"
+#else
+#define VEXO_DETAIL_NAME_AVX512VBMI ""
+#endif
+#if defined(__AVX512VBMI2__)
+#define VEXO_DETAIL_NAME_AVX512VBMI2 "_vbmi2"
+#else
+#define VEXO_DETAIL_NAME_AVX512VBMI2 ""
+#endif
+#if defined(__AVX512VNNI__)
+#define VEXO_DETAIL_NAME_AVX512VNNI "_vnni"
+#else
+#define VEXO_DETAIL_NAME_AVX512VNNI ""
+#endif
+#if defined(__AVX512BITALG__)
+#define VEXO_DETAIL_NAME_AVX512BITALG "_bitalg"
+#else
+#define VEXO_DETAIL_NAME_AVX512BITALG ""
+#endif
+#if defined(__AVX512VPOPCNTDQ__)
+#define VEXO_DETAIL_NAME_AVX512VPOPCNTDQ "_vpopcntdq"
+#else
+#define VEXO_DETAIL_NAME_AVX512VPOPCNTDQ ""
+#endif
+#if defined(__AVX512BF16__)
+#define VEXO_DETAIL_NAME_AVX512BF16 "_bf16"
+#else
+#define VEXO_DETAIL_NAME_AVX512BF16 ""
+#endif
+#if defined(__AVX512FP16__)
+#define VEXO_DETAIL_NAME_AVX512FP16 "_fp16"
+#else
+#define VEXO_DETAIL_NAME_AVX512FP16 ""
+#endif
+// Multiply-adds, half-precision conversions, dot products.
 #if defined(__FMA__)
 #define VEXO_DETAIL_NAME_FMA "_fma"
+#else
+#define VEXO_DETAIL_NAME_FMA ""
+#endif
+#if defined(__FMA4__)
+#define VEXO_DETAIL_NAME_FMA4 "_fma4"
+#else
+#define VEXO_DETAIL_NAME_FMA4 ""
+#endif
+#if defined(__XOP__)
+#define VEXO_DETAIL_NAME_XOP "_xop"
+#else
+#define VEXO_DETAIL_NAME_XOP ""
+#endif
+#if defined(__F16C__)
+#define VEXO_DETAIL_NAME_F16C "_f16c"
+#else
+#define VEXO_DETAIL_NAME_F16C ""
+#endif
+#if defined(__AVXVNNI__)
+#define VEXO_DETAIL_NAME_AVXVNNI "_avxvnni"
+#else
+#define VEXO_DETAIL_NAME_AVXVNNI ""
+#endif
+// Bit manipulation and other integer instructions.
+#if defined(__BMI__)
+#define VEXO_DETAIL_NAME_BMI "_bmi"
+#else
+#define VEXO_DETAIL_NAME_BMI ""
 #endif
 #if defined(__BMI2__)
-#define VEXO_DETAIL_NAME_BITS "_bmi2"
-#elif defined(__BMI__)
-#define VEXO_DETAIL_NAME_BITS "_bmi"
+#define VEXO_DETAIL_NAME_BMI2 "_bmi2"
+#else
+#define VEXO_DETAIL_NAME_BMI2 ""
 #endif
+#if defined(__LZCNT__)
+#define VEXO_DETAIL_NAME_LZCNT "_lzcnt"
+#else
+#define VEXO_DETAIL_NAME_LZCNT ""
+#endif
+#if defined(__POPCNT__)
+#define VEXO_DETAIL_NAME_POPCNT "_popcnt"
+#else
+#define VEXO_DETAIL_NAME_POPCNT ""
+#endif
+#if defined(__TBM__)
+#define VEXO_DETAIL_NAME_TBM "_tbm"
+#else
+#define VEXO_DETAIL_NAME_TBM ""
+#endif
+#if defined(__MOVBE__)
+#define VEXO_DETAIL_NAME_MOVBE "_movbe"
+#else
+#define VEXO_DETAIL_NAME_MOVBE ""
+#endif
+#if defined(__LAHF_SAHF__)
+#define VEXO_DETAIL_NAME_LAHF_SAHF "_sahf"
+#else
+#define VEXO_DETAIL_NAME_LAHF_SAHF ""
+#endif
+#if defined(__SSE4A__)
+#define VEXO_DETAIL_NAME_SSE4A "_sse4a"
+#else
+#define VEXO_DETAIL_NAME_SSE4A ""
+#endif
+// Prefetches, checksums, carry-less products, Galois-field affine maps.
+#if defined(__PRFCHW__)
+#define VEXO_DETAIL_NAME_PRFCHW "_prfchw"
+#else
+#define VEXO_DETAIL_NAME_PRFCHW ""
+#endif
+#if defined(__PREFETCHWT1__)
+#define VEXO_DETAIL_NAME_PREFETCHWT1 "_prefetchwt1"
+#else
+#define VEXO_DETAIL_NAME_PREFETCHWT1 ""
+#endif
+#if defined(__CRC32__)
+#define VEXO_DETAIL_NAME_CRC32 "_crc32"
+#else
+#define VEXO_DETAIL_NAME_CRC32 ""
+#endif
+#if defined(__PCLMUL__)
+#define VEXO_DETAIL_NAME_PCLMUL "_pclmul"
+#else
+#define VEXO_DETAIL_NAME_PCLMUL ""
+#endif
+#if defined(__VPCLMULQDQ__)
+#define VEXO_DETAIL_NAME_VPCLMULQDQ "_vpclmulqdq"
+#else
+#define VEXO_DETAIL_NAME_VPCLMULQDQ ""
+#endif
+#if defined(__GFNI__)
+#define VEXO_DETAIL_NAME_GFNI "_gfni"
+#else
+#define VEXO_DETAIL_NAME_GFNI ""
+#endif
+// No piece for the features whose instructions only their own intrinsics and
+// builtins emit, none of which vexo uses, so that vexo's code is the same
+// with them and without (cryptography, random numbers, system state, cache
+// control, transactions, tiles, and Xeon Phi's gather prefetches and
+// four-iteration forms): __ABM__ (the pair of __LZCNT__ and __POPCNT__),
+// __ADX__, __AES__, __VAES__, __SHA__, __RDRND__, __RDSEED__, __RDPID__,
+// __FSGSBASE__, __FXSR__, __XSAVE__, __XSAVEC__, __XSAVEOPT__, __XSAVES__,
+// __CLFLUSHOPT__, __CLWB__, __CLZERO__, __CLDEMOTE__, __MWAITX__, __PKU__,
+// __SGX__, __PCONFIG__, __WBNOINVD__, __PTWRITE__, __RTM__, __SHSTK__,
+// __TSXLDTRK__, __SERIALIZE__, __ENQCMD__, __MOVDIRI__, __MOVDIR64B__,
+// __WAITPKG__, __UINTR__, __HRESET__, __KL__, __WIDEKL__, __INVPCID__,
+// __LWP__, __AMX_TILE__, __AMX_INT8__, __AMX_BF16__ (clang++:
+// __AMXTILE__, __AMXINT8__, __AMXBF16__), __AVX512PF__,
+// __AVX5124FMAPS__, __AVX5124VNNIW__, __AVX512VP2INTERSECT__.
+#define VEXO_DETAIL_NAME_FEATURES                                              \
+    VEXO_DETAIL_NAME_MMX VEXO_DETAIL_NAME_3DNOW VEXO_DETAIL_NAME_AVX512F       \
+    VEXO_DETAIL_NAME_AVX512VL VEXO_DETAIL_NAME_AVX512BW                        \
+    VEXO_DETAIL_NAME_AVX512DQ VEXO_DETAIL_NAME_AVX512CD                        \
+    VEXO_DETAIL_NAME_AVX512ER VEXO_DETAIL_NAME_AVX512IFMA                      \
+    VEXO_DETAIL_NAME_AVX512VBMI VEXO_DETAIL_NAME_AVX512VBMI2                   \
+    VEXO_DETAIL_NAME_AVX512VNNI VEXO_DETAIL_NAME_AVX512BITALG                  \
+    VEXO_DETAIL_NAME_AVX512VPOPCNTDQ VEXO_DETAIL_NAME_AVX512BF16               \
+    VEXO_DETAIL_NAME_AVX512FP16 VEXO_DETAIL_NAME_FMA VEXO_DETAIL_NAME_FMA4     \
+    VEXO_DETAIL_NAME_XOP VEXO_DETAIL_NAME_F16C VEXO_DETAIL_NAME_AVXVNNI        \
+    VEXO_DETAIL_NAME_BMI VEXO_DETAIL_NAME_BMI2 VEXO_DETAIL_NAME_LZCNT          \
+    VEXO_DETAIL_NAME_POPCNT VEXO_DETAIL_NAME_TBM VEXO_DETAIL_NAME_MOVBE        \
+    VEXO_DETAIL_NAME_LAHF_SAHF VEXO_DETAIL_NAME_SSE4A VEXO_DETAIL_NAME_PRFCHW  \
+    VEXO_DETAIL_NAME_PREFETCHWT1 VEXO_DETAIL_NAME_CRC32                        \
+    VEXO_DETAIL_NAME_PCLMUL VEXO_DETAIL_NAME_VPCLMULQDQ VEXO_DETAIL_NAME_GFNI
 #elif defined(__aarch64__)
 #define VEXO_DETAIL_OPAQUE(value) __asm__("" : "+w"(value))
 #define VEXO_DETAIL_NAME_ISA "a64"
@@ -237,13 +454,42 @@
 
 #if defined(VEXO_NO_SIMD)
 #define VEXO_DETAIL_NAME_PATH "_scalar"
+#else
+#define VEXO_DETAIL_NAME_PATH ""
 #endif
+// What a build under VEXO_ALLOW_INEXACT gives up, one piece for each flag a
+// macro reveals. Under -ffast-math both compilers also assume finite math
+// and no signed zeros, but g++ may still be told -fno-reciprocal-math or
+// -fno-associative-math after it.
 #if defined(__FAST_MATH__)
-#define VEXO_DETAIL_NAME_MATH "_fastmath"
-#elif defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__
-#define VEXO_DETAIL_NAME_MATH "_finitemath"
-#elif defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD != 0
-#define VEXO_DETAIL_NAME_MATH "_excess"
+#define VEXO_DETAIL_NAME_FAST_MATH "_fastmath"
+#else
+#define VEXO_DETAIL_NAME_FAST_MATH ""
+#endif
+#if defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__ && !defined(__FAST_MATH__)
+#define VEXO_DETAIL_NAME_FINITE_MATH "_finitemath"
+#else
+#define VEXO_DETAIL_NAME_FINITE_MATH ""
+#endif
+#if defined(__NO_SIGNED_ZEROS__) && !defined(__FAST_MATH__)
+#define VEXO_DETAIL_NAME_NO_SIGNED_ZEROS "_nosignedzeros"
+#else
+#define VEXO_DETAIL_NAME_NO_SIGNED_ZEROS ""
+#endif
+#if defined(__RECIPROCAL_MATH__)
+#define VEXO_DETAIL_NAME_RECIPROCAL_MATH "_reciprocal"
+#else
+#define VEXO_DETAIL_NAME_RECIPROCAL_MATH ""
+#endif
+#if defined(__ASSOCIATIVE_MATH__)
+#define VEXO_DETAIL_NAME_ASSOCIATIVE_MATH "_associative"
+#else
+#define VEXO_DETAIL_NAME_ASSOCIATIVE_MATH ""
+#endif
+#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD != 0
+#define VEXO_DETAIL_NAME_EXCESS "_excess"
+#else
+#define VEXO_DETAIL_NAME_EXCESS ""
 #endif
 #ifndef VEXO_DETAIL_NAME_SSE
 #define VEXO_DETAIL_NAME_SSE ""
@@ -251,32 +497,31 @@
 #ifndef VEXO_DETAIL_NAME_AVX
 #define VEXO_DETAIL_NAME_AVX ""
 #endif
-#ifndef VEXO_DETAIL_NAME_FMA
-#define VEXO_DETAIL_NAME_FMA ""
+#ifndef VEXO_DETAIL_NAME_FEATURES
+#define VEXO_DETAIL_NAME_FEATURES ""
 #endif
-#ifndef VEXO_DETAIL_NAME_BITS
-#define VEXO_DETAIL_NAME_BITS ""
-#endif
-#ifndef VEXO_DETAIL_NAME_PATH
-#define VEXO_DETAIL_NAME_PATH ""
-#endif
-#ifndef VEXO_DETAIL_NAME_MATH
-#define VEXO_DETAIL_NAME_MATH ""
-#endif
-#define VEXO_DETAIL_TARGET                                              \
-  VEXO_DETAIL_NAME_ISA VEXO_DETAIL_NAME_SSE VEXO_DETAIL_NAME_AVX         \
-      VEXO_DETAIL_NAME_FMA VEXO_DETAIL_NAME_BITS VEXO_DETAIL_NAME_PATH   \
-          VEXO_DETAIL_NAME_MATH
+#define VEXO_DETAIL_TARGET                                                     \
+  VEXO_DETAIL_NAME_ISA VEXO_DETAIL_NAME_SSE VEXO_DETAIL_NAME_AVX                \
+      VEXO_DETAIL_NAME_FEATURES VEXO_DETAIL_NAME_PATH                           \
+          VEXO_DETAIL_NAME_FAST_MATH VEXO_DETAIL_NAME_FINITE_MATH               \
+              VEXO_DETAIL_NAME_NO_SIGNED_ZEROS VEXO_DETAIL_NAME_RECIPROCAL_MATH \
+                  VEXO_DETAIL_NAME_ASSOCIATIVE_MATH VEXO_DETAIL_NAME_EXCESS
 
 // Inline functions that the compiler does not inline are emitted once per
 // file and the linker keeps one copy for the whole program. So every
 // function vexo defines, public or internal, carries the target's name as an
 // ABI tag: its C++ name stays as it is and only its symbol changes (for
 // example vexo::vec3::normalized[abi:x86_sse2]() against
-// vexo::vec3::normalized[abi:x86_sse42_avx2_fma_bmi2]()). The types are not
-// tagged, so a program's own functions that take or return vexo types keep
-// one symbol for every target. (g++ ignores the tag on a namespace, so a
-// target-named namespace would need its name pasted by a macro at every use.)
+// vexo::vec3::normalized[abi:x86_sse42_avx2_fma_popcnt_crc32]() with -mavx2
+// -mfma); a lambda's symbol, like any local entity's, carries the tag of the
+// function around it. The types are not tagged, so a program's own
+// functions that take or return vexo types keep one symbol for every target.
+// (g++ ignores the tag on a namespace, so a target-named namespace would need
+// its name pasted by a macro at every use.) For the same reason vexo calls
+// no inline function of the standard library, whose copies carry no tag
+// (libstdc++'s std::sin(float) is one): its math functions are the
+// compilers' builtins, __builtin_sinf and the like, which call the C
+// library's sinf, cosf, tanf, acosf and sqrtf or become one instruction.
 #define VEXO_DETAIL_ABI __attribute__((abi_tag(VEXO_DETAIL_TARGET)))
 
 #if defined(VEXO_DETAIL_SSE2)
@@ -907,11 +1152,11 @@ struct SlerpSines {
 // sinf(theta0) is called first: theta0 is then not needed after it, and
 // g++ merges the other two into one sincosf.
 VEXO_DETAIL_ABI inline SlerpSines slerpSines(float d, float t) noexcept {
-  const float theta0 = std::acos(d);
+  const float theta0 = __builtin_acosf(d);
   const float theta = mul(theta0, t);
-  const float sinTheta0 = std::sin(theta0);
-  const float sinTheta = std::sin(theta);
-  return SlerpSines{sinTheta, sinTheta0, std::cos(theta)};
+  const float sinTheta0 = __builtin_sinf(theta0);
+  const float sinTheta = __builtin_sinf(theta);
+  return SlerpSines{sinTheta, sinTheta0, __builtin_cosf(theta)};
 }
 
 // quat::fromMat4's branch: 0 (the trace t), or 1, 2, 3 for R00, R11, R22,
@@ -1912,8 +2157,8 @@ namespace sse2 {
 // lane 3.
 VEXO_DETAIL_ABI inline quat fromAxisAngle(const vec3& axis, float angle) noexcept {
   const float h = mul(0.5f, angle);
-  const float s = std::sin(h);
-  const float c = std::cos(h);
+  const float s = __builtin_sinf(h);
+  const float c = __builtin_cosf(h);
   const __m128 scaled = term(normalized3(loadPair3(axis)), splat(s));
   // (c, c, n.z*s, 0*s), then lanes 0 and 1 of scaled beside lanes 2 and 0.
   const __m128 zc = _mm_shuffle_ps(_mm_set_ss(c), scaled, _MM_SHUFFLE(3, 2, 0, 0));
@@ -2615,7 +2860,7 @@ VEXO_DETAIL_ABI inline float vec3::length() const noexcept {
 #if defined(VEXO_DETAIL_SSE2)
   if (detail::runtime()) return detail::sse2::squareRoot(lengthSquared());
 #endif
-  return std::sqrt(lengthSquared());
+  return __builtin_sqrtf(lengthSquared());
 }
 
 // ------------------------------ normalized
@@ -2640,8 +2885,8 @@ namespace vexo {
 // Rotation by `angle` radians about +Y. A positive angle turns +X toward
 // -Z: (1, 0, 0) goes to (cos a, 0, -sin a).
 VEXO_DETAIL_ABI inline mat4 mat4::rotateY(float angle) noexcept {
-  const float c = std::cos(angle);
-  const float s = std::sin(angle);
+  const float c = __builtin_cosf(angle);
+  const float s = __builtin_sinf(angle);
   return mat4(c,    0.0f, -s,   0.0f,
               0.0f, 1.0f, 0.0f, 0.0f,
               s,    0.0f, c,    0.0f,
@@ -2653,8 +2898,8 @@ VEXO_DETAIL_ABI inline mat4 mat4::rotateY(float angle) noexcept {
 // looking toward the origin: a positive angle turns +Y toward +Z, (0, 1, 0)
 // going to (0, cos a, sin a). c = cosf(angle), s = sinf(angle), as rotateY.
 VEXO_DETAIL_ABI inline mat4 mat4::rotateX(float angle) noexcept {
-  const float c = std::cos(angle);
-  const float s = std::sin(angle);
+  const float c = __builtin_cosf(angle);
+  const float s = __builtin_sinf(angle);
   return mat4(1.0f, 0.0f, 0.0f, 0.0f,
               0.0f, c,    s,    0.0f,
               0.0f, -s,   c,    0.0f,
@@ -2666,8 +2911,8 @@ VEXO_DETAIL_ABI inline mat4 mat4::rotateX(float angle) noexcept {
 // looking toward the origin: a positive angle turns +X toward +Y, (1, 0, 0)
 // going to (cos a, sin a, 0). c = cosf(angle), s = sinf(angle), as rotateY.
 VEXO_DETAIL_ABI inline mat4 mat4::rotateZ(float angle) noexcept {
-  const float c = std::cos(angle);
-  const float s = std::sin(angle);
+  const float c = __builtin_cosf(angle);
+  const float s = __builtin_sinf(angle);
   return mat4(c,    s,    0.0f, 0.0f,
               -s,   c,    0.0f, 0.0f,
               0.0f, 0.0f, 1.0f, 0.0f,
@@ -2700,8 +2945,8 @@ VEXO_DETAIL_ABI inline mat4 mat4::rotate(const vec3& axis, float angle) noexcept
 #else
   const vec3 n = axis / len;  // axis.normalized(), bit for bit
 #endif
-  const float c = std::cos(angle);
-  const float s = std::sin(angle);
+  const float c = __builtin_cosf(angle);
+  const float s = __builtin_sinf(angle);
   const float t = 1.0f - c;
   const float xx = term(n.x, n.x), yy = term(n.y, n.y), zz = term(n.z, n.z);
   const float tx = mul(t, n.x), ty = mul(t, n.y);
@@ -2808,7 +3053,7 @@ VEXO_DETAIL_ABI inline mat4 mat4::perspective(float fovY, float aspect, float zN
 // negation); the plane that lands on +-1 comes within a few ulps.
 VEXO_DETAIL_ABI inline mat4 mat4::perspective(float fovY, float aspect, float zNear,
                                             float zFar, clipDepth depth) noexcept {
-  const float t = std::tan(fovY / 2.0f);
+  const float t = __builtin_tanf(fovY / 2.0f);
   const DepthRow z = perspectiveDepth(zNear, zFar, depth);
   return projection(1.0f / detail::mul(aspect, t), 1.0f / t, 0.0f, 0.0f, z.scale,
                     z.offset);
@@ -2828,7 +3073,7 @@ VEXO_DETAIL_ABI inline mat4 mat4::perspective(float fovY, float aspect, float zN
 // distance.
 VEXO_DETAIL_ABI inline mat4 mat4::perspectiveInfinite(float fovY, float aspect, float zNear,
                                                     clipDepth depth) noexcept {
-  const float t = std::tan(fovY / 2.0f);
+  const float t = __builtin_tanf(fovY / 2.0f);
   float scale = -1.0f, offset = -(zNear + zNear);
   if (depth == clipDepth::ZERO_TO_ONE) {
     offset = -zNear;
@@ -3192,9 +3437,9 @@ VEXO_DETAIL_ABI inline quat quat::fromAxisAngle(const vec3& axis, float angle) n
   if (detail::runtime()) return detail::sse2::fromAxisAngle(axis, angle);
 #endif
   const float h = detail::mul(0.5f, angle);
-  const float s = std::sin(h);
+  const float s = __builtin_sinf(h);
   const vec3 n = axis.normalized();
-  const float c = std::cos(h);
+  const float c = __builtin_cosf(h);
   return quat(detail::mul(n.x, s), detail::mul(n.y, s), detail::mul(n.z, s),
               c);
 }
@@ -3205,7 +3450,7 @@ VEXO_DETAIL_ABI inline float quat::length() const noexcept {
 #if defined(VEXO_DETAIL_SSE2)
   if (detail::runtime()) return detail::sse2::squareRoot(lengthSquared());
 #endif
-  return std::sqrt(lengthSquared());
+  return __builtin_sqrtf(lengthSquared());
 }
 
 // ------------------------------ normalized
@@ -3363,24 +3608,24 @@ VEXO_DETAIL_ABI inline quat quat::fromMat4(const mat4& m) noexcept {
   const float t = (r00 + r11) + r22;
   const int branch = detail::fromMat4Branch(t, r00, r11, r22);
   if (branch == 0) {
-    const float r = std::sqrt(t + 1.0f);
+    const float r = __builtin_sqrtf(t + 1.0f);
     const float s = r + r;
     return quat((r21 - r12) / s, (r02 - r20) / s, (r10 - r01) / s,
                 detail::mul(0.5f, r));
   }
   if (branch == 1) {
-    const float r = std::sqrt(((1.0f + r00) - r11) - r22);
+    const float r = __builtin_sqrtf(((1.0f + r00) - r11) - r22);
     const float s = r + r;
     return quat(detail::mul(0.5f, r), (r01 + r10) / s, (r02 + r20) / s,
                 (r21 - r12) / s);
   }
   if (branch == 2) {
-    const float r = std::sqrt(((1.0f + r11) - r00) - r22);
+    const float r = __builtin_sqrtf(((1.0f + r11) - r00) - r22);
     const float s = r + r;
     return quat((r01 + r10) / s, detail::mul(0.5f, r), (r12 + r21) / s,
                 (r02 - r20) / s);
   }
-  const float r = std::sqrt(((1.0f + r22) - r00) - r11);
+  const float r = __builtin_sqrtf(((1.0f + r22) - r00) - r11);
   const float s = r + r;
   return quat((r02 + r20) / s, (r12 + r21) / s, detail::mul(0.5f, r),
               (r10 - r01) / s);
@@ -3428,7 +3673,8 @@ VEXO_DETAIL_ABI inline quat quat::fromTo(const vec3& a, const vec3& b) noexcept 
   const vec3 h = na + b / lb;
   const float lh = h.length();
   if (!(lh > DEGENERACY_THRESHOLD)) {
-    const float ax = std::fabs(na.x), ay = std::fabs(na.y), az = std::fabs(na.z);
+    const float ax = __builtin_fabsf(na.x), ay = __builtin_fabsf(na.y);
+    const float az = __builtin_fabsf(na.z);
     const vec3 axis = (ax <= ay && ax <= az) ? vec3(1.0f, 0.0f, 0.0f)
                       : ay <= az             ? vec3(0.0f, 1.0f, 0.0f)
                                              : vec3(0.0f, 0.0f, 1.0f);
@@ -3665,7 +3911,7 @@ struct ray {
 #if defined(VEXO_DETAIL_SSE2)
     const float q = detail::sse2::squareRoot(disc);
 #else
-    const float q = std::sqrt(disc);
+    const float q = __builtin_sqrtf(disc);
 #endif
     const float t0 = (-b - q) / a;
     if (t0 >= 0.0f && t0 <= FLT_MAX) return t0 + 0.0f;
@@ -3872,13 +4118,52 @@ VEXO_DETAIL_ABI inline std::uint32_t ulpDistance(float a, float b) noexcept {
 #undef VEXO_DETAIL_FPCR
 #undef VEXO_DETAIL_KEEP_NEGATIVE_ZERO
 #undef VEXO_DETAIL_MXCSR
+#undef VEXO_DETAIL_NAME_3DNOW
+#undef VEXO_DETAIL_NAME_ASSOCIATIVE_MATH
 #undef VEXO_DETAIL_NAME_AVX
-#undef VEXO_DETAIL_NAME_BITS
+#undef VEXO_DETAIL_NAME_AVX512BF16
+#undef VEXO_DETAIL_NAME_AVX512BITALG
+#undef VEXO_DETAIL_NAME_AVX512BW
+#undef VEXO_DETAIL_NAME_AVX512CD
+#undef VEXO_DETAIL_NAME_AVX512DQ
+#undef VEXO_DETAIL_NAME_AVX512ER
+#undef VEXO_DETAIL_NAME_AVX512F
+#undef VEXO_DETAIL_NAME_AVX512FP16
+#undef VEXO_DETAIL_NAME_AVX512IFMA
+#undef VEXO_DETAIL_NAME_AVX512VBMI
+#undef VEXO_DETAIL_NAME_AVX512VBMI2
+#undef VEXO_DETAIL_NAME_AVX512VL
+#undef VEXO_DETAIL_NAME_AVX512VNNI
+#undef VEXO_DETAIL_NAME_AVX512VPOPCNTDQ
+#undef VEXO_DETAIL_NAME_AVXVNNI
+#undef VEXO_DETAIL_NAME_BMI
+#undef VEXO_DETAIL_NAME_BMI2
+#undef VEXO_DETAIL_NAME_CRC32
+#undef VEXO_DETAIL_NAME_EXCESS
+#undef VEXO_DETAIL_NAME_F16C
+#undef VEXO_DETAIL_NAME_FAST_MATH
+#undef VEXO_DETAIL_NAME_FEATURES
+#undef VEXO_DETAIL_NAME_FINITE_MATH
 #undef VEXO_DETAIL_NAME_FMA
+#undef VEXO_DETAIL_NAME_FMA4
+#undef VEXO_DETAIL_NAME_GFNI
 #undef VEXO_DETAIL_NAME_ISA
-#undef VEXO_DETAIL_NAME_MATH
+#undef VEXO_DETAIL_NAME_LAHF_SAHF
+#undef VEXO_DETAIL_NAME_LZCNT
+#undef VEXO_DETAIL_NAME_MMX
+#undef VEXO_DETAIL_NAME_MOVBE
+#undef VEXO_DETAIL_NAME_NO_SIGNED_ZEROS
 #undef VEXO_DETAIL_NAME_PATH
+#undef VEXO_DETAIL_NAME_PCLMUL
+#undef VEXO_DETAIL_NAME_POPCNT
+#undef VEXO_DETAIL_NAME_PREFETCHWT1
+#undef VEXO_DETAIL_NAME_PRFCHW
+#undef VEXO_DETAIL_NAME_RECIPROCAL_MATH
 #undef VEXO_DETAIL_NAME_SSE
+#undef VEXO_DETAIL_NAME_SSE4A
+#undef VEXO_DETAIL_NAME_TBM
+#undef VEXO_DETAIL_NAME_VPCLMULQDQ
+#undef VEXO_DETAIL_NAME_XOP
 #undef VEXO_DETAIL_OPAQUE
 #undef VEXO_DETAIL_PINNED_PERMUTES
 #undef VEXO_DETAIL_SSE2

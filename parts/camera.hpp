@@ -141,7 +141,7 @@ struct ray {
 #if defined(VEXO_DETAIL_SSE2)
     const float q = detail::sse2::squareRoot(disc);
 #else
-    const float q = std::sqrt(disc);
+    const float q = __builtin_sqrtf(disc);
 #endif
     const float t0 = (-b - q) / a;
     if (t0 >= 0.0f && t0 <= FLT_MAX) return t0 + 0.0f;

@@ -65,7 +65,6 @@
 #define VEXO_MATH3D_HPP
 
 #include <cfloat>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>

@@ -4,8 +4,8 @@ namespace vexo {
 // Rotation by `angle` radians about +Y. A positive angle turns +X toward
 // -Z: (1, 0, 0) goes to (cos a, 0, -sin a).
 VEXO_DETAIL_ABI inline mat4 mat4::rotateY(float angle) noexcept {
-  const float c = std::cos(angle);
-  const float s = std::sin(angle);
+  const float c = __builtin_cosf(angle);
+  const float s = __builtin_sinf(angle);
   return mat4(c,    0.0f, -s,   0.0f,
               0.0f, 1.0f, 0.0f, 0.0f,
               s,    0.0f, c,    0.0f,
@@ -17,8 +17,8 @@ VEXO_DETAIL_ABI inline mat4 mat4::rotateY(float angle) noexcept {
 // looking toward the origin: a positive angle turns +Y toward +Z, (0, 1, 0)
 // going to (0, cos a, sin a). c = cosf(angle), s = sinf(angle), as rotateY.
 VEXO_DETAIL_ABI inline mat4 mat4::rotateX(float angle) noexcept {
-  const float c = std::cos(angle);
-  const float s = std::sin(angle);
+  const float c = __builtin_cosf(angle);
+  const float s = __builtin_sinf(angle);
   return mat4(1.0f, 0.0f, 0.0f, 0.0f,
               0.0f, c,    s,    0.0f,
               0.0f, -s,   c,    0.0f,
@@ -30,8 +30,8 @@ VEXO_DETAIL_ABI inline mat4 mat4::rotateX(float angle) noexcept {
 // looking toward the origin: a positive angle turns +X toward +Y, (1, 0, 0)
 // going to (cos a, sin a, 0). c = cosf(angle), s = sinf(angle), as rotateY.
 VEXO_DETAIL_ABI inline mat4 mat4::rotateZ(float angle) noexcept {
-  const float c = std::cos(angle);
-  const float s = std::sin(angle);
+  const float c = __builtin_cosf(angle);
+  const float s = __builtin_sinf(angle);
   return mat4(c,    s,    0.0f, 0.0f,
               -s,   c,    0.0f, 0.0f,
               0.0f, 0.0f, 1.0f, 0.0f,
@@ -64,8 +64,8 @@ VEXO_DETAIL_ABI inline mat4 mat4::rotate(const vec3& axis, float angle) noexcept
 #else
   const vec3 n = axis / len;  // axis.normalized(), bit for bit
 #endif
-  const float c = std::cos(angle);
-  const float s = std::sin(angle);
+  const float c = __builtin_cosf(angle);
+  const float s = __builtin_sinf(angle);
   const float t = 1.0f - c;
   const float xx = term(n.x, n.x), yy = term(n.y, n.y), zz = term(n.z, n.z);
   const float tx = mul(t, n.x), ty = mul(t, n.y);

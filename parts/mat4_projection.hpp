@@ -36,7 +36,7 @@ VEXO_DETAIL_ABI inline mat4 mat4::perspective(float fovY, float aspect, float zN
 // negation); the plane that lands on +-1 comes within a few ulps.
 VEXO_DETAIL_ABI inline mat4 mat4::perspective(float fovY, float aspect, float zNear,
                                             float zFar, clipDepth depth) noexcept {
-  const float t = std::tan(fovY / 2.0f);
+  const float t = __builtin_tanf(fovY / 2.0f);
   const DepthRow z = perspectiveDepth(zNear, zFar, depth);
   return projection(1.0f / detail::mul(aspect, t), 1.0f / t, 0.0f, 0.0f, z.scale,
                     z.offset);
@@ -56,7 +56,7 @@ VEXO_DETAIL_ABI inline mat4 mat4::perspective(float fovY, float aspect, float zN
 // distance.
 VEXO_DETAIL_ABI inline mat4 mat4::perspectiveInfinite(float fovY, float aspect, float zNear,
                                                     clipDepth depth) noexcept {
-  const float t = std::tan(fovY / 2.0f);
+  const float t = __builtin_tanf(fovY / 2.0f);
   float scale = -1.0f, offset = -(zNear + zNear);
   if (depth == clipDepth::ZERO_TO_ONE) {
     offset = -zNear;

@@ -84,11 +84,11 @@ struct SlerpSines {
 // sinf(theta0) is called first: theta0 is then not needed after it, and
 // g++ merges the other two into one sincosf.
 VEXO_DETAIL_ABI inline SlerpSines slerpSines(float d, float t) noexcept {
-  const float theta0 = std::acos(d);
+  const float theta0 = __builtin_acosf(d);
   const float theta = mul(theta0, t);
-  const float sinTheta0 = std::sin(theta0);
-  const float sinTheta = std::sin(theta);
-  return SlerpSines{sinTheta, sinTheta0, std::cos(theta)};
+  const float sinTheta0 = __builtin_sinf(theta0);
+  const float sinTheta = __builtin_sinf(theta);
+  return SlerpSines{sinTheta, sinTheta0, __builtin_cosf(theta)};
 }
 
 // quat::fromMat4's branch: 0 (the trace t), or 1, 2, 3 for R00, R11, R22,

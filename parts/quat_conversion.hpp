@@ -30,24 +30,24 @@ VEXO_DETAIL_ABI inline quat quat::fromMat4(const mat4& m) noexcept {
   const float t = (r00 + r11) + r22;
   const int branch = detail::fromMat4Branch(t, r00, r11, r22);
   if (branch == 0) {
-    const float r = std::sqrt(t + 1.0f);
+    const float r = __builtin_sqrtf(t + 1.0f);
     const float s = r + r;
     return quat((r21 - r12) / s, (r02 - r20) / s, (r10 - r01) / s,
                 detail::mul(0.5f, r));
   }
   if (branch == 1) {
-    const float r = std::sqrt(((1.0f + r00) - r11) - r22);
+    const float r = __builtin_sqrtf(((1.0f + r00) - r11) - r22);
     const float s = r + r;
     return quat(detail::mul(0.5f, r), (r01 + r10) / s, (r02 + r20) / s,
                 (r21 - r12) / s);
   }
   if (branch == 2) {
-    const float r = std::sqrt(((1.0f + r11) - r00) - r22);
+    const float r = __builtin_sqrtf(((1.0f + r11) - r00) - r22);
     const float s = r + r;
     return quat((r01 + r10) / s, detail::mul(0.5f, r), (r12 + r21) / s,
                 (r02 - r20) / s);
   }
-  const float r = std::sqrt(((1.0f + r22) - r00) - r11);
+  const float r = __builtin_sqrtf(((1.0f + r22) - r00) - r11);
   const float s = r + r;
   return quat((r02 + r20) / s, (r12 + r21) / s, detail::mul(0.5f, r),
               (r10 - r01) / s);
@@ -95,7 +95,8 @@ VEXO_DETAIL_ABI inline quat quat::fromTo(const vec3& a, const vec3& b) noexcept 
   const vec3 h = na + b / lb;
   const float lh = h.length();
   if (!(lh > DEGENERACY_THRESHOLD)) {
-    const float ax = std::fabs(na.x), ay = std::fabs(na.y), az = std::fabs(na.z);
+    const float ax = __builtin_fabsf(na.x), ay = __builtin_fabsf(na.y);
+    const float az = __builtin_fabsf(na.z);
     const vec3 axis = (ax <= ay && ax <= az) ? vec3(1.0f, 0.0f, 0.0f)
                       : ay <= az             ? vec3(0.0f, 1.0f, 0.0f)
                                              : vec3(0.0f, 0.0f, 1.0f);

@@ -10,9 +10,9 @@ VEXO_DETAIL_ABI inline quat quat::fromAxisAngle(const vec3& axis, float angle) n
   if (detail::runtime()) return detail::sse2::fromAxisAngle(axis, angle);
 #endif
   const float h = detail::mul(0.5f, angle);
-  const float s = std::sin(h);
+  const float s = __builtin_sinf(h);
   const vec3 n = axis.normalized();
-  const float c = std::cos(h);
+  const float c = __builtin_cosf(h);
   return quat(detail::mul(n.x, s), detail::mul(n.y, s), detail::mul(n.z, s),
               c);
 }
@@ -23,7 +23,7 @@ VEXO_DETAIL_ABI inline float quat::length() const noexcept {
 #if defined(VEXO_DETAIL_SSE2)
   if (detail::runtime()) return detail::sse2::squareRoot(lengthSquared());
 #endif
-  return std::sqrt(lengthSquared());
+  return __builtin_sqrtf(lengthSquared());
 }
 
 // ------------------------------ normalized

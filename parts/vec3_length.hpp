@@ -6,7 +6,7 @@ VEXO_DETAIL_ABI inline float vec3::length() const noexcept {
 #if defined(VEXO_DETAIL_SSE2)
   if (detail::runtime()) return detail::sse2::squareRoot(lengthSquared());
 #endif
-  return std::sqrt(lengthSquared());
+  return __builtin_sqrtf(lengthSquared());
 }
 
 // ------------------------------ normalized

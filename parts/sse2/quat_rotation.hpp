@@ -10,8 +10,8 @@ namespace sse2 {
 // lane 3.
 VEXO_DETAIL_ABI inline quat fromAxisAngle(const vec3& axis, float angle) noexcept {
   const float h = mul(0.5f, angle);
-  const float s = std::sin(h);
-  const float c = std::cos(h);
+  const float s = __builtin_sinf(h);
+  const float c = __builtin_cosf(h);
   const __m128 scaled = term(normalized3(loadPair3(axis)), splat(s));
   // (c, c, n.z*s, 0*s), then lanes 0 and 1 of scaled beside lanes 2 and 0.
   const __m128 zc = _mm_shuffle_ps(_mm_set_ss(c), scaled, _MM_SHUFFLE(3, 2, 0, 0));
