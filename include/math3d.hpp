@@ -60,7 +60,6 @@
 #define VEXO_MATH3D_HPP
 
 #include <cfloat>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -245,10 +244,16 @@
 // function vexo defines, public or internal, carries the target's name as an
 // ABI tag: its C++ name stays as it is and only its symbol changes (for
 // example vexo::vec3::normalized[abi:x86_sse2]() against
-// vexo::vec3::normalized[abi:x86_sse42_avx2_fma_bmi2]()). The types are not
-// tagged, so a program's own functions that take or return vexo types keep
-// one symbol for every target. (g++ ignores the tag on a namespace, so a
-// target-named namespace would need its name pasted by a macro at every use.)
+// vexo::vec3::normalized[abi:x86_sse42_avx2_fma_bmi2]()); a lambda's symbol,
+// like any local entity's, carries the tag of the function around it. The
+// types are not tagged, so a program's own functions that take or return
+// vexo types keep one symbol for every target. (g++ ignores the tag on a
+// namespace, so a target-named namespace would need its name pasted by a
+// macro at every use.) For the same reason vexo calls no inline function of
+// the standard library, whose copies carry no tag (libstdc++'s
+// std::sin(float) is one): its math functions are the compilers' builtins,
+// __builtin_sinf and the like, which call the C library's sinf, cosf, tanf,
+// acosf and sqrtf or become one instruction.
 #define VEXO_DETAIL_ABI __attribute__((abi_tag(VEXO_DETAIL_TARGET)))
 
 #if defined(VEXO_DETAIL_SSE2)
@@ -352,11 +357,11 @@ struct SlerpSines {
 // sinf(theta0) is called first: theta0 is then not needed after it, and
 // g++ merges the other two into one sincosf.
 VEXO_DETAIL_ABI inline SlerpSines slerpSines(float d, float t) noexcept {
-  const float theta0 = std::acos(d);
+  const float theta0 = __builtin_acosf(d);
   const float theta = mul(theta0, t);
-  const float sinTheta0 = std::sin(theta0);
-  const float sinTheta = std::sin(theta);
-  return SlerpSines{sinTheta, sinTheta0, std::cos(theta)};
+  const float sinTheta0 = __builtin_sinf(theta0);
+  const float sinTheta = __builtin_sinf(theta);
+  return SlerpSines{sinTheta, sinTheta0, __builtin_cosf(theta)};
 }
 
 // quat::fromMat4's branch: 0 (the trace t), or 1, 2, 3 for R00, R11, R22,
@@ -597,7 +602,7 @@ struct vec3 {
 #if defined(VEXO_DETAIL_SSE2)
     if (detail::runtime()) return detail::sse2::squareRoot(lengthSquared());
 #endif
-    return std::sqrt(lengthSquared());
+    return __builtin_sqrtf(lengthSquared());
   }
 
   // Unit-length copy: each component divided by length() through operator/.
@@ -801,8 +806,8 @@ struct mat4 {
   // Rotation by `angle` radians about +Y. A positive angle turns +X toward
   // -Z: (1, 0, 0) goes to (cos a, 0, -sin a).
   VEXO_DETAIL_ABI static mat4 rotateY(float angle) noexcept {
-    const float c = std::cos(angle);
-    const float s = std::sin(angle);
+    const float c = __builtin_cosf(angle);
+    const float s = __builtin_sinf(angle);
     return mat4(c,    0.0f, -s,   0.0f,
                 0.0f, 1.0f, 0.0f, 0.0f,
                 s,    0.0f, c,    0.0f,
@@ -842,7 +847,7 @@ struct mat4 {
   // negation); the plane that lands on +-1 comes within a few ulps.
   VEXO_DETAIL_ABI static mat4 perspective(float fovY, float aspect, float zNear,
                                           float zFar, clipDepth depth) noexcept {
-    const float t = std::tan(fovY / 2.0f);
+    const float t = __builtin_tanf(fovY / 2.0f);
     const DepthRow z = perspectiveDepth(zNear, zFar, depth);
     return projection(1.0f / detail::mul(aspect, t), 1.0f / t, 0.0f, 0.0f, z.scale,
                       z.offset);
@@ -861,7 +866,7 @@ struct mat4 {
   // distance.
   VEXO_DETAIL_ABI static mat4 perspectiveInfinite(float fovY, float aspect, float zNear,
                                                   clipDepth depth) noexcept {
-    const float t = std::tan(fovY / 2.0f);
+    const float t = __builtin_tanf(fovY / 2.0f);
     float scale = -1.0f, offset = -(zNear + zNear);
     if (depth == clipDepth::ZERO_TO_ONE) {
       offset = -zNear;
@@ -960,8 +965,8 @@ struct mat4 {
   // looking toward the origin: a positive angle turns +Y toward +Z, (0, 1, 0)
   // going to (0, cos a, sin a). c = cosf(angle), s = sinf(angle), as rotateY.
   VEXO_DETAIL_ABI static mat4 rotateX(float angle) noexcept {
-    const float c = std::cos(angle);
-    const float s = std::sin(angle);
+    const float c = __builtin_cosf(angle);
+    const float s = __builtin_sinf(angle);
     return mat4(1.0f, 0.0f, 0.0f, 0.0f,
                 0.0f, c,    s,    0.0f,
                 0.0f, -s,   c,    0.0f,
@@ -972,8 +977,8 @@ struct mat4 {
   // looking toward the origin: a positive angle turns +X toward +Y, (1, 0, 0)
   // going to (cos a, sin a, 0). c = cosf(angle), s = sinf(angle), as rotateY.
   VEXO_DETAIL_ABI static mat4 rotateZ(float angle) noexcept {
-    const float c = std::cos(angle);
-    const float s = std::sin(angle);
+    const float c = __builtin_cosf(angle);
+    const float s = __builtin_sinf(angle);
     return mat4(c,    s,    0.0f, 0.0f,
                 -s,   c,    0.0f, 0.0f,
                 0.0f, 0.0f, 1.0f, 0.0f,
@@ -1005,8 +1010,8 @@ struct mat4 {
 #else
     const vec3 n = axis / len;  // axis.normalized(), bit for bit
 #endif
-    const float c = std::cos(angle);
-    const float s = std::sin(angle);
+    const float c = __builtin_cosf(angle);
+    const float s = __builtin_sinf(angle);
     const float t = 1.0f - c;
     const float xx = term(n.x, n.x), yy = term(n.y, n.y), zz = term(n.z, n.z);
     const float tx = mul(t, n.x), ty = mul(t, n.y);
@@ -1413,9 +1418,9 @@ struct quat {
     if (detail::runtime()) return detail::sse2::fromAxisAngle(axis, angle);
 #endif
     const float h = detail::mul(0.5f, angle);
-    const float s = std::sin(h);
+    const float s = __builtin_sinf(h);
     const vec3 n = axis.normalized();
-    const float c = std::cos(h);
+    const float c = __builtin_cosf(h);
     return quat(detail::mul(n.x, s), detail::mul(n.y, s), detail::mul(n.z, s),
                 c);
   }
@@ -1430,7 +1435,7 @@ struct quat {
 #if defined(VEXO_DETAIL_SSE2)
     if (detail::runtime()) return detail::sse2::squareRoot(lengthSquared());
 #endif
-    return std::sqrt(lengthSquared());
+    return __builtin_sqrtf(lengthSquared());
   }
 
   // Unit-length copy: one division k = 1/length(), then four multiplications
@@ -1617,7 +1622,8 @@ struct quat {
     const vec3 h = na + b / lb;
     const float lh = h.length();
     if (!(lh > DEGENERACY_THRESHOLD)) {
-      const float ax = std::fabs(na.x), ay = std::fabs(na.y), az = std::fabs(na.z);
+      const float ax = __builtin_fabsf(na.x), ay = __builtin_fabsf(na.y);
+      const float az = __builtin_fabsf(na.z);
       const vec3 axis = (ax <= ay && ax <= az) ? vec3(1.0f, 0.0f, 0.0f)
                         : ay <= az             ? vec3(0.0f, 1.0f, 0.0f)
                                                : vec3(0.0f, 0.0f, 1.0f);
@@ -1658,24 +1664,24 @@ struct quat {
     const float t = (r00 + r11) + r22;
     const int branch = detail::fromMat4Branch(t, r00, r11, r22);
     if (branch == 0) {
-      const float r = std::sqrt(t + 1.0f);
+      const float r = __builtin_sqrtf(t + 1.0f);
       const float s = r + r;
       return quat((r21 - r12) / s, (r02 - r20) / s, (r10 - r01) / s,
                   detail::mul(0.5f, r));
     }
     if (branch == 1) {
-      const float r = std::sqrt(((1.0f + r00) - r11) - r22);
+      const float r = __builtin_sqrtf(((1.0f + r00) - r11) - r22);
       const float s = r + r;
       return quat(detail::mul(0.5f, r), (r01 + r10) / s, (r02 + r20) / s,
                   (r21 - r12) / s);
     }
     if (branch == 2) {
-      const float r = std::sqrt(((1.0f + r11) - r00) - r22);
+      const float r = __builtin_sqrtf(((1.0f + r11) - r00) - r22);
       const float s = r + r;
       return quat((r01 + r10) / s, detail::mul(0.5f, r), (r12 + r21) / s,
                   (r02 - r20) / s);
     }
-    const float r = std::sqrt(((1.0f + r22) - r00) - r11);
+    const float r = __builtin_sqrtf(((1.0f + r22) - r00) - r11);
     const float s = r + r;
     return quat((r02 + r20) / s, (r12 + r21) / s, detail::mul(0.5f, r),
                 (r10 - r01) / s);
@@ -1839,7 +1845,7 @@ struct ray {
 #if defined(VEXO_DETAIL_SSE2)
     const float q = detail::sse2::squareRoot(disc);
 #else
-    const float q = std::sqrt(disc);
+    const float q = __builtin_sqrtf(disc);
 #endif
     const float t0 = (-b - q) / a;
     if (t0 >= 0.0f && t0 <= FLT_MAX) return t0 + 0.0f;
@@ -2291,8 +2297,8 @@ VEXO_DETAIL_ABI inline mat4 lookAt(const vec3& eye, const vec3& target, const ve
 // lane 3.
 VEXO_DETAIL_ABI inline quat fromAxisAngle(const vec3& axis, float angle) noexcept {
   const float h = mul(0.5f, angle);
-  const float s = std::sin(h);
-  const float c = std::cos(h);
+  const float s = __builtin_sinf(h);
+  const float c = __builtin_cosf(h);
   const __m128 scaled = term(normalized3(loadPair3(axis)), splat(s));
   // (c, c, n.z*s, 0*s), then lanes 0 and 1 of scaled beside lanes 2 and 0.
   const __m128 zc = _mm_shuffle_ps(_mm_set_ss(c), scaled, _MM_SHUFFLE(3, 2, 0, 0));
