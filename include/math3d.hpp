@@ -112,8 +112,8 @@
 //   VEXO_DETAIL_OPAQUE(v)    an empty asm that claims to change v
 //   VEXO_DETAIL_KEEP_NEGATIVE_ZERO(v)  hides a -0 literal from clang++, which
 //                            folds fma(a, b, -0) back into a*b
-//   VEXO_DETAIL_TARGET       the target's name, "x86_sse42_avx2_fma_bmi2" or so,
-//                            joined from the VEXO_DETAIL_NAME_* pieces
+//   VEXO_DETAIL_TARGET       the target's name, "x86_sse42_avx2_fma_popcnt_crc32"
+//                            or so, joined from the VEXO_DETAIL_NAME_* pieces
 //   VEXO_DETAIL_ABI          tags a function's symbol with that name
 //   VEXO_DETAIL_MXCSR, VEXO_DETAIL_FPCR  where floatEnvironment::current()
 //                            reads the rounding mode and the flush bits (the
@@ -148,8 +148,11 @@
 #define VEXO_DETAIL_PINNED_PERMUTES 1
 #endif
 #endif
-// The feature levels that change the code a compiler may emit, each implying
-// the ones before it.
+// The target's name: the feature levels, then one piece for each further
+// feature that lets a compiler choose other instructions for vexo's code, so
+// that two flag sets that differ in such a feature never share a name.
+// Within a level each implies the ones before it (compilers turn off every
+// level above one that is turned off), so the highest is the level's piece.
 #if defined(__SSE4_2__)
 #define VEXO_DETAIL_NAME_SSE "_sse42"
 #elif defined(__SSE4_1__)
@@ -160,25 +163,226 @@
 #define VEXO_DETAIL_NAME_SSE "_sse3"
 #elif defined(__SSE2__)
 #define VEXO_DETAIL_NAME_SSE "_sse2"
+#elif defined(__SSE__)
+#define VEXO_DETAIL_NAME_SSE "_sse"
 #endif
-#if defined(__AVX512F__) && defined(__AVX512VL__) && defined(__AVX512BW__) && \
-    defined(__AVX512DQ__)
-#define VEXO_DETAIL_NAME_AVX "_avx512"
-#elif defined(__AVX512F__)
-#define VEXO_DETAIL_NAME_AVX "_avx512f"
-#elif defined(__AVX2__)
+#if defined(__AVX2__)
 #define VEXO_DETAIL_NAME_AVX "_avx2"
 #elif defined(__AVX__)
 #define VEXO_DETAIL_NAME_AVX "_avx"
 #endif
+#if defined(__3dNOW_A__)
+#define VEXO_DETAIL_NAME_3DNOW "_3dnowa"
+#elif defined(__3dNOW__)
+#define VEXO_DETAIL_NAME_3DNOW "_3dnow"
+#else
+#define VEXO_DETAIL_NAME_3DNOW ""
+#endif
+// MMX is part of every x86-64 target.
+#if defined(__i386__) && defined(__MMX__)
+#define VEXO_DETAIL_NAME_MMX "_mmx"
+#else
+#define VEXO_DETAIL_NAME_MMX ""
+#endif
+// AVX-512: F, then each subset that adds instructions a compiler chooses on
+// its own.
+#if defined(__AVX512F__)
+#define VEXO_DETAIL_NAME_AVX512F "_avx512f"
+#else
+#define VEXO_DETAIL_NAME_AVX512F ""
+#endif
+#if defined(__AVX512VL__)
+#define VEXO_DETAIL_NAME_AVX512VL "_vl"
+#else
+#define VEXO_DETAIL_NAME_AVX512VL ""
+#endif
+#if defined(__AVX512BW__)
+#define VEXO_DETAIL_NAME_AVX512BW "_bw"
+#else
+#define VEXO_DETAIL_NAME_AVX512BW ""
+#endif
+#if defined(__AVX512DQ__)
+#define VEXO_DETAIL_NAME_AVX512DQ "_dq"
+#else
+#define VEXO_DETAIL_NAME_AVX512DQ ""
+#endif
+#if defined(__AVX512CD__)
+#define VEXO_DETAIL_NAME_AVX512CD "_cd"
+#else
+#define VEXO_DETAIL_NAME_AVX512CD ""
+#endif
+#if defined(__AVX512ER__)
+#define VEXO_DETAIL_NAME_AVX512ER "_er"
+#else
+#define VEXO_DETAIL_NAME_AVX512ER ""
+#endif
+#if defined(__AVX512IFMA__)
+#define VEXO_DETAIL_NAME_AVX512IFMA "_ifma"
+#else
+#define VEXO_DETAIL_NAME_AVX512IFMA ""
+#endif
+#if defined(__AVX512VBMI__)
+#define VEXO_DETAIL_NAME_AVX512VBMI "_vbmi"
+#else
+#define VEXO_DETAIL_NAME_AVX512VBMI ""
+#endif
+#if defined(__AVX512VBMI2__)
+#define VEXO_DETAIL_NAME_AVX512VBMI2 "_vbmi2"
+#else
+#define VEXO_DETAIL_NAME_AVX512VBMI2 ""
+#endif
+#if defined(__AVX512VNNI__)
+#define VEXO_DETAIL_NAME_AVX512VNNI "_vnni"
+#else
+#define VEXO_DETAIL_NAME_AVX512VNNI ""
+#endif
+#if defined(__AVX512BITALG__)
+#define VEXO_DETAIL_NAME_AVX512BITALG "_bitalg"
+#else
+#define VEXO_DETAIL_NAME_AVX512BITALG ""
+#endif
+#if defined(__AVX512VPOPCNTDQ__)
+#define VEXO_DETAIL_NAME_AVX512VPOPCNTDQ "_vpopcntdq"
+#else
+#define VEXO_DETAIL_NAME_AVX512VPOPCNTDQ ""
+#endif
+#if defined(__AVX512BF16__)
+#define VEXO_DETAIL_NAME_AVX512BF16 "_bf16"
+#else
+#define VEXO_DETAIL_NAME_AVX512BF16 ""
+#endif
+#if defined(__AVX512FP16__)
+#define VEXO_DETAIL_NAME_AVX512FP16 "_fp16"
+#else
+#define VEXO_DETAIL_NAME_AVX512FP16 ""
+#endif
+// Multiply-adds, half-precision conversions, dot products.
 #if defined(__FMA__)
 #define VEXO_DETAIL_NAME_FMA "_fma"
+#else
+#define VEXO_DETAIL_NAME_FMA ""
+#endif
+#if defined(__FMA4__)
+#define VEXO_DETAIL_NAME_FMA4 "_fma4"
+#else
+#define VEXO_DETAIL_NAME_FMA4 ""
+#endif
+#if defined(__XOP__)
+#define VEXO_DETAIL_NAME_XOP "_xop"
+#else
+#define VEXO_DETAIL_NAME_XOP ""
+#endif
+#if defined(__F16C__)
+#define VEXO_DETAIL_NAME_F16C "_f16c"
+#else
+#define VEXO_DETAIL_NAME_F16C ""
+#endif
+#if defined(__AVXVNNI__)
+#define VEXO_DETAIL_NAME_AVXVNNI "_avxvnni"
+#else
+#define VEXO_DETAIL_NAME_AVXVNNI ""
+#endif
+// Bit manipulation and other integer instructions.
+#if defined(__BMI__)
+#define VEXO_DETAIL_NAME_BMI "_bmi"
+#else
+#define VEXO_DETAIL_NAME_BMI ""
 #endif
 #if defined(__BMI2__)
-#define VEXO_DETAIL_NAME_BITS "_bmi2"
-#elif defined(__BMI__)
-#define VEXO_DETAIL_NAME_BITS "_bmi"
+#define VEXO_DETAIL_NAME_BMI2 "_bmi2"
+#else
+#define VEXO_DETAIL_NAME_BMI2 ""
 #endif
+#if defined(__LZCNT__)
+#define VEXO_DETAIL_NAME_LZCNT "_lzcnt"
+#else
+#define VEXO_DETAIL_NAME_LZCNT ""
+#endif
+#if defined(__POPCNT__)
+#define VEXO_DETAIL_NAME_POPCNT "_popcnt"
+#else
+#define VEXO_DETAIL_NAME_POPCNT ""
+#endif
+#if defined(__TBM__)
+#define VEXO_DETAIL_NAME_TBM "_tbm"
+#else
+#define VEXO_DETAIL_NAME_TBM ""
+#endif
+#if defined(__MOVBE__)
+#define VEXO_DETAIL_NAME_MOVBE "_movbe"
+#else
+#define VEXO_DETAIL_NAME_MOVBE ""
+#endif
+#if defined(__LAHF_SAHF__)
+#define VEXO_DETAIL_NAME_LAHF_SAHF "_sahf"
+#else
+#define VEXO_DETAIL_NAME_LAHF_SAHF ""
+#endif
+#if defined(__SSE4A__)
+#define VEXO_DETAIL_NAME_SSE4A "_sse4a"
+#else
+#define VEXO_DETAIL_NAME_SSE4A ""
+#endif
+// Prefetches, checksums, carry-less products, Galois-field affine maps.
+#if defined(__PRFCHW__)
+#define VEXO_DETAIL_NAME_PRFCHW "_prfchw"
+#else
+#define VEXO_DETAIL_NAME_PRFCHW ""
+#endif
+#if defined(__PREFETCHWT1__)
+#define VEXO_DETAIL_NAME_PREFETCHWT1 "_prefetchwt1"
+#else
+#define VEXO_DETAIL_NAME_PREFETCHWT1 ""
+#endif
+#if defined(__CRC32__)
+#define VEXO_DETAIL_NAME_CRC32 "_crc32"
+#else
+#define VEXO_DETAIL_NAME_CRC32 ""
+#endif
+#if defined(__PCLMUL__)
+#define VEXO_DETAIL_NAME_PCLMUL "_pclmul"
+#else
+#define VEXO_DETAIL_NAME_PCLMUL ""
+#endif
+#if defined(__VPCLMULQDQ__)
+#define VEXO_DETAIL_NAME_VPCLMULQDQ "_vpclmulqdq"
+#else
+#define VEXO_DETAIL_NAME_VPCLMULQDQ ""
+#endif
+#if defined(__GFNI__)
+#define VEXO_DETAIL_NAME_GFNI "_gfni"
+#else
+#define VEXO_DETAIL_NAME_GFNI ""
+#endif
+// No piece for the features whose instructions only their own intrinsics and
+// builtins emit, none of which vexo uses, so that vexo's code is the same
+// with them and without (cryptography, random numbers, system state, cache
+// control, transactions, tiles, and Xeon Phi's gather prefetches and
+// four-iteration forms): __ABM__ (the pair of __LZCNT__ and __POPCNT__),
+// __ADX__, __AES__, __VAES__, __SHA__, __RDRND__, __RDSEED__, __RDPID__,
+// __FSGSBASE__, __FXSR__, __XSAVE__, __XSAVEC__, __XSAVEOPT__, __XSAVES__,
+// __CLFLUSHOPT__, __CLWB__, __CLZERO__, __CLDEMOTE__, __MWAITX__, __PKU__,
+// __SGX__, __PCONFIG__, __WBNOINVD__, __PTWRITE__, __RTM__, __SHSTK__,
+// __TSXLDTRK__, __SERIALIZE__, __ENQCMD__, __MOVDIRI__, __MOVDIR64B__,
+// __WAITPKG__, __UINTR__, __HRESET__, __KL__, __WIDEKL__, __INVPCID__,
+// __LWP__, __AMX_TILE__, __AMX_INT8__, __AMX_BF16__ (clang++:
+// __AMXTILE__, __AMXINT8__, __AMXBF16__), __AVX512PF__,
+// __AVX5124FMAPS__, __AVX5124VNNIW__, __AVX512VP2INTERSECT__.
+#define VEXO_DETAIL_NAME_FEATURES                                              \
+    VEXO_DETAIL_NAME_MMX VEXO_DETAIL_NAME_3DNOW VEXO_DETAIL_NAME_AVX512F       \
+    VEXO_DETAIL_NAME_AVX512VL VEXO_DETAIL_NAME_AVX512BW                        \
+    VEXO_DETAIL_NAME_AVX512DQ VEXO_DETAIL_NAME_AVX512CD                        \
+    VEXO_DETAIL_NAME_AVX512ER VEXO_DETAIL_NAME_AVX512IFMA                      \
+    VEXO_DETAIL_NAME_AVX512VBMI VEXO_DETAIL_NAME_AVX512VBMI2                   \
+    VEXO_DETAIL_NAME_AVX512VNNI VEXO_DETAIL_NAME_AVX512BITALG                  \
+    VEXO_DETAIL_NAME_AVX512VPOPCNTDQ VEXO_DETAIL_NAME_AVX512BF16               \
+    VEXO_DETAIL_NAME_AVX512FP16 VEXO_DETAIL_NAME_FMA VEXO_DETAIL_NAME_FMA4     \
+    VEXO_DETAIL_NAME_XOP VEXO_DETAIL_NAME_F16C VEXO_DETAIL_NAME_AVXVNNI        \
+    VEXO_DETAIL_NAME_BMI VEXO_DETAIL_NAME_BMI2 VEXO_DETAIL_NAME_LZCNT          \
+    VEXO_DETAIL_NAME_POPCNT VEXO_DETAIL_NAME_TBM VEXO_DETAIL_NAME_MOVBE        \
+    VEXO_DETAIL_NAME_LAHF_SAHF VEXO_DETAIL_NAME_SSE4A VEXO_DETAIL_NAME_PRFCHW  \
+    VEXO_DETAIL_NAME_PREFETCHWT1 VEXO_DETAIL_NAME_CRC32                        \
+    VEXO_DETAIL_NAME_PCLMUL VEXO_DETAIL_NAME_VPCLMULQDQ VEXO_DETAIL_NAME_GFNI
 #elif defined(__aarch64__)
 #define VEXO_DETAIL_OPAQUE(value) __asm__("" : "+w"(value))
 #define VEXO_DETAIL_NAME_ISA "a64"
@@ -222,11 +426,8 @@
 #ifndef VEXO_DETAIL_NAME_AVX
 #define VEXO_DETAIL_NAME_AVX ""
 #endif
-#ifndef VEXO_DETAIL_NAME_FMA
-#define VEXO_DETAIL_NAME_FMA ""
-#endif
-#ifndef VEXO_DETAIL_NAME_BITS
-#define VEXO_DETAIL_NAME_BITS ""
+#ifndef VEXO_DETAIL_NAME_FEATURES
+#define VEXO_DETAIL_NAME_FEATURES ""
 #endif
 #ifndef VEXO_DETAIL_NAME_PATH
 #define VEXO_DETAIL_NAME_PATH ""
@@ -234,26 +435,25 @@
 #ifndef VEXO_DETAIL_NAME_MATH
 #define VEXO_DETAIL_NAME_MATH ""
 #endif
-#define VEXO_DETAIL_TARGET                                              \
-  VEXO_DETAIL_NAME_ISA VEXO_DETAIL_NAME_SSE VEXO_DETAIL_NAME_AVX         \
-      VEXO_DETAIL_NAME_FMA VEXO_DETAIL_NAME_BITS VEXO_DETAIL_NAME_PATH   \
-          VEXO_DETAIL_NAME_MATH
+#define VEXO_DETAIL_TARGET                                                     \
+  VEXO_DETAIL_NAME_ISA VEXO_DETAIL_NAME_SSE VEXO_DETAIL_NAME_AVX                \
+      VEXO_DETAIL_NAME_FEATURES VEXO_DETAIL_NAME_PATH VEXO_DETAIL_NAME_MATH
 
 // Inline functions that the compiler does not inline are emitted once per
 // file and the linker keeps one copy for the whole program. So every
 // function vexo defines, public or internal, carries the target's name as an
 // ABI tag: its C++ name stays as it is and only its symbol changes (for
 // example vexo::vec3::normalized[abi:x86_sse2]() against
-// vexo::vec3::normalized[abi:x86_sse42_avx2_fma_bmi2]()); a lambda's symbol,
-// like any local entity's, carries the tag of the function around it. The
-// types are not tagged, so a program's own functions that take or return
-// vexo types keep one symbol for every target. (g++ ignores the tag on a
-// namespace, so a target-named namespace would need its name pasted by a
-// macro at every use.) For the same reason vexo calls no inline function of
-// the standard library, whose copies carry no tag (libstdc++'s
-// std::sin(float) is one): its math functions are the compilers' builtins,
-// __builtin_sinf and the like, which call the C library's sinf, cosf, tanf,
-// acosf and sqrtf or become one instruction.
+// vexo::vec3::normalized[abi:x86_sse42_avx2_fma_popcnt_crc32]() with -mavx2
+// -mfma); a lambda's symbol, like any local entity's, carries the tag of the
+// function around it. The types are not tagged, so a program's own
+// functions that take or return vexo types keep one symbol for every target.
+// (g++ ignores the tag on a namespace, so a target-named namespace would need
+// its name pasted by a macro at every use.) For the same reason vexo calls
+// no inline function of the standard library, whose copies carry no tag
+// (libstdc++'s std::sin(float) is one): its math functions are the
+// compilers' builtins, __builtin_sinf and the like, which call the C
+// library's sinf, cosf, tanf, acosf and sqrtf or become one instruction.
 #define VEXO_DETAIL_ABI __attribute__((abi_tag(VEXO_DETAIL_TARGET)))
 
 #if defined(VEXO_DETAIL_SSE2)
