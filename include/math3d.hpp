@@ -67,7 +67,9 @@
 // ===========================================================================
 // Refused builds
 //
-// Builds in which exact results are impossible are refused.
+// Builds in which exact results are impossible are refused. Flags that
+// leave vexo's bits as they are build as usual: -fno-math-errno,
+// -fno-trapping-math, -frounding-math, -fsignaling-nans, -fcx-limited-range.
 #if !defined(__GNUC__) && !defined(__clang__)
 #error "vexo: this compiler is not supported. vexo keeps each product rounded on its own with GNU extended asm and builtins, which g++ and clang++ (and compilers based on them) provide."
 #elif (defined(__clang__) && __clang_major__ < 9) || (!defined(__clang__) && __GNUC__ < 9)
@@ -79,6 +81,18 @@
 #endif
 #if defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__
 #error "vexo: -ffinite-math-only folds the NaN tests that choose vexo's degenerate fallbacks. Build without it, or define VEXO_ALLOW_INEXACT to accept inexact results."
+#endif
+// The three flags that -funsafe-math-optimizations sets, which g++ reveals
+// one by one (under -ffast-math the message above says it all). clang++
+// defines no macro for them: there they cannot be refused.
+#if defined(__RECIPROCAL_MATH__) && !defined(__FAST_MATH__)
+#error "vexo: -freciprocal-math (or -funsafe-math-optimizations) turns divisions into multiplications by a reciprocal, which rounds twice, so vexo cannot give exact results. Build without it, or define VEXO_ALLOW_INEXACT to accept inexact results."
+#endif
+#if defined(__ASSOCIATIVE_MATH__) && !defined(__FAST_MATH__)
+#error "vexo: -fassociative-math (or -funsafe-math-optimizations) reorders sums, so vexo cannot give exact results. Build without it, or define VEXO_ALLOW_INEXACT to accept inexact results."
+#endif
+#if defined(__NO_SIGNED_ZEROS__) && !defined(__FAST_MATH__)
+#error "vexo: -fno-signed-zeros (or -funsafe-math-optimizations) lets the compiler drop the -0 that keeps a product rounded on its own, fusing it into the sum it feeds, and change the sign of zero results, so vexo cannot give exact results. Build without it, or define VEXO_ALLOW_INEXACT to accept inexact results."
 #endif
 #if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD != 0
 #error "vexo: float expressions are evaluated in excess precision (FLT_EVAL_METHOD is not 0, as with x87 -mfpmath=387), so products and sums are not rounded to float one by one. Build with SSE arithmetic (-msse2 -mfpmath=sse), or define VEXO_ALLOW_INEXACT to accept inexact results."
@@ -412,13 +426,42 @@
 
 #if defined(VEXO_NO_SIMD)
 #define VEXO_DETAIL_NAME_PATH "_scalar"
+#else
+#define VEXO_DETAIL_NAME_PATH ""
 #endif
+// What a build under VEXO_ALLOW_INEXACT gives up, one piece for each flag a
+// macro reveals. Under -ffast-math both compilers also assume finite math
+// and no signed zeros, but g++ may still be told -fno-reciprocal-math or
+// -fno-associative-math after it.
 #if defined(__FAST_MATH__)
-#define VEXO_DETAIL_NAME_MATH "_fastmath"
-#elif defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__
-#define VEXO_DETAIL_NAME_MATH "_finitemath"
-#elif defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD != 0
-#define VEXO_DETAIL_NAME_MATH "_excess"
+#define VEXO_DETAIL_NAME_FAST_MATH "_fastmath"
+#else
+#define VEXO_DETAIL_NAME_FAST_MATH ""
+#endif
+#if defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__ && !defined(__FAST_MATH__)
+#define VEXO_DETAIL_NAME_FINITE_MATH "_finitemath"
+#else
+#define VEXO_DETAIL_NAME_FINITE_MATH ""
+#endif
+#if defined(__NO_SIGNED_ZEROS__) && !defined(__FAST_MATH__)
+#define VEXO_DETAIL_NAME_NO_SIGNED_ZEROS "_nosignedzeros"
+#else
+#define VEXO_DETAIL_NAME_NO_SIGNED_ZEROS ""
+#endif
+#if defined(__RECIPROCAL_MATH__)
+#define VEXO_DETAIL_NAME_RECIPROCAL_MATH "_reciprocal"
+#else
+#define VEXO_DETAIL_NAME_RECIPROCAL_MATH ""
+#endif
+#if defined(__ASSOCIATIVE_MATH__)
+#define VEXO_DETAIL_NAME_ASSOCIATIVE_MATH "_associative"
+#else
+#define VEXO_DETAIL_NAME_ASSOCIATIVE_MATH ""
+#endif
+#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD != 0
+#define VEXO_DETAIL_NAME_EXCESS "_excess"
+#else
+#define VEXO_DETAIL_NAME_EXCESS ""
 #endif
 #ifndef VEXO_DETAIL_NAME_SSE
 #define VEXO_DETAIL_NAME_SSE ""
@@ -429,15 +472,12 @@
 #ifndef VEXO_DETAIL_NAME_FEATURES
 #define VEXO_DETAIL_NAME_FEATURES ""
 #endif
-#ifndef VEXO_DETAIL_NAME_PATH
-#define VEXO_DETAIL_NAME_PATH ""
-#endif
-#ifndef VEXO_DETAIL_NAME_MATH
-#define VEXO_DETAIL_NAME_MATH ""
-#endif
 #define VEXO_DETAIL_TARGET                                                     \
   VEXO_DETAIL_NAME_ISA VEXO_DETAIL_NAME_SSE VEXO_DETAIL_NAME_AVX                \
-      VEXO_DETAIL_NAME_FEATURES VEXO_DETAIL_NAME_PATH VEXO_DETAIL_NAME_MATH
+      VEXO_DETAIL_NAME_FEATURES VEXO_DETAIL_NAME_PATH                           \
+          VEXO_DETAIL_NAME_FAST_MATH VEXO_DETAIL_NAME_FINITE_MATH               \
+              VEXO_DETAIL_NAME_NO_SIGNED_ZEROS VEXO_DETAIL_NAME_RECIPROCAL_MATH \
+                  VEXO_DETAIL_NAME_ASSOCIATIVE_MATH VEXO_DETAIL_NAME_EXCESS
 
 // Inline functions that the compiler does not inline are emitted once per
 // file and the linker keeps one copy for the whole program. So every
