@@ -1,3 +1,3 @@
-// The file of the program built with -mavx2 -mfma.
+// The file of the program built for another target (check.py gives its flags).
 #define VEXO_MIXED_RESULTS hotResults
 #include "ops.inc"

@@ -1,30 +1,49 @@
-// Links a file built for the baseline with one built for AVX2 and FMA; both
-// must give the same bits and text. The second runs only where the
-// processor has AVX2 and FMA.
+// Links a file built for the baseline with one built for another target.
+// Prints the baseline file's lines for each seed; with the argument "hot"
+// (given where the processor runs the other file's target) also runs the
+// other file and fails unless its lines are the same, byte for byte.
 #include <cstdio>
-#include <string>
+#include <cstring>
 
-std::string baselineResults(float seed);
-std::string hotResults(float seed);
+std::size_t baselineResults(float seed, char* buffer, std::size_t size);
+std::size_t hotResults(float seed, char* buffer, std::size_t size);
 
-int main() {
+namespace {
+
+char gBase[1 << 17];
+char gHot[1 << 17];
+
+// The line of text that holds offset `at`.
+void printLine(const char* label, const char* text, std::size_t at) {
+  std::size_t begin = at;
+  while (begin > 0 && text[begin - 1] != '\n') --begin;
+  std::size_t end = begin;
+  while (text[end] != '\0' && text[end] != '\n') ++end;
+  std::printf("  %s %.*s\n", label, static_cast<int>(end - begin), text + begin);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool runHot = argc > 1 && std::strcmp(argv[1], "hot") == 0;
   const float seeds[] = {0.7f, -2.5f, 1e-5f};
-  const bool canRunHot = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
   for (const float seed : seeds) {
-    const std::string base = baselineResults(seed);
-    if (base.empty()) return 1;
-    const std::string hot = canRunHot ? hotResults(seed) : base;
-    if (hot != base) {
+    const std::size_t length = baselineResults(seed, gBase, sizeof gBase);
+    if (length == 0) {
+      std::printf("the baseline file's results do not fit in %zu bytes\n", sizeof gBase);
+      return 1;
+    }
+    std::printf("seed %a\n%s", static_cast<double>(seed), gBase);
+    if (!runHot) continue;
+    hotResults(seed, gHot, sizeof gHot);
+    if (std::strcmp(gBase, gHot) != 0) {
       std::size_t at = 0;
-      while (at < base.size() && at < hot.size() && base[at] == hot[at]) ++at;
-      at = base.rfind(' ', at) + 1;
-      std::printf("different results for seed %g from character %zu:\n  baseline %.60s\n"
-                  "  avx2+fma %.60s\n",
-                  static_cast<double>(seed), at, base.c_str() + at, hot.c_str() + at);
+      while (gBase[at] == gHot[at]) ++at;
+      std::printf("different results for seed %a:\n", static_cast<double>(seed));
+      printLine("baseline", gBase, at);
+      printLine("other   ", gHot, at);
       return 1;
     }
   }
-  std::printf(canRunHot ? "same results from both files\n"
-                        : "baseline file ran; this processor cannot run the AVX2+FMA file\n");
   return 0;
 }

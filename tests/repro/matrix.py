@@ -198,8 +198,18 @@ def refused_builds():
         builds.append(Build([compiler], ["-std=c++17", "-Ofast", "-DVEXO_ALLOW_INEXACT"],
                             expected="inexact"))
     builds.append(Build(["g++"], ["-std=c++17", "-O2", "-mfpmath=387"], expected="refused"))
+    # The three flags that -funsafe-math-optimizations sets, which only g++
+    # reveals.
+    for flags in (["-freciprocal-math"], ["-fno-signed-zeros"],
+                  ["-fassociative-math", "-fno-signed-zeros", "-fno-trapping-math"],
+                  ["-funsafe-math-optimizations"]):
+        builds.append(Build(["g++"], ["-std=c++17", "-O2"] + flags, expected="refused"))
+    builds.append(Build(["g++"], ["-std=c++17", "-O2", "-funsafe-math-optimizations",
+                                  "-DVEXO_ALLOW_INEXACT"], expected="inexact"))
     return builds, "-ffast-math, -Ofast and -ffinite-math-only with each compiler, " \
-                   "x87 arithmetic with g++, and VEXO_ALLOW_INEXACT with each"
+                   "x87 arithmetic, -freciprocal-math, -fno-signed-zeros, " \
+                   "-fassociative-math and -funsafe-math-optimizations with g++, and " \
+                   "VEXO_ALLOW_INEXACT with each"
 
 
 def builds_of(which, group):
