@@ -534,6 +534,15 @@
 #include <cfenv>
 #endif
 // @part exact.hpp
+// Floats are compared exactly on purpose: == and != against 0, 1 and each
+// other choose the degenerate cases and the affine bottom row, and are the
+// exact operator== of every type, as documented. -Wfloat-equal, which
+// strict projects turn on, is off for vexo's own code from here to the end
+// of the last part (templates instantiated by the including file
+// included), and the including file's setting is restored after it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wfloat-equal"
+
 namespace vexo {
 
 struct vec3;
@@ -1301,7 +1310,8 @@ VEXO_DETAIL_ABI inline __m128 pinnedSum4(__m128 v) noexcept {
 // v in lanes 0..2, lane 3 zero, in two loads: the first 8 bytes of the
 // object (x and y), and z.
 VEXO_DETAIL_ABI inline __m128 loadPair3(const vec3& v) noexcept {
-  const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v)));
+  const __m128 xy = _mm_castsi128_ps(
+      _mm_loadl_epi64(static_cast<const __m128i*>(static_cast<const void*>(&v))));
   return _mm_movelh_ps(xy, _mm_load_ss(&v.z));
 }
 // (a.y, a.z, a.x, a.w): the rotation of the lanes that vec3::cross pairs.
@@ -1584,7 +1594,8 @@ namespace sse2 {
 // over z in one instruction, but g++ then reloads a caller's array
 // pointers after every call, as if the builtin could write memory.)
 VEXO_DETAIL_ABI inline __m128 loadXYZZ(const vec3& v) noexcept {
-  const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v)));
+  const __m128 xy = _mm_castsi128_ps(
+      _mm_loadl_epi64(static_cast<const __m128i*>(static_cast<const void*>(&v))));
   return _mm_castpd_ps(_mm_move_sd(_mm_castps_pd(splat(v.z)), _mm_castps_pd(xy)));
 }
 VEXO_DETAIL_ABI inline vec3 normalized(const vec3& v) noexcept {
@@ -1800,7 +1811,8 @@ VEXO_DETAIL_ABI inline mat4 multiply(const mat4& a, const mat4& b) noexcept {
 // with one 8-byte load and are broadcast from it, a load fewer than three
 // splats.
 VEXO_DETAIL_ABI inline vec3 transformVector(const mat4& m, const vec3& v) noexcept {
-  const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.x)));
+  const __m128 xy = _mm_castsi128_ps(
+      _mm_loadl_epi64(static_cast<const __m128i*>(static_cast<const void*>(&v.x))));
   return store3(columnSums3(m.m, broadcast<0>(xy), broadcast<1>(xy), splat(v.z)));
 }
 
@@ -1921,7 +1933,8 @@ struct VEXO_DETAIL_ABI PackedMinors {
     return ((G::highPairs(first, first) + p23) - p14) + p05;
   }
 
-  // Column c of the adjugate over the determinant, lane r its row. Its
+  // Column c of the adjugate over the determinant (d, from divisor()), lane
+  // r its row. Its
   // factors a come from r_k = (at(1,k), at(0,k), at(3,k), at(2,k)), row k of
   // the columns 1, 0, 3 and 2, and its x from y_ij. The formula negates the
   // a where c + r is odd; lanes 1 and 3 are divided by -det instead, their
@@ -1933,7 +1946,9 @@ struct VEXO_DETAIL_ABI PackedMinors {
   // lanes 0 and 2 that is (-a0*x0 - -a1*x1) + -a2*x2 bit for bit (x - y is
   // x + -y, and a sum does not depend on the order of its operands), in
   // lanes 1 and 3 the stated sum negated.
-  void adjugateOver(V det, V c0, V c1, V c2, V c3, V& q0, V& q1, V& q2, V& q3) const noexcept {
+  // (det, -det, det, -det) in each half, the divisor of adjugateOver.
+  V divisor(V det) const noexcept { return G::negateOddLanes(G::lowPairs(det, det)); }
+  void adjugateOver(V d, V c0, V c1, V c2, V c3, V& q0, V& q1, V& q2, V& q3) const noexcept {
     const V low1 = G::unpackLow(c1, c0), low3 = G::unpackLow(c3, c2);
     const V high1 = G::unpackHigh(c1, c0), high3 = G::unpackHigh(c3, c2);
     const V r0 = G::lowPairs(low1, low3), r1 = G::highPairs(low1, low3);
@@ -1942,7 +1957,6 @@ struct VEXO_DETAIL_ABI PackedMinors {
     const V a1 = (G::term(r2, y03) - G::term(r0, y23)) - G::term(r3, y02);
     const V a2 = (G::term(r0, y13) - G::term(r1, y03)) + G::term(r3, y01);
     const V a3 = (G::term(r1, y02) - G::term(r0, y12)) - G::term(r2, y01);
-    const V d = G::negateOddLanes(G::lowPairs(det, det));
     q0 = a0 / d;
     q1 = a1 / d;
     q2 = a2 / d;
@@ -2012,7 +2026,7 @@ VEXO_DETAIL_ABI inline mat4 inverted(const mat4& m) noexcept {
   const __m128 det = y.determinant();
   if (singular(det)) return mat4();
   __m128 q0, q1, q2, q3;
-  y.adjugateOver(det, c0, c1, c2, c3, q0, q1, q2, q3);
+  y.adjugateOver(y.divisor(det), c0, c1, c2, c3, q0, q1, q2, q3);
   if (!allFinite(q0, q1, q2, q3)) return mat4();
   const __m128 zero = _mm_setzero_ps();
   return columns(_mm_add_ps(q0, zero), _mm_add_ps(q1, zero), _mm_add_ps(q2, zero),
@@ -2414,7 +2428,8 @@ VEXO_DETAIL_ABI inline vec3 project(const vec3& p, const mat4& view, const mat4&
                                     const vec4& viewport, bool halfDepth) noexcept {
   __m128 one = splat(1.0f);
   VEXO_DETAIL_OPAQUE(one);
-  const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p.x)));
+  const __m128 xy = _mm_castsi128_ps(
+      _mm_loadl_epi64(static_cast<const __m128i*>(static_cast<const void*>(&p.x))));
   const __m128 eye =
       columnSums(view.m, pinnedBroadcast<0>(xy), pinnedBroadcast<1>(xy), splat(p.z), one);
   const __m128 clip = columnSums(projection.m, pinnedBroadcast<0>(eye), pinnedBroadcast<1>(eye),
@@ -2429,12 +2444,15 @@ VEXO_DETAIL_ABI inline vec3 project(const vec3& p, const mat4& view, const mat4&
 
 // ------------------------------ viewFromWindow
 // ndc x and y in lanes 0 and 1, ((w - corner) doubled) / size - 1, both
-// divisions in one; lanes 2 and 3 divide the viewport's size into itself
-// and are not used.
+// divisions in one; lanes 2 and 3 divide by 1 and are not used (by the
+// viewport's size they would divide 0 by 0 for a zero one, an invalid
+// operation where lanes 0 and 1 only divide by zero).
 VEXO_DETAIL_ABI inline __m128 windowToNdc(float x, float y, const vec4& viewport) noexcept {
   const __m128 corner = load4(viewport);
+  const __m128 one = splat(1.0f);
   const __m128 d = _mm_sub_ps(_mm_unpacklo_ps(_mm_set_ss(x), _mm_set_ss(y)), corner);
-  return _mm_sub_ps(_mm_div_ps(_mm_add_ps(d, d), _mm_movehl_ps(corner, corner)), splat(1.0f));
+  const __m128 size = _mm_shuffle_ps(corner, one, _MM_SHUFFLE(0, 0, 3, 2));
+  return _mm_sub_ps(_mm_div_ps(_mm_add_ps(d, d), size), one);
 }
 // m.transformPoint((ndc x, ndc y, z)) in lanes 0..2, from the sum of its
 // x and y terms, as the transformPoint kernel sums it.
@@ -2491,7 +2509,8 @@ namespace avx {
 // PackedMinors over avx::EightPoints, a's matrix in the low 128-bit half of
 // every register and b's in the high half, so each inverse has the bits of
 // mat4::inverted. Both run to the end; a singular or overflowing one is
-// then cleared to the zero matrix, as its own kernel returns it.
+// then cleared to the zero matrix, as its own kernel returns it, and a
+// singular one divides by 1 on the way, raising no exception.
 //
 // Bit 0: every lane of the low half is finite; bit 1: of the high half.
 VEXO_DETAIL_ABI inline unsigned finiteHalves(F8 v) noexcept {
@@ -2508,10 +2527,18 @@ VEXO_DETAIL_ABI inline void invertedPair(const mat4& a, const mat4& b, mat4& inv
   const F8 c0 = column(0), c1 = column(1), c2 = column(2), c3 = column(3);
   const sse2::PackedMinors<G> y(c0, c1, c2, c3);
   const F8 det = y.determinant();
-  F8 q0, q1, q2, q3;
-  y.adjugateOver(det, c0, c1, c2, c3, q0, q1, q2, q3);
-  // sse2::singular of each half's lane 0, and sse2::allFinite of each half
+  // sse2::singular of each half's lane 0. A singular half divides by 1:
+  // its quotients are cleared below, and its zero, infinite or NaN
+  // determinant would raise invalid or divide-by-zero in them.
   unsigned keep = (sse2::singular(G::low(det)) ? 0u : 1u) | (sse2::singular(G::high(det)) ? 0u : 2u);
+  F8 d = y.divisor(det);
+  if (keep != 3u) {
+    const F8 one = splat(1.0f);
+    d = keep == 1u ? blend<0x0F>(one, d) : keep == 2u ? blend<0xF0>(one, d) : one;
+  }
+  F8 q0, q1, q2, q3;
+  y.adjugateOver(d, c0, c1, c2, c3, q0, q1, q2, q3);
+  // sse2::allFinite of each half
   const unsigned finite = finiteHalves((q0 + q1) + (q2 + q3));
   if (finite != 3u) {
     keep &= finite | (finiteHalves(q0) & finiteHalves(q1) & finiteHalves(q2) & finiteHalves(q3));
@@ -2934,7 +2961,9 @@ VEXO_DETAIL_ABI inline mat4 mat4::rotateZ(float angle) noexcept {
 // k above DEGENERACY_THRESHOLD whose square is finite, the result is
 // rotateX, rotateY or rotateZ bit for bit for every angle but +-0 (where
 // one zero's sign differs). An axis not longer than DEGENERACY_THRESHOLD,
-// or of NaN length, gives the identity.
+// or of NaN length, gives the identity. A finite axis of length 2^64 or
+// more normalizes to zero, which leaves c on the diagonal of the 3x3 and
+// zeros off it, no rotation; an infinite component gives NaN elements.
 VEXO_DETAIL_ABI inline mat4 mat4::rotate(const vec3& axis, float angle) noexcept {
   using detail::mul;
   using detail::term;
@@ -3431,7 +3460,9 @@ namespace vexo {
 // Rotation by `angle` radians about `axis`, of any length:
 // (n.x*s, n.y*s, n.z*s, c) with n = axis.normalized(), h = 0.5*angle,
 // s = sinf(h), c = cosf(h). An axis not longer than DEGENERACY_THRESHOLD
-// gives (0, 0, 0, cos h), a unit quaternion only for angle 0.
+// gives (0, 0, 0, cos h), a unit quaternion only for angle 0, and so does
+// a finite one of length 2^64 or more, which normalizes to zero; an
+// infinite component gives NaN in its place.
 VEXO_DETAIL_ABI inline quat quat::fromAxisAngle(const vec3& axis, float angle) noexcept {
 #if defined(VEXO_DETAIL_SSE2)
   if (detail::runtime()) return detail::sse2::fromAxisAngle(axis, angle);
@@ -3457,7 +3488,9 @@ VEXO_DETAIL_ABI inline float quat::length() const noexcept {
 // Unit-length copy: one division k = 1/length(), then four multiplications
 // by k (so it can differ in the last bit from vec3::normalized, which
 // divides). A length not above DEGENERACY_THRESHOLD, or NaN, gives the
-// identity.
+// identity. A length of 2^64 or more is inf and k is 0: finite components
+// become zeros, an infinite one NaN (inf * 0), as vec3::normalized's
+// divisions by inf give them.
 VEXO_DETAIL_ABI inline quat quat::normalized() const noexcept {
   const float len = length();
   if (!(len > DEGENERACY_THRESHOLD)) return quat();
@@ -3472,7 +3505,8 @@ VEXO_DETAIL_ABI inline quat quat::normalized() const noexcept {
 // same bits as -(x/l2): a quotient's magnitude does not depend on the
 // signs. A length() not above DEGENERACY_THRESHOLD, or NaN, gives the
 // identity, as normalized() does; a squared length that overflows
-// (components beyond about 1.8e19) divides into signed zeros.
+// (components beyond about 1.8e19) divides each finite component into a
+// signed zero and an infinite one into NaN (inf / inf).
 VEXO_DETAIL_ABI inline quat quat::inverted() const noexcept {
   const float l2 = lengthSquared();
   if (!(length() > DEGENERACY_THRESHOLD)) return quat();
@@ -3565,7 +3599,8 @@ VEXO_DETAIL_ABI inline quat quat::slerp(const quat& a, const quat& b, float t) n
 // (a.x + (e.x - a.x)*t, ...), normalized(). Bit for bit slerp's result
 // wherever slerp blends linearly (|d| above SLERP_LINEAR_THRESHOLD). t is
 // not clamped. A blend of length not above DEGENERACY_THRESHOLD, or with a
-// NaN component, gives the identity (normalized's fallback).
+// NaN component, gives the identity (normalized's fallback); one with an
+// infinite component, normalized's NaN in its place.
 VEXO_DETAIL_ABI inline quat quat::nlerp(const quat& a, const quat& b, float t) noexcept {
 #if defined(VEXO_DETAIL_SSE2)
   if (detail::runtime()) return detail::sse2::nlerp(a, b, t);
@@ -4108,6 +4143,8 @@ VEXO_DETAIL_ABI inline std::uint32_t ulpDistance(float a, float b) noexcept {
 }
 
 }  // namespace vexo
+
+#pragma GCC diagnostic pop
 // @part undef.hpp
 
 // Every internal macro ends here, so none is left in a program that

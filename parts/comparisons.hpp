@@ -68,3 +68,5 @@ VEXO_DETAIL_ABI inline std::uint32_t ulpDistance(float a, float b) noexcept {
 }
 
 }  // namespace vexo
+
+#pragma GCC diagnostic pop

@@ -1,3 +1,12 @@
+// Floats are compared exactly on purpose: == and != against 0, 1 and each
+// other choose the degenerate cases and the affine bottom row, and are the
+// exact operator== of every type, as documented. -Wfloat-equal, which
+// strict projects turn on, is off for vexo's own code from here to the end
+// of the last part (templates instantiated by the including file
+// included), and the including file's setting is restored after it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wfloat-equal"
+
 namespace vexo {
 
 struct vec3;

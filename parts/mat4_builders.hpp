@@ -53,7 +53,9 @@ VEXO_DETAIL_ABI inline mat4 mat4::rotateZ(float angle) noexcept {
 // k above DEGENERACY_THRESHOLD whose square is finite, the result is
 // rotateX, rotateY or rotateZ bit for bit for every angle but +-0 (where
 // one zero's sign differs). An axis not longer than DEGENERACY_THRESHOLD,
-// or of NaN length, gives the identity.
+// or of NaN length, gives the identity. A finite axis of length 2^64 or
+// more normalizes to zero, which leaves c on the diagonal of the 3x3 and
+// zeros off it, no rotation; an infinite component gives NaN elements.
 VEXO_DETAIL_ABI inline mat4 mat4::rotate(const vec3& axis, float angle) noexcept {
   using detail::mul;
   using detail::term;

@@ -51,7 +51,8 @@ VEXO_DETAIL_ABI inline quat quat::slerp(const quat& a, const quat& b, float t) n
 // (a.x + (e.x - a.x)*t, ...), normalized(). Bit for bit slerp's result
 // wherever slerp blends linearly (|d| above SLERP_LINEAR_THRESHOLD). t is
 // not clamped. A blend of length not above DEGENERACY_THRESHOLD, or with a
-// NaN component, gives the identity (normalized's fallback).
+// NaN component, gives the identity (normalized's fallback); one with an
+// infinite component, normalized's NaN in its place.
 VEXO_DETAIL_ABI inline quat quat::nlerp(const quat& a, const quat& b, float t) noexcept {
 #if defined(VEXO_DETAIL_SSE2)
   if (detail::runtime()) return detail::sse2::nlerp(a, b, t);

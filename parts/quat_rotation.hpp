@@ -4,7 +4,9 @@ namespace vexo {
 // Rotation by `angle` radians about `axis`, of any length:
 // (n.x*s, n.y*s, n.z*s, c) with n = axis.normalized(), h = 0.5*angle,
 // s = sinf(h), c = cosf(h). An axis not longer than DEGENERACY_THRESHOLD
-// gives (0, 0, 0, cos h), a unit quaternion only for angle 0.
+// gives (0, 0, 0, cos h), a unit quaternion only for angle 0, and so does
+// a finite one of length 2^64 or more, which normalizes to zero; an
+// infinite component gives NaN in its place.
 VEXO_DETAIL_ABI inline quat quat::fromAxisAngle(const vec3& axis, float angle) noexcept {
 #if defined(VEXO_DETAIL_SSE2)
   if (detail::runtime()) return detail::sse2::fromAxisAngle(axis, angle);
@@ -30,7 +32,9 @@ VEXO_DETAIL_ABI inline float quat::length() const noexcept {
 // Unit-length copy: one division k = 1/length(), then four multiplications
 // by k (so it can differ in the last bit from vec3::normalized, which
 // divides). A length not above DEGENERACY_THRESHOLD, or NaN, gives the
-// identity.
+// identity. A length of 2^64 or more is inf and k is 0: finite components
+// become zeros, an infinite one NaN (inf * 0), as vec3::normalized's
+// divisions by inf give them.
 VEXO_DETAIL_ABI inline quat quat::normalized() const noexcept {
   const float len = length();
   if (!(len > DEGENERACY_THRESHOLD)) return quat();
@@ -45,7 +49,8 @@ VEXO_DETAIL_ABI inline quat quat::normalized() const noexcept {
 // same bits as -(x/l2): a quotient's magnitude does not depend on the
 // signs. A length() not above DEGENERACY_THRESHOLD, or NaN, gives the
 // identity, as normalized() does; a squared length that overflows
-// (components beyond about 1.8e19) divides into signed zeros.
+// (components beyond about 1.8e19) divides each finite component into a
+// signed zero and an infinite one into NaN (inf / inf).
 VEXO_DETAIL_ABI inline quat quat::inverted() const noexcept {
   const float l2 = lengthSquared();
   if (!(length() > DEGENERACY_THRESHOLD)) return quat();

@@ -9,7 +9,8 @@ namespace avx {
 // PackedMinors over avx::EightPoints, a's matrix in the low 128-bit half of
 // every register and b's in the high half, so each inverse has the bits of
 // mat4::inverted. Both run to the end; a singular or overflowing one is
-// then cleared to the zero matrix, as its own kernel returns it.
+// then cleared to the zero matrix, as its own kernel returns it, and a
+// singular one divides by 1 on the way, raising no exception.
 //
 // Bit 0: every lane of the low half is finite; bit 1: of the high half.
 VEXO_DETAIL_ABI inline unsigned finiteHalves(F8 v) noexcept {
@@ -26,10 +27,18 @@ VEXO_DETAIL_ABI inline void invertedPair(const mat4& a, const mat4& b, mat4& inv
   const F8 c0 = column(0), c1 = column(1), c2 = column(2), c3 = column(3);
   const sse2::PackedMinors<G> y(c0, c1, c2, c3);
   const F8 det = y.determinant();
-  F8 q0, q1, q2, q3;
-  y.adjugateOver(det, c0, c1, c2, c3, q0, q1, q2, q3);
-  // sse2::singular of each half's lane 0, and sse2::allFinite of each half
+  // sse2::singular of each half's lane 0. A singular half divides by 1:
+  // its quotients are cleared below, and its zero, infinite or NaN
+  // determinant would raise invalid or divide-by-zero in them.
   unsigned keep = (sse2::singular(G::low(det)) ? 0u : 1u) | (sse2::singular(G::high(det)) ? 0u : 2u);
+  F8 d = y.divisor(det);
+  if (keep != 3u) {
+    const F8 one = splat(1.0f);
+    d = keep == 1u ? blend<0x0F>(one, d) : keep == 2u ? blend<0xF0>(one, d) : one;
+  }
+  F8 q0, q1, q2, q3;
+  y.adjugateOver(d, c0, c1, c2, c3, q0, q1, q2, q3);
+  // sse2::allFinite of each half
   const unsigned finite = finiteHalves((q0 + q1) + (q2 + q3));
   if (finite != 3u) {
     keep &= finite | (finiteHalves(q0) & finiteHalves(q1) & finiteHalves(q2) & finiteHalves(q3));

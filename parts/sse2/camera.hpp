@@ -15,7 +15,8 @@ VEXO_DETAIL_ABI inline vec3 project(const vec3& p, const mat4& view, const mat4&
                                     const vec4& viewport, bool halfDepth) noexcept {
   __m128 one = splat(1.0f);
   VEXO_DETAIL_OPAQUE(one);
-  const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p.x)));
+  const __m128 xy = _mm_castsi128_ps(
+      _mm_loadl_epi64(static_cast<const __m128i*>(static_cast<const void*>(&p.x))));
   const __m128 eye =
       columnSums(view.m, pinnedBroadcast<0>(xy), pinnedBroadcast<1>(xy), splat(p.z), one);
   const __m128 clip = columnSums(projection.m, pinnedBroadcast<0>(eye), pinnedBroadcast<1>(eye),
@@ -30,12 +31,15 @@ VEXO_DETAIL_ABI inline vec3 project(const vec3& p, const mat4& view, const mat4&
 
 // ------------------------------ viewFromWindow
 // ndc x and y in lanes 0 and 1, ((w - corner) doubled) / size - 1, both
-// divisions in one; lanes 2 and 3 divide the viewport's size into itself
-// and are not used.
+// divisions in one; lanes 2 and 3 divide by 1 and are not used (by the
+// viewport's size they would divide 0 by 0 for a zero one, an invalid
+// operation where lanes 0 and 1 only divide by zero).
 VEXO_DETAIL_ABI inline __m128 windowToNdc(float x, float y, const vec4& viewport) noexcept {
   const __m128 corner = load4(viewport);
+  const __m128 one = splat(1.0f);
   const __m128 d = _mm_sub_ps(_mm_unpacklo_ps(_mm_set_ss(x), _mm_set_ss(y)), corner);
-  return _mm_sub_ps(_mm_div_ps(_mm_add_ps(d, d), _mm_movehl_ps(corner, corner)), splat(1.0f));
+  const __m128 size = _mm_shuffle_ps(corner, one, _MM_SHUFFLE(0, 0, 3, 2));
+  return _mm_sub_ps(_mm_div_ps(_mm_add_ps(d, d), size), one);
 }
 // m.transformPoint((ndc x, ndc y, z)) in lanes 0..2, from the sum of its
 // x and y terms, as the transformPoint kernel sums it.

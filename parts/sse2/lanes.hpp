@@ -118,7 +118,8 @@ VEXO_DETAIL_ABI inline __m128 pinnedSum4(__m128 v) noexcept {
 // v in lanes 0..2, lane 3 zero, in two loads: the first 8 bytes of the
 // object (x and y), and z.
 VEXO_DETAIL_ABI inline __m128 loadPair3(const vec3& v) noexcept {
-  const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v)));
+  const __m128 xy = _mm_castsi128_ps(
+      _mm_loadl_epi64(static_cast<const __m128i*>(static_cast<const void*>(&v))));
   return _mm_movelh_ps(xy, _mm_load_ss(&v.z));
 }
 // (a.y, a.z, a.x, a.w): the rotation of the lanes that vec3::cross pairs.

@@ -52,7 +52,8 @@ struct VEXO_DETAIL_ABI PackedMinors {
     return ((G::highPairs(first, first) + p23) - p14) + p05;
   }
 
-  // Column c of the adjugate over the determinant, lane r its row. Its
+  // Column c of the adjugate over the determinant (d, from divisor()), lane
+  // r its row. Its
   // factors a come from r_k = (at(1,k), at(0,k), at(3,k), at(2,k)), row k of
   // the columns 1, 0, 3 and 2, and its x from y_ij. The formula negates the
   // a where c + r is odd; lanes 1 and 3 are divided by -det instead, their
@@ -64,7 +65,9 @@ struct VEXO_DETAIL_ABI PackedMinors {
   // lanes 0 and 2 that is (-a0*x0 - -a1*x1) + -a2*x2 bit for bit (x - y is
   // x + -y, and a sum does not depend on the order of its operands), in
   // lanes 1 and 3 the stated sum negated.
-  void adjugateOver(V det, V c0, V c1, V c2, V c3, V& q0, V& q1, V& q2, V& q3) const noexcept {
+  // (det, -det, det, -det) in each half, the divisor of adjugateOver.
+  V divisor(V det) const noexcept { return G::negateOddLanes(G::lowPairs(det, det)); }
+  void adjugateOver(V d, V c0, V c1, V c2, V c3, V& q0, V& q1, V& q2, V& q3) const noexcept {
     const V low1 = G::unpackLow(c1, c0), low3 = G::unpackLow(c3, c2);
     const V high1 = G::unpackHigh(c1, c0), high3 = G::unpackHigh(c3, c2);
     const V r0 = G::lowPairs(low1, low3), r1 = G::highPairs(low1, low3);
@@ -73,7 +76,6 @@ struct VEXO_DETAIL_ABI PackedMinors {
     const V a1 = (G::term(r2, y03) - G::term(r0, y23)) - G::term(r3, y02);
     const V a2 = (G::term(r0, y13) - G::term(r1, y03)) + G::term(r3, y01);
     const V a3 = (G::term(r1, y02) - G::term(r0, y12)) - G::term(r2, y01);
-    const V d = G::negateOddLanes(G::lowPairs(det, det));
     q0 = a0 / d;
     q1 = a1 / d;
     q2 = a2 / d;
@@ -143,7 +145,7 @@ VEXO_DETAIL_ABI inline mat4 inverted(const mat4& m) noexcept {
   const __m128 det = y.determinant();
   if (singular(det)) return mat4();
   __m128 q0, q1, q2, q3;
-  y.adjugateOver(det, c0, c1, c2, c3, q0, q1, q2, q3);
+  y.adjugateOver(y.divisor(det), c0, c1, c2, c3, q0, q1, q2, q3);
   if (!allFinite(q0, q1, q2, q3)) return mat4();
   const __m128 zero = _mm_setzero_ps();
   return columns(_mm_add_ps(q0, zero), _mm_add_ps(q1, zero), _mm_add_ps(q2, zero),

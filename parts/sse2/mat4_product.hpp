@@ -38,7 +38,8 @@ VEXO_DETAIL_ABI inline mat4 multiply(const mat4& a, const mat4& b) noexcept {
 // with one 8-byte load and are broadcast from it, a load fewer than three
 // splats.
 VEXO_DETAIL_ABI inline vec3 transformVector(const mat4& m, const vec3& v) noexcept {
-  const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.x)));
+  const __m128 xy = _mm_castsi128_ps(
+      _mm_loadl_epi64(static_cast<const __m128i*>(static_cast<const void*>(&v.x))));
   return store3(columnSums3(m.m, broadcast<0>(xy), broadcast<1>(xy), splat(v.z)));
 }
 
