@@ -994,7 +994,9 @@ struct mat4 {
   // k above DEGENERACY_THRESHOLD whose square is finite, the result is
   // rotateX, rotateY or rotateZ bit for bit for every angle but +-0 (where
   // one zero's sign differs). An axis not longer than DEGENERACY_THRESHOLD,
-  // or of NaN length, gives the identity.
+  // or of NaN length, gives the identity. A finite axis of length 2^64 or
+  // more normalizes to zero, which leaves c on the diagonal of the 3x3 and
+  // zeros off it, no rotation; an infinite component gives NaN elements.
   VEXO_DETAIL_ABI static mat4 rotate(const vec3& axis, float angle) noexcept {
     using detail::mul;
     using detail::term;
@@ -1407,7 +1409,9 @@ struct quat {
   // Rotation by `angle` radians about `axis`, of any length:
   // (n.x*s, n.y*s, n.z*s, c) with n = axis.normalized(), h = 0.5*angle,
   // s = sinf(h), c = cosf(h). An axis not longer than DEGENERACY_THRESHOLD
-  // gives (0, 0, 0, cos h), a unit quaternion only for angle 0.
+  // gives (0, 0, 0, cos h), a unit quaternion only for angle 0, and so does
+  // a finite one of length 2^64 or more, which normalizes to zero; an
+  // infinite component gives NaN in its place.
   VEXO_DETAIL_ABI static quat fromAxisAngle(const vec3& axis, float angle) noexcept {
 #if defined(VEXO_DETAIL_SSE2)
     if (detail::runtime()) return detail::sse2::fromAxisAngle(axis, angle);
@@ -1436,7 +1440,9 @@ struct quat {
   // Unit-length copy: one division k = 1/length(), then four multiplications
   // by k (so it can differ in the last bit from vec3::normalized, which
   // divides). A length not above DEGENERACY_THRESHOLD, or NaN, gives the
-  // identity.
+  // identity. A length of 2^64 or more is inf and k is 0: finite components
+  // become zeros, an infinite one NaN (inf * 0), as vec3::normalized's
+  // divisions by inf give them.
   VEXO_DETAIL_ABI quat normalized() const noexcept {
     const float len = length();
     if (!(len > DEGENERACY_THRESHOLD)) return quat();
@@ -1534,7 +1540,8 @@ struct quat {
   // same bits as -(x/l2): a quotient's magnitude does not depend on the
   // signs. A length() not above DEGENERACY_THRESHOLD, or NaN, gives the
   // identity, as normalized() does; a squared length that overflows
-  // (components beyond about 1.8e19) divides into signed zeros.
+  // (components beyond about 1.8e19) divides each finite component into a
+  // signed zero and an infinite one into NaN (inf / inf).
   VEXO_DETAIL_ABI quat inverted() const noexcept {
     const float l2 = lengthSquared();
     if (!(length() > DEGENERACY_THRESHOLD)) return quat();
@@ -1564,7 +1571,8 @@ struct quat {
   // (a.x + (e.x - a.x)*t, ...), normalized(). Bit for bit slerp's result
   // wherever slerp blends linearly (|d| above SLERP_LINEAR_THRESHOLD). t is
   // not clamped. A blend of length not above DEGENERACY_THRESHOLD, or with a
-  // NaN component, gives the identity (normalized's fallback).
+  // NaN component, gives the identity (normalized's fallback); one with an
+  // infinite component, normalized's NaN in its place.
   VEXO_DETAIL_ABI static quat nlerp(const quat& a, const quat& b, float t) noexcept {
 #if defined(VEXO_DETAIL_SSE2)
     if (detail::runtime()) return detail::sse2::nlerp(a, b, t);
