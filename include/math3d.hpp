@@ -3034,12 +3034,15 @@ VEXO_DETAIL_ABI inline mat4 frustum(float left, float right, float bottom, float
 
 // ------------------------------ viewFromWindow and pickRay
 // ndc x and y in lanes 0 and 1, ((w - corner) doubled) / size - 1, both
-// divisions in one; lanes 2 and 3 divide the viewport's size into itself
-// and are not used.
+// divisions in one; lanes 2 and 3 divide by 1 and are not used (by the
+// viewport's size they would divide 0 by 0 for a zero one, an invalid
+// operation where lanes 0 and 1 only divide by zero).
 VEXO_DETAIL_ABI inline __m128 windowToNdc(float x, float y, const vec4& viewport) noexcept {
   const __m128 corner = load4(viewport);
+  const __m128 one = splat(1.0f);
   const __m128 d = _mm_sub_ps(_mm_unpacklo_ps(_mm_set_ss(x), _mm_set_ss(y)), corner);
-  return _mm_sub_ps(_mm_div_ps(_mm_add_ps(d, d), _mm_movehl_ps(corner, corner)), splat(1.0f));
+  const __m128 size = _mm_shuffle_ps(corner, one, _MM_SHUFFLE(0, 0, 3, 2));
+  return _mm_sub_ps(_mm_div_ps(_mm_add_ps(d, d), size), one);
 }
 // m.transformPoint((ndc x, ndc y, z)) in lanes 0..2, from the sum of its
 // x and y terms, as the transformPoint kernel sums it.
@@ -3487,11 +3490,18 @@ VEXO_DETAIL_ABI inline void invertedPair(const mat4& a, const mat4& b, mat4& inv
   const F8 a1 = (term(r2, y03) - term(r0, y23)) - term(r3, y02);
   const F8 a2 = (term(r0, y13) - term(r1, y03)) + term(r3, y01);
   const F8 a3 = (term(r1, y02) - term(r0, y12)) - term(r2, y01);
-  const I8 oddLanes = {0, INT32_MIN, 0, INT32_MIN, 0, INT32_MIN, 0, INT32_MIN};
-  const F8 d = reinterpret_cast<F8>(reinterpret_cast<I8>(lowPairs(det, det)) ^ oddLanes);
-  const F8 q0 = a0 / d, q1 = a1 / d, q2 = a2 / d, q3 = a3 / d;
-  // sse2::singular of each half's lane 0, and sse2::allFinite of each half
+  // sse2::singular of each half's lane 0. A singular half divides by 1:
+  // its quotients are cleared below, and its zero, infinite or NaN
+  // determinant would raise invalid or divide-by-zero in them.
   unsigned keep = (sse2::singular(G::low(det)) ? 0u : 1u) | (sse2::singular(G::high(det)) ? 0u : 2u);
+  const I8 oddLanes = {0, INT32_MIN, 0, INT32_MIN, 0, INT32_MIN, 0, INT32_MIN};
+  F8 d = reinterpret_cast<F8>(reinterpret_cast<I8>(lowPairs(det, det)) ^ oddLanes);
+  if (keep != 3u) {
+    const F8 one = splat(1.0f);
+    d = keep == 1u ? blend<0x0F>(one, d) : keep == 2u ? blend<0xF0>(one, d) : one;
+  }
+  const F8 q0 = a0 / d, q1 = a1 / d, q2 = a2 / d, q3 = a3 / d;
+  // sse2::allFinite of each half
   const unsigned finite = finiteHalves((q0 + q1) + (q2 + q3));
   if (finite != 3u) {
     keep &= finite | (finiteHalves(q0) & finiteHalves(q1) & finiteHalves(q2) & finiteHalves(q3));
