@@ -261,6 +261,15 @@
 #include <cfenv>
 #endif
 
+// Floats are compared exactly on purpose: == and != against 0, 1 and each
+// other choose the degenerate cases and the affine bottom row, and are the
+// exact operator== of every type, as documented. -Wfloat-equal, which
+// strict projects turn on, is off for vexo's own code from here to the end
+// of the namespace (templates instantiated by the including file
+// included), and the including file's setting is restored after it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wfloat-equal"
+
 namespace vexo {
 
 struct vec3;
@@ -2160,7 +2169,8 @@ VEXO_DETAIL_ABI inline __m128 pinnedSum4(__m128 v) noexcept {
 // of the object (x and y) and z. load3's three loads cost g++ two
 // instructions more to put together.
 VEXO_DETAIL_ABI inline __m128 loadPair3(const vec3& v) noexcept {
-  const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v)));
+  const __m128 xy = _mm_castsi128_ps(
+      _mm_loadl_epi64(static_cast<const __m128i*>(static_cast<const void*>(&v))));
   return _mm_movelh_ps(xy, _mm_load_ss(&v.z));
 }
 // (a.y, a.z, a.x, a.w): the rotation of the lanes that vec3::cross pairs.
@@ -2243,7 +2253,8 @@ VEXO_DETAIL_ABI inline float squareRoot(float x) noexcept {
 // over z in one instruction, but g++ then reloads a caller's array
 // pointers after every call, as if the builtin could write memory.)
 VEXO_DETAIL_ABI inline __m128 loadXYZZ(const vec3& v) noexcept {
-  const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v)));
+  const __m128 xy = _mm_castsi128_ps(
+      _mm_loadl_epi64(static_cast<const __m128i*>(static_cast<const void*>(&v))));
   return _mm_castpd_ps(_mm_move_sd(_mm_castps_pd(splat(v.z)), _mm_castps_pd(xy)));
 }
 VEXO_DETAIL_ABI inline vec3 normalized(const vec3& v) noexcept {
@@ -2341,7 +2352,8 @@ VEXO_DETAIL_ABI inline mat4 multiply(const mat4& a, const mat4& b) noexcept {
 // with one 8-byte load and are broadcast from it, a load fewer than three
 // splats.
 VEXO_DETAIL_ABI inline vec3 transformVector(const mat4& m, const vec3& v) noexcept {
-  const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.x)));
+  const __m128 xy = _mm_castsi128_ps(
+      _mm_loadl_epi64(static_cast<const __m128i*>(static_cast<const void*>(&v.x))));
   return store3(columnSums3(m.m, broadcast<0>(xy), broadcast<1>(xy), splat(v.z)));
 }
 
@@ -3092,7 +3104,8 @@ VEXO_DETAIL_ABI inline vec3 project(const vec3& p, const mat4& view, const mat4&
                                     const vec4& viewport, bool halfDepth) noexcept {
   __m128 one = splat(1.0f);
   VEXO_DETAIL_OPAQUE(one);
-  const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p.x)));
+  const __m128 xy = _mm_castsi128_ps(
+      _mm_loadl_epi64(static_cast<const __m128i*>(static_cast<const void*>(&p.x))));
   const __m128 eye =
       columnSums(view.m, pinnedBroadcast<0>(xy), pinnedBroadcast<1>(xy), splat(p.z), one);
   const __m128 clip = columnSums(projection.m, pinnedBroadcast<0>(eye), pinnedBroadcast<1>(eye),
@@ -3524,6 +3537,8 @@ VEXO_DETAIL_ABI inline void invertedPair(const mat4& a, const mat4& b, mat4& inv
 
 }  // namespace detail
 }  // namespace vexo
+
+#pragma GCC diagnostic pop
 
 // The function-like internal macros end here; the object-like ones stay for
 // math3d_io.hpp and name nothing a program would define.
