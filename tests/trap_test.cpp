@@ -18,7 +18,7 @@
 //     the inverses whose quotients overflow before the zero-matrix fallback
 //     is chosen, and what the vector kernels form from such magnitudes in
 //     lanes they discard: the sum that checks an inverse's quotients
-//     (elements summing beyond FLT_MAX in one lane), a batch's last group
+//     (elements of one row summing beyond FLT_MAX), a batch's last group
 //     padded with zero points (whose w is at(3,3): a translation beyond
 //     FLT_MAX times it), a row an operation drops (a bottom row beyond
 //     about 1.8e19 in invertedAffine, row 3 times v in transformVector);
