@@ -1,6 +1,7 @@
 """Fails, naming it, when an operation of math3d.hpp has not one call() in
 guard_test.cpp for each of its overloads, or when a call() names no
-operation of the header.
+operation of the header. trap_test.cpp calls every overload the same way,
+and is checked with --guard.
 
   guard_covered.py [--header FILE] [--guard FILE]
 
@@ -28,8 +29,9 @@ def guard_calls(text):
     return collections.Counter(re.findall(r'\bcall\("([^"]+)"', code))
 
 
-def problems(header_text, guard_text):
-    """Every problem found, one sentence each."""
+def problems(header_text, guard_text, guard_name="guard_test.cpp"):
+    """Every problem found, one sentence each, naming the test file as
+    guard_name."""
     overloads = operations_covered.header_overloads(header_text)
     if len(overloads) < operations_covered.MIN_OPERATIONS:
         return ["found only %d operations in the header: the parser no longer "
@@ -39,11 +41,11 @@ def problems(header_text, guard_text):
     for name in sorted(set(overloads) | set(calls)):
         want, got = overloads[name], calls[name]
         if want == 0:
-            found.append("%s in guard_test.cpp is no operation of the header" % name)
+            found.append("%s in %s is no operation of the header" % (name, guard_name))
         elif got != want:
             found.append("%s has %d overload%s in the header and %d call%s in "
-                         "guard_test.cpp" % (name, want, "" if want == 1 else "s",
-                                             got, "" if got == 1 else "s"))
+                         "%s" % (name, want, "" if want == 1 else "s",
+                                 got, "" if got == 1 else "s", guard_name))
     return found
 
 
@@ -57,14 +59,15 @@ def main():
         header_text = f.read()
     with open(args.guard) as f:
         guard_text = f.read()
-    found = problems(header_text, guard_text)
+    guard_name = os.path.basename(args.guard)
+    found = problems(header_text, guard_text, guard_name)
     for problem in found:
         print("FAIL: " + problem)
     if found:
         return 1
     overloads = operations_covered.header_overloads(header_text)
     print("%d operations of the header, %d overloads, each with its call() in "
-          "guard_test.cpp" % (len(overloads), sum(overloads.values())))
+          "%s" % (len(overloads), sum(overloads.values()), guard_name))
     return 0
 
 

@@ -28,6 +28,8 @@ const float kTwo64 = FromBits(0x5F800000);             // its square overflows
 // Squares overflow at 2^64: below it a vector still normalizes, at it the
 // length is inf and every finite component divides to zero; a quaternion's
 // k = 1/inf is zero, so it comes out all zero, neither unit nor identity.
+// An infinite component is no longer finite input: it gives NaN in its
+// place (inf / inf, inf * 0), and the finite components still give zeros.
 TEST(Limits, SquaresOverflowAtTwoToThe64) {
   EXPECT_TRUE(SameBits(vec3(kLargestSquarable, 0, 0).normalized(), vec3(1, 0, 0)));
   EXPECT_TRUE(SameBits(vec3(kTwo64, 0, 0).length(), kInf));
@@ -41,8 +43,14 @@ TEST(Limits, SquaresOverflowAtTwoToThe64) {
   // The axis normalizes to zero: no rotation part, and not unit.
   EXPECT_TRUE(SameBits(quat::fromAxisAngle(vec3(kTwo64, 0, 0), 1),
                        quat(0, 0, 0, std::cos(0.5f))));
-  // An infinite component is no longer finite input: inf / inf is NaN.
-  EXPECT_TRUE(std::isnan(vec3(kInf, 0, 0).normalized().x));
+  // A rotation about it is no rotation: cos on the diagonal, zeros off it.
+  const float c = std::cos(1.0f);
+  EXPECT_TRUE(SameBits(mat4::rotate(vec3(0, kTwo64, 0), 1), mat4::scale(c, c, c)));
+  EXPECT_TRUE(SameBits(vec3(kInf, 0, 0).normalized(), vec3(kNaN, 0, 0)));
+  EXPECT_TRUE(SameBits(quat(0, kInf, 0, 1).normalized(), quat(0, kNaN, 0, 0)));
+  EXPECT_TRUE(SameBits(quat::nlerp(quat(), quat(0, 0, kInf, 1), 0.5f), quat(0, 0, kNaN, 0)));
+  EXPECT_TRUE(SameBits(quat::fromAxisAngle(vec3(0, 0, kInf), 1),
+                       quat(0, 0, kNaN, std::cos(0.5f))));
 }
 
 // lookAt's degenerate test is on |up x f|, which grows with |up|: a unit up

@@ -171,6 +171,9 @@ const QuatNormalizeCase kQuatNormalize[] = {
     {"half the threshold", {0, 0, kThreshold / 2, 0}, {0, 0, 0, 1}},
     {"next float above the threshold", {kAboveThreshold, 0, 0, 0}, {1, 0, 0, 0}},
     {"nan", {0, kNaN, 0, 1}, {0, 0, 0, 1}},
+    // Not degenerate: the length is inf and k = 0, so inf * 0 is NaN and
+    // the finite components are zeros, as vec3::normalized divides them.
+    {"an infinite component", {kInf, 0, 0, 1}, {kNaN, 0, 0, 0}},
 };
 
 TEST(Quat, NormalizedTable) {
@@ -302,6 +305,8 @@ const InvertCase kInverted[] = {
     // lengthSquared overflows: each component divided by infinity.
     {"squared length overflows", {-1e20f, 0, 0, 1e20f},
      QuatBits(0x00000000, 0x80000000, 0x80000000, 0x00000000)},
+    // ... and an infinite component divides inf by inf.
+    {"an infinite component", {kInf, 0, 0, 1}, {kNaN, -0.0f, -0.0f, 0}},
 };
 
 TEST(Quat, InvertedTable) {

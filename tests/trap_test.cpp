@@ -1,0 +1,542 @@
+// Floating-point traps: every public operation, each overload, run with the
+// invalid, divide-by-zero and overflow exceptions unmasked (feenableexcept),
+// on inputs whose documented results raise none of them: finite ordinary
+// values, and the fallbacks documented to divide nothing (a degenerate
+// length or w, opposite directions in fromTo, a singular matrix in the
+// inverses, unProject and pickRay). An exception raised anywhere in the
+// operation stops it with SIGFPE, in a lane that is kept or in one that is
+// discarded (a vector kernel's padding lane, or one the compiler's own
+// vectorizer pads); the handler jumps back here and the test fails, naming
+// the operation, the exception and the arguments.
+//
+// Left out, since their documented results raise one by design:
+//   * zero divisors: vec3 / 0, perspective with far == near or a tangent of
+//     0, frustum and ortho of zero size, a viewport of zero width or height,
+//     intersectPlane on a parallel ray, intersectSphere with a zero
+//     direction (divide-by-zero, or invalid for 0/0);
+//   * overflow: lengths of 2^64 and more, products and sums beyond FLT_MAX,
+//     the inverses whose quotients overflow before the zero-matrix fallback
+//     is chosen, and what the vector kernels form from such magnitudes in
+//     lanes they discard: the sum that checks an inverse's quotients
+//     (elements of one row summing beyond FLT_MAX), a batch's last group
+//     padded with zero points (whose w is at(3,3): a translation beyond
+//     FLT_MAX times it), a row an operation drops (a bottom row beyond
+//     about 1.8e19 in invertedAffine, row 3 times v in transformVector);
+//   * infinite or NaN inputs: inf - inf and inf * 0 are invalid, and so is
+//     an ordered comparison (<, >) of a NaN, which is how the NaN
+//     fallbacks are chosen.
+// The underflow and inexact exceptions stay masked: ordinary arithmetic
+// raises them. clang++ builds this file with -ffp-exception-behavior=maytrap
+// (tests/CMakeLists.txt), as a program that unmasks exceptions must be
+// built: by default clang assumes them masked and vectorizes scalar code
+// into registers whose padding lanes may divide 0 by 0, in any program.
+//
+// Each call("type.member", ...) is one overload of one operation, run with
+// the argument values of each of its .with(...), as in guard_test.cpp;
+// trap.operations_covered (guard_covered.py on this file) fails when an
+// overload of the header has no call() here.
+#include <cstddef>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <utility>
+
+#include <gtest/gtest-spi.h>
+
+#include "math3d_io.hpp"
+#include "support.hpp"
+
+#if defined(__GLIBC__) && (defined(__x86_64__) || defined(__i386__)) && defined(__has_include)
+#if __has_include(<fenv.h>) && __has_include(<setjmp.h>) && __has_include(<signal.h>)
+#include <fenv.h>
+#include <setjmp.h>
+#include <signal.h>
+#define VEXO_TEST_TRAPS 1
+#endif
+#endif
+
+namespace {
+
+#if defined(VEXO_TEST_TRAPS)
+
+using vexo::clipDepth;
+using vexo::mat4;
+using vexo::quat;
+using vexo::ray;
+using vexo::vec3;
+using vexo::vec4;
+
+const int kTraps = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+
+sigjmp_buf gJump;
+volatile sig_atomic_t gCode = 0;
+
+// The trap's si_code (FPE_FLTINV, ...), then back to the sigsetjmp in
+// Trapped. The handler runs with the exceptions masked again, and the jump
+// leaves them so.
+void OnTrap(int, siginfo_t* info, void*) {
+  gCode = info->si_code != 0 ? info->si_code : -1;
+  siglongjmp(gJump, 1);
+}
+
+const char* Exception(int code) {
+  switch (code) {
+    case FPE_FLTINV:
+      return "invalid operation";
+    case FPE_FLTDIV:
+      return "division by zero";
+    case FPE_FLTOVF:
+      return "overflow";
+    default:
+      return "another floating-point exception";
+  }
+}
+
+// f() with the traps enabled: 0, or the si_code of the trap that stopped
+// it.
+template <class F>
+int Trapped(const F& f) {
+  struct sigaction action, previous;
+  std::memset(&action, 0, sizeof action);
+  action.sa_sigaction = OnTrap;
+  action.sa_flags = SA_SIGINFO;
+  sigemptyset(&action.sa_mask);
+  if (sigaction(SIGFPE, &action, &previous) != 0) return -2;
+  gCode = 0;
+  if (sigsetjmp(gJump, 1) == 0) {
+    feclearexcept(FE_ALL_EXCEPT);
+    if (feenableexcept(kTraps) == -1) gCode = -2;
+    if (gCode == 0) f();
+  }
+  fedisableexcept(kTraps);
+  feclearexcept(FE_ALL_EXCEPT);
+  sigaction(SIGFPE, &previous, nullptr);
+  return gCode;
+}
+
+void Describe(std::ostream& out, float f) { out << f; }
+void Describe(std::ostream& out, int i) { out << i; }
+void Describe(std::ostream& out, clipDepth d) {
+  out << (d == clipDepth::ZERO_TO_ONE   ? "ZERO_TO_ONE"
+          : d == clipDepth::ONE_TO_ZERO ? "ONE_TO_ZERO"
+                                        : "NEGATIVE_ONE_TO_ONE");
+}
+void Describe(std::ostream& out, const ray& r) {
+  out << "ray(" << r.origin << ", " << r.direction << ")";
+}
+void Describe(std::ostream& out, const vexo::floatEnvironment& e) {
+  out << "floatEnvironment{" << e.roundsToNearest << ", " << e.flushesToZero << ", "
+      << e.denormalsAreZero << "}";
+}
+template <class T>
+void Describe(std::ostream& out, const T& v) {
+  out << v;
+}
+
+// One overload of one operation, `f` a lambda that calls it on its
+// parameters. with() copies the arguments where the compiler cannot see
+// their values (so nothing is folded at compile time, and every kernel runs
+// as it does on a program's data), runs f on them with the traps enabled
+// and keeps the result in memory before the traps are disabled again.
+template <class F>
+class Call {
+ public:
+  Call(const char* operation, F f) : operation_(operation), f_(f) {}
+
+  template <class... Args>
+  Call& with(const Args&... args) {
+    run(std::index_sequence_for<Args...>(), args...);
+    return *this;
+  }
+
+ private:
+  template <std::size_t... I, class... Args>
+  void run(std::index_sequence<I...>, const Args&... args) {
+    using R = decltype(f_(args...));
+    std::tuple<Args...> in(args...);
+    alignas(R) unsigned char out[sizeof(R)];
+    __asm__ __volatile__("" : : "r"(&in) : "memory");
+    const int code = Trapped([&] {
+      ::new (static_cast<void*>(out)) R(f_(std::get<I>(in)...));
+      __asm__ __volatile__("" : : "r"(out) : "memory");
+    });
+    if (code == -2) {
+      ADD_FAILURE() << "the traps could not be enabled";
+      return;
+    }
+    if (code != 0) {
+      std::ostringstream arguments;
+      const char* separator = "";
+      const int expand[] = {0, (arguments << separator, Describe(arguments, args),
+                                separator = ", ", 0)...};
+      static_cast<void>(expand);
+      static_cast<void>(separator);  // set but not read after the last argument
+      ADD_FAILURE() << operation_ << " trapped (SIGFPE, " << Exception(code)
+                    << ") with arguments (" << arguments.str() << ")";
+    }
+  }
+
+  const char* operation_;
+  F f_;
+};
+template <class F>
+Call<F> call(const char* operation, F f) {
+  return Call<F>(operation, f);
+}
+
+const vec3 kA(1.5f, -2.25f, 3.0f);
+const vec3 kB(-0.75f, 4.0f, 0.5f);
+const vec3 kTiny(1e-5f, 0.0f, -1e-5f);  // shorter than the threshold
+const vec3 kZero(0, 0, 0);
+const vec4 kP(1.5f, -2.0f, 0.25f, 2.0f);
+const vec4 kQ(0.5f, 3.0f, -1.25f, -0.5f);
+const vec4 kViewport(0.0f, 0.0f, 640.0f, 480.0f);
+const quat kR(0.18257418f, 0.36514837f, 0.5477226f, 0.73029674f);
+const quat kS(-0.5f, 0.5f, 0.5f, 0.5f);
+const quat kNearR(0.1826f, 0.3651f, 0.5477f, 0.7303f);  // slerp blends linearly
+const quat kZeroQuat(0, 0, 0, 0);
+const mat4 kView = mat4::lookAt(vec3(1, 2, 5), vec3(0, 0.5f, 0), vec3(0, 1, 0));
+const mat4 kProjection = mat4::perspective(1.0f, 1.5f, 0.5f, 50.0f);
+const mat4 kViewProjection = kProjection * kView;
+const mat4 kAffine = mat4::translate(1, -2, 3) * mat4::rotate(vec3(1, 2, 3), 0.7f) *
+                     mat4::scale(2, 0.5f, 1.5f);
+const mat4 kFlat = mat4::scale(1, 0, 1);  // singular
+const ray kRay(vec3(0.5f, 0.25f, 4.0f), vec3(0.0f, 0.0f, -1.0f));
+const float kT = 0.25f;
+const clipDepth kDepths[] = {clipDepth::NEGATIVE_ONE_TO_ONE, clipDepth::ZERO_TO_ONE,
+                             clipDepth::ONE_TO_ZERO};
+
+TEST(Traps, Vec3) {
+  call("vec3.operator+", [](const vec3& a, const vec3& b) { return a + b; }).with(kA, kB);
+  call("vec3.operator-", [](const vec3& a, const vec3& b) { return a - b; }).with(kA, kB);
+  call("vec3.operator-", [](const vec3& v) { return -v; }).with(kA);
+  call("vec3.operator/", [](const vec3& v, float s) { return v / s; }).with(kA, 3.0f);
+  call("vec3.dot", [](const vec3& a, const vec3& b) { return a.dot(b); }).with(kA, kB);
+  call("vec3.cross", [](const vec3& a, const vec3& b) { return a.cross(b); }).with(kA, kB);
+  call("vec3.lengthSquared", [](const vec3& v) { return v.lengthSquared(); }).with(kA);
+  call("vec3.length", [](const vec3& v) { return v.length(); }).with(kA).with(kZero);
+  call("vec3.normalized", [](const vec3& v) { return v.normalized(); })
+      .with(kA)
+      .with(kTiny)
+      .with(kZero);
+  call("vec3.operator*", [](const vec3& v, float s) { return v * s; }).with(kA, kT);
+  call("vec3.operator*", [](float s, const vec3& v) { return s * v; }).with(kT, kA);
+  call("vec3.operator==", [](const vec3& a, const vec3& b) { return a == b; }).with(kA, kB);
+  call("vec3.operator!=", [](const vec3& a, const vec3& b) { return a != b; }).with(kA, kA);
+  call("vec3.operator[]", [](const vec3& v, int i) { return v[i]; }).with(kA, 1);
+  call("min", [](const vec3& a, const vec3& b) { return vexo::min(a, b); }).with(kA, kB);
+  call("max", [](const vec3& a, const vec3& b) { return vexo::max(a, b); }).with(kA, kB);
+  call("lerp", [](const vec3& a, const vec3& b, float t) { return vexo::lerp(a, b, t); })
+      .with(kA, kB, kT);
+  call("distance", [](const vec3& a, const vec3& b) { return vexo::distance(a, b); })
+      .with(kA, kB)
+      .with(kA, kA);
+}
+
+TEST(Traps, Vec4) {
+  call("vec4.perspectiveDivide", [](const vec4& v) { return v.perspectiveDivide(); })
+      .with(kP)
+      .with(vec4(1, 2, 3, 0))
+      .with(vec4(1, 2, 3, -5e-5f));
+  call("vec4.operator+", [](const vec4& a, const vec4& b) { return a + b; }).with(kP, kQ);
+  call("vec4.operator-", [](const vec4& a, const vec4& b) { return a - b; }).with(kP, kQ);
+  call("vec4.operator-", [](const vec4& v) { return -v; }).with(kP);
+  call("vec4.operator*", [](const vec4& v, float s) { return v * s; }).with(kP, kT);
+  call("vec4.operator*", [](float s, const vec4& v) { return s * v; }).with(kT, kP);
+  call("vec4.dot", [](const vec4& a, const vec4& b) { return a.dot(b); }).with(kP, kQ);
+  call("vec4.operator==", [](const vec4& a, const vec4& b) { return a == b; }).with(kP, kP);
+  call("vec4.operator!=", [](const vec4& a, const vec4& b) { return a != b; }).with(kP, kQ);
+  call("vec4.operator[]", [](const vec4& v, int i) { return v[i]; }).with(kP, 3);
+  call("vec4.xyz", [](const vec4& v) { return v.xyz(); }).with(kP);
+}
+
+TEST(Traps, Mat4Builders) {
+  call("mat4.identity", [] { return mat4::identity(); }).with();
+  call("mat4.translate", [](const vec3& t) { return mat4::translate(t); }).with(kA);
+  call("mat4.translate", [](float x, float y, float z) { return mat4::translate(x, y, z); })
+      .with(1.0f, 2.0f, 3.0f);
+  call("mat4.scale", [](const vec3& s) { return mat4::scale(s); }).with(kA);
+  call("mat4.scale", [](float x, float y, float z) { return mat4::scale(x, y, z); })
+      .with(1.0f, 2.0f, 3.0f);
+  call("mat4.rotateX", [](float a) { return mat4::rotateX(a); }).with(0.7f);
+  call("mat4.rotateY", [](float a) { return mat4::rotateY(a); }).with(0.7f);
+  call("mat4.rotateZ", [](float a) { return mat4::rotateZ(a); }).with(0.7f);
+  call("mat4.rotate", [](const vec3& axis, float a) { return mat4::rotate(axis, a); })
+      .with(kA, 0.7f)
+      .with(vec3(0, 2, 0), 0.7f)
+      .with(kTiny, 0.7f);
+  call("mat4.perspective",
+       [](float fovY, float aspect, float zNear, float zFar) {
+         return mat4::perspective(fovY, aspect, zNear, zFar);
+       })
+      .with(1.0f, 1.5f, 0.5f, 50.0f);
+  auto perspective = call("mat4.perspective", [](float fovY, float aspect, float zNear,
+                                                 float zFar, clipDepth depth) {
+    return mat4::perspective(fovY, aspect, zNear, zFar, depth);
+  });
+  auto infinite = call("mat4.perspectiveInfinite",
+                       [](float fovY, float aspect, float zNear, clipDepth depth) {
+                         return mat4::perspectiveInfinite(fovY, aspect, zNear, depth);
+                       });
+  auto frustum = call("mat4.frustum", [](float l, float r, float b, float t, float n, float f,
+                                         clipDepth depth) {
+    return mat4::frustum(l, r, b, t, n, f, depth);
+  });
+  auto ortho = call("mat4.ortho", [](float l, float r, float b, float t, float n, float f,
+                                     clipDepth depth) {
+    return mat4::ortho(l, r, b, t, n, f, depth);
+  });
+  for (const clipDepth depth : kDepths) {
+    perspective.with(1.0f, 1.5f, 0.5f, 50.0f, depth);
+    infinite.with(1.0f, 1.5f, 0.5f, depth);
+    frustum.with(-1.0f, 2.0f, -0.5f, 1.5f, 0.5f, 50.0f, depth);
+    ortho.with(-1.0f, 2.0f, -0.5f, 1.5f, 0.5f, 50.0f, depth);
+  }
+  call("mat4.lookAt",
+       [](const vec3& eye, const vec3& target, const vec3& up) {
+         return mat4::lookAt(eye, target, up);
+       })
+      .with(kA, kB, vec3(0, 1, 0))
+      .with(kA, kA, vec3(0, 1, 0))               // eye at the target: zero rows
+      .with(vec3(0, 5, 0), kZero, vec3(0, 1, 0));  // up along the view: zero rows
+  call("mat4.fromColumns",
+       [](const vec4& c0, const vec4& c1, const vec4& c2, const vec4& c3) {
+         return mat4::fromColumns(c0, c1, c2, c3);
+       })
+      .with(kP, kQ, kViewport, vec4(0, 0, 0, 1));
+  call("mat4.fromQuat", [](const quat& q) { return mat4::fromQuat(q); })
+      .with(kR)
+      .with(kZeroQuat);
+}
+
+TEST(Traps, Mat4Operations) {
+  call("mat4.operator*", [](const mat4& m, const vec4& v) { return m * v; })
+      .with(kViewProjection, kP);
+  call("mat4.operator*", [](const mat4& a, const mat4& b) { return a * b; })
+      .with(kProjection, kView);
+  call("mat4.transformPoint", [](const mat4& m, const vec3& p) { return m.transformPoint(p); })
+      .with(kViewProjection, kA)
+      .with(kAffine, kA)
+      .with(kProjection, vec3(1, 2, 0));  // w = 0: undivided
+  call("mat4.transformVector",
+       [](const mat4& m, const vec3& v) { return m.transformVector(v); })
+      .with(kAffine, kA)
+      .with(kProjection, kA);
+  call("mat4.column", [](const mat4& m, int c) { return m.column(c); }).with(kAffine, 3);
+  call("mat4.transposed", [](const mat4& m) { return m.transposed(); }).with(kAffine);
+  call("mat4.determinant", [](const mat4& m) { return m.determinant(); })
+      .with(kViewProjection)
+      .with(kFlat);
+  call("mat4.inverted", [](const mat4& m) { return m.inverted(); })
+      .with(kViewProjection)
+      .with(kProjection)
+      .with(kFlat)
+      .with(mat4());
+  call("mat4.invertedAffine", [](const mat4& m) { return m.invertedAffine(); })
+      .with(kAffine)
+      .with(kProjection)
+      .with(kFlat)
+      .with(mat4());
+  call("mat4.normalMatrix", [](const mat4& m) { return m.normalMatrix(); })
+      .with(kAffine)
+      .with(kViewProjection)
+      .with(kFlat)
+      .with(mat4());
+}
+
+// A batch on every length from 0 to 20, so that each mix of 8- and 4-point
+// groups and a last group padded with zero points runs; the points of the
+// projection's batch include some with w = 0 (z = 0), which divide by 1.
+template <class Batch>
+bool Batches(Batch batch) {
+  vec3 points[20], out[20];
+  for (std::size_t n = 0; n <= 20; ++n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const float f = static_cast<float>(i);
+      points[i] = vec3(0.37f * f - 3.0f, 2.0f - 0.11f * f, i % 5 == 0 ? 0.0f : -1.0f - 0.5f * f);
+    }
+    batch(static_cast<const vec3*>(points), out, n);
+    batch(static_cast<const vec3*>(points), points, n);
+  }
+  return out[0] == points[0];
+}
+
+TEST(Traps, Batches) {
+  call("mat4.transformPoints", [](const mat4& m) {
+    return Batches([&](const vec3* in, vec3* out, std::size_t n) { m.transformPoints(in, out, n); });
+  })
+      .with(kViewProjection)
+      .with(kProjection)
+      .with(kAffine);
+  call("mat4.transformVectors", [](const mat4& m) {
+    return Batches(
+        [&](const vec3* in, vec3* out, std::size_t n) { m.transformVectors(in, out, n); });
+  })
+      .with(kAffine)
+      .with(kProjection);
+  call("quat.rotate", [](const quat& q) {
+    return Batches([&](const vec3* in, vec3* out, std::size_t n) { q.rotate(in, out, n); });
+  }).with(kR);
+}
+
+TEST(Traps, Quat) {
+  call("quat.operator[]", [](const quat& q, int i) { return q[i]; }).with(kR, 3);
+  call("quat.fromAxisAngle",
+       [](const vec3& axis, float a) { return quat::fromAxisAngle(axis, a); })
+      .with(kA, 0.7f)
+      .with(kZero, 0.7f);
+  call("quat.lengthSquared", [](const quat& q) { return q.lengthSquared(); }).with(kR);
+  call("quat.length", [](const quat& q) { return q.length(); }).with(kR).with(kZeroQuat);
+  call("quat.normalized", [](const quat& q) { return q.normalized(); })
+      .with(kS)
+      .with(quat(0, 0, 0, 2))
+      .with(kZeroQuat);
+  call("quat.conjugate", [](const quat& q) { return q.conjugate(); }).with(kR);
+  call("quat.operator*", [](const quat& a, const quat& b) { return a * b; }).with(kR, kS);
+  call("quat.operator*", [](const quat& q, float s) { return q * s; }).with(kR, kT);
+  call("quat.rotate", [](const quat& q, const vec3& v) { return q.rotate(v); })
+      .with(kR, kA)
+      .with(kZeroQuat, kA);
+  call("quat.slerp",
+       [](const quat& a, const quat& b, float t) { return quat::slerp(a, b, t); })
+      .with(kR, kS, kT)
+      .with(kR, -kS, kT)
+      .with(kR, kNearR, kT)
+      .with(kR, kR, kT);
+  call("quat.dot", [](const quat& a, const quat& b) { return a.dot(b); }).with(kR, kS);
+  call("quat.inverted", [](const quat& q) { return q.inverted(); })
+      .with(kS)
+      .with(quat(0, 0, 0, 2))
+      .with(kZeroQuat);
+  call("quat.operator-", [](const quat& q) { return -q; }).with(kR);
+  call("quat.operator==", [](const quat& a, const quat& b) { return a == b; }).with(kR, kR);
+  call("quat.operator!=", [](const quat& a, const quat& b) { return a != b; }).with(kR, kS);
+  call("quat.nlerp",
+       [](const quat& a, const quat& b, float t) { return quat::nlerp(a, b, t); })
+      .with(kR, kS, kT)
+      .with(kR, -kS, kT)
+      .with(kZeroQuat, kZeroQuat, kT);  // a zero blend: the identity
+  call("quat.fromTo", [](const vec3& a, const vec3& b) { return quat::fromTo(a, b); })
+      .with(kA, kB)
+      .with(kA, kA)
+      .with(kA, -kA)  // opposite: the half turn
+      .with(vec3(0, 0, 2), vec3(0, 0, -3))
+      .with(kZero, kB)
+      .with(kA, kTiny);
+  const quat turns[] = {kR, quat(0.9f, 0.1f, 0.3f, 0.3f), quat(0.1f, 0.9f, 0.3f, 0.3f),
+                        quat(0.1f, 0.3f, 0.9f, 0.3f)};  // each branch
+  auto fromMat4 = call("quat.fromMat4", [](const mat4& m) { return quat::fromMat4(m); });
+  for (const quat& q : turns) fromMat4.with(mat4::fromQuat(q.normalized()));
+  fromMat4.with(mat4());
+}
+
+TEST(Traps, Ray) {
+  call("ray.pointAt", [](const ray& r, float t) { return r.pointAt(t); }).with(kRay, kT);
+  call("ray.intersectPlane",
+       [](const ray& r, const vec3& n, float offset) { return r.intersectPlane(n, offset); })
+      .with(kRay, vec3(0, 0, 1), -1.0f)
+      .with(kRay, vec3(0, 0, 1), 5.0f);  // behind
+  call("ray.intersectSphere",
+       [](const ray& r, const vec3& c, float radius) { return r.intersectSphere(c, radius); })
+      .with(kRay, vec3(0.5f, 0, 0), 1.0f)
+      .with(kRay, vec3(0.5f, 0.25f, 3.5f), 1.0f)  // from inside
+      .with(kRay, vec3(5, 0, 0), 1.0f)            // a miss
+      .with(kRay, vec3(0.5f, 0.25f, 9), 1.0f);    // behind
+}
+
+TEST(Traps, Functions) {
+  call("radians", [](float d) { return vexo::radians(d); }).with(90.0f);
+  call("product", [](float a, float b) { return vexo::product(a, b); }).with(0.1f, 0.3f);
+  call("sumOfProducts",
+       [](float a0, float b0, float a1, float b1) {
+         return vexo::sumOfProducts(a0, b0, a1, b1);
+       })
+      .with(0.1f, 0.3f, -0.3f, 0.1f);
+  call("sumOfProducts",
+       [](float a0, float b0, float a1, float b1, float a2, float b2) {
+         return vexo::sumOfProducts(a0, b0, a1, b1, a2, b2);
+       })
+      .with(0.1f, 0.3f, -0.3f, 0.1f, 0.7f, 0.9f);
+  call("sumOfProducts",
+       [](float a0, float b0, float a1, float b1, float a2, float b2, float a3, float b3) {
+         return vexo::sumOfProducts(a0, b0, a1, b1, a2, b2, a3, b3);
+       })
+      .with(0.1f, 0.3f, -0.3f, 0.1f, 0.7f, 0.9f, 1.1f, -1.3f);
+  auto project = call("project", [](const vec3& p, const mat4& view, const mat4& projection,
+                                    const vec4& viewport, clipDepth depth) {
+    return vexo::project(p, view, projection, viewport, depth);
+  });
+  auto unProject = call("unProject", [](const vec3& w, const mat4& view,
+                                        const mat4& projection, const vec4& viewport,
+                                        clipDepth depth) {
+    return vexo::unProject(w, view, projection, viewport, depth);
+  });
+  auto pickRay = call("pickRay", [](float x, float y, const mat4& view, const mat4& projection,
+                                    const vec4& viewport, clipDepth depth) {
+    return vexo::pickRay(x, y, view, projection, viewport, depth);
+  });
+  for (const clipDepth depth : kDepths) {
+    const mat4 projection = mat4::perspective(1.0f, 1.5f, 0.5f, 50.0f, depth);
+    const mat4 infinite = mat4::perspectiveInfinite(1.0f, 1.5f, 0.5f, depth);
+    const float farDepth = depth == clipDepth::ONE_TO_ZERO ? 0.0f : 1.0f;
+    project.with(kB, kView, projection, kViewport, depth)
+        .with(vec3(1, 2, 5), kView, projection, kViewport, depth)  // in the camera's plane
+        .with(vec3(2, 4, 10), kView, projection, kViewport, depth);  // behind the camera
+    unProject.with(vec3(320, 200, 0.5f), kView, projection, kViewport, depth)
+        .with(vec3(320, 200, farDepth), kView, infinite, kViewport, depth)  // view w = 0
+        .with(vec3(320, 200, 0.5f), kView, mat4(), kViewport, depth)   // singular projection
+        .with(vec3(320, 200, 0.5f), kFlat, projection, kViewport, depth);  // singular view
+    pickRay.with(320.0f, 200.0f, kView, projection, kViewport, depth)
+        .with(320.0f, 200.0f, kView, mat4(), kViewport, depth)
+        .with(320.0f, 200.0f, kFlat, projection, kViewport, depth);
+  }
+  call("approxEqual",
+       [](float a, float b, float tol) { return vexo::approxEqual(a, b, tol); })
+      .with(1.0f, 1.0000001f, 1e-6f)
+      .with(1.0f, 2.0f, -1.0f);
+  call("approxEqual",
+       [](const vec3& a, const vec3& b, float tol) { return vexo::approxEqual(a, b, tol); })
+      .with(kA, kB, 1e-6f);
+  call("approxEqual",
+       [](const vec4& a, const vec4& b, float tol) { return vexo::approxEqual(a, b, tol); })
+      .with(kP, kP, 1e-6f);
+  call("approxEqual",
+       [](const quat& a, const quat& b, float tol) { return vexo::approxEqual(a, b, tol); })
+      .with(kR, kNearR, 1e-3f);
+  call("approxEqual",
+       [](const mat4& a, const mat4& b, float tol) { return vexo::approxEqual(a, b, tol); })
+      .with(kAffine, kView, 1e-6f);
+  call("ulpDistance", [](float a, float b) { return vexo::ulpDistance(a, b); })
+      .with(1.0f, -1.0f);
+  call("floatEnvironment.current", [] { return vexo::floatEnvironment::current(); }).with();
+  const vexo::floatEnvironment flushing{true, true, false};
+  call("floatEnvironment.isDefault",
+       [](const vexo::floatEnvironment& e) { return e.isDefault(); })
+      .with(flushing);
+  call("floatEnvironment.isReproducible",
+       [](const vexo::floatEnvironment& e) { return e.isReproducible(); })
+      .with(flushing);
+}
+
+// A trap fails the test with the operation's name, the exception and the
+// arguments, and the calls after it still run.
+float Quotient(float a, float b) { return a / b; }
+TEST(Traps, ATrapNamesItsOperation) {
+  EXPECT_NONFATAL_FAILURE(
+      Call<float (*)(float, float)>("zero by zero", Quotient).with(0.0f, 0.0f),
+      "zero by zero trapped (SIGFPE, invalid operation) with arguments (0, 0)");
+  EXPECT_NONFATAL_FAILURE(
+      Call<float (*)(float, float)>("one by zero", Quotient).with(1.0f, 0.0f),
+      "one by zero trapped (SIGFPE, division by zero) with arguments (1, 0)");
+}
+
+#else
+
+TEST(Traps, NeedsGlibcOnX86) {
+  GTEST_SKIP() << "feenableexcept and SSE traps are glibc's on x86: the trap test does not run";
+}
+
+#endif  // VEXO_TEST_TRAPS
+
+}  // namespace
