@@ -400,9 +400,12 @@ TEST(Mat4, TransformPointsMatchesTransformPoint) {
     SCOPED_TRACE(n);
     const BeforeGuardPage<vec3> in(n), out(n), inPlace(n);
     std::copy(points, points + n, in.data());
-    for (const float w : {1.0f, 0.0f, -kThreshold, 7.0f}) {
-      SCOPED_TRACE(w);
-      m.at(3, 3) = w;
+    // at(3,3), the last term of every point's w (the matrix's bottom row is
+    // not affine, so no point's w is the value itself: the threshold cases
+    // are TransformPointsAffineTable's).
+    for (const float corner : {1.0f, 0.0f, -kThreshold, 7.0f}) {
+      SCOPED_TRACE(corner);
+      m.at(3, 3) = corner;
       std::copy(points, points + n, inPlace.data());
       m.transformPoints(in.data(), out.data(), n);
       m.transformPoints(inPlace.data(), inPlace.data(), n);
