@@ -3046,16 +3046,15 @@ VEXO_DETAIL_ABI constexpr mat4 mat4::fromQuat(const quat& q) noexcept {
 // @part mat4_projection.hpp
 namespace vexo {
 
-  // Projections. Each is right-handed, the camera looking down -Z: zNear
-  // and zFar are distances ahead of the camera, positive for perspective,
-  // and a point at depth -zNear (on the near plane) divides to the near
-  // value of its clipDepth, one at -zFar to the far value. The depth range is
-  // chosen per call; the four-argument perspective() is
-  // NEGATIVE_ONE_TO_ONE. Degenerate volumes (zFar == zNear, right == left,
-  // top == bottom, a tangent of 0) divide by zero by the IEEE rules, giving
-  // infinities or NaN elements; zNear <= 0 in a perspective gives a matrix
-  // whose depths are not those of a view volume, by the same formulas.
-
+// Projections. Each is right-handed, the camera looking down -Z: zNear
+// and zFar are distances ahead of the camera, positive for perspective,
+// and a point at depth -zNear (on the near plane) divides to the near
+// value of its clipDepth, one at -zFar to the far value. The depth range is
+// chosen per call; the four-argument perspective() is
+// NEGATIVE_ONE_TO_ONE. Degenerate volumes (zFar == zNear, right == left,
+// top == bottom, a tangent of 0) divide by zero by the IEEE rules, giving
+// infinities or NaN elements; zNear <= 0 in a perspective gives a matrix
+// whose depths are not those of a view volume, by the same formulas.
 
 // ------------------------------ perspective
 // Perspective projection. fovY: vertical field of view in radians;
@@ -3190,7 +3189,6 @@ VEXO_DETAIL_ABI constexpr mat4 mat4::projection(float sx, float sy, float cx, fl
               0.0f, 0.0f, offset, 0.0f);
 }
 
-
 }  // namespace vexo
 // @part mat4_product.hpp
 namespace vexo {
@@ -3273,34 +3271,33 @@ VEXO_DETAIL_ABI constexpr float mat4::pointRow(int r, const vec3& p) const noexc
 // @part mat4_inverse.hpp
 namespace vexo {
 
-  // Inverses.
-  //
-  // The three inverses divide by their determinant element by element, true
-  // divisions: one rounding per element, where multiplying by 1/det would
-  // round twice, and 1/det alone overflows for |det| below about 2^-128
-  // where the quotients may be ordinary numbers. Every zero in a result is
-  // +0: each quotient gets + 0 (which changes nothing else) and the affine
-  // translation is 0 - dot rather than -dot, so exact inverses equal the
-  // builders' matrices bit for bit (a negative determinant would otherwise
-  // turn every zero cofactor into -0, and a zero translation would negate
-  // to -0). Each returns the zero matrix (16 elements +0) when its
-  // determinant is zero or not finite, or when any element of the result
-  // would not be finite (a product or quotient beyond FLT_MAX): the result is
-  // all finite or all zero, never NaN or inf, and an inf or NaN among the
-  // elements an inverse reads always gives the zero matrix. Zero rather than
-  // the identity, which is the true inverse of a matrix (the identity): no
-  // matrix has the zero matrix as its inverse, affine inverses and normal
-  // matrices have at(3,3) = 1 where the fallback has 0, and a renderer
-  // drawing with it collapses the object to a point where the fault shows,
-  // instead of drawing it plausibly in the wrong place.
-  //
-  // Measured over 5 * 10^6 rotations, each axis scaled by 0.1..10, then
-  // translated by up to 100 in each coordinate: M * inverse (by mat4 * vec4,
-  // column by column) came within 6 ulps of 1 on the diagonal, 1.5e-7 of 0
-  // elsewhere in the 3x3 and row 3, and 4.6e-5 of 0 in the translation
-  // column, for inverted() and invertedAffine() alike; the tests hold them
-  // to 6 ulps, 2^-22 and 2^-14.
-
+// Inverses.
+//
+// The three inverses divide by their determinant element by element, true
+// divisions: one rounding per element, where multiplying by 1/det would
+// round twice, and 1/det alone overflows for |det| below about 2^-128
+// where the quotients may be ordinary numbers. Every zero in a result is
+// +0: each quotient gets + 0 (which changes nothing else) and the affine
+// translation is 0 - dot rather than -dot, so exact inverses equal the
+// builders' matrices bit for bit (a negative determinant would otherwise
+// turn every zero cofactor into -0, and a zero translation would negate
+// to -0). Each returns the zero matrix (16 elements +0) when its
+// determinant is zero or not finite, or when any element of the result
+// would not be finite (a product or quotient beyond FLT_MAX): the result is
+// all finite or all zero, never NaN or inf, and an inf or NaN among the
+// elements an inverse reads always gives the zero matrix. Zero rather than
+// the identity, which is the true inverse of a matrix (the identity): no
+// matrix has the zero matrix as its inverse, affine inverses and normal
+// matrices have at(3,3) = 1 where the fallback has 0, and a renderer
+// drawing with it collapses the object to a point where the fault shows,
+// instead of drawing it plausibly in the wrong place.
+//
+// Measured over 5 * 10^6 rotations, each axis scaled by 0.1..10, then
+// translated by up to 100 in each coordinate: M * inverse (by mat4 * vec4,
+// column by column) came within 6 ulps of 1 on the diagonal, 1.5e-7 of 0
+// elsewhere in the 3x3 and row 3, and 4.6e-5 of 0 in the translation
+// column, for inverted() and invertedAffine() alike; the tests hold them
+// to 6 ulps, 2^-22 and 2^-14.
 
 // ------------------------------ determinant
 // By the 2x2 minors of columns 0 and 1 and of columns 2 and 3 (Laplace's
@@ -3450,7 +3447,6 @@ VEXO_DETAIL_ABI constexpr mat4 mat4::finiteOrZero(const mat4& r) noexcept {
   }
   return r;
 }
-
 
 }  // namespace vexo
 // @part quat_rotation.hpp

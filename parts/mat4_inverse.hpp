@@ -1,33 +1,32 @@
 namespace vexo {
 
-  // Inverses.
-  //
-  // The three inverses divide by their determinant element by element, true
-  // divisions: one rounding per element, where multiplying by 1/det would
-  // round twice, and 1/det alone overflows for |det| below about 2^-128
-  // where the quotients may be ordinary numbers. Every zero in a result is
-  // +0: each quotient gets + 0 (which changes nothing else) and the affine
-  // translation is 0 - dot rather than -dot, so exact inverses equal the
-  // builders' matrices bit for bit (a negative determinant would otherwise
-  // turn every zero cofactor into -0, and a zero translation would negate
-  // to -0). Each returns the zero matrix (16 elements +0) when its
-  // determinant is zero or not finite, or when any element of the result
-  // would not be finite (a product or quotient beyond FLT_MAX): the result is
-  // all finite or all zero, never NaN or inf, and an inf or NaN among the
-  // elements an inverse reads always gives the zero matrix. Zero rather than
-  // the identity, which is the true inverse of a matrix (the identity): no
-  // matrix has the zero matrix as its inverse, affine inverses and normal
-  // matrices have at(3,3) = 1 where the fallback has 0, and a renderer
-  // drawing with it collapses the object to a point where the fault shows,
-  // instead of drawing it plausibly in the wrong place.
-  //
-  // Measured over 5 * 10^6 rotations, each axis scaled by 0.1..10, then
-  // translated by up to 100 in each coordinate: M * inverse (by mat4 * vec4,
-  // column by column) came within 6 ulps of 1 on the diagonal, 1.5e-7 of 0
-  // elsewhere in the 3x3 and row 3, and 4.6e-5 of 0 in the translation
-  // column, for inverted() and invertedAffine() alike; the tests hold them
-  // to 6 ulps, 2^-22 and 2^-14.
-
+// Inverses.
+//
+// The three inverses divide by their determinant element by element, true
+// divisions: one rounding per element, where multiplying by 1/det would
+// round twice, and 1/det alone overflows for |det| below about 2^-128
+// where the quotients may be ordinary numbers. Every zero in a result is
+// +0: each quotient gets + 0 (which changes nothing else) and the affine
+// translation is 0 - dot rather than -dot, so exact inverses equal the
+// builders' matrices bit for bit (a negative determinant would otherwise
+// turn every zero cofactor into -0, and a zero translation would negate
+// to -0). Each returns the zero matrix (16 elements +0) when its
+// determinant is zero or not finite, or when any element of the result
+// would not be finite (a product or quotient beyond FLT_MAX): the result is
+// all finite or all zero, never NaN or inf, and an inf or NaN among the
+// elements an inverse reads always gives the zero matrix. Zero rather than
+// the identity, which is the true inverse of a matrix (the identity): no
+// matrix has the zero matrix as its inverse, affine inverses and normal
+// matrices have at(3,3) = 1 where the fallback has 0, and a renderer
+// drawing with it collapses the object to a point where the fault shows,
+// instead of drawing it plausibly in the wrong place.
+//
+// Measured over 5 * 10^6 rotations, each axis scaled by 0.1..10, then
+// translated by up to 100 in each coordinate: M * inverse (by mat4 * vec4,
+// column by column) came within 6 ulps of 1 on the diagonal, 1.5e-7 of 0
+// elsewhere in the 3x3 and row 3, and 4.6e-5 of 0 in the translation
+// column, for inverted() and invertedAffine() alike; the tests hold them
+// to 6 ulps, 2^-22 and 2^-14.
 
 // ------------------------------ determinant
 // By the 2x2 minors of columns 0 and 1 and of columns 2 and 3 (Laplace's
@@ -177,6 +176,5 @@ VEXO_DETAIL_ABI constexpr mat4 mat4::finiteOrZero(const mat4& r) noexcept {
   }
   return r;
 }
-
 
 }  // namespace vexo

@@ -1,15 +1,14 @@
 namespace vexo {
 
-  // Projections. Each is right-handed, the camera looking down -Z: zNear
-  // and zFar are distances ahead of the camera, positive for perspective,
-  // and a point at depth -zNear (on the near plane) divides to the near
-  // value of its clipDepth, one at -zFar to the far value. The depth range is
-  // chosen per call; the four-argument perspective() is
-  // NEGATIVE_ONE_TO_ONE. Degenerate volumes (zFar == zNear, right == left,
-  // top == bottom, a tangent of 0) divide by zero by the IEEE rules, giving
-  // infinities or NaN elements; zNear <= 0 in a perspective gives a matrix
-  // whose depths are not those of a view volume, by the same formulas.
-
+// Projections. Each is right-handed, the camera looking down -Z: zNear
+// and zFar are distances ahead of the camera, positive for perspective,
+// and a point at depth -zNear (on the near plane) divides to the near
+// value of its clipDepth, one at -zFar to the far value. The depth range is
+// chosen per call; the four-argument perspective() is
+// NEGATIVE_ONE_TO_ONE. Degenerate volumes (zFar == zNear, right == left,
+// top == bottom, a tangent of 0) divide by zero by the IEEE rules, giving
+// infinities or NaN elements; zNear <= 0 in a perspective gives a matrix
+// whose depths are not those of a view volume, by the same formulas.
 
 // ------------------------------ perspective
 // Perspective projection. fovY: vertical field of view in radians;
@@ -143,6 +142,5 @@ VEXO_DETAIL_ABI constexpr mat4 mat4::projection(float sx, float sy, float cx, fl
               cx,   cy,   scale,  -1.0f,
               0.0f, 0.0f, offset, 0.0f);
 }
-
 
 }  // namespace vexo
