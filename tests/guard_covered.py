@@ -32,20 +32,26 @@ def guard_calls(text):
 def problems(header_text, guard_text, guard_name="guard_test.cpp"):
     """Every problem found, one sentence each, naming the test file as
     guard_name."""
+    return overload_problems(header_text, guard_calls(guard_text), guard_name, "call")
+
+
+def overload_problems(header_text, calls, file_name, verb):
+    """Every operation of the header whose overloads are not each named once
+    in calls (a Counter of operation names, as the file file_name calls them
+    with verb()), and every name there that is no operation."""
     overloads = operations_covered.header_overloads(header_text)
     if len(overloads) < operations_covered.MIN_OPERATIONS:
         return ["found only %d operations in the header: the parser no longer "
                 "reads it" % len(overloads)]
-    calls = guard_calls(guard_text)
     found = []
     for name in sorted(set(overloads) | set(calls)):
         want, got = overloads[name], calls[name]
         if want == 0:
-            found.append("%s in %s is no operation of the header" % (name, guard_name))
+            found.append("%s in %s is no operation of the header" % (name, file_name))
         elif got != want:
-            found.append("%s has %d overload%s in the header and %d call%s in "
-                         "%s" % (name, want, "" if want == 1 else "s",
-                                 got, "" if got == 1 else "s", guard_name))
+            found.append("%s has %d overload%s in the header and %d %s%s in %s" % (
+                name, want, "" if want == 1 else "s", got, verb, "" if got == 1 else "s",
+                file_name))
     return found
 
 

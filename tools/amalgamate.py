@@ -31,6 +31,7 @@ BANNER = re.compile(r"^// -{30} (.+)$", re.M)
 KERNEL_DIRS = ("sse2", "avx")
 SHARED_KERNEL_PARTS = ("lanes.hpp", "batch_lanes.hpp")
 DEFINITION = re.compile(r"^VEXO_DETAIL_ABI inline [^(;]*?\b(\w+)\(", re.M)
+KERNEL_CALL = re.compile(r"\b(sse2|avx)::(\w+)\(")
 
 
 def read_order():
@@ -63,7 +64,7 @@ def kernel_list(names):
     formula_calls = set()
     for name in names:
         if not os.path.dirname(name):
-            formula_calls |= set(re.findall(r"\b((?:sse2|avx)::\w+)\(", part_text(name)))
+            formula_calls |= {"%s::%s" % c for c in KERNEL_CALL.findall(part_text(name))}
     for name in names:
         d, base = os.path.split(name)
         if d in KERNEL_DIRS and base not in SHARED_KERNEL_PARTS:
@@ -132,7 +133,7 @@ def check_families(names):
     for name in names:
         if os.path.dirname(name) or name in ("manual.hpp", "target.hpp"):
             continue
-        for isa, f in re.findall(r"\b(sse2|avx)::(\w+)\(", part_text(name)):
+        for isa, f in KERNEL_CALL.findall(part_text(name)):
             homes = defined.get((isa, f), set())
             allowed = {"%s/%s" % (isa, name)} | {"%s/%s" % (isa, s) for s in SHARED_KERNEL_PARTS}
             if not homes:
@@ -155,7 +156,7 @@ def main():
     for d, _, files in os.walk(PARTS):
         for f in files:
             name = os.path.relpath(os.path.join(d, f), PARTS)
-            if name.endswith(".hpp") and name not in listed:
+            if name != "order.txt" and name not in listed:
                 problems.append("parts/%s is in no header of parts/order.txt" % name)
     for name in listed:
         if not os.path.isfile(os.path.join(PARTS, name)):

@@ -35,6 +35,8 @@ CASES = [
      "operation 'renamed' is not in vec3_length.hpp at all"),
     ("a part in no header", "sse2/extra.hpp", lambda t: "// nothing\n",
      "parts/sse2/extra.hpp is in no header"),
+    ("a stray file among the parts", "target.hpp.orig", lambda t: "// nothing\n",
+     "parts/target.hpp.orig is in no header"),
 ]
 
 

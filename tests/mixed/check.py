@@ -40,7 +40,9 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "repro"))
+sys.path.insert(0, os.path.dirname(HERE))
 
+import guard_covered  # noqa: E402
 import operations_covered  # noqa: E402
 
 WARNINGS = ["-Wall", "-Wextra", "-Wpedantic", "-Wshadow", "-Wconversion",
@@ -320,25 +322,15 @@ def check_run(args):
 
 
 def coverage_problems(header_text, ops_text):
-    overloads = operations_covered.header_overloads(header_text)
-    if len(overloads) < operations_covered.MIN_OPERATIONS:
-        return ["found only %d operations in the header: the parser no longer reads it"
-                % len(overloads)]
     code = re.sub(r"//[^\n]*", "", ops_text)
     # "name/part": a further call of an overload (operator/ has a name
-    # ending in a slash).
+    # ending in a slash); its name must still be an operation.
     named = re.findall(r'\bput\("([^"]*?)(?:/([a-z]\w*))?"', code)
     calls = collections.Counter(name for name, part in named if not part)
-    parts = {name for name, part in named if part}
-    found = []
-    for name in sorted(set(overloads) | set(calls) | parts):
-        want, got = overloads[name], calls[name]
-        if want == 0:
-            found.append("%s in ops.inc is no operation of the header" % name)
-        elif got != want:
-            found.append("%s has %d overload%s in the header and %d put%s in ops.inc" % (
-                name, want, "" if want == 1 else "s", got, "" if got == 1 else "s"))
-    return found
+    for name, part in named:
+        if part and name not in calls:
+            calls[name] += 0
+    return guard_covered.overload_problems(header_text, calls, "ops.inc", "put")
 
 
 def check_covered(args):
