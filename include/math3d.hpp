@@ -80,6 +80,8 @@
 //   avx/camera.hpp              unProject
 //   avx/batch.hpp               transformPoints, transformVectors, rotate
 //   sse2/batch.hpp              transformPoints, transformVectors, rotate
+//   sse2/culling.hpp            cull(spheres), cull(boxes)
+//   avx/culling.hpp             cull(spheres), cull(boxes)
 //   sse2/lanes.hpp              squareRoot, divided (kernels that several formulas call)
 #ifndef VEXO_MATH3D_HPP
 #define VEXO_MATH3D_HPP
@@ -1189,6 +1191,206 @@ VEXO_DETAIL_ABI inline int fromMat4Branch(float t, float r00, float r11, float r
 }  // namespace detail
 
 }  // namespace vexo
+// @part bounds.hpp
+namespace vexo {
+
+// ===========================================================================
+// Planes and bounding volumes: plane, sphere, aabb, frustum
+//
+// Every volume is closed: a point on a plane, on a sphere's surface or on a
+// box's face is in it. The culling tests answer "outside" only when the
+// volume is outside in exact arithmetic on the given floats: each widens
+// its comparison by a bound on the rounding of its own operations, stated
+// with the test (culling.hpp). Volumes built from others (a transformed
+// box or sphere) are widened alike, so that they enclose the exact image.
+
+namespace detail {
+// The relative width of those bounds, 2^-20 (16 units of 2^-24, the
+// rounding unit): every bound below needs at most about 11 of them, and
+// multiplying by a power of two is exact.
+constexpr float kBoundScale = 1.0f / 1048576.0f;
+// Their absolute floor, 2^-60 before the scale: far above what flushing
+// a denormal product or sum to zero can lose, far below any distance a
+// scene measures.
+constexpr float kBoundFloor = 1.0f / static_cast<float>(1ull << 60);
+}  // namespace detail
+
+// ------------------------------ plane
+// The points p with normal.dot(p) == offset, the convention of
+// ray::intersectPlane. The normal may have any length; signedDistance is in
+// units of it, and positive on the side the normal points to.
+struct plane {
+  vec3 normal;
+  float offset;
+
+  // The zero plane: normal (0, 0, 0), offset 0. Every point satisfies it;
+  // as a frustum plane it culls nothing.
+  VEXO_DETAIL_ABI constexpr plane() noexcept : normal(), offset(0.0f) {}
+  VEXO_DETAIL_ABI constexpr plane(const vec3& n, float o) noexcept : normal(n), offset(o) {}
+
+  // offset = normal.dot(point): the point lies on the plane up to that
+  // dot product's rounding.
+  VEXO_DETAIL_ABI static constexpr plane fromPointNormal(const vec3& point,
+                                                        const vec3& normal) noexcept {
+    return plane(normal, normal.dot(point));
+  }
+  // The plane through a, b, c: normal = (b - a).cross(c - a), not
+  // normalized (its length is twice the triangle's area), so that a, b, c
+  // run counter-clockwise seen from the side it points to; offset =
+  // normal.dot(a). Collinear or coincident points give the zero normal where
+  // that cross product rounds to zero (offset then 0 or -0), else a normal
+  // as short as the rounding: normalized() makes either the zero plane.
+  VEXO_DETAIL_ABI static constexpr plane fromPoints(const vec3& a, const vec3& b,
+                                                   const vec3& c) noexcept {
+    const vec3 n = (b - a).cross(c - a);
+    return plane(n, n.dot(a));
+  }
+  // normal.dot(p) - offset: the distance from the plane for a unit normal.
+  VEXO_DETAIL_ABI constexpr float signedDistance(const vec3& p) const noexcept {
+    return normal.dot(p) - offset;
+  }
+  // The same plane with a unit normal: normal and offset each divided by
+  // normal.length() (true divisions, as vec3::normalized). A length not
+  // above DEGENERACY_THRESHOLD, or NaN, gives the zero plane and divides
+  // nothing.
+  VEXO_DETAIL_ABI plane normalized() const noexcept {
+    const float len = normal.length();
+    if (!(len > DEGENERACY_THRESHOLD)) return plane();
+    return plane(normal / len, offset / len);
+  }
+};
+
+// ------------------------------ sphere
+// The points within `radius` of `centre`. A negative radius is the empty
+// sphere.
+struct sphere {
+  vec3 centre;
+  float radius;
+
+  VEXO_DETAIL_ABI constexpr sphere() noexcept : centre(), radius(0.0f) {}
+  VEXO_DETAIL_ABI constexpr sphere(const vec3& c, float r) noexcept : centre(c), radius(r) {}
+
+  // transformed: culling.hpp.
+  VEXO_DETAIL_ABI sphere transformed(const mat4& m) const noexcept;
+};
+
+// ------------------------------ aabb
+// The axis-aligned box of the points p with min <= p <= max in every
+// component. A box with min above max in some component is empty; empty()
+// is the one that merges as the identity.
+struct aabb {
+  vec3 min;
+  vec3 max;
+
+  // The box holding only the origin, as vec3() is the zero vector.
+  VEXO_DETAIL_ABI constexpr aabb() noexcept : min(), max() {}
+  VEXO_DETAIL_ABI constexpr aabb(const vec3& lo, const vec3& hi) noexcept : min(lo), max(hi) {}
+
+  // min (+inf, +inf, +inf), max (-inf, -inf, -inf): merged with anything it
+  // gives that thing, bit for bit.
+  VEXO_DETAIL_ABI static constexpr aabb empty() noexcept {
+    return aabb(vec3(__builtin_inff(), __builtin_inff(), __builtin_inff()),
+                vec3(-__builtin_inff(), -__builtin_inff(), -__builtin_inff()));
+  }
+  // min above max in some component. A NaN component is not above
+  // anything: a box holding NaN is not empty.
+  VEXO_DETAIL_ABI constexpr bool isEmpty() const noexcept {
+    return min.x > max.x || min.y > max.y || min.z > max.z;
+  }
+  // The box and o together: vexo::min of the mins, vexo::max of the maxes,
+  // component by component, so a NaN component of o is passed over and one
+  // of this box is kept.
+  VEXO_DETAIL_ABI constexpr aabb merged(const aabb& o) const noexcept {
+    return aabb(vexo::min(min, o.min), vexo::max(max, o.max));
+  }
+  // The box and the point p: as merged(aabb(p, p)).
+  VEXO_DETAIL_ABI constexpr aabb merged(const vec3& p) const noexcept {
+    return aabb(vexo::min(min, p), vexo::max(max, p));
+  }
+  // empty() merged with points[0], then points[1], ...: the smallest box
+  // holding them, exactly (no arithmetic). count 0 gives empty(), and
+  // points is then not read (it may be null). A NaN coordinate is passed
+  // over.
+  VEXO_DETAIL_ABI static constexpr aabb fromPoints(const vec3* points,
+                                                  std::size_t count) noexcept {
+    aabb box = empty();
+    for (std::size_t i = 0; i < count; ++i) box = box.merged(points[i]);
+    return box;
+  }
+  // (min + max) * 0.5, component by component: one rounded sum each (the
+  // halving is exact above the denormals). The empty box gives NaN; a
+  // sum beyond FLT_MAX gives infinity.
+  VEXO_DETAIL_ABI constexpr vec3 centre() const noexcept { return (min + max) * 0.5f; }
+  // (max - min) * 0.5, as centre(). The empty box gives -inf.
+  VEXO_DETAIL_ABI constexpr vec3 halfExtents() const noexcept { return (max - min) * 0.5f; }
+  // min <= p <= max in every component, exactly; a NaN coordinate is in no
+  // box, and the empty box holds nothing.
+  VEXO_DETAIL_ABI constexpr bool contains(const vec3& p) const noexcept {
+    return min.x <= p.x && p.x <= max.x && min.y <= p.y && p.y <= max.y && min.z <= p.z &&
+           p.z <= max.z;
+  }
+  // The boxes share at least a point (touching counts): min <= o.max and
+  // o.min <= max in every component, exactly. An empty box meets nothing.
+  VEXO_DETAIL_ABI constexpr bool intersects(const aabb& o) const noexcept {
+    return min.x <= o.max.x && o.min.x <= max.x && min.y <= o.max.y && o.min.y <= max.y &&
+           min.z <= o.max.z && o.min.z <= max.z;
+  }
+
+  // transformed: culling.hpp.
+  VEXO_DETAIL_ABI aabb transformed(const mat4& m) const noexcept;
+};
+
+// ------------------------------ frustum
+// The clip volume of a view-projection matrix as six planes, normals unit
+// length and pointing inward, in the order left, right, bottom, top, near,
+// far. A point is inside when its signed distance from every plane is
+// >= 0. The default frustum has six zero planes and culls nothing.
+struct frustum {
+  plane planes[6];
+
+  VEXO_DETAIL_ABI constexpr frustum() noexcept : planes() {}
+
+  // fromMatrix, the tests and the batches: culling.hpp.
+  VEXO_DETAIL_ABI static frustum fromMatrix(const mat4& viewProjection,
+                                            clipDepth depth) noexcept;
+  VEXO_DETAIL_ABI bool contains(const vec3& p) const noexcept;
+  VEXO_DETAIL_ABI bool intersects(const sphere& s) const noexcept;
+  VEXO_DETAIL_ABI bool intersects(const aabb& box) const noexcept;
+  VEXO_DETAIL_ABI std::size_t cull(const sphere* spheres, std::size_t count,
+                                   unsigned char* visible) const noexcept;
+  VEXO_DETAIL_ABI std::size_t cull(const aabb* boxes, std::size_t count,
+                                   unsigned char* visible) const noexcept;
+};
+
+namespace detail {
+// |x|: the sign bit cleared.
+VEXO_DETAIL_ABI constexpr float magnitude(float x) noexcept { return __builtin_fabsf(x); }
+// The larger and the smaller of a and b by the rules of vexo::max and
+// vexo::min (a < b ? b : a and b < a ? b : a), for values that only go on
+// into sums, where which of two equal zeros or what a denormal is read as
+// changes nothing.
+VEXO_DETAIL_ABI constexpr float larger(float a, float b) noexcept { return a < b ? b : a; }
+VEXO_DETAIL_ABI constexpr float smaller(float a, float b) noexcept { return b < a ? b : a; }
+
+// The planes of a frustum as the tests read them: the normals, and for
+// each plane the bound b = offset - (|offset| + 2^-60) * 2^-20 that a
+// volume's distance must fall below to be outside it.
+struct VEXO_DETAIL_ABI CullPlanes {
+  float nx[6], ny[6], nz[6], b[6];
+  explicit CullPlanes(const frustum& f) noexcept : nx(), ny(), nz(), b() {
+    for (int k = 0; k < 6; ++k) {
+      const plane& p = f.planes[k];
+      nx[k] = p.normal.x;
+      ny[k] = p.normal.y;
+      nz[k] = p.normal.z;
+      b[k] = p.offset - mul(magnitude(p.offset) + kBoundFloor, kBoundScale);
+    }
+  }
+};
+
+}  // namespace detail
+
+}  // namespace vexo
 // @part sse2/lanes.hpp
 // 4-lane machinery: lane operations, loads and stores, packed terms, sums
 // in order, and the FourPoints group.
@@ -1415,6 +1617,16 @@ struct VEXO_DETAIL_ABI FourPoints {
   static V highPairs(V x, V y) noexcept { return _mm_movehl_ps(y, x); }
   // Lanes 1 and 3 negated, exactly: their sign bits flipped.
   static V negateOddLanes(V v) noexcept { return _mm_xor_ps(v, signs(0, 1, 0, 1)); }
+  // The culling tests' lane operations: |v|; a mask of the lanes where
+  // a < b, and the lanes in either mask; vexo::max's rule, a < b ? b : a
+  // (maxps takes its first operand where it is greater, else its second);
+  // the lanes of a mask as bits 0..3.
+  static V magnitude(V v) noexcept { return _mm_andnot_ps(signs(1, 1, 1, 1), v); }
+  static V less(V a, V b) noexcept { return _mm_cmplt_ps(a, b); }
+  static V either(V a, V b) noexcept { return _mm_or_ps(a, b); }
+  static V larger(V a, V b) noexcept { return _mm_max_ps(b, a); }
+  static V smaller(V a, V b) noexcept { return _mm_min_ps(b, a); }
+  static unsigned bits(V mask) noexcept { return static_cast<unsigned>(_mm_movemask_ps(mask)); }
   template <int Lanes>
   static V shuffle(V a, V b) noexcept {
     return _mm_shuffle_ps(a, b, Lanes);
@@ -1540,6 +1752,20 @@ struct VEXO_DETAIL_ABI EightPoints {
   static V negateOddLanes(V v) noexcept {
     const I8 odd = {0, INT32_MIN, 0, INT32_MIN, 0, INT32_MIN, 0, INT32_MIN};
     return reinterpret_cast<V>(reinterpret_cast<I8>(v) ^ odd);
+  }
+  // As FourPoints: |v|, the mask of a < b, either mask, vexo::max's and
+  // vexo::min's rules, a mask's lanes as bits 0..7.
+  static V magnitude(V v) noexcept {
+    return reinterpret_cast<V>(reinterpret_cast<I8>(v) & 0x7FFFFFFF);
+  }
+  static V less(V a, V b) noexcept { return reinterpret_cast<V>(a < b); }
+  static V either(V a, V b) noexcept {
+    return reinterpret_cast<V>(reinterpret_cast<I8>(a) | reinterpret_cast<I8>(b));
+  }
+  static V larger(V a, V b) noexcept { return __builtin_ia32_maxps256(b, a); }
+  static V smaller(V a, V b) noexcept { return __builtin_ia32_minps256(b, a); }
+  static unsigned bits(V mask) noexcept {
+    return static_cast<unsigned>(__builtin_ia32_movmskps256(mask));
   }
   // _mm256_shuffle_ps: two lanes from a, two from b, in each half.
   template <int L>
@@ -2878,6 +3104,217 @@ VEXO_DETAIL_ABI inline void rotate(const quat& q, const vec3* in, vec3* out,
 }  // namespace detail
 }  // namespace vexo
 #endif  // VEXO_DETAIL_SSE2
+// @part sse2/culling.hpp
+// 4 lanes: the culling batches, written once for 4 and 8 lanes.
+#if defined(VEXO_DETAIL_SSE2)
+namespace vexo {
+namespace detail {
+namespace sse2 {
+
+// The planes of CullPlanes, each value in every lane.
+template <class G>
+struct VEXO_DETAIL_ABI CullLanes {
+  using V = typename G::V;
+  V nx[6], ny[6], nz[6], b[6];
+  explicit CullLanes(const CullPlanes& p) noexcept {
+    for (int k = 0; k < 6; ++k) {
+      nx[k] = G::splat(p.nx[k]);
+      ny[k] = G::splat(p.ny[k]);
+      nz[k] = G::splat(p.nz[k]);
+      b[k] = G::splat(p.b[k]);
+    }
+  }
+};
+
+// Bits 0..n-1 of `outside` (n = 4 or 8) to n bytes at visible, 1 for a
+// clear bit and 0 for a set one, in one store; returns the number of 1s.
+// The product spreads bit j of a nibble to bit 8j (its four copies, 7 bits
+// apart, never overlap).
+template <std::size_t N>
+VEXO_DETAIL_ABI inline std::size_t storeVisible(unsigned outside, unsigned char* visible) noexcept {
+  std::size_t kept = 0;
+  for (std::size_t half = 0; half < N / 4; ++half) {
+    const std::uint32_t nibble = (~outside >> (4 * half)) & 0xFu;
+    const std::uint32_t bytes = (nibble * 0x00204081u) & 0x01010101u;
+    const unsigned char le[4] = {static_cast<unsigned char>(bytes),
+                                 static_cast<unsigned char>(bytes >> 8),
+                                 static_cast<unsigned char>(bytes >> 16),
+                                 static_cast<unsigned char>(bytes >> 24)};
+    __builtin_memcpy(visible + 4 * half, le, 4);
+    kept += static_cast<std::size_t>(__builtin_popcount(nibble));
+  }
+  return kept;
+}
+
+// ------------------------------ cull(spheres)
+// Spheres, one per lane: the four floats of each are one 16-byte load,
+// transposed into centre x, y, z and radius. Then sphereOutside's
+// operations, every plane for every lane.
+template <class G>
+VEXO_DETAIL_ABI inline typename G::V spheresOutside(const CullLanes<G>& p, typename G::V x,
+                                                    typename G::V y, typename G::V z,
+                                                    typename G::V r) noexcept {
+  using V = typename G::V;
+  V outside = G::less(r, G::splat(0.0f));
+  const V sum = G::add(G::add(G::add(G::magnitude(x), G::magnitude(y)), G::magnitude(z)), r);
+  const V q = G::add(r, G::term(sum, G::splat(kBoundScale)));
+  for (int k = 0; k < 6; ++k) {
+    const V d = G::add(G::add(G::term(p.nx[k], x), G::term(p.ny[k], y)), G::term(p.nz[k], z));
+    outside = G::either(outside, G::less(G::add(d, q), p.b[k]));
+  }
+  return outside;
+}
+template <class G>
+VEXO_DETAIL_ABI inline void transpose(typename G::V a, typename G::V b, typename G::V c,
+                                      typename G::V d, typename G::V& x, typename G::V& y,
+                                      typename G::V& z, typename G::V& w) noexcept {
+  using V = typename G::V;
+  const V ab01 = G::unpackLow(a, b), cd01 = G::unpackLow(c, d);
+  const V ab23 = G::unpackHigh(a, b), cd23 = G::unpackHigh(c, d);
+  x = G::lowPairs(ab01, cd01);
+  y = G::highPairs(ab01, cd01);
+  z = G::lowPairs(ab23, cd23);
+  w = G::highPairs(ab23, cd23);
+}
+VEXO_DETAIL_ABI inline __m128 load16(const void* p) noexcept {
+  __m128 v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+// The groups of four from `done` on; done moves past them. Returns the
+// number visible.
+VEXO_DETAIL_ABI inline std::size_t cullSpheres(const CullPlanes& planes, const sphere* s,
+                                               std::size_t count, unsigned char* visible,
+                                               std::size_t& done) noexcept {
+  using G = FourPoints;
+  const CullLanes<G> p(planes);
+  std::size_t kept = 0, i = done;
+  for (; i + 4 <= count; i += 4) {
+    __m128 x, y, z, r;
+    transpose<G>(load16(s + i), load16(s + i + 1), load16(s + i + 2), load16(s + i + 3), x, y, z,
+                 r);
+    kept += storeVisible<4>(G::bits(spheresOutside<G>(p, x, y, z, r)), visible + i);
+  }
+  done = i;
+  return kept;
+}
+
+// ------------------------------ cull(boxes)
+// Boxes, one per lane: a box's min and max are two points, so two groups
+// of points in lanes (pointsToLanes) hold the corners of four boxes,
+// (min0, max0, min1, max1) and (min2, max2, min3, max3), and an even and
+// an odd shuffle part them. Then boxOutside's operations.
+template <class G>
+VEXO_DETAIL_ABI inline typename G::V boxesOutside(const CullLanes<G>& p, const typename G::V lo[3],
+                                                  const typename G::V hi[3]) noexcept {
+  using V = typename G::V;
+  V outside = G::either(G::either(G::less(hi[0], lo[0]), G::less(hi[1], lo[1])),
+                        G::less(hi[2], lo[2]));
+  const V sum = G::add(G::add(G::add(G::magnitude(lo[0]), G::magnitude(hi[0])),
+                              G::add(G::magnitude(lo[1]), G::magnitude(hi[1]))),
+                       G::add(G::magnitude(lo[2]), G::magnitude(hi[2])));
+  const V q = G::term(sum, G::splat(kBoundScale));
+  for (int k = 0; k < 6; ++k) {
+    const V dx = G::larger(G::term(p.nx[k], lo[0]), G::term(p.nx[k], hi[0]));
+    const V dy = G::larger(G::term(p.ny[k], lo[1]), G::term(p.ny[k], hi[1]));
+    const V dz = G::larger(G::term(p.nz[k], lo[2]), G::term(p.nz[k], hi[2]));
+    outside = G::either(outside, G::less(G::add(G::add(G::add(dx, dy), dz), q), p.b[k]));
+  }
+  return outside;
+}
+// The corners of two groups of points (a0, b0, c0) and (a1, b1, c1), as
+// G::load gives them, to the boxes' min and max coordinates.
+template <class G>
+VEXO_DETAIL_ABI inline void cornersToBoxes(typename G::V a0, typename G::V b0, typename G::V c0,
+                                           typename G::V a1, typename G::V b1, typename G::V c1,
+                                           typename G::V lo[3], typename G::V hi[3]) noexcept {
+  using V = typename G::V;
+  V first[3], second[3];
+  pointsToLanes<G>(a0, b0, c0, first[0], first[1], first[2]);
+  pointsToLanes<G>(a1, b1, c1, second[0], second[1], second[2]);
+  for (int k = 0; k < 3; ++k) {
+    lo[k] = G::template shuffle<_MM_SHUFFLE(2, 0, 2, 0)>(first[k], second[k]);
+    hi[k] = G::template shuffle<_MM_SHUFFLE(3, 1, 3, 1)>(first[k], second[k]);
+  }
+}
+VEXO_DETAIL_ABI inline std::size_t cullBoxes(const CullPlanes& planes, const aabb* boxes,
+                                             std::size_t count, unsigned char* visible,
+                                             std::size_t& done) noexcept {
+  using G = FourPoints;
+  static_assert(sizeof(aabb) == 2 * sizeof(vec3), "a box is two points");
+  const CullLanes<G> p(planes);
+  std::size_t kept = 0, i = done;
+  for (; i + 4 <= count; i += 4) {
+    const vec3* corners = reinterpret_cast<const vec3*>(boxes + i);
+    __m128 a0, b0, c0, a1, b1, c1, lo[3], hi[3];
+    G::load(corners, a0, b0, c0);
+    G::load(corners + 4, a1, b1, c1);
+    cornersToBoxes<G>(a0, b0, c0, a1, b1, c1, lo, hi);
+    kept += storeVisible<4>(G::bits(boxesOutside<G>(p, lo, hi)), visible + i);
+  }
+  done = i;
+  return kept;
+}
+
+}  // namespace sse2
+}  // namespace detail
+}  // namespace vexo
+#endif  // VEXO_DETAIL_SSE2
+// @part avx/culling.hpp
+// 8 lanes: the culling batches, by the 4-lane code written for both widths.
+#if defined(VEXO_DETAIL_AVX)
+namespace vexo {
+namespace detail {
+namespace avx {
+
+// ------------------------------ cull(spheres)
+// Spheres 0..3 in the low halves and 4..7 in the high ones: each register
+// of the transpose is two 16-byte loads, sphere k and sphere k + 4.
+VEXO_DETAIL_ABI inline std::size_t cullSpheres(const CullPlanes& planes, const sphere* s,
+                                               std::size_t count, unsigned char* visible,
+                                               std::size_t& done) noexcept {
+  using G = EightPoints;
+  const sse2::CullLanes<G> p(planes);
+  std::size_t kept = 0, i = done;
+  for (; i + 8 <= count; i += 8) {
+    F8 v[4];
+    for (int k = 0; k < 4; ++k) v[k] = G::halves(sse2::load16(s + i + k), sse2::load16(s + i + 4 + k));
+    F8 x, y, z, r;
+    sse2::transpose<G>(v[0], v[1], v[2], v[3], x, y, z, r);
+    kept += sse2::storeVisible<8>(G::bits(sse2::spheresOutside<G>(p, x, y, z, r)), visible + i);
+  }
+  done = i;
+  return kept;
+}
+
+// ------------------------------ cull(boxes)
+// The corners of boxes 0, 1 and 4, 5 in the first group's low and high
+// halves, of 2, 3 and 6, 7 in the second's, so that the lanes come out in
+// the boxes' order.
+VEXO_DETAIL_ABI inline std::size_t cullBoxes(const CullPlanes& planes, const aabb* boxes,
+                                             std::size_t count, unsigned char* visible,
+                                             std::size_t& done) noexcept {
+  using G = EightPoints;
+  const sse2::CullLanes<G> p(planes);
+  std::size_t kept = 0, i = done;
+  for (; i + 8 <= count; i += 8) {
+    const vec3* corners = reinterpret_cast<const vec3*>(boxes + i);
+    __m128 q[4][3];
+    for (int k = 0; k < 4; ++k) sse2::FourPoints::load(corners + 4 * k, q[k][0], q[k][1], q[k][2]);
+    F8 lo[3], hi[3];
+    sse2::cornersToBoxes<G>(G::halves(q[0][0], q[2][0]), G::halves(q[0][1], q[2][1]),
+                            G::halves(q[0][2], q[2][2]), G::halves(q[1][0], q[3][0]),
+                            G::halves(q[1][1], q[3][1]), G::halves(q[1][2], q[3][2]), lo, hi);
+    kept += sse2::storeVisible<8>(G::bits(sse2::boxesOutside<G>(p, lo, hi)), visible + i);
+  }
+  done = i;
+  return kept;
+}
+
+}  // namespace avx
+}  // namespace detail
+}  // namespace vexo
+#endif  // VEXO_DETAIL_AVX
 // @part vec3_length.hpp
 namespace vexo {
 
@@ -3798,6 +4235,315 @@ VEXO_DETAIL_ABI inline void quat::rotate(const vec3* in, vec3* out, std::size_t 
 
 
 }  // namespace vexo
+// @part culling.hpp
+namespace vexo {
+
+// ===========================================================================
+// Culling: the frustum of a matrix, the tests, their batches, and the
+// images of boxes and spheres under a matrix
+//
+// The bounds. With u = 2^-24, a sum of n rounded products computed in order
+// is within n*u (to first order) of the exact sum, relative to the sum of
+// the products' magnitudes; a quotient and a square root add u each. Each
+// test below compares with a margin of 2^-20 = 16u times such a sum of
+// magnitudes, computed alongside, which covers its own operations (at
+// most about 11u) and the rounding of the margin itself; the absolute floor
+// 2^-60 * 2^-20 covers denormal products and sums, flushed to zero or not.
+// A NaN or infinite input fails the margin's comparison, so it is never
+// what culls a volume: such a volume is kept, or outside for a reason of
+// its own (a negative radius, an empty box).
+
+namespace detail {
+// ------------------------------ sphereOutside
+// The sphere test of frustum::intersects(sphere), on one sphere.
+VEXO_DETAIL_ABI inline bool sphereOutside(const CullPlanes& p, const sphere& s) noexcept {
+  const vec3& c = s.centre;
+  const float r = s.radius;
+  if (r < 0.0f) return true;
+  const float sum = ((magnitude(c.x) + magnitude(c.y)) + magnitude(c.z)) + r;
+  const float q = r + mul(sum, kBoundScale);
+  for (int k = 0; k < 6; ++k) {
+    const float d = (term(p.nx[k], c.x) + term(p.ny[k], c.y)) + term(p.nz[k], c.z);
+    if (d + q < p.b[k]) return true;
+  }
+  return false;
+}
+
+// ------------------------------ boxOutside
+// The box test of frustum::intersects(aabb), on one box.
+VEXO_DETAIL_ABI inline bool boxOutside(const CullPlanes& p, const aabb& box) noexcept {
+  const vec3& lo = box.min;
+  const vec3& hi = box.max;
+  if (box.isEmpty()) return true;
+  const float sum = ((magnitude(lo.x) + magnitude(hi.x)) + (magnitude(lo.y) + magnitude(hi.y))) +
+                    (magnitude(lo.z) + magnitude(hi.z));
+  const float q = mul(sum, kBoundScale);
+  for (int k = 0; k < 6; ++k) {
+    const float d = (larger(term(p.nx[k], lo.x), term(p.nx[k], hi.x)) +
+                     larger(term(p.ny[k], lo.y), term(p.ny[k], hi.y))) +
+                    larger(term(p.nz[k], lo.z), term(p.nz[k], hi.z));
+    if (d + q < p.b[k]) return true;
+  }
+  return false;
+}
+}  // namespace detail
+
+// ------------------------------ fromMatrix
+// The clip volume of m in m's own input space (the world, for a
+// view-projection), the points p whose clip coordinates c = m * (p, 1)
+// have -c.w <= c.x <= c.w, -c.w <= c.y <= c.w and, by depth,
+//   NEGATIVE_ONE_TO_ONE        -c.w <= c.z <= c.w
+//   ZERO_TO_ONE, ONE_TO_ZERO   0 <= c.z <= c.w.
+// With r0..r3 the rows of m (r_i = (at(0,i), at(1,i), at(2,i), at(3,i))),
+// each inequality is a . (p, 1) >= 0 for
+//   left r3 + r0, right r3 - r0, bottom r3 + r1, top r3 - r1,
+//   near  r3 + r2 (-1..1), r2 (0..1), r3 - r2 (1..0),
+//   far   r3 - r2 (-1..1, 0..1), r2 (1..0),
+// each element one rounded sum or difference: the plane of normal
+// (a0, a1, a2) and offset -a3. With g the largest of |a0|, |a1|, |a2|,
+// the four are multiplied by 2^-e, e = g's exponent (at most 126), which
+// is exact and leaves the plane as it is while bringing g to 1..2, so
+// that no square in the normalization is lost to the denormals or beyond
+// FLT_MAX; then plane::normalized(). A normal whose g is below 2^-40, or
+// which is NaN or infinite, makes the zero plane, which culls nothing:
+// the far plane of perspectiveInfinite, whose normal is the difference of
+// two equal rows and so exactly zero, is one, and so is every plane of a
+// matrix of NaN. Between the rows' sums and the normalization a plane is
+// within 5.5u of the exact one relative to its elements, the first part of
+// the culling tests' bounds.
+VEXO_DETAIL_ABI inline frustum frustum::fromMatrix(const mat4& m, clipDepth depth) noexcept {
+  struct Row {
+    float e[4];
+  };
+  const auto row = [&m](int i) { return Row{{m.at(0, i), m.at(1, i), m.at(2, i), m.at(3, i)}}; };
+  const auto sum = [](const Row& a, const Row& b, float sign) {
+    Row r{};
+    for (int k = 0; k < 4; ++k) r.e[k] = sign > 0.0f ? a.e[k] + b.e[k] : a.e[k] - b.e[k];
+    return r;
+  };
+  const auto toPlane = [](const Row& a) {
+    const float g = detail::larger(detail::larger(detail::magnitude(a.e[0]),
+                                                  detail::magnitude(a.e[1])),
+                                   detail::magnitude(a.e[2]));
+    // Not (g >= 2^-40 and finite): NaN fails both comparisons.
+    if (!(g >= 1.0f / static_cast<float>(1ull << 40) && g <= FLT_MAX)) return plane();
+    std::uint32_t bits;
+    __builtin_memcpy(&bits, &g, sizeof bits);
+    const int e = static_cast<int>((bits >> 23) & 0xFFu) - 127;
+    const std::uint32_t scaleBits = static_cast<std::uint32_t>(127 - (e < 126 ? e : 126)) << 23;
+    float s;
+    __builtin_memcpy(&s, &scaleBits, sizeof s);
+    using detail::mul;
+    return plane(vec3(mul(a.e[0], s), mul(a.e[1], s), mul(a.e[2], s)), mul(-a.e[3], s))
+        .normalized();
+  };
+  const Row r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+  frustum f;
+  f.planes[0] = toPlane(sum(r3, r0, 1.0f));
+  f.planes[1] = toPlane(sum(r3, r0, -1.0f));
+  f.planes[2] = toPlane(sum(r3, r1, 1.0f));
+  f.planes[3] = toPlane(sum(r3, r1, -1.0f));
+  const Row nearFar = sum(r3, r2, -1.0f);
+  if (depth == clipDepth::ZERO_TO_ONE) {
+    f.planes[4] = toPlane(r2);
+    f.planes[5] = toPlane(nearFar);
+  } else if (depth == clipDepth::ONE_TO_ZERO) {
+    f.planes[4] = toPlane(nearFar);
+    f.planes[5] = toPlane(r2);
+  } else {
+    f.planes[4] = toPlane(sum(r3, r2, 1.0f));
+    f.planes[5] = toPlane(nearFar);
+  }
+  return f;
+}
+
+// ------------------------------ intersects(sphere)
+// False only when the sphere lies wholly outside one plane of the
+// matrix's clip volume in exact arithmetic (or has a negative radius).
+// With c the centre and r the radius, per sphere
+//   s = ((|c.x| + |c.y|) + |c.z|) + r,   q = r + s * 2^-20,
+// per plane (n, o) the bound b = o - (|o| + 2^-60) * 2^-20, and the
+// sphere is outside when, for some plane,
+//   ((n.x*c.x + n.y*c.y) + n.z*c.z) + q < b.
+// That is d + r < -(margin) for the rounded distance d: the distance's
+// three products and two sums (3u of s), the plane's rounding (5.5u of s
+// and of |o|), and the sum with q and b's own subtraction (u of r and of
+// |o| each) together stay below the margin of 16u of s and of |o|, so a
+// sphere that touches or crosses every exact plane is never culled. The
+// planes are tested in order and the first that culls ends the test; a
+// NaN anywhere keeps the sphere.
+VEXO_DETAIL_ABI inline bool frustum::intersects(const sphere& s) const noexcept {
+  return !detail::sphereOutside(detail::CullPlanes(*this), s);
+}
+
+// ------------------------------ contains
+// intersects(sphere(p, 0)): false only when p is outside in exact
+// arithmetic, so a point on a plane, computed or exact, is inside.
+VEXO_DETAIL_ABI inline bool frustum::contains(const vec3& p) const noexcept {
+  return intersects(sphere(p, 0.0f));
+}
+
+// ------------------------------ intersects(aabb)
+// False only when the box lies wholly outside one plane of the matrix's
+// clip volume in exact arithmetic, or is empty. Per box, with lo and hi
+// its min and max,
+//   s = ((|lo.x| + |hi.x|) + (|lo.y| + |hi.y|)) + (|lo.z| + |hi.z|),
+//   q = s * 2^-20,
+// and the box is outside when, for some plane (n, o) with b as for the
+// sphere,
+//   ((max(n.x*lo.x, n.x*hi.x) + max(n.y*lo.y, n.y*hi.y))
+//       + max(n.z*lo.z, n.z*hi.z)) + q < b,
+// max by the rule of vexo::max: the left side is the distance of the box's
+// corner farthest inside that plane, each max of two rounded products
+// being the rounded product at that corner. s bounds the magnitudes of
+// that corner's coordinates, so the bound is the sphere's, with r = 0. A
+// NaN coordinate keeps the box.
+VEXO_DETAIL_ABI inline bool frustum::intersects(const aabb& box) const noexcept {
+  return !detail::boxOutside(detail::CullPlanes(*this), box);
+}
+
+// ------------------------------ cull(spheres)
+// intersects() of spheres[0..count), one unsigned char per sphere in
+// visible[0..count): 1 for a sphere that may be visible, 0 for one culled.
+// Returns the number of 1s. The same answers as one call at a time on
+// every path; nothing outside the two arrays is read or written, and
+// count 0 reads and writes nothing (either pointer may then be null).
+VEXO_DETAIL_ABI inline std::size_t frustum::cull(const sphere* spheres, std::size_t count,
+                                                 unsigned char* visible) const noexcept {
+  const detail::CullPlanes p(*this);
+  std::size_t done = 0, kept = 0;
+#if defined(VEXO_DETAIL_AVX)
+  kept += detail::avx::cullSpheres(p, spheres, count, visible, done);
+#endif
+#if defined(VEXO_DETAIL_SSE2)
+  kept += detail::sse2::cullSpheres(p, spheres, count, visible, done);
+#endif
+  for (std::size_t i = done; i < count; ++i) {
+    visible[i] = detail::sphereOutside(p, spheres[i]) ? 0 : 1;
+    kept += visible[i];
+  }
+  return kept;
+}
+
+// ------------------------------ cull(boxes)
+// intersects() of boxes[0..count), as cull(spheres).
+VEXO_DETAIL_ABI inline std::size_t frustum::cull(const aabb* boxes, std::size_t count,
+                                                 unsigned char* visible) const noexcept {
+  const detail::CullPlanes p(*this);
+  std::size_t done = 0, kept = 0;
+#if defined(VEXO_DETAIL_AVX)
+  kept += detail::avx::cullBoxes(p, boxes, count, visible, done);
+#endif
+#if defined(VEXO_DETAIL_SSE2)
+  kept += detail::sse2::cullBoxes(p, boxes, count, visible, done);
+#endif
+  for (std::size_t i = done; i < count; ++i) {
+    visible[i] = detail::boxOutside(p, boxes[i]) ? 0 : 1;
+    kept += visible[i];
+  }
+  return kept;
+}
+
+// ------------------------------ aabb::transformed
+// The box of the image of this box under m, read as affine (its bottom row
+// is not read), widened so that it holds the exact image of every corner.
+// For row i of m, with a, b, c, t = at(0,i), at(1,i), at(2,i), at(3,i):
+//   lo = ((min(a*min.x, a*max.x) + min(b*min.y, b*max.y))
+//            + min(c*min.z, c*max.z)) + t,
+//   hi = the same with max,
+//   s  = ((|a|*R.x + |b|*R.y) + |c|*R.z) + |t|,  R = |min| + |max| per axis,
+//   w  = (s + 2^-60) * 2^-20,
+// and the result's min_i = lo - w, max_i = hi + w (min and max by the rules
+// of vexo::min and vexo::max). lo and hi are the exact bounds of the image
+// but for four roundings of terms whose magnitudes s bounds (4u of s); with
+// the last subtraction or sum (u of s) that is well within w. The box is
+// tight to about 2^-20 of its coordinates' magnitudes. The empty box gives
+// empty(); a NaN gives NaN bounds; products or sums beyond FLT_MAX give
+// infinite or NaN ones.
+VEXO_DETAIL_ABI inline aabb aabb::transformed(const mat4& m) const noexcept {
+  if (isEmpty()) return empty();
+  using detail::magnitude;
+  using detail::term;
+  const vec3 r(magnitude(min.x) + magnitude(max.x), magnitude(min.y) + magnitude(max.y),
+               magnitude(min.z) + magnitude(max.z));
+  float lo[3], hi[3];
+  for (int i = 0; i < 3; ++i) {
+    const float a = m.at(0, i), b = m.at(1, i), c = m.at(2, i), t = m.at(3, i);
+    const float ax = term(a, min.x), bx = term(a, max.x);
+    const float ay = term(b, min.y), by = term(b, max.y);
+    const float az = term(c, min.z), bz = term(c, max.z);
+    const float low = ((detail::smaller(ax, bx) + detail::smaller(ay, by)) +
+                       detail::smaller(az, bz)) + t;
+    const float high = ((detail::larger(ax, bx) + detail::larger(ay, by)) +
+                        detail::larger(az, bz)) + t;
+    const float s = ((term(magnitude(a), r.x) + term(magnitude(b), r.y)) +
+                     term(magnitude(c), r.z)) + magnitude(t);
+    const float w = detail::mul(s + detail::kBoundFloor, detail::kBoundScale);
+    lo[i] = low - w;
+    hi[i] = high + w;
+  }
+  return aabb(vec3(lo[0], lo[1], lo[2]), vec3(hi[0], hi[1], hi[2]));
+}
+
+// ------------------------------ sphere::transformed
+// A sphere holding the image of this one under m, read as affine (its
+// bottom row is not read). The centre is
+//   c' = ((at(0,i)*c.x + at(1,i)*c.y) + at(2,i)*c.z) + at(3,i) per row i,
+// transformPoint's bits where m's bottom row is (0, 0, 0, 1). The radius is
+// r times a bound on the largest factor by which m's upper 3x3 A stretches
+// a vector: with G the Gram matrix of A's columns, G_jk = col_j.dot(col_k),
+//   k = sqrtf(max over j of (|G_j0| + |G_j1|) + |G_j2|),
+// the square root of G's largest absolute row sum, which bounds G's largest
+// eigenvalue, the square of the stretch. Where A's columns are orthogonal
+// (A a rotation times a scale, applied scale first) G is diagonal and k is
+// the largest column length, the exact stretch; with a shear it is larger
+// than the stretch (for the rows (1, 1, 0), (0, 1, 0), (0, 0, 1), which
+// stretch by 1.618, k is sqrt(3) = 1.732, where the largest column length,
+// 1.414, would not be enough). Then, with E = ((|c.x|*A0 + |c.y|*A1) +
+// |c.z|*A2) + A3 and A_j = (|at(j,0)| + |at(j,1)|) + |at(j,2)| for
+// columns 0..3, which bounds the centre's rounding,
+//   p = r * k,  radius' = p + ((p + E) + 2^-60) * 2^-20:
+// the rounding of G, its row sum, the square root and p (about 8u of p)
+// and of the centre (4u of E) stay below that margin. A negative radius
+// (the empty sphere) is kept as it is; a NaN gives NaN.
+VEXO_DETAIL_ABI inline sphere sphere::transformed(const mat4& m) const noexcept {
+  using detail::magnitude;
+  using detail::term;
+  const vec3& c = centre;
+  const float x = ((term(m.at(0, 0), c.x) + term(m.at(1, 0), c.y)) + term(m.at(2, 0), c.z)) +
+                  m.at(3, 0);
+  const float y = ((term(m.at(0, 1), c.x) + term(m.at(1, 1), c.y)) + term(m.at(2, 1), c.z)) +
+                  m.at(3, 1);
+  const float z = ((term(m.at(0, 2), c.x) + term(m.at(1, 2), c.y)) + term(m.at(2, 2), c.z)) +
+                  m.at(3, 2);
+  if (radius < 0.0f) return sphere(vec3(x, y, z), radius);
+  const vec3 c0(m.at(0, 0), m.at(0, 1), m.at(0, 2));
+  const vec3 c1(m.at(1, 0), m.at(1, 1), m.at(1, 2));
+  const vec3 c2(m.at(2, 0), m.at(2, 1), m.at(2, 2));
+  const float g00 = c0.dot(c0), g11 = c1.dot(c1), g22 = c2.dot(c2);
+  const float g01 = magnitude(c0.dot(c1)), g02 = magnitude(c0.dot(c2));
+  const float g12 = magnitude(c1.dot(c2));
+  const float row0 = (g00 + g01) + g02;
+  const float row1 = (g01 + g11) + g12;
+  const float row2 = (g02 + g12) + g22;
+  const float largest = detail::larger(detail::larger(row0, row1), row2);
+#if defined(VEXO_DETAIL_SSE2)
+  const float k = detail::sse2::squareRoot(largest);
+#else
+  const float k = __builtin_sqrtf(largest);
+#endif
+  const auto columnSum = [&m](int j) {
+    return (magnitude(m.at(j, 0)) + magnitude(m.at(j, 1))) + magnitude(m.at(j, 2));
+  };
+  const float e = ((term(magnitude(c.x), columnSum(0)) + term(magnitude(c.y), columnSum(1))) +
+                   term(magnitude(c.z), columnSum(2))) +
+                  columnSum(3);
+  const float p = detail::mul(radius, k);
+  return sphere(vec3(x, y, z),
+                p + detail::mul((p + e) + detail::kBoundFloor, detail::kBoundScale));
+}
+
+}  // namespace vexo
 // @part camera.hpp
 namespace vexo {
 
@@ -3891,9 +4637,21 @@ VEXO_DETAIL_ABI constexpr vec3 unProject(const vec3& w, const mat4& view, const 
 }
 
 // ------------------------------ ray
-// The miss of ray::intersectPlane and ray::intersectSphere: hits are at
-// distances >= 0, so one comparison (t >= 0) tells them apart.
+// The miss of the ray's intersections: hits are at distances >= 0, so one
+// comparison (t >= 0) tells them apart.
 constexpr float NO_HIT = -1.0f;
+
+// Where a ray meets a triangle (a, b, c): the distance t along the ray, and
+// the weights of a, b and c of the point hit, which sum to 1 up to
+// rounding. A miss is t = NO_HIT with the weights (0, 0, 0).
+struct triangleHit {
+  float t;
+  vec3 barycentric;
+
+  VEXO_DETAIL_ABI constexpr triangleHit() noexcept : t(NO_HIT), barycentric() {}
+  VEXO_DETAIL_ABI constexpr triangleHit(float t_, const vec3& weights) noexcept
+      : t(t_), barycentric(weights) {}
+};
 
 // A half-line from `origin` along `direction` (any length; pickRay() gives
 // a unit one, so that distances along it are lengths).
@@ -3949,6 +4707,13 @@ struct ray {
     const float t1 = (-b + q) / a;
     return t1 >= 0.0f && t1 <= FLT_MAX ? t1 + 0.0f : NO_HIT;
   }
+
+  // intersectAabb, intersectTriangle, hitTriangle: picking.hpp.
+  VEXO_DETAIL_ABI constexpr float intersectAabb(const aabb& box) const noexcept;
+  VEXO_DETAIL_ABI constexpr float intersectTriangle(const vec3& a, const vec3& b,
+                                                    const vec3& c) const noexcept;
+  VEXO_DETAIL_ABI constexpr triangleHit hitTriangle(const vec3& a, const vec3& b,
+                                                    const vec3& c) const noexcept;
 };
 
 // ------------------------------ pickRay
@@ -3994,6 +4759,170 @@ VEXO_DETAIL_ABI inline ray pickRay(float x, float y, const mat4& view, const mat
 
 
 }  // namespace vexo
+// @part picking.hpp
+namespace vexo {
+
+// ===========================================================================
+// Picking: a ray against a box and against a triangle
+
+namespace detail {
+// |x| <= FLT_MAX: false for an infinity and for NaN.
+VEXO_DETAIL_ABI constexpr bool finite(float x) noexcept { return __builtin_fabsf(x) <= FLT_MAX; }
+VEXO_DETAIL_ABI constexpr bool finite(const vec3& v) noexcept {
+  return finite(v.x) && finite(v.y) && finite(v.z);
+}
+}  // namespace detail
+
+// ------------------------------ intersectAabb
+// The least t >= 0 at which pointAt(t) is in the box (closed: its faces,
+// edges and corners included), by slabs, or NO_HIT. For each axis i with
+// a direction component d_i other than 0,
+//   t0 = (min_i - o_i) / d_i,  t1 = (max_i - o_i) / d_i
+// (two differences and two true divisions), and the slab's entry
+// min(t0, t1) and exit max(t0, t1); then
+//   tNear = the largest of 0 and the entries, in the order x, y, z,
+//   tFar  = the least of the exits (+inf with none),
+// and the ray hits when tNear <= tFar + (tFar * 2^-21 + FLT_MIN), giving
+// tNear + 0. An axis with d_i = 0 (either sign) has no slab to enter: it
+// misses where o_i is outside min_i..max_i, and else constrains nothing,
+// so a ray in a face's plane, running along the face, hits. A ray starting
+// in the box gives 0, and so does a zero direction there (it misses from
+// anywhere else).
+//
+// Every ray that meets the box in exact arithmetic hits, so a box test
+// never loses a hit that a test of what the box holds would find: each t
+// is within 2u (u = 2^-24) of the exact quotient, relative to it, so the
+// exact tNear <= tFar survives the roundings by the margin 2^-21 = 8u of
+// tFar, and denormal distances by FLT_MIN. The price is that a ray passing
+// outside an edge or corner by less than that margin is also a hit.
+//
+// NO_HIT for an origin or direction with a NaN or infinite component, a box
+// with a NaN or min above max in some component (the empty box), and when
+// tNear rounds beyond FLT_MAX. A box with infinite bounds is a slab or
+// half-space and hits as one. No input divides by zero.
+VEXO_DETAIL_ABI constexpr float ray::intersectAabb(const aabb& box) const noexcept {
+  if (!detail::finite(origin) || !detail::finite(direction)) return NO_HIT;
+  float tNear = 0.0f, tFar = __builtin_inff();
+  for (int i = 0; i < 3; ++i) {
+    const float lo = box.min[i], hi = box.max[i], o = origin[i], d = direction[i];
+    if (!(lo <= hi)) return NO_HIT;
+    if (d == 0.0f) {
+      if (!(lo <= o && o <= hi)) return NO_HIT;
+      continue;
+    }
+    const float t0 = (lo - o) / d, t1 = (hi - o) / d;
+    tNear = detail::larger(tNear, detail::smaller(t0, t1));
+    tFar = detail::smaller(tFar, detail::larger(t0, t1));
+  }
+  constexpr float kSlack = 1.0f / 2097152.0f;  // 2^-21
+  if (!(tNear <= tFar + (detail::mul(tFar, kSlack) + FLT_MIN)) || !(tNear <= FLT_MAX)) {
+    return NO_HIT;
+  }
+  return tNear + 0.0f;
+}
+
+namespace detail {
+// The edge function of the edge from p to q in the ray's frame,
+//   p.x*q.y - p.y*q.x,
+// each product rounded and then their difference. Swapping p and q negates
+// it exactly, so two triangles sharing the edge see opposite values. Its
+// sign, where it is not 0, is that of the exact expression: a rounded
+// product is never past the exact one, so a nonzero difference of two has
+// their exact order. Where it is 0 the expression is computed again in
+// double precision, where both products of floats are exact and their
+// difference is rounded once, so that its sign is exact as well; rounded
+// back to float, which keeps the sign unless the value is below the
+// smallest denormal.
+VEXO_DETAIL_ABI constexpr float edgeFunction(float px, float py, float qx, float qy) noexcept {
+  const float e = term(px, qy) - term(py, qx);
+  if (e != 0.0f) return e;
+  return static_cast<float>(static_cast<double>(px) * static_cast<double>(qy) -
+                            static_cast<double>(py) * static_cast<double>(qx));
+}
+
+// intersectTriangle and hitTriangle; Weights asks for the barycentric
+// weights.
+template <bool Weights>
+VEXO_DETAIL_ABI constexpr triangleHit triangle(const ray& r, const vec3& a, const vec3& b,
+                                               const vec3& c) noexcept {
+  const vec3& d = r.direction;
+  if (!finite(r.origin) || !finite(d)) return triangleHit();
+  // kz: the axis of d's largest magnitude (the first of equals); kx and ky
+  // the next two in cyclic order, swapped where d points down kz, so that
+  // the frame keeps the triangle's winding.
+  const float mx = magnitude(d.x), my = magnitude(d.y), mz = magnitude(d.z);
+  const int kz = mz > mx && mz > my ? 2 : my > mx ? 1 : 0;
+  const float dz = d[kz];
+  if (dz == 0.0f) return triangleHit();
+  int kx = kz == 2 ? 0 : kz + 1;
+  int ky = kx == 2 ? 0 : kx + 1;
+  if (dz < 0.0f) {
+    const int swap = kx;
+    kx = ky;
+    ky = swap;
+  }
+  const float sx = d[kx] / dz, sy = d[ky] / dz, sz = 1.0f / dz;
+  const vec3 pa = a - r.origin, pb = b - r.origin, pc = c - r.origin;
+  const float ax = pa[kx] - term(sx, pa[kz]), ay = pa[ky] - term(sy, pa[kz]);
+  const float bx = pb[kx] - term(sx, pb[kz]), by = pb[ky] - term(sy, pb[kz]);
+  const float cx = pc[kx] - term(sx, pc[kz]), cy = pc[ky] - term(sy, pc[kz]);
+  const float u = edgeFunction(cx, cy, bx, by);
+  const float v = edgeFunction(ax, ay, cx, cy);
+  const float w = edgeFunction(bx, by, ax, ay);
+  if ((u < 0.0f || v < 0.0f || w < 0.0f) && (u > 0.0f || v > 0.0f || w > 0.0f)) {
+    return triangleHit();
+  }
+  const float det = (u + v) + w;
+  if (det == 0.0f || !finite(det)) return triangleHit();
+  const float tScaled =
+      (term(u, term(sz, pa[kz])) + term(v, term(sz, pb[kz]))) + term(w, term(sz, pc[kz]));
+  const float t = tScaled / det;
+  if (!(t >= 0.0f && t <= FLT_MAX)) return triangleHit();
+  return triangleHit(t + 0.0f, Weights ? vec3(u / det, v / det, w / det) : vec3());
+}
+}  // namespace detail
+
+// ------------------------------ intersectTriangle
+// The t >= 0 at which the ray meets the triangle (a, b, c), from either
+// side, or NO_HIT: watertight, so that of two triangles sharing an edge or
+// a vertex a ray through that edge or vertex hits at least one, and a ray
+// through a closed mesh hits it. The method is that of Woop, Benthin and
+// Wald (JCGT 2013): the vertices are moved into the ray's frame, where the
+// ray is the z axis,
+//   with kz the axis of the direction d's largest magnitude, kx and ky the
+//   other two (in cyclic order, swapped when d[kz] < 0),
+//   sx = d[kx] / d[kz], sy = d[ky] / d[kz], sz = 1 / d[kz],
+//   p = vertex - origin,  X = p[kx] - sx*p[kz],  Y = p[ky] - sy*p[kz],
+// the same arithmetic for a vertex in every triangle, so that a shared
+// vertex lands on the same point. Then with A, B, C the three so moved,
+//   u = C.x*B.y - C.y*B.x,  v = A.x*C.y - A.y*C.x,  w = B.x*A.y - B.y*A.x
+// (detail::edgeFunction: nonzero values have the exact sign, zeros are
+// computed again in double precision), and the ray hits when u, v, w are
+// all >= 0 or all <= 0 and det = (u + v) + w is not 0, at
+//   t = ((u*(sz*A.z) + v*(sz*B.z)) + w*(sz*C.z)) / det,  A.z = p_a[kz] ...
+// when t >= 0, + 0. So "hit" includes the edges and vertices, exactly in
+// the ray's frame: a ray through a shared edge hits both triangles, one
+// through a shared vertex all of them. A triangle with zero area in the
+// ray's frame never hits: one with two equal vertices, or seen edge on
+// (the ray in its plane), or whose vertices the frame maps onto one line;
+// three distinct vertices on one line can map to a sliver of an area
+// within rounding, hit only by rays within rounding of that line. NO_HIT
+// also for a zero direction and any NaN or infinite input. The divisions
+// are true divisions; none divides by zero.
+VEXO_DETAIL_ABI constexpr float ray::intersectTriangle(const vec3& a, const vec3& b,
+                                                       const vec3& c) const noexcept {
+  return detail::triangle<false>(*this, a, b, c).t;
+}
+
+// The hit of intersectTriangle with the weights of a, b and c of the point
+// hit, (u / det, v / det, w / det); t is intersectTriangle's, bit for bit.
+// A miss gives t = NO_HIT and the weights (0, 0, 0).
+VEXO_DETAIL_ABI constexpr triangleHit ray::hitTriangle(const vec3& a, const vec3& b,
+                                                       const vec3& c) const noexcept {
+  return detail::triangle<true>(*this, a, b, c);
+}
+
+}  // namespace vexo
 // @part layout.hpp
 namespace vexo {
 
@@ -4013,6 +4942,21 @@ static_assert(std::is_standard_layout<quat>::value &&
 static_assert(std::is_standard_layout<ray>::value &&
                   std::is_trivially_copyable<ray>::value && sizeof(ray) == 24,
               "ray is two vec3");
+static_assert(std::is_standard_layout<plane>::value &&
+                  std::is_trivially_copyable<plane>::value && sizeof(plane) == 16,
+              "plane is a vec3 and a float");
+static_assert(std::is_standard_layout<sphere>::value &&
+                  std::is_trivially_copyable<sphere>::value && sizeof(sphere) == 16,
+              "sphere is a vec3 and a float");
+static_assert(std::is_standard_layout<aabb>::value &&
+                  std::is_trivially_copyable<aabb>::value && sizeof(aabb) == 24,
+              "aabb is two vec3");
+static_assert(std::is_standard_layout<frustum>::value &&
+                  std::is_trivially_copyable<frustum>::value && sizeof(frustum) == 96,
+              "frustum is six planes");
+static_assert(std::is_standard_layout<triangleHit>::value &&
+                  std::is_trivially_copyable<triangleHit>::value && sizeof(triangleHit) == 16,
+              "triangleHit is a float and a vec3");
 
 }  // namespace vexo
 // @part environment.hpp

@@ -90,9 +90,21 @@ VEXO_DETAIL_ABI constexpr vec3 unProject(const vec3& w, const mat4& view, const 
 }
 
 // ------------------------------ ray
-// The miss of ray::intersectPlane and ray::intersectSphere: hits are at
-// distances >= 0, so one comparison (t >= 0) tells them apart.
+// The miss of the ray's intersections: hits are at distances >= 0, so one
+// comparison (t >= 0) tells them apart.
 constexpr float NO_HIT = -1.0f;
+
+// Where a ray meets a triangle (a, b, c): the distance t along the ray, and
+// the weights of a, b and c of the point hit, which sum to 1 up to
+// rounding. A miss is t = NO_HIT with the weights (0, 0, 0).
+struct triangleHit {
+  float t;
+  vec3 barycentric;
+
+  VEXO_DETAIL_ABI constexpr triangleHit() noexcept : t(NO_HIT), barycentric() {}
+  VEXO_DETAIL_ABI constexpr triangleHit(float t_, const vec3& weights) noexcept
+      : t(t_), barycentric(weights) {}
+};
 
 // A half-line from `origin` along `direction` (any length; pickRay() gives
 // a unit one, so that distances along it are lengths).
@@ -148,6 +160,13 @@ struct ray {
     const float t1 = (-b + q) / a;
     return t1 >= 0.0f && t1 <= FLT_MAX ? t1 + 0.0f : NO_HIT;
   }
+
+  // intersectAabb, intersectTriangle, hitTriangle: picking.hpp.
+  VEXO_DETAIL_ABI constexpr float intersectAabb(const aabb& box) const noexcept;
+  VEXO_DETAIL_ABI constexpr float intersectTriangle(const vec3& a, const vec3& b,
+                                                    const vec3& c) const noexcept;
+  VEXO_DETAIL_ABI constexpr triangleHit hitTriangle(const vec3& a, const vec3& b,
+                                                    const vec3& c) const noexcept;
 };
 
 // ------------------------------ pickRay

@@ -16,5 +16,20 @@ static_assert(std::is_standard_layout<quat>::value &&
 static_assert(std::is_standard_layout<ray>::value &&
                   std::is_trivially_copyable<ray>::value && sizeof(ray) == 24,
               "ray is two vec3");
+static_assert(std::is_standard_layout<plane>::value &&
+                  std::is_trivially_copyable<plane>::value && sizeof(plane) == 16,
+              "plane is a vec3 and a float");
+static_assert(std::is_standard_layout<sphere>::value &&
+                  std::is_trivially_copyable<sphere>::value && sizeof(sphere) == 16,
+              "sphere is a vec3 and a float");
+static_assert(std::is_standard_layout<aabb>::value &&
+                  std::is_trivially_copyable<aabb>::value && sizeof(aabb) == 24,
+              "aabb is two vec3");
+static_assert(std::is_standard_layout<frustum>::value &&
+                  std::is_trivially_copyable<frustum>::value && sizeof(frustum) == 96,
+              "frustum is six planes");
+static_assert(std::is_standard_layout<triangleHit>::value &&
+                  std::is_trivially_copyable<triangleHit>::value && sizeof(triangleHit) == 16,
+              "triangleHit is a float and a vec3");
 
 }  // namespace vexo

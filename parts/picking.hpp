@@ -1,0 +1,163 @@
+namespace vexo {
+
+// ===========================================================================
+// Picking: a ray against a box and against a triangle
+
+namespace detail {
+// |x| <= FLT_MAX: false for an infinity and for NaN.
+VEXO_DETAIL_ABI constexpr bool finite(float x) noexcept { return __builtin_fabsf(x) <= FLT_MAX; }
+VEXO_DETAIL_ABI constexpr bool finite(const vec3& v) noexcept {
+  return finite(v.x) && finite(v.y) && finite(v.z);
+}
+}  // namespace detail
+
+// ------------------------------ intersectAabb
+// The least t >= 0 at which pointAt(t) is in the box (closed: its faces,
+// edges and corners included), by slabs, or NO_HIT. For each axis i with
+// a direction component d_i other than 0,
+//   t0 = (min_i - o_i) / d_i,  t1 = (max_i - o_i) / d_i
+// (two differences and two true divisions), and the slab's entry
+// min(t0, t1) and exit max(t0, t1); then
+//   tNear = the largest of 0 and the entries, in the order x, y, z,
+//   tFar  = the least of the exits (+inf with none),
+// and the ray hits when tNear <= tFar + (tFar * 2^-21 + FLT_MIN), giving
+// tNear + 0. An axis with d_i = 0 (either sign) has no slab to enter: it
+// misses where o_i is outside min_i..max_i, and else constrains nothing,
+// so a ray in a face's plane, running along the face, hits. A ray starting
+// in the box gives 0, and so does a zero direction there (it misses from
+// anywhere else).
+//
+// Every ray that meets the box in exact arithmetic hits, so a box test
+// never loses a hit that a test of what the box holds would find: each t
+// is within 2u (u = 2^-24) of the exact quotient, relative to it, so the
+// exact tNear <= tFar survives the roundings by the margin 2^-21 = 8u of
+// tFar, and denormal distances by FLT_MIN. The price is that a ray passing
+// outside an edge or corner by less than that margin is also a hit.
+//
+// NO_HIT for an origin or direction with a NaN or infinite component, a box
+// with a NaN or min above max in some component (the empty box), and when
+// tNear rounds beyond FLT_MAX. A box with infinite bounds is a slab or
+// half-space and hits as one. No input divides by zero.
+VEXO_DETAIL_ABI constexpr float ray::intersectAabb(const aabb& box) const noexcept {
+  if (!detail::finite(origin) || !detail::finite(direction)) return NO_HIT;
+  float tNear = 0.0f, tFar = __builtin_inff();
+  for (int i = 0; i < 3; ++i) {
+    const float lo = box.min[i], hi = box.max[i], o = origin[i], d = direction[i];
+    if (!(lo <= hi)) return NO_HIT;
+    if (d == 0.0f) {
+      if (!(lo <= o && o <= hi)) return NO_HIT;
+      continue;
+    }
+    const float t0 = (lo - o) / d, t1 = (hi - o) / d;
+    tNear = detail::larger(tNear, detail::smaller(t0, t1));
+    tFar = detail::smaller(tFar, detail::larger(t0, t1));
+  }
+  constexpr float kSlack = 1.0f / 2097152.0f;  // 2^-21
+  if (!(tNear <= tFar + (detail::mul(tFar, kSlack) + FLT_MIN)) || !(tNear <= FLT_MAX)) {
+    return NO_HIT;
+  }
+  return tNear + 0.0f;
+}
+
+namespace detail {
+// The edge function of the edge from p to q in the ray's frame,
+//   p.x*q.y - p.y*q.x,
+// each product rounded and then their difference. Swapping p and q negates
+// it exactly, so two triangles sharing the edge see opposite values. Its
+// sign, where it is not 0, is that of the exact expression: a rounded
+// product is never past the exact one, so a nonzero difference of two has
+// their exact order. Where it is 0 the expression is computed again in
+// double precision, where both products of floats are exact and their
+// difference is rounded once, so that its sign is exact as well; rounded
+// back to float, which keeps the sign unless the value is below the
+// smallest denormal.
+VEXO_DETAIL_ABI constexpr float edgeFunction(float px, float py, float qx, float qy) noexcept {
+  const float e = term(px, qy) - term(py, qx);
+  if (e != 0.0f) return e;
+  return static_cast<float>(static_cast<double>(px) * static_cast<double>(qy) -
+                            static_cast<double>(py) * static_cast<double>(qx));
+}
+
+// intersectTriangle and hitTriangle; Weights asks for the barycentric
+// weights.
+template <bool Weights>
+VEXO_DETAIL_ABI constexpr triangleHit triangle(const ray& r, const vec3& a, const vec3& b,
+                                               const vec3& c) noexcept {
+  const vec3& d = r.direction;
+  if (!finite(r.origin) || !finite(d)) return triangleHit();
+  // kz: the axis of d's largest magnitude (the first of equals); kx and ky
+  // the next two in cyclic order, swapped where d points down kz, so that
+  // the frame keeps the triangle's winding.
+  const float mx = magnitude(d.x), my = magnitude(d.y), mz = magnitude(d.z);
+  const int kz = mz > mx && mz > my ? 2 : my > mx ? 1 : 0;
+  const float dz = d[kz];
+  if (dz == 0.0f) return triangleHit();
+  int kx = kz == 2 ? 0 : kz + 1;
+  int ky = kx == 2 ? 0 : kx + 1;
+  if (dz < 0.0f) {
+    const int swap = kx;
+    kx = ky;
+    ky = swap;
+  }
+  const float sx = d[kx] / dz, sy = d[ky] / dz, sz = 1.0f / dz;
+  const vec3 pa = a - r.origin, pb = b - r.origin, pc = c - r.origin;
+  const float ax = pa[kx] - term(sx, pa[kz]), ay = pa[ky] - term(sy, pa[kz]);
+  const float bx = pb[kx] - term(sx, pb[kz]), by = pb[ky] - term(sy, pb[kz]);
+  const float cx = pc[kx] - term(sx, pc[kz]), cy = pc[ky] - term(sy, pc[kz]);
+  const float u = edgeFunction(cx, cy, bx, by);
+  const float v = edgeFunction(ax, ay, cx, cy);
+  const float w = edgeFunction(bx, by, ax, ay);
+  if ((u < 0.0f || v < 0.0f || w < 0.0f) && (u > 0.0f || v > 0.0f || w > 0.0f)) {
+    return triangleHit();
+  }
+  const float det = (u + v) + w;
+  if (det == 0.0f || !finite(det)) return triangleHit();
+  const float tScaled =
+      (term(u, term(sz, pa[kz])) + term(v, term(sz, pb[kz]))) + term(w, term(sz, pc[kz]));
+  const float t = tScaled / det;
+  if (!(t >= 0.0f && t <= FLT_MAX)) return triangleHit();
+  return triangleHit(t + 0.0f, Weights ? vec3(u / det, v / det, w / det) : vec3());
+}
+}  // namespace detail
+
+// ------------------------------ intersectTriangle
+// The t >= 0 at which the ray meets the triangle (a, b, c), from either
+// side, or NO_HIT: watertight, so that of two triangles sharing an edge or
+// a vertex a ray through that edge or vertex hits at least one, and a ray
+// through a closed mesh hits it. The method is that of Woop, Benthin and
+// Wald (JCGT 2013): the vertices are moved into the ray's frame, where the
+// ray is the z axis,
+//   with kz the axis of the direction d's largest magnitude, kx and ky the
+//   other two (in cyclic order, swapped when d[kz] < 0),
+//   sx = d[kx] / d[kz], sy = d[ky] / d[kz], sz = 1 / d[kz],
+//   p = vertex - origin,  X = p[kx] - sx*p[kz],  Y = p[ky] - sy*p[kz],
+// the same arithmetic for a vertex in every triangle, so that a shared
+// vertex lands on the same point. Then with A, B, C the three so moved,
+//   u = C.x*B.y - C.y*B.x,  v = A.x*C.y - A.y*C.x,  w = B.x*A.y - B.y*A.x
+// (detail::edgeFunction: nonzero values have the exact sign, zeros are
+// computed again in double precision), and the ray hits when u, v, w are
+// all >= 0 or all <= 0 and det = (u + v) + w is not 0, at
+//   t = ((u*(sz*A.z) + v*(sz*B.z)) + w*(sz*C.z)) / det,  A.z = p_a[kz] ...
+// when t >= 0, + 0. So "hit" includes the edges and vertices, exactly in
+// the ray's frame: a ray through a shared edge hits both triangles, one
+// through a shared vertex all of them. A triangle with zero area in the
+// ray's frame never hits: one with two equal vertices, or seen edge on
+// (the ray in its plane), or whose vertices the frame maps onto one line;
+// three distinct vertices on one line can map to a sliver of an area
+// within rounding, hit only by rays within rounding of that line. NO_HIT
+// also for a zero direction and any NaN or infinite input. The divisions
+// are true divisions; none divides by zero.
+VEXO_DETAIL_ABI constexpr float ray::intersectTriangle(const vec3& a, const vec3& b,
+                                                       const vec3& c) const noexcept {
+  return detail::triangle<false>(*this, a, b, c).t;
+}
+
+// The hit of intersectTriangle with the weights of a, b and c of the point
+// hit, (u / det, v / det, w / det); t is intersectTriangle's, bit for bit.
+// A miss gives t = NO_HIT and the weights (0, 0, 0).
+VEXO_DETAIL_ABI constexpr triangleHit ray::hitTriangle(const vec3& a, const vec3& b,
+                                                       const vec3& c) const noexcept {
+  return detail::triangle<true>(*this, a, b, c);
+}
+
+}  // namespace vexo

@@ -1,0 +1,155 @@
+// 4 lanes: the culling batches, written once for 4 and 8 lanes.
+#if defined(VEXO_DETAIL_SSE2)
+namespace vexo {
+namespace detail {
+namespace sse2 {
+
+// The planes of CullPlanes, each value in every lane.
+template <class G>
+struct VEXO_DETAIL_ABI CullLanes {
+  using V = typename G::V;
+  V nx[6], ny[6], nz[6], b[6];
+  explicit CullLanes(const CullPlanes& p) noexcept {
+    for (int k = 0; k < 6; ++k) {
+      nx[k] = G::splat(p.nx[k]);
+      ny[k] = G::splat(p.ny[k]);
+      nz[k] = G::splat(p.nz[k]);
+      b[k] = G::splat(p.b[k]);
+    }
+  }
+};
+
+// Bits 0..n-1 of `outside` (n = 4 or 8) to n bytes at visible, 1 for a
+// clear bit and 0 for a set one, in one store; returns the number of 1s.
+// The product spreads bit j of a nibble to bit 8j (its four copies, 7 bits
+// apart, never overlap).
+template <std::size_t N>
+VEXO_DETAIL_ABI inline std::size_t storeVisible(unsigned outside, unsigned char* visible) noexcept {
+  std::size_t kept = 0;
+  for (std::size_t half = 0; half < N / 4; ++half) {
+    const std::uint32_t nibble = (~outside >> (4 * half)) & 0xFu;
+    const std::uint32_t bytes = (nibble * 0x00204081u) & 0x01010101u;
+    const unsigned char le[4] = {static_cast<unsigned char>(bytes),
+                                 static_cast<unsigned char>(bytes >> 8),
+                                 static_cast<unsigned char>(bytes >> 16),
+                                 static_cast<unsigned char>(bytes >> 24)};
+    __builtin_memcpy(visible + 4 * half, le, 4);
+    kept += static_cast<std::size_t>(__builtin_popcount(nibble));
+  }
+  return kept;
+}
+
+// ------------------------------ cull(spheres)
+// Spheres, one per lane: the four floats of each are one 16-byte load,
+// transposed into centre x, y, z and radius. Then sphereOutside's
+// operations, every plane for every lane.
+template <class G>
+VEXO_DETAIL_ABI inline typename G::V spheresOutside(const CullLanes<G>& p, typename G::V x,
+                                                    typename G::V y, typename G::V z,
+                                                    typename G::V r) noexcept {
+  using V = typename G::V;
+  V outside = G::less(r, G::splat(0.0f));
+  const V sum = G::add(G::add(G::add(G::magnitude(x), G::magnitude(y)), G::magnitude(z)), r);
+  const V q = G::add(r, G::term(sum, G::splat(kBoundScale)));
+  for (int k = 0; k < 6; ++k) {
+    const V d = G::add(G::add(G::term(p.nx[k], x), G::term(p.ny[k], y)), G::term(p.nz[k], z));
+    outside = G::either(outside, G::less(G::add(d, q), p.b[k]));
+  }
+  return outside;
+}
+template <class G>
+VEXO_DETAIL_ABI inline void transpose(typename G::V a, typename G::V b, typename G::V c,
+                                      typename G::V d, typename G::V& x, typename G::V& y,
+                                      typename G::V& z, typename G::V& w) noexcept {
+  using V = typename G::V;
+  const V ab01 = G::unpackLow(a, b), cd01 = G::unpackLow(c, d);
+  const V ab23 = G::unpackHigh(a, b), cd23 = G::unpackHigh(c, d);
+  x = G::lowPairs(ab01, cd01);
+  y = G::highPairs(ab01, cd01);
+  z = G::lowPairs(ab23, cd23);
+  w = G::highPairs(ab23, cd23);
+}
+VEXO_DETAIL_ABI inline __m128 load16(const void* p) noexcept {
+  __m128 v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+// The groups of four from `done` on; done moves past them. Returns the
+// number visible.
+VEXO_DETAIL_ABI inline std::size_t cullSpheres(const CullPlanes& planes, const sphere* s,
+                                               std::size_t count, unsigned char* visible,
+                                               std::size_t& done) noexcept {
+  using G = FourPoints;
+  const CullLanes<G> p(planes);
+  std::size_t kept = 0, i = done;
+  for (; i + 4 <= count; i += 4) {
+    __m128 x, y, z, r;
+    transpose<G>(load16(s + i), load16(s + i + 1), load16(s + i + 2), load16(s + i + 3), x, y, z,
+                 r);
+    kept += storeVisible<4>(G::bits(spheresOutside<G>(p, x, y, z, r)), visible + i);
+  }
+  done = i;
+  return kept;
+}
+
+// ------------------------------ cull(boxes)
+// Boxes, one per lane: a box's min and max are two points, so two groups
+// of points in lanes (pointsToLanes) hold the corners of four boxes,
+// (min0, max0, min1, max1) and (min2, max2, min3, max3), and an even and
+// an odd shuffle part them. Then boxOutside's operations.
+template <class G>
+VEXO_DETAIL_ABI inline typename G::V boxesOutside(const CullLanes<G>& p, const typename G::V lo[3],
+                                                  const typename G::V hi[3]) noexcept {
+  using V = typename G::V;
+  V outside = G::either(G::either(G::less(hi[0], lo[0]), G::less(hi[1], lo[1])),
+                        G::less(hi[2], lo[2]));
+  const V sum = G::add(G::add(G::add(G::magnitude(lo[0]), G::magnitude(hi[0])),
+                              G::add(G::magnitude(lo[1]), G::magnitude(hi[1]))),
+                       G::add(G::magnitude(lo[2]), G::magnitude(hi[2])));
+  const V q = G::term(sum, G::splat(kBoundScale));
+  for (int k = 0; k < 6; ++k) {
+    const V dx = G::larger(G::term(p.nx[k], lo[0]), G::term(p.nx[k], hi[0]));
+    const V dy = G::larger(G::term(p.ny[k], lo[1]), G::term(p.ny[k], hi[1]));
+    const V dz = G::larger(G::term(p.nz[k], lo[2]), G::term(p.nz[k], hi[2]));
+    outside = G::either(outside, G::less(G::add(G::add(G::add(dx, dy), dz), q), p.b[k]));
+  }
+  return outside;
+}
+// The corners of two groups of points (a0, b0, c0) and (a1, b1, c1), as
+// G::load gives them, to the boxes' min and max coordinates.
+template <class G>
+VEXO_DETAIL_ABI inline void cornersToBoxes(typename G::V a0, typename G::V b0, typename G::V c0,
+                                           typename G::V a1, typename G::V b1, typename G::V c1,
+                                           typename G::V lo[3], typename G::V hi[3]) noexcept {
+  using V = typename G::V;
+  V first[3], second[3];
+  pointsToLanes<G>(a0, b0, c0, first[0], first[1], first[2]);
+  pointsToLanes<G>(a1, b1, c1, second[0], second[1], second[2]);
+  for (int k = 0; k < 3; ++k) {
+    lo[k] = G::template shuffle<_MM_SHUFFLE(2, 0, 2, 0)>(first[k], second[k]);
+    hi[k] = G::template shuffle<_MM_SHUFFLE(3, 1, 3, 1)>(first[k], second[k]);
+  }
+}
+VEXO_DETAIL_ABI inline std::size_t cullBoxes(const CullPlanes& planes, const aabb* boxes,
+                                             std::size_t count, unsigned char* visible,
+                                             std::size_t& done) noexcept {
+  using G = FourPoints;
+  static_assert(sizeof(aabb) == 2 * sizeof(vec3), "a box is two points");
+  const CullLanes<G> p(planes);
+  std::size_t kept = 0, i = done;
+  for (; i + 4 <= count; i += 4) {
+    const vec3* corners = reinterpret_cast<const vec3*>(boxes + i);
+    __m128 a0, b0, c0, a1, b1, c1, lo[3], hi[3];
+    G::load(corners, a0, b0, c0);
+    G::load(corners + 4, a1, b1, c1);
+    cornersToBoxes<G>(a0, b0, c0, a1, b1, c1, lo, hi);
+    kept += storeVisible<4>(G::bits(boxesOutside<G>(p, lo, hi)), visible + i);
+  }
+  done = i;
+  return kept;
+}
+
+}  // namespace sse2
+}  // namespace detail
+}  // namespace vexo
+#endif  // VEXO_DETAIL_SSE2
