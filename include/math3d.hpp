@@ -6,9 +6,10 @@
 //   #include "math3d.hpp"     (C++14 or later; with include/ of a source tree on
 //                              the include path, or an installed vexo/ folder)
 //
-// vec3 and vec4 vectors, a column-major 4x4 matrix with its builders, and
-// quaternions. Everything is inline in namespace vexo; nothing to link but the
-// system math library.
+// vec3 and vec4 vectors, a column-major 4x4 matrix with its builders,
+// quaternions, rays with picking, and planes, spheres, boxes and frustums
+// for culling. Everything is inline in namespace vexo; nothing to link but
+// the system math library.
 //
 // Conventions, stated here once for the whole library:
 //   * View space is right-handed and the camera looks down -Z. After
@@ -40,6 +41,12 @@
 //     quaternion, undivided coordinates) instead of dividing; NaN fails the
 //     comparison and takes the fallback too. Everything else follows ordinary
 //     IEEE rules: a zero divisor gives an infinity or NaN.
+//   * Culling and picking are never wrong because of rounding: a volume is
+//     culled only when it is outside in exact arithmetic on the given
+//     floats, a transformed box or sphere holds the exact image, a ray that
+//     meets a box in exact arithmetic hits it, and a ray never slips
+//     between two triangles that share an edge or a vertex. Each test's
+//     margin is derived from its own operations and stated with it.
 //   * No exceptions, no error codes, no global state: plain values in, new
 //     values out.
 //
@@ -1372,9 +1379,13 @@ VEXO_DETAIL_ABI constexpr float magnitude(float x) noexcept { return __builtin_f
 VEXO_DETAIL_ABI constexpr float larger(float a, float b) noexcept { return a < b ? b : a; }
 VEXO_DETAIL_ABI constexpr float smaller(float a, float b) noexcept { return b < a ? b : a; }
 
-// The planes of a frustum as the tests read them: the normals, and for
-// each plane the bound b = offset - (|offset| + 2^-60) * 2^-20 that a
-// volume's distance must fall below to be outside it.
+// The bound b = offset - (|offset| + 2^-60) * 2^-20 that a volume's
+// distance from plane p must fall below for the volume to be outside it.
+VEXO_DETAIL_ABI inline float cullBound(const plane& p) noexcept {
+  return p.offset - mul(magnitude(p.offset) + kBoundFloor, kBoundScale);
+}
+// The planes of a frustum as the batches read them: the normals, and each
+// plane's cullBound.
 struct VEXO_DETAIL_ABI CullPlanes {
   float nx[6], ny[6], nz[6], b[6];
   explicit CullPlanes(const frustum& f) noexcept : nx(), ny(), nz(), b() {
@@ -1383,7 +1394,7 @@ struct VEXO_DETAIL_ABI CullPlanes {
       nx[k] = p.normal.x;
       ny[k] = p.normal.y;
       nz[k] = p.normal.z;
-      b[k] = p.offset - mul(magnitude(p.offset) + kBoundFloor, kBoundScale);
+      b[k] = cullBound(p);
     }
   }
 };
@@ -4255,23 +4266,38 @@ namespace vexo {
 
 namespace detail {
 // ------------------------------ sphereOutside
-// The sphere test of frustum::intersects(sphere), on one sphere.
-VEXO_DETAIL_ABI inline bool sphereOutside(const CullPlanes& p, const sphere& s) noexcept {
+// The sphere test of frustum::intersects(sphere), on one sphere, with the
+// planes of the frustum (Planes) or of CullPlanes (Planes with their
+// bounds, for the batches' tails): plane k's normal, and its cullBound.
+VEXO_DETAIL_ABI inline vec3 normalOf(const frustum& f, int k) noexcept {
+  return f.planes[k].normal;
+}
+VEXO_DETAIL_ABI inline float boundOf(const frustum& f, int k) noexcept {
+  return cullBound(f.planes[k]);
+}
+VEXO_DETAIL_ABI inline vec3 normalOf(const CullPlanes& p, int k) noexcept {
+  return vec3(p.nx[k], p.ny[k], p.nz[k]);
+}
+VEXO_DETAIL_ABI inline float boundOf(const CullPlanes& p, int k) noexcept { return p.b[k]; }
+template <class Planes>
+VEXO_DETAIL_ABI inline bool sphereOutside(const Planes& p, const sphere& s) noexcept {
   const vec3& c = s.centre;
   const float r = s.radius;
   if (r < 0.0f) return true;
   const float sum = ((magnitude(c.x) + magnitude(c.y)) + magnitude(c.z)) + r;
   const float q = r + mul(sum, kBoundScale);
   for (int k = 0; k < 6; ++k) {
-    const float d = (term(p.nx[k], c.x) + term(p.ny[k], c.y)) + term(p.nz[k], c.z);
-    if (d + q < p.b[k]) return true;
+    const vec3 n = normalOf(p, k);
+    const float d = (term(n.x, c.x) + term(n.y, c.y)) + term(n.z, c.z);
+    if (d + q < boundOf(p, k)) return true;
   }
   return false;
 }
 
 // ------------------------------ boxOutside
-// The box test of frustum::intersects(aabb), on one box.
-VEXO_DETAIL_ABI inline bool boxOutside(const CullPlanes& p, const aabb& box) noexcept {
+// The box test of frustum::intersects(aabb), on one box, as sphereOutside.
+template <class Planes>
+VEXO_DETAIL_ABI inline bool boxOutside(const Planes& p, const aabb& box) noexcept {
   const vec3& lo = box.min;
   const vec3& hi = box.max;
   if (box.isEmpty()) return true;
@@ -4279,10 +4305,11 @@ VEXO_DETAIL_ABI inline bool boxOutside(const CullPlanes& p, const aabb& box) noe
                     (magnitude(lo.z) + magnitude(hi.z));
   const float q = mul(sum, kBoundScale);
   for (int k = 0; k < 6; ++k) {
-    const float d = (larger(term(p.nx[k], lo.x), term(p.nx[k], hi.x)) +
-                     larger(term(p.ny[k], lo.y), term(p.ny[k], hi.y))) +
-                    larger(term(p.nz[k], lo.z), term(p.nz[k], hi.z));
-    if (d + q < p.b[k]) return true;
+    const vec3 n = normalOf(p, k);
+    const float d = (larger(term(n.x, lo.x), term(n.x, hi.x)) +
+                     larger(term(n.y, lo.y), term(n.y, hi.y))) +
+                    larger(term(n.z, lo.z), term(n.z, hi.z));
+    if (d + q < boundOf(p, k)) return true;
   }
   return false;
 }
@@ -4373,7 +4400,7 @@ VEXO_DETAIL_ABI inline frustum frustum::fromMatrix(const mat4& m, clipDepth dept
 // planes are tested in order and the first that culls ends the test; a
 // NaN anywhere keeps the sphere.
 VEXO_DETAIL_ABI inline bool frustum::intersects(const sphere& s) const noexcept {
-  return !detail::sphereOutside(detail::CullPlanes(*this), s);
+  return !detail::sphereOutside(*this, s);
 }
 
 // ------------------------------ contains
@@ -4399,7 +4426,7 @@ VEXO_DETAIL_ABI inline bool frustum::contains(const vec3& p) const noexcept {
 // that corner's coordinates, so the bound is the sphere's, with r = 0. A
 // NaN coordinate keeps the box.
 VEXO_DETAIL_ABI inline bool frustum::intersects(const aabb& box) const noexcept {
-  return !detail::boxOutside(detail::CullPlanes(*this), box);
+  return !detail::boxOutside(*this, box);
 }
 
 // ------------------------------ cull(spheres)

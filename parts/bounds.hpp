@@ -178,9 +178,13 @@ VEXO_DETAIL_ABI constexpr float magnitude(float x) noexcept { return __builtin_f
 VEXO_DETAIL_ABI constexpr float larger(float a, float b) noexcept { return a < b ? b : a; }
 VEXO_DETAIL_ABI constexpr float smaller(float a, float b) noexcept { return b < a ? b : a; }
 
-// The planes of a frustum as the tests read them: the normals, and for
-// each plane the bound b = offset - (|offset| + 2^-60) * 2^-20 that a
-// volume's distance must fall below to be outside it.
+// The bound b = offset - (|offset| + 2^-60) * 2^-20 that a volume's
+// distance from plane p must fall below for the volume to be outside it.
+VEXO_DETAIL_ABI inline float cullBound(const plane& p) noexcept {
+  return p.offset - mul(magnitude(p.offset) + kBoundFloor, kBoundScale);
+}
+// The planes of a frustum as the batches read them: the normals, and each
+// plane's cullBound.
 struct VEXO_DETAIL_ABI CullPlanes {
   float nx[6], ny[6], nz[6], b[6];
   explicit CullPlanes(const frustum& f) noexcept : nx(), ny(), nz(), b() {
@@ -189,7 +193,7 @@ struct VEXO_DETAIL_ABI CullPlanes {
       nx[k] = p.normal.x;
       ny[k] = p.normal.y;
       nz[k] = p.normal.z;
-      b[k] = p.offset - mul(magnitude(p.offset) + kBoundFloor, kBoundScale);
+      b[k] = cullBound(p);
     }
   }
 };

@@ -17,23 +17,38 @@ namespace vexo {
 
 namespace detail {
 // ------------------------------ sphereOutside
-// The sphere test of frustum::intersects(sphere), on one sphere.
-VEXO_DETAIL_ABI inline bool sphereOutside(const CullPlanes& p, const sphere& s) noexcept {
+// The sphere test of frustum::intersects(sphere), on one sphere, with the
+// planes of the frustum (Planes) or of CullPlanes (Planes with their
+// bounds, for the batches' tails): plane k's normal, and its cullBound.
+VEXO_DETAIL_ABI inline vec3 normalOf(const frustum& f, int k) noexcept {
+  return f.planes[k].normal;
+}
+VEXO_DETAIL_ABI inline float boundOf(const frustum& f, int k) noexcept {
+  return cullBound(f.planes[k]);
+}
+VEXO_DETAIL_ABI inline vec3 normalOf(const CullPlanes& p, int k) noexcept {
+  return vec3(p.nx[k], p.ny[k], p.nz[k]);
+}
+VEXO_DETAIL_ABI inline float boundOf(const CullPlanes& p, int k) noexcept { return p.b[k]; }
+template <class Planes>
+VEXO_DETAIL_ABI inline bool sphereOutside(const Planes& p, const sphere& s) noexcept {
   const vec3& c = s.centre;
   const float r = s.radius;
   if (r < 0.0f) return true;
   const float sum = ((magnitude(c.x) + magnitude(c.y)) + magnitude(c.z)) + r;
   const float q = r + mul(sum, kBoundScale);
   for (int k = 0; k < 6; ++k) {
-    const float d = (term(p.nx[k], c.x) + term(p.ny[k], c.y)) + term(p.nz[k], c.z);
-    if (d + q < p.b[k]) return true;
+    const vec3 n = normalOf(p, k);
+    const float d = (term(n.x, c.x) + term(n.y, c.y)) + term(n.z, c.z);
+    if (d + q < boundOf(p, k)) return true;
   }
   return false;
 }
 
 // ------------------------------ boxOutside
-// The box test of frustum::intersects(aabb), on one box.
-VEXO_DETAIL_ABI inline bool boxOutside(const CullPlanes& p, const aabb& box) noexcept {
+// The box test of frustum::intersects(aabb), on one box, as sphereOutside.
+template <class Planes>
+VEXO_DETAIL_ABI inline bool boxOutside(const Planes& p, const aabb& box) noexcept {
   const vec3& lo = box.min;
   const vec3& hi = box.max;
   if (box.isEmpty()) return true;
@@ -41,10 +56,11 @@ VEXO_DETAIL_ABI inline bool boxOutside(const CullPlanes& p, const aabb& box) noe
                     (magnitude(lo.z) + magnitude(hi.z));
   const float q = mul(sum, kBoundScale);
   for (int k = 0; k < 6; ++k) {
-    const float d = (larger(term(p.nx[k], lo.x), term(p.nx[k], hi.x)) +
-                     larger(term(p.ny[k], lo.y), term(p.ny[k], hi.y))) +
-                    larger(term(p.nz[k], lo.z), term(p.nz[k], hi.z));
-    if (d + q < p.b[k]) return true;
+    const vec3 n = normalOf(p, k);
+    const float d = (larger(term(n.x, lo.x), term(n.x, hi.x)) +
+                     larger(term(n.y, lo.y), term(n.y, hi.y))) +
+                    larger(term(n.z, lo.z), term(n.z, hi.z));
+    if (d + q < boundOf(p, k)) return true;
   }
   return false;
 }
@@ -135,7 +151,7 @@ VEXO_DETAIL_ABI inline frustum frustum::fromMatrix(const mat4& m, clipDepth dept
 // planes are tested in order and the first that culls ends the test; a
 // NaN anywhere keeps the sphere.
 VEXO_DETAIL_ABI inline bool frustum::intersects(const sphere& s) const noexcept {
-  return !detail::sphereOutside(detail::CullPlanes(*this), s);
+  return !detail::sphereOutside(*this, s);
 }
 
 // ------------------------------ contains
@@ -161,7 +177,7 @@ VEXO_DETAIL_ABI inline bool frustum::contains(const vec3& p) const noexcept {
 // that corner's coordinates, so the bound is the sphere's, with r = 0. A
 // NaN coordinate keeps the box.
 VEXO_DETAIL_ABI inline bool frustum::intersects(const aabb& box) const noexcept {
-  return !detail::boxOutside(detail::CullPlanes(*this), box);
+  return !detail::boxOutside(*this, box);
 }
 
 // ------------------------------ cull(spheres)

@@ -3,9 +3,10 @@
 //   #include "math3d.hpp"     (C++14 or later; with include/ of a source tree on
 //                              the include path, or an installed vexo/ folder)
 //
-// vec3 and vec4 vectors, a column-major 4x4 matrix with its builders, and
-// quaternions. Everything is inline in namespace vexo; nothing to link but the
-// system math library.
+// vec3 and vec4 vectors, a column-major 4x4 matrix with its builders,
+// quaternions, rays with picking, and planes, spheres, boxes and frustums
+// for culling. Everything is inline in namespace vexo; nothing to link but
+// the system math library.
 //
 // Conventions, stated here once for the whole library:
 //   * View space is right-handed and the camera looks down -Z. After
@@ -37,6 +38,12 @@
 //     quaternion, undivided coordinates) instead of dividing; NaN fails the
 //     comparison and takes the fallback too. Everything else follows ordinary
 //     IEEE rules: a zero divisor gives an infinity or NaN.
+//   * Culling and picking are never wrong because of rounding: a volume is
+//     culled only when it is outside in exact arithmetic on the given
+//     floats, a transformed box or sphere holds the exact image, a ray that
+//     meets a box in exact arithmetic hits it, and a ray never slips
+//     between two triangles that share an edge or a vertex. Each test's
+//     margin is derived from its own operations and stated with it.
 //   * No exceptions, no error codes, no global state: plain values in, new
 //     values out.
 //
