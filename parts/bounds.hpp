@@ -143,7 +143,7 @@ struct aabb {
   }
 
   // transformed: culling.hpp.
-  VEXO_DETAIL_ABI aabb transformed(const mat4& m) const noexcept;
+  VEXO_DETAIL_ABI constexpr aabb transformed(const mat4& m) const noexcept;
 };
 
 // ------------------------------ frustum
@@ -159,9 +159,9 @@ struct frustum {
   // fromMatrix, the tests and the batches: culling.hpp.
   VEXO_DETAIL_ABI static frustum fromMatrix(const mat4& viewProjection,
                                             clipDepth depth) noexcept;
-  VEXO_DETAIL_ABI bool contains(const vec3& p) const noexcept;
-  VEXO_DETAIL_ABI bool intersects(const sphere& s) const noexcept;
-  VEXO_DETAIL_ABI bool intersects(const aabb& box) const noexcept;
+  VEXO_DETAIL_ABI constexpr bool contains(const vec3& p) const noexcept;
+  VEXO_DETAIL_ABI constexpr bool intersects(const sphere& s) const noexcept;
+  VEXO_DETAIL_ABI constexpr bool intersects(const aabb& box) const noexcept;
   VEXO_DETAIL_ABI std::size_t cull(const sphere* spheres, std::size_t count,
                                    unsigned char* visible) const noexcept;
   VEXO_DETAIL_ABI std::size_t cull(const aabb* boxes, std::size_t count,
@@ -180,7 +180,7 @@ VEXO_DETAIL_ABI constexpr float smaller(float a, float b) noexcept { return b < 
 
 // The bound b = offset - (|offset| + 2^-60) * 2^-20 that a volume's
 // distance from plane p must fall below for the volume to be outside it.
-VEXO_DETAIL_ABI inline float cullBound(const plane& p) noexcept {
+VEXO_DETAIL_ABI constexpr float cullBound(const plane& p) noexcept {
   return p.offset - mul(magnitude(p.offset) + kBoundFloor, kBoundScale);
 }
 // The planes of a frustum as the batches read them: the normals, and each

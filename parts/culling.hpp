@@ -20,10 +20,10 @@ namespace detail {
 // The sphere test of frustum::intersects(sphere), on one sphere, with the
 // planes of the frustum (Planes) or of CullPlanes (Planes with their
 // bounds, for the batches' tails): plane k's normal, and its cullBound.
-VEXO_DETAIL_ABI inline vec3 normalOf(const frustum& f, int k) noexcept {
+VEXO_DETAIL_ABI constexpr vec3 normalOf(const frustum& f, int k) noexcept {
   return f.planes[k].normal;
 }
-VEXO_DETAIL_ABI inline float boundOf(const frustum& f, int k) noexcept {
+VEXO_DETAIL_ABI constexpr float boundOf(const frustum& f, int k) noexcept {
   return cullBound(f.planes[k]);
 }
 VEXO_DETAIL_ABI inline vec3 normalOf(const CullPlanes& p, int k) noexcept {
@@ -31,7 +31,7 @@ VEXO_DETAIL_ABI inline vec3 normalOf(const CullPlanes& p, int k) noexcept {
 }
 VEXO_DETAIL_ABI inline float boundOf(const CullPlanes& p, int k) noexcept { return p.b[k]; }
 template <class Planes>
-VEXO_DETAIL_ABI inline bool sphereOutside(const Planes& p, const sphere& s) noexcept {
+VEXO_DETAIL_ABI constexpr bool sphereOutside(const Planes& p, const sphere& s) noexcept {
   const vec3& c = s.centre;
   const float r = s.radius;
   if (r < 0.0f) return true;
@@ -48,7 +48,7 @@ VEXO_DETAIL_ABI inline bool sphereOutside(const Planes& p, const sphere& s) noex
 // ------------------------------ boxOutside
 // The box test of frustum::intersects(aabb), on one box, as sphereOutside.
 template <class Planes>
-VEXO_DETAIL_ABI inline bool boxOutside(const Planes& p, const aabb& box) noexcept {
+VEXO_DETAIL_ABI constexpr bool boxOutside(const Planes& p, const aabb& box) noexcept {
   const vec3& lo = box.min;
   const vec3& hi = box.max;
   if (box.isEmpty()) return true;
@@ -150,14 +150,14 @@ VEXO_DETAIL_ABI inline frustum frustum::fromMatrix(const mat4& m, clipDepth dept
 // sphere that touches or crosses every exact plane is never culled. The
 // planes are tested in order and the first that culls ends the test; a
 // NaN anywhere keeps the sphere.
-VEXO_DETAIL_ABI inline bool frustum::intersects(const sphere& s) const noexcept {
+VEXO_DETAIL_ABI constexpr bool frustum::intersects(const sphere& s) const noexcept {
   return !detail::sphereOutside(*this, s);
 }
 
 // ------------------------------ contains
 // intersects(sphere(p, 0)): false only when p is outside in exact
 // arithmetic, so a point on a plane, computed or exact, is inside.
-VEXO_DETAIL_ABI inline bool frustum::contains(const vec3& p) const noexcept {
+VEXO_DETAIL_ABI constexpr bool frustum::contains(const vec3& p) const noexcept {
   return intersects(sphere(p, 0.0f));
 }
 
@@ -176,7 +176,7 @@ VEXO_DETAIL_ABI inline bool frustum::contains(const vec3& p) const noexcept {
 // being the rounded product at that corner. s bounds the magnitudes of
 // that corner's coordinates, so the bound is the sphere's, with r = 0. A
 // NaN coordinate keeps the box.
-VEXO_DETAIL_ABI inline bool frustum::intersects(const aabb& box) const noexcept {
+VEXO_DETAIL_ABI constexpr bool frustum::intersects(const aabb& box) const noexcept {
   return !detail::boxOutside(*this, box);
 }
 
@@ -238,13 +238,13 @@ VEXO_DETAIL_ABI inline std::size_t frustum::cull(const aabb* boxes, std::size_t 
 // tight to about 2^-20 of its coordinates' magnitudes. The empty box gives
 // empty(); a NaN gives NaN bounds; products or sums beyond FLT_MAX give
 // infinite or NaN ones.
-VEXO_DETAIL_ABI inline aabb aabb::transformed(const mat4& m) const noexcept {
+VEXO_DETAIL_ABI constexpr aabb aabb::transformed(const mat4& m) const noexcept {
   if (isEmpty()) return empty();
   using detail::magnitude;
   using detail::term;
   const vec3 r(magnitude(min.x) + magnitude(max.x), magnitude(min.y) + magnitude(max.y),
                magnitude(min.z) + magnitude(max.z));
-  float lo[3], hi[3];
+  float lo[3] = {}, hi[3] = {};
   for (int i = 0; i < 3; ++i) {
     const float a = m.at(0, i), b = m.at(1, i), c = m.at(2, i), t = m.at(3, i);
     const float ax = term(a, min.x), bx = term(a, max.x);
