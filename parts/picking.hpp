@@ -84,13 +84,15 @@ template <bool Weights>
 VEXO_DETAIL_ABI constexpr triangleHit triangle(const ray& r, const vec3& a, const vec3& b,
                                                const vec3& c) noexcept {
   const vec3& d = r.direction;
-  if (!finite(r.origin) || !finite(d)) return triangleHit();
   // kz: the axis of d's largest magnitude (the first of equals); kx and ky
   // the next two in cyclic order, swapped where d points down kz, so that
   // the frame keeps the triangle's winding.
   const float mx = magnitude(d.x), my = magnitude(d.y), mz = magnitude(d.z);
   const int kz = mz > mx && mz > my ? 2 : my > mx ? 1 : 0;
-  const float dz = d[kz];
+  // The coordinates as arrays, read at the three axes: an index into a
+  // local array, not the chains of comparisons of vec3::operator[].
+  const float dv[3] = {d.x, d.y, d.z};
+  const float dz = dv[kz];
   if (dz == 0.0f) return triangleHit();
   int kx = kz == 2 ? 0 : kz + 1;
   int ky = kx == 2 ? 0 : kx + 1;
@@ -99,11 +101,13 @@ VEXO_DETAIL_ABI constexpr triangleHit triangle(const ray& r, const vec3& a, cons
     kx = ky;
     ky = swap;
   }
-  const float sx = d[kx] / dz, sy = d[ky] / dz, sz = 1.0f / dz;
+  const float sx = dv[kx] / dz, sy = dv[ky] / dz, sz = 1.0f / dz;
   const vec3 pa = a - r.origin, pb = b - r.origin, pc = c - r.origin;
-  const float ax = pa[kx] - term(sx, pa[kz]), ay = pa[ky] - term(sy, pa[kz]);
-  const float bx = pb[kx] - term(sx, pb[kz]), by = pb[ky] - term(sy, pb[kz]);
-  const float cx = pc[kx] - term(sx, pc[kz]), cy = pc[ky] - term(sy, pc[kz]);
+  const float va[3] = {pa.x, pa.y, pa.z}, vb[3] = {pb.x, pb.y, pb.z}, vc[3] = {pc.x, pc.y, pc.z};
+  const float az = va[kz], bz = vb[kz], cz = vc[kz];
+  const float ax = va[kx] - term(sx, az), ay = va[ky] - term(sy, az);
+  const float bx = vb[kx] - term(sx, bz), by = vb[ky] - term(sy, bz);
+  const float cx = vc[kx] - term(sx, cz), cy = vc[ky] - term(sy, cz);
   const float u = edgeFunction(cx, cy, bx, by);
   const float v = edgeFunction(ax, ay, cx, cy);
   const float w = edgeFunction(bx, by, ax, ay);
@@ -113,9 +117,11 @@ VEXO_DETAIL_ABI constexpr triangleHit triangle(const ray& r, const vec3& a, cons
   const float det = (u + v) + w;
   if (det == 0.0f || !finite(det)) return triangleHit();
   const float tScaled =
-      (term(u, term(sz, pa[kz])) + term(v, term(sz, pb[kz]))) + term(w, term(sz, pc[kz]));
+      (term(u, term(sz, az)) + term(v, term(sz, bz))) + term(w, term(sz, cz));
   const float t = tScaled / det;
-  if (!(t >= 0.0f && t <= FLT_MAX)) return triangleHit();
+  // An infinite direction can pass every test above with t = 0: the ray's
+  // own finiteness is checked here, where only hits pay for it.
+  if (!(t >= 0.0f && t <= FLT_MAX) || !finite(r.origin) || !finite(d)) return triangleHit();
   return triangleHit(t + 0.0f, Weights ? vec3(u / det, v / det, w / det) : vec3());
 }
 }  // namespace detail
