@@ -87,7 +87,7 @@
 //   avx/camera.hpp              unProject
 //   avx/batch.hpp               transformPoints, transformVectors, rotate
 //   sse2/batch.hpp              transformPoints, transformVectors, rotate
-//   sse2/culling.hpp            cull(spheres), cull(boxes)
+//   sse2/culling.hpp            cull(spheres), cull(boxes), aabb::transformed
 //   avx/culling.hpp             cull(spheres), cull(boxes)
 //   sse2/lanes.hpp              squareRoot, divided (kernels that several formulas call)
 #ifndef VEXO_MATH3D_HPP
@@ -3267,6 +3267,37 @@ VEXO_DETAIL_ABI inline std::size_t cullBoxes(const CullPlanes& planes, const aab
   return kept;
 }
 
+// ------------------------------ aabb::transformed
+// The rows of the image in lanes 0..2, column by column: the column's
+// products with the box's min and max coordinate, their smaller and larger
+// (vexo::min's and vexo::max's rules), summed in column order, then the
+// translation; s from the columns' magnitudes likewise. Lane 3, the bottom
+// row, which the formula does not read, is cleared first, so that no
+// element there can raise an exception.
+VEXO_DETAIL_ABI inline aabb transformedBox(const aabb& box, const mat4& m) noexcept {
+  const __m128 rows = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+  const __m128 sign = signs(1, 1, 1, 1);
+  __m128 c[4];
+  for (int j = 0; j < 4; ++j) c[j] = _mm_and_ps(_mm_loadu_ps(m.m + 4 * j), rows);
+  const float lo[3] = {box.min.x, box.min.y, box.min.z};
+  const float hi[3] = {box.max.x, box.max.y, box.max.z};
+  __m128 low = _mm_setzero_ps(), high = low, s = low;
+  for (int j = 0; j < 3; ++j) {
+    const __m128 a = term(c[j], splat(lo[j])), b = term(c[j], splat(hi[j]));
+    const __m128 r = splat(__builtin_fabsf(lo[j]) + __builtin_fabsf(hi[j]));
+    const __m128 sj = term(_mm_andnot_ps(sign, c[j]), r);
+    // The first column starts each sum: 0 + x would turn a -0 into +0.
+    low = j == 0 ? _mm_min_ps(b, a) : _mm_add_ps(low, _mm_min_ps(b, a));
+    high = j == 0 ? _mm_max_ps(b, a) : _mm_add_ps(high, _mm_max_ps(b, a));
+    s = j == 0 ? sj : _mm_add_ps(s, sj);
+  }
+  low = _mm_add_ps(low, c[3]);
+  high = _mm_add_ps(high, c[3]);
+  s = _mm_add_ps(s, _mm_andnot_ps(sign, c[3]));
+  const __m128 w = term(_mm_add_ps(s, splat(kBoundFloor)), splat(kBoundScale));
+  return aabb(store3(_mm_sub_ps(low, w)), store3(_mm_add_ps(high, w)));
+}
+
 }  // namespace sse2
 }  // namespace detail
 }  // namespace vexo
@@ -4489,6 +4520,9 @@ VEXO_DETAIL_ABI inline std::size_t frustum::cull(const aabb* boxes, std::size_t 
 // infinite or NaN ones.
 VEXO_DETAIL_ABI constexpr aabb aabb::transformed(const mat4& m) const noexcept {
   if (isEmpty()) return empty();
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) return detail::sse2::transformedBox(*this, m);
+#endif
   using detail::magnitude;
   using detail::term;
   const vec3 r(magnitude(min.x) + magnitude(max.x), magnitude(min.y) + magnitude(max.y),

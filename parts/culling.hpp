@@ -240,6 +240,9 @@ VEXO_DETAIL_ABI inline std::size_t frustum::cull(const aabb* boxes, std::size_t 
 // infinite or NaN ones.
 VEXO_DETAIL_ABI constexpr aabb aabb::transformed(const mat4& m) const noexcept {
   if (isEmpty()) return empty();
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) return detail::sse2::transformedBox(*this, m);
+#endif
   using detail::magnitude;
   using detail::term;
   const vec3 r(magnitude(min.x) + magnitude(max.x), magnitude(min.y) + magnitude(max.y),
