@@ -156,26 +156,28 @@ VEXO_DETAIL_ABI inline std::size_t cullBoxes(const CullPlanes& planes, const aab
 // translation; s from the columns' magnitudes likewise. Lane 3, the bottom
 // row, which the formula does not read, is cleared first, so that no
 // element there can raise an exception.
+// One column's part: the smaller and the larger of its products with the
+// box's coordinates lo and hi, and its magnitudes times |lo| + |hi|.
+struct VEXO_DETAIL_ABI BoxColumn {
+  __m128 smaller, larger, bound;
+  BoxColumn(__m128 c, float lo, float hi) noexcept {
+    const __m128 a = term(c, splat(lo)), b = term(c, splat(hi));
+    smaller = _mm_min_ps(b, a);
+    larger = _mm_max_ps(b, a);
+    bound = term(_mm_andnot_ps(signs(1, 1, 1, 1), c),
+                 splat(__builtin_fabsf(lo) + __builtin_fabsf(hi)));
+  }
+};
 VEXO_DETAIL_ABI inline aabb transformedBox(const aabb& box, const mat4& m) noexcept {
   const __m128 rows = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
-  const __m128 sign = signs(1, 1, 1, 1);
-  __m128 c[4];
-  for (int j = 0; j < 4; ++j) c[j] = _mm_and_ps(_mm_loadu_ps(m.m + 4 * j), rows);
-  const float lo[3] = {box.min.x, box.min.y, box.min.z};
-  const float hi[3] = {box.max.x, box.max.y, box.max.z};
-  __m128 low = _mm_setzero_ps(), high = low, s = low;
-  for (int j = 0; j < 3; ++j) {
-    const __m128 a = term(c[j], splat(lo[j])), b = term(c[j], splat(hi[j]));
-    const __m128 r = splat(__builtin_fabsf(lo[j]) + __builtin_fabsf(hi[j]));
-    const __m128 sj = term(_mm_andnot_ps(sign, c[j]), r);
-    // The first column starts each sum: 0 + x would turn a -0 into +0.
-    low = j == 0 ? _mm_min_ps(b, a) : _mm_add_ps(low, _mm_min_ps(b, a));
-    high = j == 0 ? _mm_max_ps(b, a) : _mm_add_ps(high, _mm_max_ps(b, a));
-    s = j == 0 ? sj : _mm_add_ps(s, sj);
-  }
-  low = _mm_add_ps(low, c[3]);
-  high = _mm_add_ps(high, c[3]);
-  s = _mm_add_ps(s, _mm_andnot_ps(sign, c[3]));
+  const BoxColumn x(_mm_and_ps(_mm_loadu_ps(m.m), rows), box.min.x, box.max.x);
+  const BoxColumn y(_mm_and_ps(_mm_loadu_ps(m.m + 4), rows), box.min.y, box.max.y);
+  const BoxColumn z(_mm_and_ps(_mm_loadu_ps(m.m + 8), rows), box.min.z, box.max.z);
+  const __m128 t = _mm_and_ps(_mm_loadu_ps(m.m + 12), rows);
+  const __m128 low = _mm_add_ps(_mm_add_ps(_mm_add_ps(x.smaller, y.smaller), z.smaller), t);
+  const __m128 high = _mm_add_ps(_mm_add_ps(_mm_add_ps(x.larger, y.larger), z.larger), t);
+  const __m128 s = _mm_add_ps(_mm_add_ps(_mm_add_ps(x.bound, y.bound), z.bound),
+                              _mm_andnot_ps(signs(1, 1, 1, 1), t));
   const __m128 w = term(_mm_add_ps(s, splat(kBoundFloor)), splat(kBoundScale));
   return aabb(store3(_mm_sub_ps(low, w)), store3(_mm_add_ps(high, w)));
 }
