@@ -37,10 +37,14 @@ namespace {
 
 #if defined(VEXO_TEST_GUARD_PAGES)
 
+using vexo::aabb;
 using vexo::clipDepth;
+using vexo::frustum;
 using vexo::mat4;
+using vexo::plane;
 using vexo::quat;
 using vexo::ray;
+using vexo::sphere;
 using vexo::vec3;
 using vexo::vec4;
 
@@ -250,6 +254,10 @@ const mat4 kAffine = mat4::translate(1, -2, 3) * mat4::rotate(vec3(1, 2, 3), 0.7
                      mat4::scale(2, 0.5f, 1.5f);
 const ray kRay(vec3(0.5f, 0.25f, 4.0f), vec3(0.0f, 0.0f, -1.0f));
 const float kT = 0.25f;
+const plane kPlane(vec3(0.6f, 0.0f, -0.8f), 1.25f);
+const sphere kSphere(vec3(0.5f, -0.25f, 1.0f), 0.75f);
+const aabb kBox(vec3(-1.0f, -0.5f, -2.0f), vec3(0.75f, 1.5f, 1.0f));
+const frustum kFrustum = frustum::fromMatrix(kViewProjection, clipDepth::NEGATIVE_ONE_TO_ONE);
 
 TEST(Guard, Vec3) {
   call("vec3.operator+", [](const vec3& a, const vec3& b) { return a + b; }).with(kA, kB);
@@ -431,6 +439,125 @@ TEST(Guard, Batches) {
   }).with(kR);
 }
 
+// aabb::fromPoints on arrays of 0 to 20 points at either edge: the box of
+// the points merged one at a time. 0 points lie right at the guard page and
+// must not be read.
+bool BoxesOfArrays() {
+  bool same = true;
+  for (const Edge edge : {Edge::kEnd, Edge::kStart}) {
+    for (std::size_t n = 0; n <= 20; ++n) {
+      const Guarded<vec3> points(n, vec3(), edge, "the points");
+      aabb want = aabb::empty();
+      for (std::size_t i = 0; i < n; ++i) {
+        const float f = static_cast<float>(i);
+        points.data()[i] = vec3(0.37f * f - 3.0f, 2.0f - 0.11f * f, i % 3 == 0 ? f : -f);
+        want = want.merged(points.data()[i]);
+      }
+      Barrier();
+      const aabb box = aabb::fromPoints(points.data(), n);
+      const bool ok = std::memcmp(&box, &want, sizeof box) == 0;
+      EXPECT_TRUE(ok) << n << " points";
+      same = same && ok;
+    }
+  }
+  return same;
+}
+
+// A frustum's batch on arrays of n volumes, n from 0 to 20, at either edge:
+// each visibility byte that of intersects() on the volume, the count
+// returned the number of 1s. The volumes run from one side of the frustum
+// across to the other, so that visible and culled ones alternate within a
+// group of 8 and of 4 and in the rest.
+template <class Volume, class Make>
+bool CullsArrays(const frustum& f, Make make) {
+  bool same = true;
+  for (const Edge edge : {Edge::kEnd, Edge::kStart}) {
+    for (std::size_t n = 0; n <= 20; ++n) {
+      const Guarded<Volume> volumes(n, Volume(), edge, "the volumes");
+      const Guarded<unsigned char> visible(n, 7, edge, "the visibility array");
+      std::size_t want = 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        volumes.data()[i] = make(static_cast<float>(i));
+        want += f.intersects(volumes.data()[i]) ? 1 : 0;
+      }
+      Barrier();
+      const std::size_t kept = f.cull(static_cast<const Volume*>(volumes.data()), n,
+                                      visible.data());
+      bool ok = kept == want;
+      for (std::size_t i = 0; i < n; ++i) {
+        ok = ok && visible.data()[i] == (f.intersects(volumes.data()[i]) ? 1 : 0);
+      }
+      EXPECT_TRUE(ok) << n << " volumes";
+      same = same && ok;
+    }
+  }
+  return same;
+}
+
+TEST(Guard, Bounds) {
+  call("plane.fromPointNormal",
+       [](const vec3& p, const vec3& n) { return plane::fromPointNormal(p, n); })
+      .with(kA, kB);
+  call("plane.fromPoints",
+       [](const vec3& a, const vec3& b, const vec3& c) { return plane::fromPoints(a, b, c); })
+      .with(kA, kB, kTiny)
+      .with(kA, kA, kB);
+  call("plane.signedDistance", [](const plane& p, const vec3& v) { return p.signedDistance(v); })
+      .with(kPlane, kA);
+  call("plane.normalized", [](const plane& p) { return p.normalized(); })
+      .with(plane(kB, 2.0f))
+      .with(plane(kTiny, 2.0f));
+  call("sphere.transformed", [](const sphere& s, const mat4& m) { return s.transformed(m); })
+      .with(kSphere, kAffine)
+      .with(sphere(kA, -1.0f), kAffine);
+  call("aabb.empty", [] { return aabb::empty(); }).with();
+  call("aabb.isEmpty", [](const aabb& b) { return b.isEmpty(); })
+      .with(kBox)
+      .with(aabb::empty());
+  call("aabb.merged", [](const aabb& a, const aabb& b) { return a.merged(b); })
+      .with(kBox, aabb(kA, kA));
+  call("aabb.merged", [](const aabb& b, const vec3& p) { return b.merged(p); }).with(kBox, kB);
+  call("aabb.fromPoints", [] { return BoxesOfArrays(); }).with();
+  call("aabb.centre", [](const aabb& b) { return b.centre(); }).with(kBox);
+  call("aabb.halfExtents", [](const aabb& b) { return b.halfExtents(); }).with(kBox);
+  call("aabb.contains", [](const aabb& b, const vec3& p) { return b.contains(p); })
+      .with(kBox, kTiny)
+      .with(kBox, kA);
+  call("aabb.intersects", [](const aabb& a, const aabb& b) { return a.intersects(b); })
+      .with(kBox, aabb(kTiny, kA))
+      .with(kBox, aabb(kA, kA));
+  call("aabb.transformed", [](const aabb& b, const mat4& m) { return b.transformed(m); })
+      .with(kBox, kAffine)
+      .with(aabb::empty(), kAffine);
+}
+
+TEST(Guard, Culling) {
+  call("frustum.fromMatrix",
+       [](const mat4& m, clipDepth depth) { return frustum::fromMatrix(m, depth); })
+      .with(kViewProjection, clipDepth::NEGATIVE_ONE_TO_ONE)
+      .with(mat4::perspectiveInfinite(1.0f, 1.5f, 0.5f, clipDepth::ZERO_TO_ONE) * kView,
+            clipDepth::ZERO_TO_ONE);
+  call("frustum.contains", [](const frustum& f, const vec3& p) { return f.contains(p); })
+      .with(kFrustum, kTiny)
+      .with(kFrustum, vec3(0, 0, 9));
+  call("frustum.intersects", [](const frustum& f, const sphere& s) { return f.intersects(s); })
+      .with(kFrustum, kSphere)
+      .with(kFrustum, sphere(vec3(30, 0, 0), 1.0f));
+  call("frustum.intersects", [](const frustum& f, const aabb& b) { return f.intersects(b); })
+      .with(kFrustum, kBox)
+      .with(kFrustum, aabb(vec3(30, 0, 0), vec3(31, 1, 1)));
+  call("frustum.cull", [](const frustum& f) {
+    return CullsArrays<sphere>(f, [](float i) {
+      return sphere(vec3(1.5f * i - 14.0f, 0.5f, 0.0f), i * 0.125f);
+    });
+  }).with(kFrustum);
+  call("frustum.cull", [](const frustum& f) {
+    return CullsArrays<aabb>(f, [](float i) {
+      return aabb(vec3(1.5f * i - 14.0f, 0.0f, -0.5f), vec3(1.5f * i - 13.5f, 1.0f, 0.5f));
+    });
+  }).with(kFrustum);
+}
+
 TEST(Guard, Quat) {
   call("quat.operator[]", [](const quat& q, int i) { return q[i]; }).with(kR, 0).with(kR, 3);
   call("quat.fromAxisAngle",
@@ -470,6 +597,20 @@ TEST(Guard, Ray) {
   call("ray.intersectSphere",
        [](const ray& r, const vec3& c, float radius) { return r.intersectSphere(c, radius); })
       .with(kRay, vec3(0.5f, 0, 0), 1.0f);
+  call("ray.intersectAabb", [](const ray& r, const aabb& b) { return r.intersectAabb(b); })
+      .with(kRay, kBox)
+      .with(ray(kA, vec3(0, 0, -1)), kBox);
+  call("ray.intersectTriangle",
+       [](const ray& r, const vec3& a, const vec3& b, const vec3& c) {
+         return r.intersectTriangle(a, b, c);
+       })
+      .with(kRay, vec3(-1, -1, 0), vec3(2, -1, 0), vec3(0, 2, 0))
+      .with(kRay, vec3(-1, -1, 0), vec3(2, -1, 0), vec3(-1, -1, 0));
+  call("ray.hitTriangle",
+       [](const ray& r, const vec3& a, const vec3& b, const vec3& c) {
+         return r.hitTriangle(a, b, c);
+       })
+      .with(kRay, vec3(-1, -1, 0), vec3(2, -1, 0), vec3(0, 2, 0));
 }
 
 TEST(Guard, Functions) {

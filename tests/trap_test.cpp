@@ -60,10 +60,14 @@ namespace {
 
 #if defined(VEXO_TEST_TRAPS)
 
+using vexo::aabb;
 using vexo::clipDepth;
+using vexo::frustum;
 using vexo::mat4;
+using vexo::plane;
 using vexo::quat;
 using vexo::ray;
+using vexo::sphere;
 using vexo::vec3;
 using vexo::vec4;
 
@@ -124,6 +128,21 @@ void Describe(std::ostream& out, clipDepth d) {
 }
 void Describe(std::ostream& out, const ray& r) {
   out << "ray(" << r.origin << ", " << r.direction << ")";
+}
+void Describe(std::ostream& out, const plane& p) {
+  out << "plane(" << p.normal << ", " << p.offset << ")";
+}
+void Describe(std::ostream& out, const sphere& v) {
+  out << "sphere(" << v.centre << ", " << v.radius << ")";
+}
+void Describe(std::ostream& out, const aabb& b) { out << "aabb(" << b.min << ", " << b.max << ")"; }
+void Describe(std::ostream& out, const frustum& f) {
+  out << "frustum(";
+  for (int k = 0; k < 6; ++k) {
+    out << (k == 0 ? "" : ", ");
+    Describe(out, f.planes[k]);
+  }
+  out << ")";
 }
 void Describe(std::ostream& out, const vexo::floatEnvironment& e) {
   out << "floatEnvironment{" << e.roundsToNearest << ", " << e.flushesToZero << ", "
@@ -431,6 +450,117 @@ TEST(Traps, Quat) {
   fromMat4.with(mat4());
 }
 
+const plane kPlane(vec3(0.6f, 0.0f, -0.8f), 1.25f);
+const sphere kSphere(vec3(0.5f, -0.25f, 1.0f), 0.75f);
+const aabb kBox(vec3(-1.0f, -0.5f, -2.0f), vec3(0.75f, 1.5f, 1.0f));
+
+TEST(Traps, Bounds) {
+  call("plane.fromPointNormal",
+       [](const vec3& p, const vec3& n) { return plane::fromPointNormal(p, n); })
+      .with(kA, kB);
+  call("plane.fromPoints",
+       [](const vec3& a, const vec3& b, const vec3& c) { return plane::fromPoints(a, b, c); })
+      .with(kA, kB, kTiny)
+      .with(kA, kA, kB);  // coincident: the zero normal
+  call("plane.signedDistance", [](const plane& p, const vec3& v) { return p.signedDistance(v); })
+      .with(kPlane, kA);
+  call("plane.normalized", [](const plane& p) { return p.normalized(); })
+      .with(plane(kB, 2.0f))
+      .with(plane(kTiny, 2.0f))  // shorter than the threshold: the zero plane
+      .with(plane());
+  call("sphere.transformed", [](const sphere& s, const mat4& m) { return s.transformed(m); })
+      .with(kSphere, kAffine)
+      .with(kSphere, kFlat)
+      .with(kSphere, mat4())
+      .with(sphere(kA, -1.0f), kAffine);  // empty: kept as it is
+  call("aabb.empty", [] { return aabb::empty(); }).with();
+  call("aabb.isEmpty", [](const aabb& b) { return b.isEmpty(); })
+      .with(kBox)
+      .with(aabb::empty());
+  call("aabb.merged", [](const aabb& a, const aabb& b) { return a.merged(b); })
+      .with(kBox, aabb(kA, kA))
+      .with(aabb::empty(), kBox);
+  call("aabb.merged", [](const aabb& b, const vec3& p) { return b.merged(p); })
+      .with(kBox, kB)
+      .with(aabb::empty(), kB);
+  call("aabb.fromPoints", [](const vec3& a, const vec3& b) {
+    const vec3 points[] = {a, b, kTiny};
+    return aabb::fromPoints(points, 3).merged(aabb::fromPoints(nullptr, 0));
+  }).with(kA, kB);
+  call("aabb.centre", [](const aabb& b) { return b.centre(); }).with(kBox);
+  call("aabb.halfExtents", [](const aabb& b) { return b.halfExtents(); }).with(kBox);
+  call("aabb.contains", [](const aabb& b, const vec3& p) { return b.contains(p); })
+      .with(kBox, kTiny)
+      .with(aabb::empty(), kTiny);
+  call("aabb.intersects", [](const aabb& a, const aabb& b) { return a.intersects(b); })
+      .with(kBox, aabb(kTiny, kA))
+      .with(kBox, aabb::empty());
+  call("aabb.transformed", [](const aabb& b, const mat4& m) { return b.transformed(m); })
+      .with(kBox, kAffine)
+      .with(kBox, kViewProjection)  // the bottom row is not read
+      .with(aabb::empty(), kAffine);  // empty: empty(), no arithmetic on its infinities
+}
+
+// The batches on every length from 0 to 20 (8- and 4-lane groups and the
+// rest), the volumes from one side of the frustum across to the other, the
+// last two empty (a negative radius; min above max, finite: aabb::empty()'s
+// infinities times a zero plane's normal are invalid in the vector lanes).
+template <class Volume, class Make>
+std::size_t Culls(const frustum& f, Make make) {
+  Volume volumes[20];
+  unsigned char visible[20];
+  std::size_t kept = 0;
+  for (std::size_t n = 0; n <= 20; ++n) {
+    for (std::size_t i = 0; i < n; ++i) volumes[i] = make(static_cast<float>(i));
+    kept += f.cull(static_cast<const Volume*>(volumes), n, visible);
+  }
+  return kept;
+}
+
+TEST(Traps, Culling) {
+  auto fromMatrix = call("frustum.fromMatrix", [](const mat4& m, clipDepth depth) {
+    return frustum::fromMatrix(m, depth);
+  });
+  for (const clipDepth depth : kDepths) {
+    fromMatrix.with(mat4::perspective(1.0f, 1.5f, 0.5f, 50.0f, depth) * kView, depth)
+        .with(mat4::ortho(-1.0f, 2.0f, -0.5f, 1.5f, 0.5f, 50.0f, depth) * kView, depth)
+        .with(mat4::perspectiveInfinite(1.0f, 1.5f, 0.5f, depth) * kView, depth);  // a zero plane
+  }
+  fromMatrix.with(mat4(), clipDepth::NEGATIVE_ONE_TO_ONE);  // six zero planes
+  const frustum f = frustum::fromMatrix(kViewProjection, clipDepth::NEGATIVE_ONE_TO_ONE);
+  const frustum infinite = frustum::fromMatrix(
+      mat4::perspectiveInfinite(1.0f, 1.5f, 0.5f, clipDepth::ZERO_TO_ONE) * kView,
+      clipDepth::ZERO_TO_ONE);
+  call("frustum.contains", [](const frustum& g, const vec3& p) { return g.contains(p); })
+      .with(f, kTiny)
+      .with(f, vec3(0, 0, 9))
+      .with(infinite, vec3(0, 0, -1e6f))
+      .with(frustum(), kA);
+  call("frustum.intersects", [](const frustum& g, const sphere& s) { return g.intersects(s); })
+      .with(f, kSphere)
+      .with(f, sphere(vec3(30, 0, 0), 1.0f))
+      .with(f, sphere(kA, -1.0f))
+      .with(infinite, kSphere);
+  call("frustum.intersects", [](const frustum& g, const aabb& b) { return g.intersects(b); })
+      .with(f, kBox)
+      .with(f, aabb(vec3(30, 0, 0), vec3(31, 1, 1)))
+      .with(f, aabb(kA, kB))  // min above max: empty
+      .with(infinite, kBox);
+  const auto spheres = [](const frustum& g) {
+    return Culls<sphere>(g, [](float i) {
+      return sphere(vec3(1.5f * i - 14.0f, 0.5f, 0.0f), i < 18.0f ? i * 0.125f : -1.0f);
+    });
+  };
+  const auto boxes = [](const frustum& g) {
+    return Culls<aabb>(g, [](float i) {
+      return aabb(vec3(1.5f * i - 14.0f, 0.0f, -0.5f),
+                  vec3(1.5f * i - 13.5f, i < 18.0f ? 1.0f : -1.0f, 0.5f));
+    });
+  };
+  call("frustum.cull", spheres).with(f).with(infinite).with(frustum());
+  call("frustum.cull", boxes).with(f).with(infinite).with(frustum());
+}
+
 TEST(Traps, Ray) {
   call("ray.pointAt", [](const ray& r, float t) { return r.pointAt(t); }).with(kRay, kT);
   call("ray.intersectPlane",
@@ -443,6 +573,28 @@ TEST(Traps, Ray) {
       .with(kRay, vec3(0.5f, 0.25f, 3.5f), 1.0f)  // from inside
       .with(kRay, vec3(5, 0, 0), 1.0f)            // a miss
       .with(kRay, vec3(0.5f, 0.25f, 9), 1.0f);    // behind
+  const vec3 t0(-1, -1, 0), t1(2, -1, 0), t2(0, 2, 0);
+  call("ray.intersectAabb", [](const ray& r, const aabb& b) { return r.intersectAabb(b); })
+      .with(kRay, kBox)
+      .with(ray(kA, vec3(0, 0, -1)), kBox)      // a zero component, outside its slab
+      .with(ray(kTiny, vec3(0, 0, -1)), kBox)   // from inside
+      .with(ray(kTiny, kZero), kBox)            // a zero direction inside
+      .with(kRay, aabb(kA, kB))                 // min above max
+      .with(kRay, aabb::empty());
+  auto intersectTriangle = call("ray.intersectTriangle",
+                                [](const ray& r, const vec3& a, const vec3& b, const vec3& c) {
+                                  return r.intersectTriangle(a, b, c);
+                                });
+  auto hitTriangle = call("ray.hitTriangle",
+                          [](const ray& r, const vec3& a, const vec3& b, const vec3& c) {
+                            return r.hitTriangle(a, b, c);
+                          });
+  const ray edgeOn(vec3(-3, 0, 0), vec3(1, 0.5f, 0));  // in the triangle's plane
+  const ray zero(kA, kZero);
+  for (const ray& r : {kRay, ray(vec3(5, 5, 4), vec3(0, 0, -1)), edgeOn, zero}) {
+    intersectTriangle.with(r, t0, t1, t2).with(r, t0, t1, t0).with(r, t0, t0, t0);
+    hitTriangle.with(r, t0, t1, t2).with(r, t0, t1, t0).with(r, t0, t0, t0);
+  }
 }
 
 TEST(Traps, Functions) {

@@ -20,8 +20,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import model  # noqa: E402
 from inputs import (Float, INDICES, Mat4, NearUnit, Nudged, Partner, Partner3,  # noqa: E402
-                    Partner4, Quat, Rng, SLERP_T, Tolerance, Vec3, Vec4, fnv1a64,
-                    from_bits, to_bits)
+                    Partner4, Plain, PlainVec3, Quat, Rng, SLERP_T, SMALL, SmallVec3, Special,
+                    Tolerance, Vec3, Vec4, fnv1a64, from_bits, to_bits)
 
 NAME_WIDTH = 24
 MASK64 = (1 << 64) - 1
@@ -381,6 +381,301 @@ def _intersect_sphere(r):
     return (model.ray_intersect_sphere(origin, direction, centre, Float(r)),)
 
 
+# ---------------------------------------------------------------------------
+# Bounding volumes, culling and picking: the probe's structured cases (see
+# probe.cpp), draw for draw.
+
+def _box(r):
+    """One in eight empty(), one in eight a point, two in eight a vector and
+    its partner, else vexo::min and vexo::max of two vectors."""
+    kind = r.below(8)
+    if kind == 0:
+        return model.aabb_empty()
+    a = Vec3(r)
+    if kind == 1:
+        return (a, a)
+    if kind < 4:
+        return (a, Partner3(r, a))
+    b = Vec3(r)
+    return (model.vec3_min(a, b), model.vec3_max(a, b))
+
+
+def _affine_matrix(r):
+    kind = r.below(3)
+    if kind == 0:
+        return Mat4(r)
+    if kind == 1:
+        m = model.mat4_translate(PlainVec3(r))
+        for c in range(3):
+            for row in range(3):
+                m[c * 4 + row] = SMALL[r.below(7)]
+        return m
+    t = PlainVec3(r)
+    axis = PlainVec3(r)
+    angle = Plain(r)
+    s = PlainVec3(r)
+    return model.mat4_mul_mat4(model.mat4_mul_mat4(model.mat4_translate(t),
+                                                   model.mat4_rotate(axis, angle)),
+                               model.mat4_scale(s))
+
+
+RADII = [0.0, -0.0, 1e-6, 0.01, 0.5, 2.0, -1.0, float("nan")]
+RADII = [from_bits(to_bits(x)) for x in RADII[:-1]] + [RADII[-1]]
+
+
+def _radius(r):
+    return RADII[r.below(8)] if r.below(2) == 0 else Float(r)
+
+
+FOV = [from_bits(to_bits(x)) for x in (0.25, 1.0, 1.5, 2.5)]
+ASPECT = [0.5, 1.0, 1.5, 2.0]
+NEAR = [from_bits(to_bits(x)) for x in (0.01, 0.1, 1.0, 3.0)]
+FAR = [5.0, 100.0, 1000.0, 1e6]
+
+
+def _camera(r):
+    """(m, depth, m's inverse)."""
+    kind = r.below(4)
+    if kind == 0:
+        m = Mat4(r)
+        depth = _depth(r)
+    else:
+        depth = r.below(3)
+        eye = PlainVec3(r)
+        target = PlainVec3(r)
+        up = (0.0, 1.0, 0.0) if r.below(2) == 0 else PlainVec3(r)
+        fov = FOV[r.below(4)]
+        aspect = ASPECT[r.below(4)]
+        z_near = NEAR[r.below(4)]
+        z_far = FAR[r.below(4)]
+        if kind == 1:
+            projection = model.mat4_perspective_in(fov, aspect, z_near, z_far, depth)
+        elif kind == 2:
+            projection = model.mat4_ortho(-aspect, aspect, -fov, fov, z_near, z_far, depth)
+        else:
+            projection = model.mat4_perspective_infinite(fov, aspect, z_near, depth)
+        m = model.mat4_mul_mat4(projection, model.mat4_look_at(eye, target, up))
+    return m, depth, model.mat4_inverted(m)
+
+
+NDC = [-1.0, -0.5, 0.0, 0.5, 1.0]
+
+
+def _near_point(r, camera):
+    ndc = tuple(NDC[r.below(5)] for _ in range(3))
+    p = model.mat4_transform_point(camera[2], ndc)
+    return tuple(Nudged(r, x) for x in p)
+
+
+def _near_sphere(r, camera, f):
+    if r.below(4) == 0:
+        centre = Vec3(r)
+        return (centre, _radius(r))
+    p = _near_point(r, camera)
+    radius = RADII[r.below(8)]
+    n = f[r.below(6)][0]
+    return (model.vec3_sub(p, model.vec3_times(n, radius)), radius)
+
+
+EXTENTS = [from_bits(to_bits(x)) for x in (0.0, 1e-6, 0.01, 0.5, 2.0)]
+
+
+def _near_box(r, camera, f):
+    if r.below(4) == 0:
+        return _box(r)
+    p = _near_point(r, camera)
+    e = EXTENTS[r.below(5)]
+    n = f[r.below(6)][0]
+    lo = tuple(model.sub(p[i], e) if n[i] > 0.0 else p[i] for i in range(3))
+    hi = tuple(p[i] if n[i] > 0.0 else model.add(p[i], e) for i in range(3))
+    return (lo, hi)
+
+
+def _box_and_ray(r):
+    """(box, origin, direction)."""
+    kind = r.below(4)
+    if kind == 0:
+        box = _box(r)
+        origin = Vec3(r)
+        return box, origin, _direction(r)
+    a = PlainVec3(r)
+    b = PlainVec3(r)
+    box = (model.vec3_min(a, b), model.vec3_max(a, b))
+    centre = model.aabb_centre(box)
+    target = []
+    for i in range(3):
+        where = r.below(3)
+        target.append(Nudged(r, (box[0], box[1], centre)[where][i]))
+    start = centre if kind == 3 else PlainVec3(r)
+    origin = list(start)
+    direction = list(model.vec3_sub(tuple(target), start))
+    if kind == 2:
+        zeros = r.below(8)
+        for i in range(3):
+            if zeros & (1 << i):
+                direction[i] = -0.0 if zeros & 4 else 0.0
+                origin[i] = target[i]
+    return box, tuple(origin), tuple(direction)
+
+
+REACH = [from_bits(to_bits(x)) for x in (1.0, 1.0000001, 0.9999999, 1.5, 0.33333334, 0.5)]
+
+
+def _triangle_and_ray(r):
+    """(a, b, c, origin, direction)."""
+    kind = r.below(4)
+    if kind == 0:
+        v = [Vec3(r) for _ in range(3)]
+        origin = Vec3(r)
+        return v + [origin, _direction(r)]
+    v = [PlainVec3(r), PlainVec3(r)]
+    shape = r.below(8)
+    v.append(v[0] if shape == 0 else
+             model.vec3_lerp(v[0], v[1], 0.5) if shape == 1 else PlainVec3(r))
+    i = r.below(3)
+    aim = v[i]
+    if r.below(4) != 0:
+        edge = model.vec3_lerp(v[(i + 1) % 3], v[(i + 2) % 3], 0.5)
+        aim = model.vec3_lerp(v[i], edge, REACH[r.below(6)])
+    target = tuple(Nudged(r, x) for x in aim)
+    start = r.below(8)
+    origin = model.vec3_lerp(v[0], v[1], -1.0) if start == 0 else PlainVec3(r)
+    direction = model.vec3_sub(target, origin)
+    if start == 1:
+        direction = model.vec3_neg(direction)
+    return v + [origin, direction]
+
+
+def _plane_floats(pl):
+    return list(pl[0]) + [pl[1]]
+
+
+def _box_floats(box):
+    return list(box[0]) + list(box[1])
+
+
+def _truth(b):
+    return (1 if b else 0,)
+
+
+def _from_point_normal(r):
+    point = Vec3(r)
+    return _plane_floats(model.plane_from_point_normal(point, _direction(r)))
+
+
+def _from_points(r):
+    kind = r.below(4)
+    if kind == 2:
+        a, b, c = SmallVec3(r), SmallVec3(r), SmallVec3(r)
+    else:
+        a = Vec3(r)
+        b = Vec3(r)
+        c = Vec3(r) if kind == 0 else a if kind == 1 else model.vec3_lerp(a, b, 2.0)
+    return _plane_floats(model.plane_from_points(a, b, c))
+
+
+def _signed_distance(r):
+    normal = _direction(r)
+    offset = Float(r)
+    return (model.plane_signed_distance((normal, offset), Vec3(r)),)
+
+
+def _plane_normalized(r):
+    normal = _direction(r)
+    if r.below(4) == 0:
+        signs = r.below(4)
+        normal = (Special(r), -0.0 if signs & 1 else 0.0, -0.0 if signs & 2 else 0.0)
+    return _plane_floats(model.plane_normalized((normal, Float(r))))
+
+
+def _sphere_transformed(r):
+    m = _affine_matrix(r)
+    centre = Vec3(r)
+    s = model.sphere_transformed((centre, _radius(r)), m)
+    return list(s[0]) + [s[1]]
+
+
+def _merged(r):
+    box = _box(r)
+    other = _box(r)
+    return (_box_floats(model.aabb_merged(box, other)) +
+            _box_floats(model.aabb_merged_point(box, Vec3(r))))
+
+
+def _from_points_box(r):
+    count = r.below(6)
+    return _box_floats(model.aabb_from_points([Vec3(r) for _ in range(count)]))
+
+
+def _contains(r):
+    box = _box(r)
+    p = []
+    for i in range(3):
+        where = r.below(3)
+        p.append(Float(r) if where == 2 else Nudged(r, box[where][i]))
+    return _truth(model.aabb_contains(box, p))
+
+
+def _intersects(r):
+    box = _box(r)
+    if r.below(2) == 0:
+        other = _box(r)
+    else:
+        lo, hi = box
+        a, b = [], []
+        for i in range(3):
+            side = r.below(3)
+            a.append(Nudged(r, hi[i]) if side == 0 else Nudged(r, lo[i]) if side == 1 else lo[i])
+            b.append(Nudged(r, hi[i]) if side == 0 else Nudged(r, lo[i]) if side == 1 else hi[i])
+        other = (tuple(a), tuple(b))
+    return _truth(model.aabb_intersects(box, other))
+
+
+def _box_transformed(r):
+    box = _box(r)
+    return _box_floats(model.aabb_transformed(box, _affine_matrix(r)))
+
+
+def _with_frustum(op):
+    """op(r, camera, frustum) after the probe's camera and its frustum."""
+    def case(r):
+        camera = _camera(r)
+        return op(r, camera, model.frustum_from_matrix(camera[0], camera[1]))
+    return case
+
+
+def _frustum_floats(f):
+    return [x for pl in f for x in _plane_floats(pl)]
+
+
+def _cull(near, test):
+    def op(r, camera, f):
+        count = r.below(20)
+        return model.frustum_cull(f, [near(r, camera, f) for _ in range(count)], test)
+    return op
+
+
+def _contains_point(r, camera, f):
+    p = Vec3(r) if r.below(4) == 0 else _near_point(r, camera)
+    return _truth(model.frustum_contains(f, p))
+
+
+def _intersect_aabb(r):
+    box, origin, direction = _box_and_ray(r)
+    return (model.ray_intersect_aabb(origin, direction, box),)
+
+
+def _intersect_triangle(r):
+    a, b, c, origin, direction = _triangle_and_ray(r)
+    return (model.ray_intersect_triangle(origin, direction, a, b, c),)
+
+
+def _hit_triangle(r):
+    a, b, c, origin, direction = _triangle_and_ray(r)
+    t, weights = model.ray_hit_triangle(origin, direction, a, b, c)
+    return [t] + list(weights)
+
+
 # The named constants digested first on the constants line, in this order,
 # then the default mat4 (zero), quat (identity), vec3, vec4 and ray (zeros).
 CONSTANTS = ("PI", "TWO_PI", "HALF_PI", "DEG_TO_RAD", "RAD_TO_DEG",
@@ -540,6 +835,36 @@ CASES = [
     ("fences.callerSum", CASES_EACH, 40, _caller_sum),
     ("fences.fmaCaller", CASES_EACH, 60, _fma_caller),
     ("ray.intersectSphere", CASES_EACH, 12, _intersect_sphere),
+    ("plane.fromPointNormal", CASES_EACH, 4, _from_point_normal),
+    ("plane.fromPoints", CASES_EACH, 8, _from_points),
+    ("plane.signedDistance", CASES_EACH, 5, _signed_distance),
+    ("plane.normalized", CASES_EACH, 5, _plane_normalized),
+    ("sphere.transformed", CASES_EACH, 40, _sphere_transformed),
+    ("aabb.empty", 1, 1, lambda r: _box_floats(model.aabb_empty())),
+    ("aabb.isEmpty", CASES_EACH, 4, lambda r: _truth(model.aabb_is_empty(_box(r)))),
+    ("aabb.merged", CASES_EACH, 10, _merged),
+    ("aabb.fromPoints", CASES_EACH, 10, _from_points_box),
+    ("aabb.centre", CASES_EACH, 5, lambda r: model.aabb_centre(_box(r))),
+    ("aabb.halfExtents", CASES_EACH, 5, lambda r: model.aabb_half_extents(_box(r))),
+    ("aabb.contains", CASES_EACH, 6, _contains),
+    ("aabb.intersects", CASES_EACH, 8, _intersects),
+    ("aabb.transformed", CASES_EACH, 40, _box_transformed),
+    ("frustum.fromMatrix", CASES_EACH, 150,
+     _with_frustum(lambda r, camera, f: _frustum_floats(f))),
+    ("frustum.contains", CASES_EACH, 160, _with_frustum(_contains_point)),
+    ("frustum.intersects", CASES_EACH, 170, _with_frustum(
+        lambda r, camera, f: _truth(model.frustum_intersects_sphere(
+            f, _near_sphere(r, camera, f))))),
+    ("frustum.intersects/aabb", CASES_EACH, 170, _with_frustum(
+        lambda r, camera, f: _truth(model.frustum_intersects_aabb(
+            f, _near_box(r, camera, f))))),
+    ("frustum.cull", 2000, 500,
+     _with_frustum(_cull(_near_sphere, model.frustum_intersects_sphere))),
+    ("frustum.cull/boxes", 2000, 500,
+     _with_frustum(_cull(_near_box, model.frustum_intersects_aabb))),
+    ("ray.intersectAabb", CASES_EACH, 15, _intersect_aabb),
+    ("ray.intersectTriangle", CASES_EACH, 25, _intersect_triangle),
+    ("ray.hitTriangle", CASES_EACH, 28, _hit_triangle),
 ]
 
 

@@ -136,3 +136,27 @@ def Partner4(rng, a):
 
 # Indices for operator[]: each component, and some outside the range.
 INDICES = [0, 1, 2, 3, 4, -1, -2**31, 2**31 - 1]
+
+
+def Plain(rng):
+    """A magnitude between 2^-8 and 2^5 with either sign, never special:
+    the coordinates of the structured cases of the volumes and rays."""
+    r = rng.next() >> 32
+    exponent = 119 + rng.below(13)
+    return from_bits((r & 0x807FFFFF) | (exponent << 23))
+
+
+def PlainVec3(rng):
+    return (Plain(rng), Plain(rng), Plain(rng))
+
+
+# A few exact coordinates, so that points coincide and lie on one line.
+SMALL = [0.0, -0.0, 1.0, -1.0, 0.5, 2.0, 3.0]
+
+
+def SmallVec3(rng):
+    return tuple(SMALL[rng.below(7)] for _ in range(3))
+
+
+def Special(rng):
+    return SPECIAL[rng.below(len(SPECIAL))]

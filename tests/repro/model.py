@@ -878,3 +878,292 @@ def float_environment_is_default(rounds_to_nearest, flushes, denormals_are_zero)
 
 def float_environment_is_reproducible(rounds_to_nearest, flushes, denormals_are_zero):
     return rounds_to_nearest
+
+
+# ---------------------------------------------------------------------------
+# Planes and bounding volumes. A plane is (normal, offset), the points p
+# with normal . p == offset; a sphere (centre, radius); a box (min, max); a
+# frustum a list of six planes: left, right, bottom, top, near, far.
+
+FLT_MAX = 3.4028234663852886e38
+FLT_MIN = 2.0 ** -126
+BOUND_SCALE = 2.0 ** -20  # the culling bounds' relative width
+BOUND_FLOOR = 2.0 ** -60  # and their absolute floor, before the scale
+
+
+def smaller(a, b):
+    """vexo::min's rule for one component: b where b < a, else a."""
+    return b if b < a else a
+
+
+def larger(a, b):
+    """vexo::max's rule: b where a < b, else a."""
+    return b if a < b else a
+
+
+ZERO_PLANE = ((0.0, 0.0, 0.0), 0.0)
+
+
+def plane_from_point_normal(point, normal):
+    return (normal, vec3_dot(normal, point))
+
+
+def plane_from_points(a, b, c):
+    n = vec3_cross(vec3_sub(b, a), vec3_sub(c, a))
+    return (n, vec3_dot(n, a))
+
+
+def plane_signed_distance(pl, p):
+    return sub(vec3_dot(pl[0], p), pl[1])
+
+
+def plane_normalized(pl):
+    length = vec3_length(pl[0])
+    if not length > DEGENERACY_THRESHOLD:  # NaN too
+        return ZERO_PLANE
+    return (vec3_div(pl[0], length), div(pl[1], length))
+
+
+def aabb_empty():
+    return ((INF, INF, INF), (-INF, -INF, -INF))
+
+
+def aabb_is_empty(box):
+    lo, hi = box
+    return any(lo[i] > hi[i] for i in range(3))
+
+
+def aabb_merged(box, other):
+    return (vec3_min(box[0], other[0]), vec3_max(box[1], other[1]))
+
+
+def aabb_merged_point(box, p):
+    return (vec3_min(box[0], p), vec3_max(box[1], p))
+
+
+def aabb_from_points(points):
+    box = aabb_empty()
+    for p in points:
+        box = aabb_merged_point(box, p)
+    return box
+
+
+def aabb_centre(box):
+    return vec3_times(vec3_add(box[0], box[1]), 0.5)
+
+
+def aabb_half_extents(box):
+    return vec3_times(vec3_sub(box[1], box[0]), 0.5)
+
+
+def aabb_contains(box, p):
+    lo, hi = box
+    return all(lo[i] <= p[i] <= hi[i] for i in range(3))
+
+
+def aabb_intersects(box, other):
+    return all(box[0][i] <= other[1][i] and other[0][i] <= box[1][i] for i in range(3))
+
+
+# ---------------------------------------------------------------------------
+# Culling
+
+def _cull_bound(offset):
+    """b = offset - (|offset| + 2^-60) * 2^-20: a volume's distance below it
+    is outside the plane."""
+    return sub(offset, mul(add(abs(offset), BOUND_FLOOR), BOUND_SCALE))
+
+
+def _row(m, i):
+    return [m[c * 4 + i] for c in range(4)]
+
+
+def _frustum_plane(a):
+    """The plane a . (p, 1) >= 0: normal (a0, a1, a2), offset -a3, scaled
+    by 2^-e for g = the largest of |a0|, |a1|, |a2| with exponent e (at
+    most 126), then normalized; the zero plane unless 2^-40 <= g <= FLT_MAX."""
+    g = larger(larger(abs(a[0]), abs(a[1])), abs(a[2]))
+    if not (g >= 2.0 ** -40 and g <= FLT_MAX):
+        return ZERO_PLANE
+    e = min(math.frexp(g)[1] - 1, 126)
+    s = 2.0 ** -e
+    return plane_normalized(((mul(a[0], s), mul(a[1], s), mul(a[2], s)), mul(-a[3], s)))
+
+
+def frustum_from_matrix(m, depth):
+    r0, r1, r2, r3 = (_row(m, i) for i in range(4))
+
+    def plus(a, b):
+        return [add(a[k], b[k]) for k in range(4)]
+
+    def minus(a, b):
+        return [sub(a[k], b[k]) for k in range(4)]
+
+    rows = [plus(r3, r0), minus(r3, r0), plus(r3, r1), minus(r3, r1)]
+    if depth == ZERO_TO_ONE:
+        rows += [r2, minus(r3, r2)]
+    elif depth == ONE_TO_ZERO:
+        rows += [minus(r3, r2), r2]
+    else:
+        rows += [plus(r3, r2), minus(r3, r2)]
+    return [_frustum_plane(a) for a in rows]
+
+
+def frustum_intersects_sphere(f, s):
+    c, r = s
+    if r < 0.0:
+        return False
+    total = add(add(add(abs(c[0]), abs(c[1])), abs(c[2])), r)
+    q = add(r, mul(total, BOUND_SCALE))
+    for n, offset in f:
+        d = add(add(mul(n[0], c[0]), mul(n[1], c[1])), mul(n[2], c[2]))
+        if add(d, q) < _cull_bound(offset):
+            return False
+    return True
+
+
+def frustum_contains(f, p):
+    return frustum_intersects_sphere(f, (p, 0.0))
+
+
+def frustum_intersects_aabb(f, box):
+    lo, hi = box
+    if aabb_is_empty(box):
+        return False
+    total = add(add(add(abs(lo[0]), abs(hi[0])), add(abs(lo[1]), abs(hi[1]))),
+                add(abs(lo[2]), abs(hi[2])))
+    q = mul(total, BOUND_SCALE)
+    for n, offset in f:
+        d = add(add(larger(mul(n[0], lo[0]), mul(n[0], hi[0])),
+                    larger(mul(n[1], lo[1]), mul(n[1], hi[1]))),
+                larger(mul(n[2], lo[2]), mul(n[2], hi[2])))
+        if add(d, q) < _cull_bound(offset):
+            return False
+    return True
+
+
+def frustum_cull(f, volumes, test):
+    """The visibility of each volume as 1 or 0, then the number of 1s."""
+    visible = [1 if test(f, v) else 0 for v in volumes]
+    return visible + [sum(visible)]
+
+
+def aabb_transformed(box, m):
+    if aabb_is_empty(box):
+        return aabb_empty()
+    lo, hi = box
+    extent = [add(abs(lo[k]), abs(hi[k])) for k in range(3)]
+    low, high = [], []
+    for i in range(3):
+        row = _row(m, i)  # a, b, c, t
+        terms = [(mul(row[k], lo[k]), mul(row[k], hi[k])) for k in range(3)]
+        t = row[3]
+        least = add(add(add(smaller(*terms[0]), smaller(*terms[1])), smaller(*terms[2])), t)
+        most = add(add(add(larger(*terms[0]), larger(*terms[1])), larger(*terms[2])), t)
+        s = add(add(add(mul(abs(row[0]), extent[0]), mul(abs(row[1]), extent[1])),
+                    mul(abs(row[2]), extent[2])), abs(t))
+        w = mul(add(s, BOUND_FLOOR), BOUND_SCALE)
+        low.append(sub(least, w))
+        high.append(add(most, w))
+    return (tuple(low), tuple(high))
+
+
+def sphere_transformed(s, m):
+    c, r = s
+
+    def at(col, row):
+        return m[col * 4 + row]
+
+    centre = tuple(add(add(add(mul(at(0, i), c[0]), mul(at(1, i), c[1])), mul(at(2, i), c[2])),
+                       at(3, i)) for i in range(3))
+    if r < 0.0:
+        return (centre, r)
+    columns = [(at(j, 0), at(j, 1), at(j, 2)) for j in range(3)]
+    gram = [[abs(vec3_dot(columns[j], columns[k])) for k in range(3)] for j in range(3)]
+    sums = [add(add(gram[j][0], gram[j][1]), gram[j][2]) for j in range(3)]
+    k = sqrt(larger(larger(sums[0], sums[1]), sums[2]))
+
+    def column_sum(j):
+        return add(add(abs(at(j, 0)), abs(at(j, 1))), abs(at(j, 2)))
+
+    e = add(add(add(mul(abs(c[0]), column_sum(0)), mul(abs(c[1]), column_sum(1))),
+                mul(abs(c[2]), column_sum(2))), column_sum(3))
+    p = mul(r, k)
+    return (centre, add(p, mul(add(add(p, e), BOUND_FLOOR), BOUND_SCALE)))
+
+
+# ---------------------------------------------------------------------------
+# Picking: a ray against a box and a triangle
+
+def _all_finite(v):
+    return all(_finite(x) for x in v)
+
+
+def ray_intersect_aabb(origin, direction, box):
+    if not (_all_finite(origin) and _all_finite(direction)):
+        return NO_HIT
+    t_near, t_far = 0.0, INF
+    for i in range(3):
+        lo, hi, o, d = box[0][i], box[1][i], origin[i], direction[i]
+        if not lo <= hi:
+            return NO_HIT
+        if d == 0.0:
+            if not lo <= o <= hi:
+                return NO_HIT
+            continue
+        t0, t1 = div(sub(lo, o), d), div(sub(hi, o), d)
+        t_near = larger(t_near, smaller(t0, t1))
+        t_far = smaller(t_far, larger(t0, t1))
+    if not (t_near <= add(t_far, add(mul(t_far, 2.0 ** -21), FLT_MIN)) and t_near <= FLT_MAX):
+        return NO_HIT
+    return add(t_near, 0.0)
+
+
+def _edge(px, py, qx, qy):
+    """px*qy - py*qx, two rounded products and their difference; a zero
+    again with the exact products, their difference rounded once in
+    binary64, then to binary32."""
+    e = sub(mul(px, qy), mul(py, qx))
+    if e != 0.0:
+        return e
+    return f32(px * qy - py * qx)
+
+
+def ray_hit_triangle(origin, direction, a, b, c):
+    """(t, (wa, wb, wc)): the hit and the weights, or NO_HIT and zeros."""
+    miss = (NO_HIT, (0.0, 0.0, 0.0))
+    d = direction
+    if not (_all_finite(origin) and _all_finite(d)):
+        return miss
+    mx, my, mz = abs(d[0]), abs(d[1]), abs(d[2])
+    kz = 2 if mz > mx and mz > my else 1 if my > mx else 0
+    dz = d[kz]
+    if dz == 0.0:
+        return miss
+    kx = (kz + 1) % 3
+    ky = (kx + 1) % 3
+    if dz < 0.0:
+        kx, ky = ky, kx
+    sx, sy, sz = div(d[kx], dz), div(d[ky], dz), div(1.0, dz)
+    moved = []
+    for vertex in (a, b, c):
+        p = vec3_sub(vertex, origin)
+        moved.append((sub(p[kx], mul(sx, p[kz])), sub(p[ky], mul(sy, p[kz])), p[kz]))
+    (ax, ay, az), (bx, by, bz), (cx, cy, cz) = moved
+    u = _edge(cx, cy, bx, by)
+    v = _edge(ax, ay, cx, cy)
+    w = _edge(bx, by, ax, ay)
+    if (u < 0.0 or v < 0.0 or w < 0.0) and (u > 0.0 or v > 0.0 or w > 0.0):
+        return miss
+    det = add(add(u, v), w)
+    if det == 0.0 or not _finite(det):
+        return miss
+    scaled = add(add(mul(u, mul(sz, az)), mul(v, mul(sz, bz))), mul(w, mul(sz, cz)))
+    t = div(scaled, det)
+    if not (t >= 0.0 and t <= FLT_MAX):
+        return miss
+    return (add(t, 0.0), (div(u, det), div(v, det), div(w, det)))
+
+
+def ray_intersect_triangle(origin, direction, a, b, c):
+    return ray_hit_triangle(origin, direction, a, b, c)[0]

@@ -50,10 +50,14 @@ void sincosf(float x, float* s, float* c) noexcept {
 
 namespace {
 
+using vexo::aabb;
 using vexo::clipDepth;
+using vexo::frustum;
 using vexo::mat4;
+using vexo::plane;
 using vexo::quat;
 using vexo::ray;
+using vexo::sphere;
 using vexo::vec3;
 using vexo::vec4;
 
@@ -272,6 +276,11 @@ class Digest {
   void add(const vec4& v) { add(v.x); add(v.y); add(v.z); add(v.w); }
   void add(const quat& q) { add(q.x); add(q.y); add(q.z); add(q.w); }
   void add(const mat4& m) { for (const float e : m.m) add(e); }
+  void add(const plane& p) { add(p.normal); add(p.offset); }
+  void add(const sphere& s) { add(s.centre); add(s.radius); }
+  void add(const aabb& b) { add(b.min); add(b.max); }
+  void add(const frustum& f) { for (const plane& p : f.planes) add(p); }
+  void add(const vexo::triangleHit& h) { add(h.t); add(h.barycentric); }
   std::uint64_t value() const { return hash_; }
 
   // An input of the case, returned as it is; recorded only when tracing.
@@ -294,6 +303,9 @@ class Digest {
     for (const float e : m.m) in(e);
     return m;
   }
+  sphere in(const sphere& s) { in(s.centre); in(s.radius); return s; }
+  aabb in(const aabb& b) { in(b.min); in(b.max); return b; }
+  ray in(const ray& r) { in(r.origin); in(r.direction); return r; }
 
   void trace() {
     tracing_ = true;
@@ -328,6 +340,236 @@ void Batch21And5(Rng& r, Digest& d, vec3 (*vector)(Rng&), Batch batch) {
   for (int i = 0; i < 5; ++i) in[i] = vector(r);
   batch(in, in, 5);
   for (int i = 0; i < 5; ++i) d.add(in[i]);
+}
+
+// ------------------------------ bounding volumes, culling, picking
+// Random floats almost never put a volume on a frustum's plane or a ray
+// through a triangle's edge, so these draw structured cases beside them:
+// cameras as a program builds them, volumes placed on and next to their
+// planes, rays aimed at a box's faces and a triangle's vertices and edges.
+
+// A magnitude between 2^-8 and 2^5 with either sign, never special, in
+// the fuzz mode too: the coordinates of the structured cases.
+float Plain(Rng& rng) {
+  const std::uint32_t r = static_cast<std::uint32_t>(rng.next() >> 32);
+  const std::uint32_t exponent = 119 + rng.below(13);
+  return FromBits((r & 0x807FFFFFu) | (exponent << 23));
+}
+vec3 PlainVec3(Rng& rng) {
+  const float x = Plain(rng);
+  const float y = Plain(rng);
+  const float z = Plain(rng);
+  return vec3(x, y, z);
+}
+// Coordinates from a few exact values, so that points coincide and lie on
+// one line exactly.
+const float kSmall[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 2.0f, 3.0f};
+vec3 SmallVec3(Rng& rng) {
+  const float x = kSmall[rng.below(7)];
+  const float y = kSmall[rng.below(7)];
+  const float z = kSmall[rng.below(7)];
+  return vec3(x, y, z);
+}
+
+// One in eight empty(), one in eight a single point, two in eight a vector
+// and its partner (equal components, signed zeros, NaN, min above max in
+// some component), else vexo::min and vexo::max of two vectors.
+aabb Box(Rng& r) {
+  const std::uint32_t kind = r.below(8);
+  if (kind == 0) return aabb::empty();
+  const vec3 a = Vec3(r);
+  if (kind == 1) return aabb(a, a);
+  if (kind < 4) return aabb(a, Partner3(r, a));
+  const vec3 b = Vec3(r);
+  return aabb(vexo::min(a, b), vexo::max(a, b));
+}
+
+// A matrix read as affine: any matrix, one whose upper 3x3 is of a few
+// exact values (shears, zero columns) under a plain translation, or
+// translate * rotate * scale of plain values (orthogonal columns).
+mat4 AffineMatrix(Rng& r) {
+  const std::uint32_t kind = r.below(3);
+  if (kind == 0) return Mat4(r);
+  if (kind == 1) {
+    mat4 m = mat4::translate(PlainVec3(r));
+    for (int c = 0; c < 3; ++c) {
+      for (int row = 0; row < 3; ++row) m.at(c, row) = kSmall[r.below(7)];
+    }
+    return m;
+  }
+  const vec3 t = PlainVec3(r);
+  const vec3 axis = PlainVec3(r);
+  const float angle = Plain(r);
+  const vec3 s = PlainVec3(r);
+  return mat4::translate(t) * mat4::rotate(axis, angle) * mat4::scale(s);
+}
+
+// Radii: zeros of both signs, small, ordinary, negative (the empty sphere)
+// and NaN.
+const float kRadii[] = {0.0f, -0.0f, 1e-6f, 0.01f, 0.5f, 2.0f, -1.0f, FromBits(0x7FC00000)};
+float Radius(Rng& r) { return r.below(2) == 0 ? kRadii[r.below(8)] : Float(r); }
+
+// A view-projection matrix and the depth range it is read with: one in
+// four any matrix and any depth value; else perspective, ortho or
+// perspectiveInfinite for one of the three ranges, from tables, times a
+// lookAt from a plain eye to a plain target.
+struct Camera {
+  mat4 m;
+  clipDepth depth;
+  mat4 inverse;  // of m, to place points by their clip coordinates
+};
+const float kFov[] = {0.25f, 1.0f, 1.5f, 2.5f};
+const float kAspect[] = {0.5f, 1.0f, 1.5f, 2.0f};
+const float kNear[] = {0.01f, 0.1f, 1.0f, 3.0f};
+const float kFar[] = {5.0f, 100.0f, 1000.0f, 1e6f};
+Camera ViewProjection(Rng& r) {
+  Camera c;
+  const std::uint32_t kind = r.below(4);
+  if (kind == 0) {
+    c.m = Mat4(r);
+    c.depth = Depth(r);
+  } else {
+    c.depth = static_cast<clipDepth>(r.below(3));
+    const vec3 eye = PlainVec3(r);
+    const vec3 target = PlainVec3(r);
+    const vec3 up = r.below(2) == 0 ? vec3(0, 1, 0) : PlainVec3(r);
+    const float fov = kFov[r.below(4)];
+    const float aspect = kAspect[r.below(4)];
+    const float zNear = kNear[r.below(4)];
+    const float zFar = kFar[r.below(4)];
+    const mat4 projection =
+        kind == 1   ? mat4::perspective(fov, aspect, zNear, zFar, c.depth)
+        : kind == 2 ? mat4::ortho(-aspect, aspect, -fov, fov, zNear, zFar, c.depth)
+                    : mat4::perspectiveInfinite(fov, aspect, zNear, c.depth);
+    c.m = projection * mat4::lookAt(eye, target, up);
+  }
+  c.inverse = c.m.inverted();
+  return c;
+}
+
+// The point of the given clip volume at normalized device coordinates from
+// a table (-1 and 1 on the side planes, -1, 0 and 1 on the depth planes
+// of one range or the other), each coordinate moved by a few ulps: on a
+// plane, an edge or a corner, or just inside or outside it.
+const float kNdc[] = {-1.0f, -0.5f, 0.0f, 0.5f, 1.0f};
+vec3 NearPoint(Rng& r, const Camera& c) {
+  const float x = kNdc[r.below(5)];
+  const float y = kNdc[r.below(5)];
+  const float z = kNdc[r.below(5)];
+  const vec3 p = c.inverse.transformPoint(vec3(x, y, z));
+  const float px = Nudged(r, p.x);
+  const float py = Nudged(r, p.y);
+  const float pz = Nudged(r, p.z);
+  return vec3(px, py, pz);
+}
+
+// One in four any sphere; else one touching a plane of the frustum from
+// outside: its centre the radius away from a point near the clip volume,
+// along that plane's outward normal.
+sphere NearSphere(Rng& r, const Camera& c, const vexo::frustum& f) {
+  if (r.below(4) == 0) {
+    const vec3 centre = Vec3(r);
+    return sphere(centre, Radius(r));
+  }
+  const vec3 p = NearPoint(r, c);
+  const float radius = kRadii[r.below(8)];
+  const vec3& n = f.planes[r.below(6)].normal;
+  return sphere(p - n * radius, radius);
+}
+
+// One in four Box(); else a box on the outer side of a plane of the
+// frustum, whose corner farthest inside that plane is a point near the
+// clip volume.
+const float kExtents[] = {0.0f, 1e-6f, 0.01f, 0.5f, 2.0f};
+aabb NearBox(Rng& r, const Camera& c, const vexo::frustum& f) {
+  if (r.below(4) == 0) return Box(r);
+  const vec3 p = NearPoint(r, c);
+  const float e = kExtents[r.below(5)];
+  const vec3& n = f.planes[r.below(6)].normal;
+  const float pc[3] = {p.x, p.y, p.z}, nc[3] = {n.x, n.y, n.z};
+  float lo[3], hi[3];
+  for (int i = 0; i < 3; ++i) {
+    lo[i] = nc[i] > 0.0f ? pc[i] - e : pc[i];
+    hi[i] = nc[i] > 0.0f ? pc[i] : pc[i] + e;
+  }
+  return aabb(vec3(lo[0], lo[1], lo[2]), vec3(hi[0], hi[1], hi[2]));
+}
+
+// One in four any box and ray; else the box of two plain vectors and a ray
+// aimed at a point of its surface or beside it (each coordinate the box's
+// min, max or centre, moved by a few ulps): from a plain origin, from the
+// box's centre, or with direction components zeroed, the origin then in
+// the target's plane on those axes (a ray along a face or an edge).
+void BoxAndRay(Rng& r, aabb& box, ray& shot) {
+  const std::uint32_t kind = r.below(4);
+  if (kind == 0) {
+    box = Box(r);
+    const vec3 origin = Vec3(r);
+    shot = ray(origin, Direction(r));
+    return;
+  }
+  const vec3 a = PlainVec3(r);
+  const vec3 b = PlainVec3(r);
+  box = aabb(vexo::min(a, b), vexo::max(a, b));
+  const vec3 centre = box.centre();
+  const float lo[3] = {box.min.x, box.min.y, box.min.z};
+  const float hi[3] = {box.max.x, box.max.y, box.max.z};
+  const float mid[3] = {centre.x, centre.y, centre.z};
+  float target[3];
+  for (int i = 0; i < 3; ++i) {
+    const std::uint32_t where = r.below(3);
+    target[i] = Nudged(r, where == 0 ? lo[i] : where == 1 ? hi[i] : mid[i]);
+  }
+  const vec3 start = kind == 3 ? centre : PlainVec3(r);
+  float origin[3] = {start.x, start.y, start.z};
+  const vec3 toward = vec3(target[0], target[1], target[2]) - start;
+  float direction[3] = {toward.x, toward.y, toward.z};
+  if (kind == 2) {
+    const std::uint32_t zeros = r.below(8);
+    for (int i = 0; i < 3; ++i) {
+      if ((zeros & (1u << i)) == 0) continue;
+      direction[i] = (zeros & 4u) != 0 ? -0.0f : 0.0f;
+      origin[i] = target[i];
+    }
+  }
+  shot = ray(vec3(origin[0], origin[1], origin[2]),
+             vec3(direction[0], direction[1], direction[2]));
+}
+
+// One in four any triangle and ray; else plain vertices, one in four
+// degenerate (two equal, or the third the midpoint of the other two), and
+// a ray aimed at a vertex, or at the point a reach from a table along the
+// way from a vertex to the midpoint of the opposite edge (1: on the edge,
+// just past it, just short of it, beyond it, inside), moved by a few ulps;
+// from a plain origin, one in eight from the line of an edge (the ray in
+// the triangle's plane), and one in eight turned away.
+const float kReach[] = {1.0f, 1.0000001f, 0.9999999f, 1.5f, 0.33333334f, 0.5f};
+void TriangleAndRay(Rng& r, vec3 v[3], ray& shot) {
+  const std::uint32_t kind = r.below(4);
+  if (kind == 0) {
+    for (int i = 0; i < 3; ++i) v[i] = Vec3(r);
+    const vec3 origin = Vec3(r);
+    shot = ray(origin, Direction(r));
+    return;
+  }
+  v[0] = PlainVec3(r);
+  v[1] = PlainVec3(r);
+  const std::uint32_t shape = r.below(8);
+  v[2] = shape == 0 ? v[0] : shape == 1 ? vexo::lerp(v[0], v[1], 0.5f) : PlainVec3(r);
+  const int i = static_cast<int>(r.below(3));
+  vec3 aim = v[i];
+  if (r.below(4) != 0) {
+    const vec3 edge = vexo::lerp(v[(i + 1) % 3], v[(i + 2) % 3], 0.5f);
+    aim = vexo::lerp(v[i], edge, kReach[r.below(6)]);
+  }
+  const float tx = Nudged(r, aim.x);
+  const float ty = Nudged(r, aim.y);
+  const float tz = Nudged(r, aim.z);
+  const vec3 target(tx, ty, tz);
+  const std::uint32_t from = r.below(8);
+  const vec3 origin = from == 0 ? vexo::lerp(v[0], v[1], -1.0f) : PlainVec3(r);
+  const vec3 direction = target - origin;
+  shot = ray(origin, from == 1 ? -direction : direction);
 }
 
 // The generator of each operation is seeded with FNV-1a of its name, so an
@@ -1000,6 +1242,183 @@ int main(int argc, char** argv) {
     const vec3 direction = d.in(Vec3(r));
     const vec3 centre = d.in(Vec3(r));
     d.add(ray(origin, direction).intersectSphere(centre, d.in(Float(r))));
+  });
+
+  // Bounding volumes. A plane is digested as its normal then its offset, a
+  // sphere as its centre then its radius, a box as its min then its max.
+  Run("plane.fromPointNormal", kCases, [](Rng& r, Digest& d) {
+    const vec3 point = d.in(Vec3(r));
+    d.add(plane::fromPointNormal(point, d.in(Direction(r))));
+  });
+  // Any points; one in four with the third the first (coincident), one in
+  // four of a few exact coordinates (coincident and collinear ones among
+  // them), one in four the third on the line of the other two.
+  Run("plane.fromPoints", kCases, [](Rng& r, Digest& d) {
+    const std::uint32_t kind = r.below(4);
+    vec3 a, b, c;
+    if (kind == 2) {
+      a = SmallVec3(r);
+      b = SmallVec3(r);
+      c = SmallVec3(r);
+    } else {
+      a = Vec3(r);
+      b = Vec3(r);
+      c = kind == 0 ? Vec3(r) : kind == 1 ? a : vexo::lerp(a, b, 2.0f);
+    }
+    d.in(a);
+    d.in(b);
+    d.add(plane::fromPoints(a, b, d.in(c)));
+  });
+  Run("plane.signedDistance", kCases, [](Rng& r, Digest& d) {
+    const vec3 normal = d.in(Direction(r));
+    const float offset = d.in(Float(r));
+    d.add(plane(normal, offset).signedDistance(d.in(Vec3(r))));
+  });
+  // One in four a normal of one special value and two signed zeros, whose
+  // length is about that value: the threshold's neighbours among them.
+  Run("plane.normalized", kCases, [](Rng& r, Digest& d) {
+    vec3 normal = Direction(r);
+    if (r.below(4) == 0) {
+      const std::uint32_t signs = r.below(4);
+      normal = vec3(FromBits(kSpecial[r.below(kSpecialCount)]), (signs & 1) != 0 ? -0.0f : 0.0f,
+                    (signs & 2) != 0 ? -0.0f : 0.0f);
+    }
+    d.in(normal);
+    d.add(plane(normal, d.in(Float(r))).normalized());
+  });
+  Run("sphere.transformed", kCases, [](Rng& r, Digest& d) {
+    const mat4 m = d.in(AffineMatrix(r));
+    const vec3 centre = d.in(Vec3(r));
+    d.add(sphere(centre, d.in(Radius(r))).transformed(m));
+  });
+  Run("aabb.empty", 1, [](Rng&, Digest& d) { d.add(aabb::empty()); });
+  Run("aabb.isEmpty", kCases, [](Rng& r, Digest& d) { d.add(d.in(Box(r)).isEmpty()); });
+  // Both overloads: with a box, then with a point.
+  Run("aabb.merged", kCases, [](Rng& r, Digest& d) {
+    const aabb box = d.in(Box(r));
+    d.add(box.merged(d.in(Box(r))));
+    d.add(box.merged(d.in(Vec3(r))));
+  });
+  Run("aabb.fromPoints", kCases, [](Rng& r, Digest& d) {
+    const int count = d.in(static_cast<int>(r.below(6)));
+    vec3 points[5];
+    for (int i = 0; i < count; ++i) points[i] = d.in(Vec3(r));
+    d.add(aabb::fromPoints(count == 0 ? nullptr : points, static_cast<std::size_t>(count)));
+  });
+  Run("aabb.centre", kCases, [](Rng& r, Digest& d) { d.add(d.in(Box(r)).centre()); });
+  Run("aabb.halfExtents", kCases, [](Rng& r, Digest& d) { d.add(d.in(Box(r)).halfExtents()); });
+  // Any point, or one whose every coordinate is the box's min, max or a
+  // fresh float, moved by a few ulps.
+  Run("aabb.contains", kCases, [](Rng& r, Digest& d) {
+    const aabb box = d.in(Box(r));
+    const float lo[3] = {box.min.x, box.min.y, box.min.z};
+    const float hi[3] = {box.max.x, box.max.y, box.max.z};
+    float p[3];
+    for (int i = 0; i < 3; ++i) {
+      const std::uint32_t where = r.below(3);
+      p[i] = where == 2 ? Float(r) : Nudged(r, where == 0 ? lo[i] : hi[i]);
+    }
+    d.add(box.contains(d.in(vec3(p[0], p[1], p[2]))));
+  });
+  // Half the time any two boxes; else in each axis the second box's
+  // interval at the first's max, at its min (both ends moved by a few ulps:
+  // touching, just apart or just overlapping), or the first's own.
+  Run("aabb.intersects", kCases, [](Rng& r, Digest& d) {
+    const aabb box = d.in(Box(r));
+    aabb other;
+    if (r.below(2) == 0) {
+      other = Box(r);
+    } else {
+      const float lo[3] = {box.min.x, box.min.y, box.min.z};
+      const float hi[3] = {box.max.x, box.max.y, box.max.z};
+      float a[3], b[3];
+      for (int i = 0; i < 3; ++i) {
+        const std::uint32_t side = r.below(3);
+        a[i] = side == 0 ? Nudged(r, hi[i]) : side == 1 ? Nudged(r, lo[i]) : lo[i];
+        b[i] = side == 0 ? Nudged(r, hi[i]) : side == 1 ? Nudged(r, lo[i]) : hi[i];
+      }
+      other = aabb(vec3(a[0], a[1], a[2]), vec3(b[0], b[1], b[2]));
+    }
+    d.add(box.intersects(d.in(other)));
+  });
+  Run("aabb.transformed", kCases, [](Rng& r, Digest& d) {
+    const aabb box = d.in(Box(r));
+    d.add(box.transformed(d.in(AffineMatrix(r))));
+  });
+
+  // Culling: a frustum from ViewProjection, and volumes placed about it.
+  Run("frustum.fromMatrix", kCases, [](Rng& r, Digest& d) {
+    const Camera c = ViewProjection(r);
+    d.in(c.m);
+    d.add(frustum::fromMatrix(c.m, d.in(c.depth)));
+  });
+  Run("frustum.contains", kCases, [](Rng& r, Digest& d) {
+    const Camera c = ViewProjection(r);
+    d.in(c.m);
+    const frustum f = frustum::fromMatrix(c.m, d.in(c.depth));
+    d.add(f.contains(d.in(r.below(4) == 0 ? Vec3(r) : NearPoint(r, c))));
+  });
+  Run("frustum.intersects", kCases, [](Rng& r, Digest& d) {
+    const Camera c = ViewProjection(r);
+    d.in(c.m);
+    const frustum f = frustum::fromMatrix(c.m, d.in(c.depth));
+    d.add(f.intersects(d.in(NearSphere(r, c, f))));
+  });
+  Run("frustum.intersects/aabb", kCases, [](Rng& r, Digest& d) {
+    const Camera c = ViewProjection(r);
+    d.in(c.m);
+    const frustum f = frustum::fromMatrix(c.m, d.in(c.depth));
+    d.add(f.intersects(d.in(NearBox(r, c, f))));
+  });
+  // The batches on 0 to 19 volumes, so that the 8-lane and the 4-lane
+  // groups and the one-by-one rest all run: every visibility byte, then the
+  // count returned.
+  Run("frustum.cull", 2000, [](Rng& r, Digest& d) {
+    const Camera c = ViewProjection(r);
+    d.in(c.m);
+    const frustum f = frustum::fromMatrix(c.m, d.in(c.depth));
+    const int count = d.in(static_cast<int>(r.below(20)));
+    sphere spheres[19];
+    unsigned char visible[19];
+    for (int i = 0; i < count; ++i) spheres[i] = d.in(NearSphere(r, c, f));
+    const std::size_t kept = f.cull(spheres, static_cast<std::size_t>(count), visible);
+    for (int i = 0; i < count; ++i) d.add(static_cast<std::uint32_t>(visible[i]));
+    d.add(static_cast<std::uint32_t>(kept));
+  });
+  Run("frustum.cull/boxes", 2000, [](Rng& r, Digest& d) {
+    const Camera c = ViewProjection(r);
+    d.in(c.m);
+    const frustum f = frustum::fromMatrix(c.m, d.in(c.depth));
+    const int count = d.in(static_cast<int>(r.below(20)));
+    aabb boxes[19];
+    unsigned char visible[19];
+    for (int i = 0; i < count; ++i) boxes[i] = d.in(NearBox(r, c, f));
+    const std::size_t kept = f.cull(boxes, static_cast<std::size_t>(count), visible);
+    for (int i = 0; i < count; ++i) d.add(static_cast<std::uint32_t>(visible[i]));
+    d.add(static_cast<std::uint32_t>(kept));
+  });
+
+  // Picking.
+  Run("ray.intersectAabb", kCases, [](Rng& r, Digest& d) {
+    aabb box;
+    ray shot;
+    BoxAndRay(r, box, shot);
+    d.in(box);
+    d.add(d.in(shot).intersectAabb(box));
+  });
+  Run("ray.intersectTriangle", kCases, [](Rng& r, Digest& d) {
+    vec3 v[3];
+    ray shot;
+    TriangleAndRay(r, v, shot);
+    for (const vec3& p : v) d.in(p);
+    d.add(d.in(shot).intersectTriangle(v[0], v[1], v[2]));
+  });
+  Run("ray.hitTriangle", kCases, [](Rng& r, Digest& d) {
+    vec3 v[3];
+    ray shot;
+    TriangleAndRay(r, v, shot);
+    for (const vec3& p : v) d.in(p);
+    d.add(d.in(shot).hitTriangle(v[0], v[1], v[2]));
   });
   if (gFuzz.dump != nullptr && !gFuzz.dumped) {
     std::fprintf(stderr, "no operation %s\n", gFuzz.dump);
