@@ -135,15 +135,23 @@ struct aabb {
     return min.x <= p.x && p.x <= max.x && min.y <= p.y && p.y <= max.y && min.z <= p.z &&
            p.z <= max.z;
   }
-  // The boxes share at least a point (touching counts): min <= o.max and
-  // o.min <= max in every component, exactly. An empty box meets nothing.
+  // The boxes share at least a point (touching counts): in every component
+  // max(min, o.min) <= min(max, o.max), that is min <= o.max, o.min <= max,
+  // min <= max and o.min <= o.max, exactly. An empty box meets nothing, not
+  // even an infinite one; a NaN meets nothing.
   VEXO_DETAIL_ABI constexpr bool intersects(const aabb& o) const noexcept {
-    return min.x <= o.max.x && o.min.x <= max.x && min.y <= o.max.y && o.min.y <= max.y &&
-           min.z <= o.max.z && o.min.z <= max.z;
+    return overlaps(min.x, max.x, o.min.x, o.max.x) && overlaps(min.y, max.y, o.min.y, o.max.y) &&
+           overlaps(min.z, max.z, o.min.z, o.max.z);
   }
 
   // transformed: culling.hpp.
   VEXO_DETAIL_ABI constexpr aabb transformed(const mat4& m) const noexcept;
+
+ private:
+  VEXO_DETAIL_ABI static constexpr bool overlaps(float lo, float hi, float oLo,
+                                                 float oHi) noexcept {
+    return lo <= oHi && oLo <= hi && lo <= hi && oLo <= oHi;
+  }
 };
 
 // ------------------------------ frustum

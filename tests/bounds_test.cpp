@@ -277,6 +277,17 @@ TEST(Aabb, IntersectsIsClosed) {
     EXPECT_EQ(c.other.intersects(b), c.meets);
   }
   EXPECT_FALSE(aabb::empty().intersects(aabb::empty()));
+  // An empty box has no point to share, even with a box around it: the
+  // per-axis overlap alone would accept both of these.
+  const aabb all({-kInf, -kInf, -kInf}, {kInf, kInf, kInf});
+  const aabb inverted({1, 0, 0}, {0, 1, 1});
+  const aabb around({-10, -10, -10}, {10, 10, 10});
+  for (const aabb& empty : {aabb::empty(), inverted}) {
+    EXPECT_FALSE(empty.intersects(all));
+    EXPECT_FALSE(all.intersects(empty));
+    EXPECT_FALSE(empty.intersects(around));
+    EXPECT_FALSE(around.intersects(empty));
+  }
 }
 
 }  // namespace

@@ -962,7 +962,8 @@ def aabb_contains(box, p):
 
 
 def aabb_intersects(box, other):
-    return all(box[0][i] <= other[1][i] and other[0][i] <= box[1][i] for i in range(3))
+    return all(box[0][i] <= other[1][i] and other[0][i] <= box[1][i]
+               and box[0][i] <= box[1][i] and other[0][i] <= other[1][i] for i in range(3))
 
 
 # ---------------------------------------------------------------------------
