@@ -226,6 +226,23 @@ TEST(Ray, TriangleDegenerateInputsNeverHit) {
   }
 }
 
+// An edge function whose two products round to the same float while the
+// exact ones differ by 2^-46: the ray (the z axis) passes that close to the
+// shared edge b-c, exactly on a2's side. The float difference is 0, which
+// alone would count as on the edge and hit both triangles; recomputed in
+// double it has its exact sign, so only the triangle the ray crosses is
+// hit, in either winding.
+TEST(Ray, TriangleEdgeSignIsExactWhereItRoundsToZero) {
+  const float e23 = std::ldexp(1.0f, -23), e22 = std::ldexp(1.0f, -22);
+  const vec3 b(1 + e23, 1, 1), c(-(1 + e22), -(1 + e23), 1);
+  const vec3 a(1, -1, 1), a2(-1, 1, 1);
+  const ray zAxis({0, 0, 0}, {0, 0, 1});
+  EXPECT_TRUE(SameBits(zAxis.intersectTriangle(a, b, c), kNoHit));
+  EXPECT_TRUE(SameBits(zAxis.intersectTriangle(a, c, b), kNoHit));
+  EXPECT_TRUE(SameBits(zAxis.intersectTriangle(a2, b, c), 1.0f));
+  EXPECT_TRUE(SameBits(zAxis.intersectTriangle(a2, c, b), 1.0f));
+}
+
 // ------------------------------ Watertight
 
 // The usual Möller-Trumbore test without an epsilon, in plain float
