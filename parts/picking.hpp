@@ -39,6 +39,12 @@ VEXO_DETAIL_ABI constexpr bool finite(const vec3& v) noexcept {
 // tNear rounds beyond FLT_MAX. A box with infinite bounds is a slab or
 // half-space and hits as one. No input divides by zero.
 VEXO_DETAIL_ABI constexpr float ray::intersectAabb(const aabb& box) const noexcept {
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) {
+    float t = 0.0f;
+    return detail::sse2::intersectAabb(origin, direction, box, t) ? t : NO_HIT;
+  }
+#endif
   if (!detail::finite(origin) || !detail::finite(direction)) return NO_HIT;
   float tNear = 0.0f, tFar = __builtin_inff();
   for (int i = 0; i < 3; ++i) {
