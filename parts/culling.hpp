@@ -196,9 +196,10 @@ VEXO_DETAIL_ABI inline std::size_t frustum::cull(const sphere* spheres, std::siz
 #if defined(VEXO_DETAIL_SSE2)
   kept += detail::sse2::cullSpheres(p, spheres, count, visible, done);
 #endif
-  for (std::size_t i = done; i < count; ++i) {
-    visible[i] = detail::sphereOutside(p, spheres[i]) ? 0 : 1;
-    kept += visible[i];
+  // The rest one at a time (all of them without the kernels).
+  for (std::size_t i = 0; i < count - done; ++i) {
+    visible[done + i] = detail::sphereOutside(p, spheres[done + i]) ? 0 : 1;
+    kept += visible[done + i];
   }
   return kept;
 }
@@ -215,9 +216,10 @@ VEXO_DETAIL_ABI inline std::size_t frustum::cull(const aabb* boxes, std::size_t 
 #if defined(VEXO_DETAIL_SSE2)
   kept += detail::sse2::cullBoxes(p, boxes, count, visible, done);
 #endif
-  for (std::size_t i = done; i < count; ++i) {
-    visible[i] = detail::boxOutside(p, boxes[i]) ? 0 : 1;
-    kept += visible[i];
+  // The rest one at a time (all of them without the kernels).
+  for (std::size_t i = 0; i < count - done; ++i) {
+    visible[done + i] = detail::boxOutside(p, boxes[done + i]) ? 0 : 1;
+    kept += visible[done + i];
   }
   return kept;
 }
