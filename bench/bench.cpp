@@ -12,6 +12,14 @@
 // so it does less work than the others (and is not the inverse of these
 // scaled inputs).
 //
+// The culling and picking rows build each library's frustum planes of a
+// view-projection, test spheres and boxes against them, transform boxes and
+// intersect rays with boxes and triangles; the culling batches run
+// frustum::cull over 100,000 spheres and boxes against each peer's loop of
+// single tests and against a memcpy of the bytes read and written. Their
+// results are compared across the libraries before anything is timed (see
+// Checked).
+//
 // The camera rows build 0..1 projections (and a reversed infinite one), map
 // points to the window and back, pick rays and intersect them, against each
 // peer's own function where it has one; a peer without one prints "-" and is
@@ -53,6 +61,7 @@ namespace {
 
 const int kN = 4096;
 const std::size_t kBatch = 1000000;
+const std::size_t kCull = 100000;  // volumes in each culling batch
 
 float Pseudo(unsigned& s) {
   s = s * 1664525u + 1013904223u;
@@ -78,6 +87,12 @@ struct Inputs {
   // The latency chains.
   std::vector<vexo::vec3> positive, shortA;
   std::vector<vexo::mat4> rotation, rigid;
+  // The culling and picking rows.
+  std::vector<vexo::mat4> viewProj;
+  std::vector<vexo::frustum> frusta;
+  std::vector<vexo::sphere> spheres, manySpheres;
+  std::vector<vexo::aabb> boxes, manyBoxes, localBoxes, rayBoxes;
+  std::vector<vexo::vec3> triA, triB, triC;
   Inputs() {
     unsigned s = 12345;
     for (int i = 0; i < kN; ++i) {
@@ -174,6 +189,62 @@ struct Inputs {
       rigid.push_back(vexo::mat4::translate(vexo::vec3(Pseudo(c), Pseudo(c), Pseudo(c))) *
                       vexo::mat4::fromQuat(r[i]));
     }
+    // The culling and picking rows, from a seed of their own. Camera i's
+    // view-projection takes depth to -1..1 (the range cglm's planes assume),
+    // and its frustum is fromMatrix of it. Each volume lies 0..55 ahead of
+    // its camera, off the view axis by up to kSpread times the half field of
+    // view on each axis, so that about half of them are outside: spheres of
+    // radius 0.5..1.5, boxes of half sizes 0.25..1.5 on each axis. The
+    // batches place 100,000 of each around camera 0 alike. The boxes to
+    // transform have centres within 1 of the origin and half sizes
+    // 0.1..1, under the affine matrices of the inverses. Along each picked
+    // ray, 1..50 ahead, an equilateral triangle in a random plane, its
+    // vertices a size of 0.5..1.5 from its centre, moved off the ray by up
+    // to half a size on each axis, and a box of half sizes 0.25..1.5 sizes,
+    // moved off by up to 1.5 sizes, so that about half the rays hit each.
+    unsigned k = 13579;
+    const float kSpread = 1.6f, kTriangleOff = 0.5f;
+    const auto volumeCentre = [&](int camera) {
+      const float ahead = 27.5f + 27.5f * Pseudo(k), tanHalf = std::tan(fov[camera] / 2);
+      const float vy = kSpread * ahead * tanHalf * Pseudo(k);
+      const float vx = kSpread * ahead * tanHalf * aspect[camera] * Pseudo(k);
+      return vexo::vec3(vx, vy, -ahead);
+    };
+    const auto halfSizes = [&] {
+      return vexo::vec3(0.875f + 0.625f * Pseudo(k), 0.875f + 0.625f * Pseudo(k),
+                        0.875f + 0.625f * Pseudo(k));
+    };
+    const vexo::mat4 world0 = view[0].inverted();
+    for (int i = 0; i < kN; ++i) {
+      const vexo::mat4 projection = vexo::mat4::perspective(fov[i], aspect[i], zNear[i], zFar[i]);
+      viewProj.push_back(projection * view[i]);
+      frusta.push_back(vexo::frustum::fromMatrix(viewProj[i], clipDepth::NEGATIVE_ONE_TO_ONE));
+      const vexo::mat4 toWorld = view[i].inverted();
+      spheres.emplace_back(toWorld.transformPoint(volumeCentre(i)), 1.0f + 0.5f * Pseudo(k));
+      const vexo::vec3 centreI = toWorld.transformPoint(volumeCentre(i)), halfI = halfSizes();
+      boxes.emplace_back(centreI - halfI, centreI + halfI);
+      const vexo::vec3 local(Pseudo(k), Pseudo(k), Pseudo(k));
+      const vexo::vec3 localHalf(0.55f + 0.45f * Pseudo(k), 0.55f + 0.45f * Pseudo(k),
+                                 0.55f + 0.45f * Pseudo(k));
+      localBoxes.emplace_back(local - localHalf, local + localHalf);
+      const float size = 1.0f + 0.5f * Pseudo(k), along = 25.5f + 24.5f * Pseudo(k);
+      const vexo::vec3 onRay = rays[i].pointAt(along) +
+                               vexo::vec3(Pseudo(k), Pseudo(k), Pseudo(k)) * (kTriangleOff * size);
+      const vexo::vec3 u = vexo::vec3(Pseudo(k), Pseudo(k), Pseudo(k)).normalized();
+      const vexo::vec3 w = u.cross(vexo::vec3(Pseudo(k), Pseudo(k), Pseudo(k))).normalized();
+      triA.push_back(onRay + u * size);
+      triB.push_back(onRay + (u * -0.5f + w * 0.866f) * size);
+      triC.push_back(onRay + (u * -0.5f - w * 0.866f) * size);
+      const vexo::vec3 boxHalf = halfSizes() * size;
+      const vexo::vec3 boxCentre =
+          rays[i].pointAt(along) + vexo::vec3(Pseudo(k), Pseudo(k), Pseudo(k)) * (1.5f * size);
+      rayBoxes.emplace_back(boxCentre - boxHalf, boxCentre + boxHalf);
+    }
+    for (std::size_t i = 0; i < kCull; ++i) {
+      manySpheres.emplace_back(world0.transformPoint(volumeCentre(0)), 1.0f + 0.5f * Pseudo(k));
+      const vexo::vec3 centreI = world0.transformPoint(volumeCentre(0)), halfI = halfSizes();
+      manyBoxes.emplace_back(centreI - halfI, centreI + halfI);
+    }
   }
 };
 const Inputs& In() {
@@ -237,6 +308,62 @@ void Store(float* end, float x, float y, float z, float w) {
   end[1] = y;
   end[2] = z;
   end[3] = w;
+}
+
+// The culling and picking rows and the culling batches: every library's
+// workload runs once before anything is timed, and its results, read back
+// as floats, are compared with vexo's (ResultsAgree): the visible and
+// culled flags exactly, the planes to 1e-5 and the boxes and ray distances
+// (NO_HIT, -1, for a miss) to 1e-4, each relative to the larger of 1 and
+// vexo's value. The workload and the function that reads its results are
+// kept together, since a library's rows share its output arrays.
+//
+// The one exception: a volume whose distance from a plane is within 1e-4 of
+// its coordinates' and the plane offset's magnitudes may be kept by vexo and
+// culled by a peer (or the other way round), since vexo widens each test by
+// a margin of 2^-20 of those magnitudes and the peers' roundings differ.
+// vexo's rows of flags say which volumes are that close (`near`).
+struct Checked {
+  std::function<void()> body;
+  std::function<std::vector<float>()> read;
+  std::function<bool(std::size_t)> near;
+};
+std::map<std::string, std::map<std::string, Checked>> g_checked;  // op -> lib
+
+template <typename Body, typename Read>
+void AddChecked(const std::string& op, const std::string& lib, double perIteration, Body body,
+                Read read, std::function<bool(std::size_t)> near = nullptr) {
+  Add(op, lib, perIteration, body);
+  g_checked[op][lib] = Checked{body, read, near};
+}
+
+// Whether a sphere or box is within 1e-4 of one of f's planes, relative to
+// its coordinates' and the plane's magnitudes, in double precision: for a
+// box, the distance of its corner farthest inside the plane.
+bool NearPlane(const vexo::frustum& f, const vexo::sphere& s) {
+  const vexo::vec3& c = s.centre;
+  for (const vexo::plane& p : f.planes) {
+    const double d = double(p.normal.x) * c.x + double(p.normal.y) * c.y + double(p.normal.z) * c.z -
+                     p.offset + s.radius;
+    const double size = std::fabs(c.x) + std::fabs(c.y) + std::fabs(c.z) + s.radius + std::fabs(p.offset) + 1;
+    if (std::fabs(d) <= 1e-4 * size) return true;
+  }
+  return false;
+}
+bool NearPlane(const vexo::frustum& f, const vexo::aabb& b) {
+  for (const vexo::plane& p : f.planes) {
+    const double d = std::max(double(p.normal.x) * b.min.x, double(p.normal.x) * b.max.x) +
+                     std::max(double(p.normal.y) * b.min.y, double(p.normal.y) * b.max.y) +
+                     std::max(double(p.normal.z) * b.min.z, double(p.normal.z) * b.max.z) - p.offset;
+    const double size = std::fabs(b.min.x) + std::fabs(b.max.x) + std::fabs(b.min.y) + std::fabs(b.max.y) +
+                        std::fabs(b.min.z) + std::fabs(b.max.z) + std::fabs(p.offset) + 1;
+    if (std::fabs(d) <= 1e-4 * size) return true;
+  }
+  return false;
+}
+
+std::vector<float> Flags(const std::vector<unsigned char>& flags) {
+  return std::vector<float>(flags.begin(), flags.end());
 }
 
 // ---- vexo -----------------------------------------------------------------
@@ -334,6 +461,39 @@ void RegisterVexo() {
   Add("intersectPlane", "vexo", kN, [&] {
     for (int i = 0; i < kN; ++i) outf[i] = d.rays[i].intersectPlane(d.normal[i], in.offset[i]);
   });
+  static std::vector<vexo::frustum> outFrusta(kN);
+  static std::vector<vexo::aabb> outBoxes(kN);
+  static std::vector<unsigned char> outFlags(kN);
+  const auto readFlags = [] { return Flags(outFlags); };
+  const auto readFloats = [] { return outf; };
+  AddChecked("frustumPlanes", "vexo", kN, [&] {
+    for (int i = 0; i < kN; ++i)
+      outFrusta[i] = vexo::frustum::fromMatrix(d.viewProj[i], clipDepth::NEGATIVE_ONE_TO_ONE);
+  }, [] {
+    std::vector<float> r;
+    for (const vexo::frustum& f : outFrusta)
+      for (const vexo::plane& p : f.planes) r.insert(r.end(), {p.normal.x, p.normal.y, p.normal.z, p.offset});
+    return r;
+  });
+  AddChecked("sphereInFrustum", "vexo", kN, [&] {
+    for (int i = 0; i < kN; ++i) outFlags[i] = d.frusta[i].intersects(d.spheres[i]) ? 1 : 0;
+  }, readFlags, [](std::size_t i) { return NearPlane(d.frusta[i], d.spheres[i]); });
+  AddChecked("boxInFrustum", "vexo", kN, [&] {
+    for (int i = 0; i < kN; ++i) outFlags[i] = d.frusta[i].intersects(d.boxes[i]) ? 1 : 0;
+  }, readFlags, [](std::size_t i) { return NearPlane(d.frusta[i], d.boxes[i]); });
+  AddChecked("boxTransformed", "vexo", kN, [&] {
+    for (int i = 0; i < kN; ++i) outBoxes[i] = d.localBoxes[i].transformed(d.affine[i]);
+  }, [] {
+    std::vector<float> r;
+    for (const vexo::aabb& b : outBoxes) r.insert(r.end(), {b.min.x, b.min.y, b.min.z, b.max.x, b.max.y, b.max.z});
+    return r;
+  });
+  AddChecked("intersectAabb", "vexo", kN, [&] {
+    for (int i = 0; i < kN; ++i) outf[i] = d.rays[i].intersectAabb(d.rayBoxes[i]);
+  }, readFloats);
+  AddChecked("intersectTriangle", "vexo", kN, [&] {
+    for (int i = 0; i < kN; ++i) outf[i] = d.rays[i].intersectTriangle(d.triA[i], d.triB[i], d.triC[i]);
+  }, readFloats);
   AddLatency("normalize", "vexo", [&](float* end) {
     vec3 v(0.6f, 0.0f, 0.8f);
     for (int i = 0; i < kN; ++i) v = (v + d.positive[i]).normalized();
@@ -381,6 +541,42 @@ void RegisterVexo() {
 }
 
 // ---- GLM ------------------------------------------------------------------
+// GLM has no planes, boxes or frustum: its culling rows write the usual
+// formulas with its types. A plane is a vec4 (n, d), dot(n, p) + d >= 0
+// inside; a sphere a vec4 (centre, radius); a box its min and max.
+namespace glmcull {
+struct Box {
+  glm::vec3 min, max;
+};
+struct Frustum {
+  glm::vec4 p[6];  // left, right, bottom, top, near, far
+};
+// The rows of m added and subtracted (depth -1..1), each plane divided by
+// its normal's length.
+Frustum FromMatrix(const glm::mat4& m) {
+  const glm::mat4 t = glm::transpose(m);
+  Frustum f = {{t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]}};
+  for (glm::vec4& p : f.p) p /= glm::length(glm::vec3(p));
+  return f;
+}
+// d + r < 0 for some plane, in order, the first that culls ending the test.
+inline bool SphereVisible(const Frustum& f, const glm::vec4& s) {
+  for (const glm::vec4& p : f.p)
+    if (glm::dot(glm::vec3(p), glm::vec3(s)) + p.w + s.w < 0.0f) return false;
+  return true;
+}
+// The centre and half extents against each plane: outside when the
+// centre's distance plus the extents' reach along |n| is below 0.
+inline bool BoxVisible(const Frustum& f, const Box& b) {
+  const glm::vec3 c = (b.min + b.max) * 0.5f, e = (b.max - b.min) * 0.5f;
+  for (const glm::vec4& p : f.p) {
+    const glm::vec3 n(p);
+    if (glm::dot(n, c) + p.w + glm::dot(glm::abs(n), e) < 0.0f) return false;
+  }
+  return true;
+}
+}  // namespace glmcull
+
 void RegisterGlm() {
   struct Data {
     std::vector<glm::vec3> a, b, eye, points;
@@ -538,6 +734,88 @@ void RegisterGlm() {
       outf[i] = glm::intersectRayPlane(d.origin[i], d.direction[i], d.planeOrigin[i], d.normal[i], t) ? t : -1.0f;
     }
   });
+  {
+    using glmcull::Box;
+    struct Cull {
+      std::vector<glm::mat4> viewProj;
+      std::vector<glmcull::Frustum> frusta;
+      std::vector<glm::vec4> spheres;
+      std::vector<Box> boxes, localBoxes, rayBoxes;
+      std::vector<glm::vec3> triA, triB, triC;
+    };
+    static Cull c;
+    const auto box = [&](const vexo::aabb& b) { return Box{v3(b.min), v3(b.max)}; };
+    for (int i = 0; i < kN; ++i) {
+      c.viewProj.push_back(m4(in.viewProj[i]));
+      c.frusta.push_back(glmcull::FromMatrix(c.viewProj[i]));
+      c.spheres.emplace_back(v3(in.spheres[i].centre), in.spheres[i].radius);
+      c.boxes.push_back(box(in.boxes[i]));
+      c.localBoxes.push_back(box(in.localBoxes[i]));
+      c.rayBoxes.push_back(box(in.rayBoxes[i]));
+      c.triA.push_back(v3(in.triA[i]));
+      c.triB.push_back(v3(in.triB[i]));
+      c.triC.push_back(v3(in.triC[i]));
+    }
+    static std::vector<glmcull::Frustum> outFrusta(kN);
+    static std::vector<Box> outBoxes(kN);
+    static std::vector<unsigned char> outFlags(kN);
+    const auto readFlags = [] { return Flags(outFlags); };
+    const auto readFloats = [] { return outf; };
+    AddChecked("frustumPlanes", "glm", kN, [&] {
+      for (int i = 0; i < kN; ++i) outFrusta[i] = glmcull::FromMatrix(c.viewProj[i]);
+    }, [] {
+      std::vector<float> r;
+      for (const glmcull::Frustum& f : outFrusta)
+        for (const glm::vec4& p : f.p) r.insert(r.end(), {p.x, p.y, p.z, -p.w});
+      return r;
+    });
+    AddChecked("sphereInFrustum", "glm", kN, [&] {
+      for (int i = 0; i < kN; ++i) outFlags[i] = glmcull::SphereVisible(c.frusta[i], c.spheres[i]) ? 1 : 0;
+    }, readFlags);
+    AddChecked("boxInFrustum", "glm", kN, [&] {
+      for (int i = 0; i < kN; ++i) outFlags[i] = glmcull::BoxVisible(c.frusta[i], c.boxes[i]) ? 1 : 0;
+    }, readFlags);
+    // The centre through the matrix and the half extents through its upper
+    // 3x3 with every element's magnitude.
+    AddChecked("boxTransformed", "glm", kN, [&] {
+      for (int i = 0; i < kN; ++i) {
+        const glm::mat4& m = d.affine[i];
+        const Box& b = c.localBoxes[i];
+        const glm::vec3 centre = (b.min + b.max) * 0.5f, half = (b.max - b.min) * 0.5f;
+        const glm::vec3 moved = glm::vec3(m * glm::vec4(centre, 1.0f));
+        const glm::vec3 reach = glm::abs(glm::vec3(m[0])) * half.x + glm::abs(glm::vec3(m[1])) * half.y +
+                                glm::abs(glm::vec3(m[2])) * half.z;
+        outBoxes[i] = Box{moved - reach, moved + reach};
+      }
+    }, [] {
+      std::vector<float> r;
+      for (const Box& b : outBoxes) r.insert(r.end(), {b.min.x, b.min.y, b.min.z, b.max.x, b.max.y, b.max.z});
+      return r;
+    });
+    // Slabs by the direction's reciprocal.
+    AddChecked("intersectAabb", "glm", kN, [&] {
+      for (int i = 0; i < kN; ++i) {
+        const Box& b = c.rayBoxes[i];
+        const glm::vec3 inverse = 1.0f / d.direction[i];
+        const glm::vec3 t0 = (b.min - d.origin[i]) * inverse, t1 = (b.max - d.origin[i]) * inverse;
+        const glm::vec3 lo = glm::min(t0, t1), hi = glm::max(t0, t1);
+        const float tNear = glm::max(glm::max(lo.x, lo.y), glm::max(lo.z, 0.0f));
+        const float tFar = glm::min(glm::min(hi.x, hi.y), hi.z);
+        outf[i] = tNear <= tFar ? tNear : -1.0f;
+      }
+    }, readFloats);
+    // GLM's test reports hits behind the origin too: kept only for t >= 0.
+    AddChecked("intersectTriangle", "glm", kN, [&] {
+      for (int i = 0; i < kN; ++i) {
+        glm::vec2 weights;
+        float t;
+        outf[i] = glm::intersectRayTriangle(d.origin[i], d.direction[i], c.triA[i], c.triB[i], c.triC[i],
+                                            weights, t) && t >= 0.0f
+                      ? t
+                      : -1.0f;
+      }
+    }, readFloats);
+  }
   AddLatency("normalize", "glm", [&](float* end) {
     glm::vec3 v(0.6f, 0.0f, 0.8f);
     for (int i = 0; i < kN; ++i) v = glm::normalize(v + d.positive[i]);
@@ -591,6 +869,42 @@ void RegisterGlm() {
 }
 
 // ---- Eigen ----------------------------------------------------------------
+// Eigen has planes (Hyperplane) and boxes (AlignedBox, with transformed())
+// but no frustum: its culling rows write the formulas with those types. A
+// sphere is a centre and a radius.
+namespace eigencull {
+using Plane = Eigen::Hyperplane<float, 3>;
+struct Frustum {
+  Plane p[6];  // left, right, bottom, top, near, far
+};
+struct Sphere {
+  Eigen::Vector3f centre;
+  float radius;
+};
+// The rows of m added and subtracted (depth -1..1), each plane normalized.
+Frustum FromMatrix(const Eigen::Matrix4f& m) {
+  const Eigen::Vector4f r0 = m.row(0), r1 = m.row(1), r2 = m.row(2), r3 = m.row(3);
+  const Eigen::Vector4f rows[6] = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
+  Frustum f;
+  for (int k = 0; k < 6; ++k) {
+    f.p[k].coeffs() = rows[k];
+    f.p[k].normalize();
+  }
+  return f;
+}
+inline bool SphereVisible(const Frustum& f, const Sphere& s) {
+  for (const Plane& p : f.p)
+    if (p.signedDistance(s.centre) + s.radius < 0.0f) return false;
+  return true;
+}
+inline bool BoxVisible(const Frustum& f, const Eigen::AlignedBox3f& b) {
+  const Eigen::Vector3f c = b.center(), e = b.sizes() * 0.5f;
+  for (const Plane& p : f.p)
+    if (p.signedDistance(c) + p.normal().cwiseAbs().dot(e) < 0.0f) return false;
+  return true;
+}
+}  // namespace eigencull
+
 void RegisterEigen() {
   using Eigen::Matrix4f;
   using Eigen::Quaternionf;
@@ -707,6 +1021,66 @@ void RegisterEigen() {
       outf[i] = t >= 0.0f && t <= FLT_MAX ? t : -1.0f;
     }
   });
+  {
+    using Eigen::AlignedBox3f;
+    struct Cull {
+      std::vector<Matrix4f, Eigen::aligned_allocator<Matrix4f>> viewProj;
+      std::vector<eigencull::Frustum, Eigen::aligned_allocator<eigencull::Frustum>> frusta;
+      std::vector<eigencull::Sphere> spheres;
+      std::vector<AlignedBox3f> boxes, localBoxes, rayBoxes;
+    };
+    static Cull c;
+    const auto box = [&](const vexo::aabb& b) { return AlignedBox3f(v3(b.min), v3(b.max)); };
+    for (int i = 0; i < kN; ++i) {
+      c.viewProj.push_back(Eigen::Map<const Matrix4f>(in.viewProj[i].data()));
+      c.frusta.push_back(eigencull::FromMatrix(c.viewProj[i]));
+      c.spheres.push_back(eigencull::Sphere{v3(in.spheres[i].centre), in.spheres[i].radius});
+      c.boxes.push_back(box(in.boxes[i]));
+      c.localBoxes.push_back(box(in.localBoxes[i]));
+      c.rayBoxes.push_back(box(in.rayBoxes[i]));
+    }
+    static std::vector<eigencull::Frustum, Eigen::aligned_allocator<eigencull::Frustum>> outFrusta(kN);
+    static std::vector<AlignedBox3f> outBoxes(kN);
+    static std::vector<unsigned char> outFlags(kN);
+    const auto readFlags = [] { return Flags(outFlags); };
+    const auto readFloats = [] { return outf; };
+    AddChecked("frustumPlanes", "eigen", kN, [&] {
+      for (int i = 0; i < kN; ++i) outFrusta[i] = eigencull::FromMatrix(c.viewProj[i]);
+    }, [] {
+      std::vector<float> r;
+      for (const eigencull::Frustum& f : outFrusta)
+        for (const eigencull::Plane& p : f.p)
+          r.insert(r.end(), {p.normal().x(), p.normal().y(), p.normal().z(), -p.offset()});
+      return r;
+    });
+    AddChecked("sphereInFrustum", "eigen", kN, [&] {
+      for (int i = 0; i < kN; ++i) outFlags[i] = eigencull::SphereVisible(c.frusta[i], c.spheres[i]) ? 1 : 0;
+    }, readFlags);
+    AddChecked("boxInFrustum", "eigen", kN, [&] {
+      for (int i = 0; i < kN; ++i) outFlags[i] = eigencull::BoxVisible(c.frusta[i], c.boxes[i]) ? 1 : 0;
+    }, readFlags);
+    AddChecked("boxTransformed", "eigen", kN, [&] {
+      for (int i = 0; i < kN; ++i) outBoxes[i] = c.localBoxes[i].transformed(d.affine[i]);
+    }, [] {
+      std::vector<float> r;
+      for (const AlignedBox3f& b : outBoxes)
+        r.insert(r.end(), {b.min().x(), b.min().y(), b.min().z(), b.max().x(), b.max().y(), b.max().z()});
+      return r;
+    });
+    // Slabs by the direction's reciprocal; Eigen has no ray-box or
+    // ray-triangle test.
+    AddChecked("intersectAabb", "eigen", kN, [&] {
+      for (int i = 0; i < kN; ++i) {
+        const AlignedBox3f& b = c.rayBoxes[i];
+        const Vector3f inverse = d.rays[i].direction().cwiseInverse();
+        const Vector3f t0 = (b.min() - d.rays[i].origin()).cwiseProduct(inverse);
+        const Vector3f t1 = (b.max() - d.rays[i].origin()).cwiseProduct(inverse);
+        const float tNear = std::max(t0.cwiseMin(t1).maxCoeff(), 0.0f);
+        const float tFar = t0.cwiseMax(t1).minCoeff();
+        outf[i] = tNear <= tFar ? tNear : -1.0f;
+      }
+    }, readFloats);
+  }
   AddLatency("normalize", "eigen", [&](float* end) {
     Vector3f v(0.6f, 0.0f, 0.8f);
     for (int i = 0; i < kN; ++i) v = (v + d.positive[i]).normalized();
@@ -754,6 +1128,28 @@ void RegisterEigen() {
 }
 
 // ---- cglm -----------------------------------------------------------------
+// cglm's planes are vec4 (n, d), dot(n, p) + d >= 0 inside, its spheres vec4
+// (centre, radius), its boxes vec3[2] (min, max). 0.8.8 has a frustum's
+// planes, a box against them and a box's transform, but no sphere against
+// the planes and no ray against a box: those are written with its
+// functions.
+namespace cglmcull {
+struct Frustum {
+  vec4 p[6];  // left, right, bottom, top, near, far
+};
+struct Sphere {
+  vec4 s;
+};
+struct Box {
+  vec3 b[2];
+};
+inline bool SphereVisible(Frustum& f, Sphere& s) {
+  for (int k = 0; k < 6; ++k)
+    if (glm_vec3_dot(f.p[k], s.s) + f.p[k][3] + s.s[3] < 0.0f) return false;
+  return true;
+}
+}  // namespace cglmcull
+
 void RegisterCglm() {
   struct V3 { vec3 v; };
   struct V4 { vec4 v; };
@@ -925,6 +1321,84 @@ void RegisterCglm() {
       glm_vec3_normalize(outr[i].direction);
     }
   });
+  {
+    using cglmcull::Box;
+    struct Cull {
+      std::vector<M4> viewProj;
+      std::vector<cglmcull::Frustum> frusta;
+      std::vector<cglmcull::Sphere> spheres;
+      std::vector<Box> boxes, localBoxes, rayBoxes;
+      std::vector<V3> origin, direction, triA, triB, triC;
+    };
+    static Cull c;
+    const auto box = [&](const vexo::aabb& b) {
+      return Box{{{b.min.x, b.min.y, b.min.z}, {b.max.x, b.max.y, b.max.z}}};
+    };
+    for (int i = 0; i < kN; ++i) {
+      c.viewProj.push_back(m4(in.viewProj[i]));
+      cglmcull::Frustum f;
+      glm_frustum_planes(c.viewProj[i].m, f.p);
+      c.frusta.push_back(f);
+      const vexo::sphere& s = in.spheres[i];
+      c.spheres.push_back(cglmcull::Sphere{{s.centre.x, s.centre.y, s.centre.z, s.radius}});
+      c.boxes.push_back(box(in.boxes[i]));
+      c.localBoxes.push_back(box(in.localBoxes[i]));
+      c.rayBoxes.push_back(box(in.rayBoxes[i]));
+      c.origin.push_back(v3(in.rays[i].origin));
+      c.direction.push_back(v3(in.rays[i].direction));
+      c.triA.push_back(v3(in.triA[i]));
+      c.triB.push_back(v3(in.triB[i]));
+      c.triC.push_back(v3(in.triC[i]));
+    }
+    static std::vector<cglmcull::Frustum> outFrusta(kN);
+    static std::vector<Box> outBoxes(kN);
+    static std::vector<unsigned char> outFlags(kN);
+    const auto readFlags = [] { return Flags(outFlags); };
+    const auto readFloats = [] { return outf; };
+    AddChecked("frustumPlanes", "cglm", kN, [&] {
+      for (int i = 0; i < kN; ++i) glm_frustum_planes(c.viewProj[i].m, outFrusta[i].p);
+    }, [] {
+      std::vector<float> r;
+      for (const cglmcull::Frustum& f : outFrusta)
+        for (const auto& p : f.p) r.insert(r.end(), {p[0], p[1], p[2], -p[3]});
+      return r;
+    });
+    AddChecked("sphereInFrustum", "cglm", kN, [&] {
+      for (int i = 0; i < kN; ++i) outFlags[i] = cglmcull::SphereVisible(c.frusta[i], c.spheres[i]) ? 1 : 0;
+    }, readFlags);
+    AddChecked("boxInFrustum", "cglm", kN, [&] {
+      for (int i = 0; i < kN; ++i) outFlags[i] = glm_aabb_frustum(c.boxes[i].b, c.frusta[i].p) ? 1 : 0;
+    }, readFlags);
+    AddChecked("boxTransformed", "cglm", kN, [&] {
+      for (int i = 0; i < kN; ++i) glm_aabb_transform(c.localBoxes[i].b, d.affine[i].m, outBoxes[i].b);
+    }, [] {
+      std::vector<float> r;
+      for (const Box& b : outBoxes) r.insert(r.end(), {b.b[0][0], b.b[0][1], b.b[0][2], b.b[1][0], b.b[1][1], b.b[1][2]});
+      return r;
+    });
+    AddChecked("intersectAabb", "cglm", kN, [&] {
+      for (int i = 0; i < kN; ++i) {
+        vec3 one = {1.0f, 1.0f, 1.0f}, inverse, t0, t1, lo, hi;
+        glm_vec3_div(one, c.direction[i].v, inverse);
+        glm_vec3_sub(c.rayBoxes[i].b[0], c.origin[i].v, t0);
+        glm_vec3_mul(t0, inverse, t0);
+        glm_vec3_sub(c.rayBoxes[i].b[1], c.origin[i].v, t1);
+        glm_vec3_mul(t1, inverse, t1);
+        glm_vec3_minv(t0, t1, lo);
+        glm_vec3_maxv(t0, t1, hi);
+        const float tNear = glm_max(glm_vec3_max(lo), 0.0f), tFar = glm_vec3_min(hi);
+        outf[i] = tNear <= tFar ? tNear : -1.0f;
+      }
+    }, readFloats);
+    AddChecked("intersectTriangle", "cglm", kN, [&] {
+      for (int i = 0; i < kN; ++i) {
+        float t;
+        outf[i] = glm_ray_triangle(c.origin[i].v, c.direction[i].v, c.triA[i].v, c.triB[i].v, c.triC[i].v, &t)
+                      ? t
+                      : -1.0f;
+      }
+    }, readFloats);
+  }
   AddLatency("normalize", "cglm", [&](float* end) {
     vec3 v = {0.6f, 0.0f, 0.8f};
     for (int i = 0; i < kN; ++i) {
@@ -1068,6 +1542,149 @@ void RegisterBatches() {
   }
 }
 
+// ---- Culling batches at the memory floor ------------------------------------
+// frustum::cull over 100,000 spheres and 100,000 boxes around camera 0 (about
+// half of them outside), against each peer's loop of its single test, each
+// library's own planes of that camera, storing a 1 or 0 per volume and
+// counting the 1s as cull does. The floor, "copy", is a memcpy of the
+// volumes (16 or 24 bytes each) and one of the flags (1 byte each): the
+// bytes the kernel reads plus the bytes it writes, moved in the same run.
+const char* const kCullRows[] = {"cullSpheres", "cullBoxes"};
+std::size_t g_kept;  // the last batch's count of visible volumes
+
+void RegisterCullBatches() {
+  const Inputs& in = In();
+  {
+    static const std::vector<vexo::sphere> spheres = in.manySpheres;
+    static const std::vector<vexo::aabb> boxes = in.manyBoxes;
+    static std::vector<unsigned char> visible(kCull), flagCopy(kCull);
+    static std::vector<vexo::sphere> sphereCopy(kCull);
+    static std::vector<vexo::aabb> boxCopy(kCull);
+    const vexo::frustum f = in.frusta[0];
+    // The count is the arrays' size rather than the constant kCull: with a
+    // constant count g++ 12 -O3 warns (-Waggressive-loop-optimizations) of
+    // cull's scalar tail loop, which then runs no iteration.
+    AddChecked("cullSpheres", "vexo", kCull, [f] { g_kept = f.cull(spheres.data(), spheres.size(), visible.data()); },
+               [] { return Flags(visible); }, [f](std::size_t i) { return NearPlane(f, spheres[i]); });
+    AddChecked("cullBoxes", "vexo", kCull, [f] { g_kept = f.cull(boxes.data(), boxes.size(), visible.data()); },
+               [] { return Flags(visible); }, [f](std::size_t i) { return NearPlane(f, boxes[i]); });
+    Add("cullSpheres", "copy", kCull, [] {
+      std::memcpy(static_cast<void*>(sphereCopy.data()), spheres.data(), kCull * sizeof(vexo::sphere));
+      std::memcpy(flagCopy.data(), visible.data(), kCull);
+    });
+    Add("cullBoxes", "copy", kCull, [] {
+      std::memcpy(static_cast<void*>(boxCopy.data()), boxes.data(), kCull * sizeof(vexo::aabb));
+      std::memcpy(flagCopy.data(), visible.data(), kCull);
+    });
+  }
+  {
+    using glmcull::Box;
+    static std::vector<glm::vec4> spheres;
+    static std::vector<Box> boxes;
+    static std::vector<unsigned char> visible(kCull);
+    for (const vexo::sphere& s : in.manySpheres) spheres.emplace_back(s.centre.x, s.centre.y, s.centre.z, s.radius);
+    for (const vexo::aabb& b : in.manyBoxes)
+      boxes.push_back(Box{glm::vec3(b.min.x, b.min.y, b.min.z), glm::vec3(b.max.x, b.max.y, b.max.z)});
+    glm::mat4 m;
+    std::memcpy(static_cast<void*>(&m), in.viewProj[0].data(), sizeof m);
+    const glmcull::Frustum f = glmcull::FromMatrix(m);
+    AddChecked("cullSpheres", "glm", kCull, [f] {
+      std::size_t kept = 0;
+      for (std::size_t i = 0; i < kCull; ++i) kept += visible[i] = glmcull::SphereVisible(f, spheres[i]) ? 1 : 0;
+      g_kept = kept;
+    }, [] { return Flags(visible); });
+    AddChecked("cullBoxes", "glm", kCull, [f] {
+      std::size_t kept = 0;
+      for (std::size_t i = 0; i < kCull; ++i) kept += visible[i] = glmcull::BoxVisible(f, boxes[i]) ? 1 : 0;
+      g_kept = kept;
+    }, [] { return Flags(visible); });
+  }
+  {
+    using Eigen::AlignedBox3f;
+    static std::vector<eigencull::Sphere> spheres;
+    static std::vector<AlignedBox3f> boxes;
+    static std::vector<unsigned char> visible(kCull);
+    for (const vexo::sphere& s : in.manySpheres)
+      spheres.push_back(eigencull::Sphere{Eigen::Vector3f(s.centre.x, s.centre.y, s.centre.z), s.radius});
+    for (const vexo::aabb& b : in.manyBoxes)
+      boxes.emplace_back(Eigen::Vector3f(b.min.x, b.min.y, b.min.z), Eigen::Vector3f(b.max.x, b.max.y, b.max.z));
+    // A static: Eigen's planes need their alignment, which a lambda's copy
+    // would not keep.
+    static const eigencull::Frustum f =
+        eigencull::FromMatrix(Eigen::Map<const Eigen::Matrix4f>(in.viewProj[0].data()));
+    AddChecked("cullSpheres", "eigen", kCull, [] {
+      std::size_t kept = 0;
+      for (std::size_t i = 0; i < kCull; ++i) kept += visible[i] = eigencull::SphereVisible(f, spheres[i]) ? 1 : 0;
+      g_kept = kept;
+    }, [] { return Flags(visible); });
+    AddChecked("cullBoxes", "eigen", kCull, [] {
+      std::size_t kept = 0;
+      for (std::size_t i = 0; i < kCull; ++i) kept += visible[i] = eigencull::BoxVisible(f, boxes[i]) ? 1 : 0;
+      g_kept = kept;
+    }, [] { return Flags(visible); });
+  }
+  {
+    using cglmcull::Box;
+    static std::vector<cglmcull::Sphere> spheres;
+    static std::vector<Box> boxes;
+    static std::vector<unsigned char> visible(kCull);
+    for (const vexo::sphere& s : in.manySpheres)
+      spheres.push_back(cglmcull::Sphere{{s.centre.x, s.centre.y, s.centre.z, s.radius}});
+    for (const vexo::aabb& b : in.manyBoxes)
+      boxes.push_back(Box{{{b.min.x, b.min.y, b.min.z}, {b.max.x, b.max.y, b.max.z}}});
+    static cglmcull::Frustum f;
+    struct M4 { mat4 m; };
+    static M4 m;
+    std::memcpy(m.m, in.viewProj[0].data(), sizeof m.m);
+    glm_frustum_planes(m.m, f.p);
+    AddChecked("cullSpheres", "cglm", kCull, [] {
+      std::size_t kept = 0;
+      for (std::size_t i = 0; i < kCull; ++i) kept += visible[i] = cglmcull::SphereVisible(f, spheres[i]) ? 1 : 0;
+      g_kept = kept;
+    }, [] { return Flags(visible); });
+    AddChecked("cullBoxes", "cglm", kCull, [] {
+      std::size_t kept = 0;
+      for (std::size_t i = 0; i < kCull; ++i) kept += visible[i] = glm_aabb_frustum(boxes[i].b, f.p) ? 1 : 0;
+      g_kept = kept;
+    }, [] { return Flags(visible); });
+  }
+}
+
+// ns per volume for each culling batch, vexo's ratio to the fastest peer,
+// the floor measured in the same run, and each library's ratio to it.
+void PrintCullBatches() {
+  const char* libs[] = {"vexo", "glm", "eigen", "cglm"};
+  bool header = false;
+  for (const char* op : kCullRows) {
+    const auto& row = g_table[op];
+    if (row.count("vexo") == 0 || row.count("copy") == 0) continue;  // left out by --benchmark_filter
+    if (!header) {
+      std::printf("\n%-15s %8s %8s %8s %8s %7s %7s   ratio to the floor\n", "ns/volume", "vexo", "glm",
+                  "eigen", "cglm", "ratio", "copy");
+      header = true;
+    }
+    const double floor = row.at("copy");
+    std::string times, floors;
+    double best = 0;
+    char cell[32];
+    for (const char* lib : libs) {
+      const auto it = row.find(lib);
+      const bool has = it != row.end();
+      if (has) {
+        std::snprintf(cell, sizeof cell, " %8.2f", it->second);
+      } else {
+        std::snprintf(cell, sizeof cell, " %8s", "-");
+      }
+      times += cell;
+      std::snprintf(cell, sizeof cell, " %.2f", has ? it->second / floor : 0.0);
+      floors += has ? cell : " -";
+      if (has && lib != libs[0] && (best == 0 || it->second < best)) best = it->second;
+    }
+    std::snprintf(cell, sizeof cell, " %7.2f", best > 0 ? row.at("vexo") / best : 0.0);
+    std::printf("%-15s%s%s %7.2f  %s\n", op, times.c_str(), cell, floor, floors.c_str());
+  }
+}
+
 // ns per point for each batch row, vexo's ratio to the fastest peer, and
 // each library's ratio to the floor measured in the same run.
 void PrintBatches() {
@@ -1132,7 +1749,9 @@ const char* const kOps[] = {
     "quat*quat", "rotate", "slerp", "mat4*mat4", "inverted", "invertedAffine", "fromQuat",
     "transformVector", "determinant", "normalMatrix", "rotateAxis", "fromMat4", "fromTo",
     "nlerp", "perspectiveZO", "perspectiveInf", "orthoZO", "frustumZO", "project",
-    "unProject", "pickRay", "intersectSphere", "intersectPlane", "latency:normalize",
+    "unProject", "pickRay", "intersectSphere", "intersectPlane", "frustumPlanes",
+    "sphereInFrustum", "boxInFrustum", "boxTransformed", "intersectAabb", "intersectTriangle",
+    "latency:normalize",
     "latency:cross", "latency:mat4*vec4", "latency:transformPoint", "latency:quat*quat",
     "latency:rotate", "latency:slerp", "latency:mat4*mat4", "batch"};
 
@@ -1204,6 +1823,52 @@ bool ChainsAgree() {
   return agree;
 }
 
+// Runs each checked workload once, reads its results back and compares them
+// with vexo's (see Checked for the tolerances); prints how many volumes vexo
+// keeps and how many rays hit, and reports the first disagreement of each
+// row and library.
+bool ResultsAgree() {
+  bool agree = true;
+  std::string counts;
+  for (const auto& op : g_checked) {
+    const auto ours = op.second.find("vexo");
+    if (ours == op.second.end()) continue;
+    ours->second.body();
+    const std::vector<float> expected = ours->second.read();
+    const bool flags = op.first == "sphereInFrustum" || op.first == "boxInFrustum" ||
+                       op.first == "cullSpheres" || op.first == "cullBoxes";
+    const bool hits = op.first == "intersectAabb" || op.first == "intersectTriangle";
+    const float tolerance = flags ? 0.0f : op.first == "frustumPlanes" ? 1e-5f : 1e-4f;
+    if (flags || hits) {
+      std::size_t n = 0;
+      for (float x : expected) n += flags ? x > 0.0f : x >= 0.0f;
+      counts += " " + op.first + " " + std::to_string(n) + "/" + std::to_string(expected.size());
+    }
+    std::size_t nearPlanes = 0;  // flags that differ for a volume that close to a plane
+    for (const auto& lib : op.second) {
+      if (lib.first == "vexo") continue;
+      lib.second.body();
+      const std::vector<float> theirs = lib.second.read();
+      for (std::size_t k = 0; k < expected.size(); ++k) {
+        if (k < theirs.size() &&
+            std::fabs(theirs[k] - expected[k]) <= tolerance * std::max(1.0f, std::fabs(expected[k])))
+          continue;
+        if (k < theirs.size() && ours->second.near && ours->second.near(k)) {
+          ++nearPlanes;
+          continue;
+        }
+        std::fprintf(stderr, "%s: %s gives %g at %zu, vexo %g\n", op.first.c_str(), lib.first.c_str(),
+                     k < theirs.size() ? theirs[k] : 0.0f, k, expected[k]);
+        agree = false;
+        break;
+      }
+    }
+    if (nearPlanes > 0) counts += " (" + std::to_string(nearPlanes) + " peer flags differ near a plane)";
+  }
+  std::printf("visible or hit:%s\n", counts.c_str());
+  return agree;
+}
+
 // --count, under callgrind started with --collect-atstart=no (bench/count.sh):
 // each workload runs once to warm up, then `kCountReps` times with
 // collection on, and its counts are dumped under the name
@@ -1238,7 +1903,8 @@ int main(int argc, char** argv) {
   RegisterEigen();
   RegisterCglm();
   RegisterBatches();
-  if (!ChainsAgree()) return 1;
+  RegisterCullBatches();
+  if (!ChainsAgree() || !ResultsAgree()) return 1;
   if (argc == 2 && std::strcmp(argv[1], "--count") == 0) return CountInstructions();
   // Five repetitions of every benchmark in random order, the table keeping
   // each one's fastest: a neighbour's burst then slows all four libraries
@@ -1256,5 +1922,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintTable();
   PrintBatches();
+  PrintCullBatches();
   return 0;
 }

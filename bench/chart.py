@@ -23,10 +23,12 @@ COLOURS = ["#4e79a7", "#f28e2b", "#59a14f", "#b07aa1", "#76b7b2", "#e15759"]
 
 def read_table(path):
     """The (operation, ratio) rows of the benchmark's table, in order, then
-    those of the batch table that follows it (its ratio column, vexo over the
-    fastest peer), and the geometric mean of the first table; a row whose
-    ratio is "-" has no peer and is left out."""
+    those of the batch tables that follow it (points, then culled volumes;
+    their ratio column, vexo over the fastest peer), and the geometric mean
+    of the first table; a row whose ratio is "-" has no peer and is left
+    out."""
     rows, batches, mean, inside, in_batches = [], [], None, False, False
+    volumes, in_volumes = [], False
     with open(path, encoding="utf-8", errors="replace") as f:
         for line in f:
             line = re.sub(r"\x1b\[[0-9;]*m", "", line).rstrip()
@@ -36,6 +38,17 @@ def read_table(path):
                 continue
             if fields[:2] == ["ns/point", "vexo"]:
                 batches, in_batches = [], True
+                continue
+            if fields[:2] == ["ns/volume", "vexo"]:
+                volumes, in_volumes = [], True
+                continue
+            if in_volumes:
+                # op, four times, ratio, the floor, four ratios to it
+                if len(fields) == 11:
+                    if fields[5] != "-":
+                        volumes.append((fields[0], float(fields[5])))
+                else:
+                    in_volumes = False
                 continue
             if in_batches:
                 if len(fields) == 10:
@@ -57,7 +70,7 @@ def read_table(path):
                 rows.append((fields[0], float(fields[5])))
     if not rows:
         sys.exit(f"{path}: no benchmark table found")
-    return rows + batches, mean
+    return rows + batches + volumes, mean
 
 
 def draw(builds, out):
