@@ -4975,51 +4975,58 @@ VEXO_DETAIL_ABI constexpr float edgeFunction(float px, float py, float qx, float
                             static_cast<double>(py) * static_cast<double>(qx));
 }
 
-// intersectTriangle and hitTriangle; Weights asks for the barycentric
-// weights.
+// Coordinate K of v, K known at compile time.
+template <int K>
+VEXO_DETAIL_ABI constexpr float axis(const vec3& v) noexcept {
+  return K == 0 ? v.x : K == 1 ? v.y : v.z;
+}
+
+// The test in the ray's frame for the axes KX, KY, KZ; Weights asks for
+// the barycentric weights. Nothing is divided before the edge functions,
+// so that no quotient's latency stands before the test.
+template <int KX, int KY, int KZ, bool Weights>
+VEXO_DETAIL_ABI constexpr triangleHit triangleIn(const ray& r, const vec3& a, const vec3& b,
+                                                 const vec3& c) noexcept {
+  const vec3& d = r.direction;
+  const float dx = axis<KX>(d), dy = axis<KY>(d), dz = axis<KZ>(d);
+  const vec3 pa = a - r.origin, pb = b - r.origin, pc = c - r.origin;
+  const float az = axis<KZ>(pa), bz = axis<KZ>(pb), cz = axis<KZ>(pc);
+  const float ax = term(axis<KX>(pa), dz) - term(dx, az);
+  const float ay = term(axis<KY>(pa), dz) - term(dy, az);
+  const float bx = term(axis<KX>(pb), dz) - term(dx, bz);
+  const float by = term(axis<KY>(pb), dz) - term(dy, bz);
+  const float cx = term(axis<KX>(pc), dz) - term(dx, cz);
+  const float cy = term(axis<KY>(pc), dz) - term(dy, cz);
+  const float u = edgeFunction(cx, cy, bx, by);
+  const float v = edgeFunction(ax, ay, cx, cy);
+  const float w = edgeFunction(bx, by, ax, ay);
+  if (((u < 0.0f) | (v < 0.0f) | (w < 0.0f)) & ((u > 0.0f) | (v > 0.0f) | (w > 0.0f))) {
+    return triangleHit();
+  }
+  const float det = (u + v) + w;
+  const float divisor = term(det, dz);
+  if (det == 0.0f || !finite(det) || divisor == 0.0f) return triangleHit();
+  const float t = ((term(u, az) + term(v, bz)) + term(w, cz)) / divisor;
+  // An infinite direction can pass every test above: the ray's own
+  // finiteness is checked here, where only hits pay for it.
+  if (!(t >= 0.0f && t <= FLT_MAX) || !finite(r.origin) || !finite(d)) return triangleHit();
+  return triangleHit(t + 0.0f, Weights ? vec3(u / det, v / det, w / det) : vec3());
+}
+
+// kz: the axis of d's largest magnitude (the first of equals); kx and ky
+// the next two in cyclic order. Each of the three frames is code of its
+// own, with no index to follow: a ray tested against many triangles takes
+// the same branch each time.
 template <bool Weights>
 VEXO_DETAIL_ABI constexpr triangleHit triangle(const ray& r, const vec3& a, const vec3& b,
                                                const vec3& c) noexcept {
   const vec3& d = r.direction;
-  // kz: the axis of d's largest magnitude (the first of equals); kx and ky
-  // the next two in cyclic order, swapped where d points down kz, so that
-  // the frame keeps the triangle's winding.
   const float mx = magnitude(d.x), my = magnitude(d.y), mz = magnitude(d.z);
-  const int kz = mz > mx && mz > my ? 2 : my > mx ? 1 : 0;
-  // The coordinates as arrays, read at the three axes: an index into a
-  // local array, not the chains of comparisons of vec3::operator[].
-  const float dv[3] = {d.x, d.y, d.z};
-  const float dz = dv[kz];
-  if (dz == 0.0f) return triangleHit();
-  int kx = kz == 2 ? 0 : kz + 1;
-  int ky = kx == 2 ? 0 : kx + 1;
-  if (dz < 0.0f) {
-    const int swap = kx;
-    kx = ky;
-    ky = swap;
-  }
-  const float sx = dv[kx] / dz, sy = dv[ky] / dz, sz = 1.0f / dz;
-  const vec3 pa = a - r.origin, pb = b - r.origin, pc = c - r.origin;
-  const float va[3] = {pa.x, pa.y, pa.z}, vb[3] = {pb.x, pb.y, pb.z}, vc[3] = {pc.x, pc.y, pc.z};
-  const float az = va[kz], bz = vb[kz], cz = vc[kz];
-  const float ax = va[kx] - term(sx, az), ay = va[ky] - term(sy, az);
-  const float bx = vb[kx] - term(sx, bz), by = vb[ky] - term(sy, bz);
-  const float cx = vc[kx] - term(sx, cz), cy = vc[ky] - term(sy, cz);
-  const float u = edgeFunction(cx, cy, bx, by);
-  const float v = edgeFunction(ax, ay, cx, cy);
-  const float w = edgeFunction(bx, by, ax, ay);
-  if ((u < 0.0f || v < 0.0f || w < 0.0f) && (u > 0.0f || v > 0.0f || w > 0.0f)) {
-    return triangleHit();
-  }
-  const float det = (u + v) + w;
-  if (det == 0.0f || !finite(det)) return triangleHit();
-  const float tScaled =
-      (term(u, term(sz, az)) + term(v, term(sz, bz))) + term(w, term(sz, cz));
-  const float t = tScaled / det;
-  // An infinite direction can pass every test above with t = 0: the ray's
-  // own finiteness is checked here, where only hits pay for it.
-  if (!(t >= 0.0f && t <= FLT_MAX) || !finite(r.origin) || !finite(d)) return triangleHit();
-  return triangleHit(t + 0.0f, Weights ? vec3(u / det, v / det, w / det) : vec3());
+  if (mz > mx && mz > my) return triangleIn<0, 1, 2, Weights>(r, a, b, c);
+  if (my > mx) return triangleIn<2, 0, 1, Weights>(r, a, b, c);
+  // Also a zero direction, and one with a NaN: d.x is then 0 or NaN.
+  if (!(mx > 0.0f)) return triangleHit();
+  return triangleIn<1, 2, 0, Weights>(r, a, b, c);
 }
 }  // namespace detail
 
@@ -5030,17 +5037,19 @@ VEXO_DETAIL_ABI constexpr triangleHit triangle(const ray& r, const vec3& a, cons
 // through a closed mesh hits it. The method is that of Woop, Benthin and
 // Wald (JCGT 2013): the vertices are moved into the ray's frame, where the
 // ray is the z axis,
-//   with kz the axis of the direction d's largest magnitude, kx and ky the
-//   other two (in cyclic order, swapped when d[kz] < 0),
-//   sx = d[kx] / d[kz], sy = d[ky] / d[kz], sz = 1 / d[kz],
-//   p = vertex - origin,  X = p[kx] - sx*p[kz],  Y = p[ky] - sy*p[kz],
-// the same arithmetic for a vertex in every triangle, so that a shared
-// vertex lands on the same point. Then with A, B, C the three so moved,
+//   with kz the axis of the direction d's largest magnitude (the first of
+//   equals), kx and ky the next two in cyclic order,
+//   p = vertex - origin,  X = p[kx]*d[kz] - d[kx]*p[kz],
+//   Y = p[ky]*d[kz] - d[ky]*p[kz]
+// (the shear of that paper times d[kz], which divides nothing and, being a
+// common factor of both coordinates, changes no sign below), the same
+// arithmetic for a vertex in every triangle, so that a shared vertex lands
+// on the same point. Then with A, B, C the three so moved,
 //   u = C.x*B.y - C.y*B.x,  v = A.x*C.y - A.y*C.x,  w = B.x*A.y - B.y*A.x
 // (detail::edgeFunction: nonzero values have the exact sign, zeros are
 // computed again in double precision), and the ray hits when u, v, w are
 // all >= 0 or all <= 0 and det = (u + v) + w is not 0, at
-//   t = ((u*(sz*A.z) + v*(sz*B.z)) + w*(sz*C.z)) / det,  A.z = p_a[kz] ...
+//   t = ((u*p_a[kz] + v*p_b[kz]) + w*p_c[kz]) / (det*d[kz])
 // when t >= 0, + 0. So "hit" includes the edges and vertices, exactly in
 // the ray's frame: a ray through a shared edge hits both triangles, one
 // through a shared vertex all of them. A triangle with zero area in the
@@ -5048,8 +5057,10 @@ VEXO_DETAIL_ABI constexpr triangleHit triangle(const ray& r, const vec3& a, cons
 // (the ray in its plane), or whose vertices the frame maps onto one line;
 // three distinct vertices on one line can map to a sliver of an area
 // within rounding, hit only by rays within rounding of that line. NO_HIT
-// also for a zero direction and any NaN or infinite input. The divisions
-// are true divisions; none divides by zero.
+// also for a zero direction and any NaN or infinite input, and where the
+// products of coordinates and d[kz] go beyond float's range (a direction
+// of unit length keeps them within it for coordinates below about 1e19).
+// The divisions are true divisions; none divides by zero.
 VEXO_DETAIL_ABI constexpr float ray::intersectTriangle(const vec3& a, const vec3& b,
                                                        const vec3& c) const noexcept {
   return detail::triangle<false>(*this, a, b, c).t;

@@ -1143,13 +1143,11 @@ def ray_hit_triangle(origin, direction, a, b, c):
         return miss
     kx = (kz + 1) % 3
     ky = (kx + 1) % 3
-    if dz < 0.0:
-        kx, ky = ky, kx
-    sx, sy, sz = div(d[kx], dz), div(d[ky], dz), div(1.0, dz)
     moved = []
     for vertex in (a, b, c):
         p = vec3_sub(vertex, origin)
-        moved.append((sub(p[kx], mul(sx, p[kz])), sub(p[ky], mul(sy, p[kz])), p[kz]))
+        moved.append((sub(mul(p[kx], dz), mul(d[kx], p[kz])),
+                      sub(mul(p[ky], dz), mul(d[ky], p[kz])), p[kz]))
     (ax, ay, az), (bx, by, bz), (cx, cy, cz) = moved
     u = _edge(cx, cy, bx, by)
     v = _edge(ax, ay, cx, cy)
@@ -1157,10 +1155,10 @@ def ray_hit_triangle(origin, direction, a, b, c):
     if (u < 0.0 or v < 0.0 or w < 0.0) and (u > 0.0 or v > 0.0 or w > 0.0):
         return miss
     det = add(add(u, v), w)
-    if det == 0.0 or not _finite(det):
+    divisor = mul(det, dz)
+    if det == 0.0 or not _finite(det) or divisor == 0.0:
         return miss
-    scaled = add(add(mul(u, mul(sz, az)), mul(v, mul(sz, bz))), mul(w, mul(sz, cz)))
-    t = div(scaled, det)
+    t = div(add(add(mul(u, az), mul(v, bz)), mul(w, cz)), divisor)
     if not (t >= 0.0 and t <= FLT_MAX):
         return miss
     return (add(t, 0.0), (div(u, det), div(v, det), div(w, det)))
