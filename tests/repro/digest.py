@@ -486,9 +486,9 @@ def _near_box(r, camera, f):
     p = _near_point(r, camera)
     e = EXTENTS[r.below(5)]
     n = f[r.below(6)][0]
-    lo = tuple(model.sub(p[i], e) if n[i] > 0.0 else p[i] for i in range(3))
-    hi = tuple(p[i] if n[i] > 0.0 else model.add(p[i], e) for i in range(3))
-    return (lo, hi)
+    below = tuple(e if n[i] > 0.0 else 0.0 for i in range(3))
+    above = tuple(0.0 if n[i] > 0.0 else e for i in range(3))
+    return (model.vec3_sub(p, below), model.vec3_add(p, above))
 
 
 def _box_and_ray(r):
