@@ -419,8 +419,7 @@ def _affine_matrix(r):
                                model.mat4_scale(s))
 
 
-RADII = [0.0, -0.0, 1e-6, 0.01, 0.5, 2.0, -1.0, float("nan")]
-RADII = [from_bits(to_bits(x)) for x in RADII[:-1]] + [RADII[-1]]
+RADII = [from_bits(to_bits(x)) for x in (0.0, -0.0, 1e-6, 0.01, 0.5, 2.0, -1.0, float("nan"))]
 
 
 def _radius(r):
