@@ -419,8 +419,7 @@ def _affine_matrix(r):
                                model.mat4_scale(s))
 
 
-RADII = [0.0, -0.0, 1e-6, 0.01, 0.5, 2.0, -1.0, float("nan")]
-RADII = [from_bits(to_bits(x)) for x in RADII[:-1]] + [RADII[-1]]
+RADII = [from_bits(to_bits(x)) for x in (0.0, -0.0, 1e-6, 0.01, 0.5, 2.0, -1.0, float("nan"))]
 
 
 def _radius(r):
@@ -486,9 +485,9 @@ def _near_box(r, camera, f):
     p = _near_point(r, camera)
     e = EXTENTS[r.below(5)]
     n = f[r.below(6)][0]
-    lo = tuple(model.sub(p[i], e) if n[i] > 0.0 else p[i] for i in range(3))
-    hi = tuple(p[i] if n[i] > 0.0 else model.add(p[i], e) for i in range(3))
-    return (lo, hi)
+    below = tuple(e if n[i] > 0.0 else 0.0 for i in range(3))
+    above = tuple(0.0 if n[i] > 0.0 else e for i in range(3))
+    return (model.vec3_sub(p, below), model.vec3_add(p, above))
 
 
 def _box_and_ray(r):

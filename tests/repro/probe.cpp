@@ -486,13 +486,18 @@ aabb NearBox(Rng& r, const Camera& c, const vexo::frustum& f) {
   const vec3 p = NearPoint(r, c);
   const float e = kExtents[r.below(5)];
   const vec3& n = f.planes[r.below(6)].normal;
-  const float pc[3] = {p.x, p.y, p.z}, nc[3] = {n.x, n.y, n.z};
-  float lo[3], hi[3];
+  // p - below and p + above on every axis. Under flush-to-zero a
+  // difference flushes a denormal p, and x - 0 is x to a compiler: where it
+  // knew which of e and 0 an axis takes, one build would subtract on every
+  // axis and another only where it subtracts e. The empty asm hides that.
+  const float nc[3] = {n.x, n.y, n.z};
+  float below[3], above[3];
   for (int i = 0; i < 3; ++i) {
-    lo[i] = nc[i] > 0.0f ? pc[i] - e : pc[i];
-    hi[i] = nc[i] > 0.0f ? pc[i] : pc[i] + e;
+    below[i] = nc[i] > 0.0f ? e : 0.0f;
+    above[i] = nc[i] > 0.0f ? 0.0f : e;
   }
-  return aabb(vec3(lo[0], lo[1], lo[2]), vec3(hi[0], hi[1], hi[2]));
+  __asm__("" : "+m"(below), "+m"(above));
+  return aabb(p - vec3(below[0], below[1], below[2]), p + vec3(above[0], above[1], above[2]));
 }
 
 // One in four any box and ray; else the box of two plain vectors and a ray
