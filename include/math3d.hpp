@@ -1638,12 +1638,14 @@ struct VEXO_DETAIL_ABI FourPoints {
   // Lanes 1 and 3 negated, exactly: their sign bits flipped.
   static V negateOddLanes(V v) noexcept { return _mm_xor_ps(v, signs(0, 1, 0, 1)); }
   // The culling tests' lane operations: |v|; a mask of the lanes where
-  // a < b, and the lanes in either mask; vexo::max's rule, a < b ? b : a
-  // (maxps takes its first operand where it is greater, else its second);
-  // the lanes of a mask as bits 0..3.
+  // a < b, the lanes in either mask, and v with a mask's lanes cleared;
+  // vexo::max's rule, a < b ? b : a (maxps takes its first operand where it
+  // is greater, else its second), and vexo::min's; the lanes of a mask as
+  // bits 0..3.
   static V magnitude(V v) noexcept { return _mm_andnot_ps(signs(1, 1, 1, 1), v); }
   static V less(V a, V b) noexcept { return _mm_cmplt_ps(a, b); }
   static V either(V a, V b) noexcept { return _mm_or_ps(a, b); }
+  static V clear(V mask, V v) noexcept { return _mm_andnot_ps(mask, v); }
   static V larger(V a, V b) noexcept { return _mm_max_ps(b, a); }
   static V smaller(V a, V b) noexcept { return _mm_min_ps(b, a); }
   static unsigned bits(V mask) noexcept { return static_cast<unsigned>(_mm_movemask_ps(mask)); }
@@ -1773,14 +1775,17 @@ struct VEXO_DETAIL_ABI EightPoints {
     const I8 odd = {0, INT32_MIN, 0, INT32_MIN, 0, INT32_MIN, 0, INT32_MIN};
     return reinterpret_cast<V>(reinterpret_cast<I8>(v) ^ odd);
   }
-  // As FourPoints: |v|, the mask of a < b, either mask, vexo::max's and
-  // vexo::min's rules, a mask's lanes as bits 0..7.
+  // As FourPoints: |v|, the mask of a < b, either mask, lanes cleared,
+  // vexo::max's and vexo::min's rules, a mask's lanes as bits 0..7.
   static V magnitude(V v) noexcept {
     return reinterpret_cast<V>(reinterpret_cast<I8>(v) & 0x7FFFFFFF);
   }
   static V less(V a, V b) noexcept { return reinterpret_cast<V>(a < b); }
   static V either(V a, V b) noexcept {
     return reinterpret_cast<V>(reinterpret_cast<I8>(a) | reinterpret_cast<I8>(b));
+  }
+  static V clear(V mask, V v) noexcept {
+    return reinterpret_cast<V>(~reinterpret_cast<I8>(mask) & reinterpret_cast<I8>(v));
   }
   static V larger(V a, V b) noexcept { return __builtin_ia32_maxps256(b, a); }
   static V smaller(V a, V b) noexcept { return __builtin_ia32_minps256(b, a); }
@@ -3173,9 +3178,15 @@ VEXO_DETAIL_ABI inline std::size_t storeVisible(unsigned outside, unsigned char*
 template <class G>
 VEXO_DETAIL_ABI inline typename G::V spheresOutside(const CullLanes<G>& p, typename G::V x,
                                                     typename G::V y, typename G::V z,
-                                                    typename G::V r) noexcept {
+                                                    const typename G::V r) noexcept {
   using V = typename G::V;
   V outside = G::less(r, G::splat(0.0f));
+  // A sphere that is outside for its negative radius takes no arithmetic
+  // in sphereOutside: its lanes are cleared, so that an infinite centre
+  // there raises nothing the single call would not.
+  x = G::clear(outside, x);
+  y = G::clear(outside, y);
+  z = G::clear(outside, z);
   const V sum = G::add(G::add(G::add(G::magnitude(x), G::magnitude(y)), G::magnitude(z)), r);
   const V q = G::add(r, G::term(sum, G::splat(kBoundScale)));
   for (int k = 0; k < 6; ++k) {
@@ -3225,11 +3236,17 @@ VEXO_DETAIL_ABI inline std::size_t cullSpheres(const CullPlanes& planes, const s
 // (min0, max0, min1, max1) and (min2, max2, min3, max3), and an even and
 // an odd shuffle part them. Then boxOutside's operations.
 template <class G>
-VEXO_DETAIL_ABI inline typename G::V boxesOutside(const CullLanes<G>& p, const typename G::V lo[3],
-                                                  const typename G::V hi[3]) noexcept {
+VEXO_DETAIL_ABI inline typename G::V boxesOutside(const CullLanes<G>& p, typename G::V lo[3],
+                                                  typename G::V hi[3]) noexcept {
   using V = typename G::V;
   V outside = G::either(G::either(G::less(hi[0], lo[0]), G::less(hi[1], lo[1])),
                         G::less(hi[2], lo[2]));
+  // An empty box takes no arithmetic in boxOutside: its lanes are cleared,
+  // so that empty()'s infinities times a zero normal raise nothing.
+  for (int k = 0; k < 3; ++k) {
+    lo[k] = G::clear(outside, lo[k]);
+    hi[k] = G::clear(outside, hi[k]);
+  }
   const V sum = G::add(G::add(G::add(G::magnitude(lo[0]), G::magnitude(hi[0])),
                               G::add(G::magnitude(lo[1]), G::magnitude(hi[1]))),
                        G::add(G::magnitude(lo[2]), G::magnitude(hi[2])));

@@ -503,8 +503,10 @@ TEST(Traps, Bounds) {
 
 // The batches on every length from 0 to 20 (8- and 4-lane groups and the
 // rest), the volumes from one side of the frustum across to the other, the
-// last two empty (a negative radius; min above max, finite: aabb::empty()'s
-// infinities times a zero plane's normal are invalid in the vector lanes).
+// last two empty: a negative radius, at an infinite centre for the last,
+// and min above max, aabb::empty() for the last. The single calls do no
+// arithmetic on them, and the vector lanes clear them, so that infinities
+// times a zero plane's normal raise nothing there either.
 template <class Volume, class Make>
 std::size_t Culls(const frustum& f, Make make) {
   Volume volumes[20];
@@ -548,11 +550,13 @@ TEST(Traps, Culling) {
       .with(infinite, kBox);
   const auto spheres = [](const frustum& g) {
     return Culls<sphere>(g, [](float i) {
+      if (i >= 19.0f) return sphere(vec3(__builtin_inff(), 0.5f, 0.0f), -1.0f);
       return sphere(vec3(1.5f * i - 14.0f, 0.5f, 0.0f), i < 18.0f ? i * 0.125f : -1.0f);
     });
   };
   const auto boxes = [](const frustum& g) {
     return Culls<aabb>(g, [](float i) {
+      if (i >= 19.0f) return aabb::empty();
       return aabb(vec3(1.5f * i - 14.0f, 0.0f, -0.5f),
                   vec3(1.5f * i - 13.5f, i < 18.0f ? 1.0f : -1.0f, 0.5f));
     });

@@ -94,14 +94,17 @@ struct VEXO_DETAIL_ABI EightPoints {
     const I8 odd = {0, INT32_MIN, 0, INT32_MIN, 0, INT32_MIN, 0, INT32_MIN};
     return reinterpret_cast<V>(reinterpret_cast<I8>(v) ^ odd);
   }
-  // As FourPoints: |v|, the mask of a < b, either mask, vexo::max's and
-  // vexo::min's rules, a mask's lanes as bits 0..7.
+  // As FourPoints: |v|, the mask of a < b, either mask, lanes cleared,
+  // vexo::max's and vexo::min's rules, a mask's lanes as bits 0..7.
   static V magnitude(V v) noexcept {
     return reinterpret_cast<V>(reinterpret_cast<I8>(v) & 0x7FFFFFFF);
   }
   static V less(V a, V b) noexcept { return reinterpret_cast<V>(a < b); }
   static V either(V a, V b) noexcept {
     return reinterpret_cast<V>(reinterpret_cast<I8>(a) | reinterpret_cast<I8>(b));
+  }
+  static V clear(V mask, V v) noexcept {
+    return reinterpret_cast<V>(~reinterpret_cast<I8>(mask) & reinterpret_cast<I8>(v));
   }
   static V larger(V a, V b) noexcept { return __builtin_ia32_maxps256(b, a); }
   static V smaller(V a, V b) noexcept { return __builtin_ia32_minps256(b, a); }

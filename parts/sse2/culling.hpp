@@ -46,9 +46,15 @@ VEXO_DETAIL_ABI inline std::size_t storeVisible(unsigned outside, unsigned char*
 template <class G>
 VEXO_DETAIL_ABI inline typename G::V spheresOutside(const CullLanes<G>& p, typename G::V x,
                                                     typename G::V y, typename G::V z,
-                                                    typename G::V r) noexcept {
+                                                    const typename G::V r) noexcept {
   using V = typename G::V;
   V outside = G::less(r, G::splat(0.0f));
+  // A sphere that is outside for its negative radius takes no arithmetic
+  // in sphereOutside: its lanes are cleared, so that an infinite centre
+  // there raises nothing the single call would not.
+  x = G::clear(outside, x);
+  y = G::clear(outside, y);
+  z = G::clear(outside, z);
   const V sum = G::add(G::add(G::add(G::magnitude(x), G::magnitude(y)), G::magnitude(z)), r);
   const V q = G::add(r, G::term(sum, G::splat(kBoundScale)));
   for (int k = 0; k < 6; ++k) {
@@ -98,11 +104,17 @@ VEXO_DETAIL_ABI inline std::size_t cullSpheres(const CullPlanes& planes, const s
 // (min0, max0, min1, max1) and (min2, max2, min3, max3), and an even and
 // an odd shuffle part them. Then boxOutside's operations.
 template <class G>
-VEXO_DETAIL_ABI inline typename G::V boxesOutside(const CullLanes<G>& p, const typename G::V lo[3],
-                                                  const typename G::V hi[3]) noexcept {
+VEXO_DETAIL_ABI inline typename G::V boxesOutside(const CullLanes<G>& p, typename G::V lo[3],
+                                                  typename G::V hi[3]) noexcept {
   using V = typename G::V;
   V outside = G::either(G::either(G::less(hi[0], lo[0]), G::less(hi[1], lo[1])),
                         G::less(hi[2], lo[2]));
+  // An empty box takes no arithmetic in boxOutside: its lanes are cleared,
+  // so that empty()'s infinities times a zero normal raise nothing.
+  for (int k = 0; k < 3; ++k) {
+    lo[k] = G::clear(outside, lo[k]);
+    hi[k] = G::clear(outside, hi[k]);
+  }
   const V sum = G::add(G::add(G::add(G::magnitude(lo[0]), G::magnitude(hi[0])),
                               G::add(G::magnitude(lo[1]), G::magnitude(hi[1]))),
                        G::add(G::magnitude(lo[2]), G::magnitude(hi[2])));

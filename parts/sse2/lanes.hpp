@@ -224,12 +224,14 @@ struct VEXO_DETAIL_ABI FourPoints {
   // Lanes 1 and 3 negated, exactly: their sign bits flipped.
   static V negateOddLanes(V v) noexcept { return _mm_xor_ps(v, signs(0, 1, 0, 1)); }
   // The culling tests' lane operations: |v|; a mask of the lanes where
-  // a < b, and the lanes in either mask; vexo::max's rule, a < b ? b : a
-  // (maxps takes its first operand where it is greater, else its second);
-  // the lanes of a mask as bits 0..3.
+  // a < b, the lanes in either mask, and v with a mask's lanes cleared;
+  // vexo::max's rule, a < b ? b : a (maxps takes its first operand where it
+  // is greater, else its second), and vexo::min's; the lanes of a mask as
+  // bits 0..3.
   static V magnitude(V v) noexcept { return _mm_andnot_ps(signs(1, 1, 1, 1), v); }
   static V less(V a, V b) noexcept { return _mm_cmplt_ps(a, b); }
   static V either(V a, V b) noexcept { return _mm_or_ps(a, b); }
+  static V clear(V mask, V v) noexcept { return _mm_andnot_ps(mask, v); }
   static V larger(V a, V b) noexcept { return _mm_max_ps(b, a); }
   static V smaller(V a, V b) noexcept { return _mm_min_ps(b, a); }
   static unsigned bits(V mask) noexcept { return static_cast<unsigned>(_mm_movemask_ps(mask)); }
