@@ -87,7 +87,7 @@
 //   avx/camera.hpp              unProject
 //   avx/batch.hpp               transformPoints, transformVectors, rotate
 //   sse2/batch.hpp              transformPoints, transformVectors, rotate
-//   sse2/culling.hpp            cull(spheres), cull(boxes), aabb::transformed
+//   sse2/culling.hpp            fromMatrix, cull(spheres), cull(boxes), aabb::transformed
 //   avx/culling.hpp             cull(spheres), cull(boxes)
 //   sse2/picking.hpp            intersectAabb
 //   sse2/lanes.hpp              squareRoot, divided (kernels that several formulas call)
@@ -3171,6 +3171,74 @@ VEXO_DETAIL_ABI inline std::size_t storeVisible(unsigned outside, unsigned char*
   return kept;
 }
 
+// ------------------------------ fromMatrix
+// Four planes side by side, one per lane, each of their elements a
+// register: the four side planes, then near and far (twice). A lane whose
+// largest normal element is out of range takes the elements 1 first, so
+// that it divides nothing by zero and forms no infinity, and comes out as
+// the zero plane.
+struct VEXO_DETAIL_ABI PlaneLanes {
+  __m128 e[4];  // normal x, y, z and a3, one plane per lane
+};
+VEXO_DETAIL_ABI inline void normalizedPlanes(const PlaneLanes& a, vexo::frustum& f, int first,
+                                             int count) noexcept {
+  const __m128 sign = signs(1, 1, 1, 1), one = splat(1.0f);
+  const __m128 g = _mm_max_ps(_mm_andnot_ps(sign, a.e[2]),
+                              _mm_max_ps(_mm_andnot_ps(sign, a.e[1]), _mm_andnot_ps(sign, a.e[0])));
+  const __m128 valid = _mm_and_ps(_mm_cmpge_ps(g, splat(1.0f / static_cast<float>(1ull << 40))),
+                                  _mm_cmple_ps(g, splat(FLT_MAX)));
+  const auto pick = [valid, one](__m128 v) {
+    return _mm_or_ps(_mm_and_ps(valid, v), _mm_andnot_ps(valid, one));
+  };
+  // 2^-e for g = 2^e * f, e at most 126: the exponent field 254 - min(that
+  // of g, 253), formed on 16-bit halves whose upper ones are 0.
+  const __m128i field = _mm_srli_epi32(_mm_castps_si128(pick(g)), 23);
+  const __m128i scaleField = _mm_sub_epi32(_mm_set1_epi32(254),
+                                           _mm_min_epi16(field, _mm_set1_epi32(253)));
+  const __m128 s = _mm_castsi128_ps(_mm_slli_epi32(scaleField, 23));
+  const __m128 x = term(pick(a.e[0]), s), y = term(pick(a.e[1]), s), z = term(pick(a.e[2]), s);
+  const __m128 offset = term(_mm_xor_ps(pick(a.e[3]), sign), s);
+  const __m128 len =
+      _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(term(x, x), term(y, y)), term(z, z)));
+  const __m128 keep = _mm_and_ps(valid, _mm_cmpgt_ps(len, splat(DEGENERACY_THRESHOLD)));
+  __m128 p0 = _mm_and_ps(keep, _mm_div_ps(x, len)), p1 = _mm_and_ps(keep, _mm_div_ps(y, len));
+  __m128 p2 = _mm_and_ps(keep, _mm_div_ps(z, len)), p3 = _mm_and_ps(keep, _mm_div_ps(offset, len));
+  _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+  const __m128 planes[4] = {p0, p1, p2, p3};
+  // A plane is trivially copyable, its four floats normal.x, y, z, offset
+  // (layout.hpp).
+  for (int k = 0; k < count; ++k) {
+    __builtin_memcpy(static_cast<void*>(&f.planes[first + k]), &planes[k], sizeof planes[k]);
+  }
+}
+// The rows' sums of frustum::fromMatrix for all six planes, from the
+// columns: element e of the side planes is column e's lane 3 plus or minus
+// its lanes 0, 0, 1, 1 (a difference is the sum with the sign flipped,
+// exactly), and of near and far its lane 3 and lane 2 as the depth range
+// takes them.
+VEXO_DETAIL_ABI inline void fromMatrix(const mat4& m, clipDepth depth, vexo::frustum& f) noexcept {
+  const __m128 flip = signs(0, 1, 0, 1);
+  // Near, far: r3 + r2, r3 - r2 (-1..1); r2, r3 - r2 (0..1); r3 - r2, r2
+  // (1..0); lanes 2 and 3 repeat them.
+  const bool reversed = depth == clipDepth::ONE_TO_ZERO;
+  const bool zeroToOne = depth == clipDepth::ZERO_TO_ONE;
+  const __m128 nearFarSigns = reversed ? signs(1, 0, 1, 0) : signs(0, 1, 0, 1);
+  const __m128 alone = _mm_castsi128_ps(reversed    ? _mm_setr_epi32(0, -1, 0, -1)
+                                        : zeroToOne ? _mm_setr_epi32(-1, 0, -1, 0)
+                                                    : _mm_setzero_si128());
+  PlaneLanes sides, depthPlanes;
+  for (int e = 0; e < 4; ++e) {
+    const __m128 c = _mm_loadu_ps(m.m + 4 * e);
+    const __m128 r3 = broadcast<3>(c);
+    sides.e[e] = _mm_add_ps(r3, _mm_xor_ps(permute<_MM_SHUFFLE(1, 1, 0, 0)>(c), flip));
+    const __m128 r2 = broadcast<2>(c);
+    const __m128 summed = _mm_add_ps(r3, _mm_xor_ps(r2, nearFarSigns));
+    depthPlanes.e[e] = _mm_or_ps(_mm_and_ps(alone, r2), _mm_andnot_ps(alone, summed));
+  }
+  normalizedPlanes(sides, f, 0, 4);
+  normalizedPlanes(depthPlanes, f, 4, 2);
+}
+
 // ------------------------------ cull(spheres)
 // Spheres, one per lane: the four floats of each are one 16-byte load,
 // transposed into centre x, y, z and radius. Then sphereOutside's
@@ -4478,8 +4546,12 @@ VEXO_DETAIL_ABI inline frustum frustum::fromMatrix(const mat4& m, clipDepth dept
     return plane(vec3(mul(a.e[0], s), mul(a.e[1], s), mul(a.e[2], s)), mul(-a.e[3], s))
         .normalized();
   };
-  const Row r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
   frustum f;
+#if defined(VEXO_DETAIL_SSE2)
+  detail::sse2::fromMatrix(m, depth, f);
+  return f;
+#endif
+  const Row r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
   f.planes[0] = toPlane(sum(r3, r0, 1.0f));
   f.planes[1] = toPlane(sum(r3, r0, -1.0f));
   f.planes[2] = toPlane(sum(r3, r1, 1.0f));

@@ -115,8 +115,12 @@ VEXO_DETAIL_ABI inline frustum frustum::fromMatrix(const mat4& m, clipDepth dept
     return plane(vec3(mul(a.e[0], s), mul(a.e[1], s), mul(a.e[2], s)), mul(-a.e[3], s))
         .normalized();
   };
-  const Row r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
   frustum f;
+#if defined(VEXO_DETAIL_SSE2)
+  detail::sse2::fromMatrix(m, depth, f);
+  return f;
+#endif
+  const Row r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
   f.planes[0] = toPlane(sum(r3, r0, 1.0f));
   f.planes[1] = toPlane(sum(r3, r0, -1.0f));
   f.planes[2] = toPlane(sum(r3, r1, 1.0f));
