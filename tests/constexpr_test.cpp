@@ -315,4 +315,43 @@ TEST(Constexpr, ProjectTable) {
   }
 }
 
+
+// The culling tests, the transformed box and the ray tests fold to the bits
+// their kernels give at run time: a box through the general matrix (its
+// bottom row is not read), a ray into that box and through a triangle,
+// and a sphere and a box against two planes, touching and clear.
+constexpr vexo::aabb kBox(vec3(-0.3f, -0.5f, -1.9f), vec3(0.4f, 1.1f, 2.3f));
+constexpr vexo::ray kPick(vec3(0.1f, -0.2f, 5.3f), vec3(0.03f, 0.11f, -0.9f));
+constexpr vec3 kTriangle[3] = {vec3(-1.0f, -1.0f, 0.5f), vec3(1.3f, -0.7f, 0.2f),
+                               vec3(0.1f, 1.7f, -0.4f)};
+constexpr vexo::frustum MakeFrustum() {
+  vexo::frustum f;
+  f.planes[0] = vexo::plane(vec3(0.6f, 0.0f, 0.8f), -0.35f);
+  f.planes[1] = vexo::plane(vec3(0.0f, -0.28f, 0.96f), -1.7f);
+  return f;
+}
+constexpr vexo::frustum kFrustum = MakeFrustum();
+constexpr vexo::aabb kFoldedBox = kBox.transformed(kM);
+constexpr float kFoldedSlab = kPick.intersectAabb(kBox);
+constexpr vexo::triangleHit kFoldedHit = kPick.hitTriangle(kTriangle[0], kTriangle[1], kTriangle[2]);
+static_assert(kFoldedSlab > 0.0f && kFoldedHit.t > 0.0f, "the ray meets both");
+static_assert(kFrustum.intersects(vexo::sphere(vec3(-1.0f, 0.0f, 0.0f), 0.25f)) &&
+                  !kFrustum.intersects(vexo::sphere(vec3(-1.0f, 0.0f, 0.0f), 0.2f)),
+              "the sphere's test, touching and clear");
+static_assert(kFrustum.intersects(vexo::aabb(vec3(-1.0f, -1.0f, -1.0f), vec3(-0.5f, 0.0f, 0.0f))) &&
+                  !kFrustum.intersects(vexo::aabb(vec3(-2.0f, -1.0f, -1.0f), vec3(-1.0f, 0.0f, 0.0f))),
+              "the box's test");
+
+TEST(Constexpr, CullingAndPickingFoldToTheirKernelsBits) {
+  const vexo::aabb box(Hide(kBox.min), Hide(kBox.max));
+  EXPECT_TRUE(vexo_test::SameBits(box.transformed(Hide(kM)).min, kFoldedBox.min));
+  EXPECT_TRUE(vexo_test::SameBits(box.transformed(Hide(kM)).max, kFoldedBox.max));
+  const vexo::ray pick(Hide(kPick.origin), Hide(kPick.direction));
+  EXPECT_TRUE(vexo_test::SameBits(pick.intersectAabb(box), kFoldedSlab));
+  const vexo::triangleHit hit =
+      pick.hitTriangle(Hide(kTriangle[0]), Hide(kTriangle[1]), Hide(kTriangle[2]));
+  EXPECT_TRUE(vexo_test::SameBits(hit.t, kFoldedHit.t));
+  EXPECT_TRUE(vexo_test::SameBits(hit.barycentric, kFoldedHit.barycentric));
+}
+
 }  // namespace
