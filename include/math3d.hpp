@@ -3251,10 +3251,13 @@ VEXO_DETAIL_ABI inline typename G::V spheresOutside(const CullLanes<G>& p, typen
   V outside = G::less(r, G::splat(0.0f));
   // A sphere that is outside for its negative radius takes no arithmetic
   // in sphereOutside: its lanes are cleared, so that an infinite centre
-  // there raises nothing the single call would not.
-  x = G::clear(outside, x);
-  y = G::clear(outside, y);
-  z = G::clear(outside, z);
+  // there raises nothing the single call would not. Such spheres are rare,
+  // and the branch keeps the clearing off the usual path.
+  if (G::bits(outside) != 0) {
+    x = G::clear(outside, x);
+    y = G::clear(outside, y);
+    z = G::clear(outside, z);
+  }
   const V sum = G::add(G::add(G::add(G::magnitude(x), G::magnitude(y)), G::magnitude(z)), r);
   const V q = G::add(r, G::term(sum, G::splat(kBoundScale)));
   for (int k = 0; k < 6; ++k) {
@@ -3310,10 +3313,13 @@ VEXO_DETAIL_ABI inline typename G::V boxesOutside(const CullLanes<G>& p, typenam
   V outside = G::either(G::either(G::less(hi[0], lo[0]), G::less(hi[1], lo[1])),
                         G::less(hi[2], lo[2]));
   // An empty box takes no arithmetic in boxOutside: its lanes are cleared,
-  // so that empty()'s infinities times a zero normal raise nothing.
-  for (int k = 0; k < 3; ++k) {
-    lo[k] = G::clear(outside, lo[k]);
-    hi[k] = G::clear(outside, hi[k]);
+  // so that empty()'s infinities times a zero normal raise nothing. Empty
+  // boxes are rare, and the branch keeps the clearing off the usual path.
+  if (G::bits(outside) != 0) {
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = G::clear(outside, lo[k]);
+      hi[k] = G::clear(outside, hi[k]);
+    }
   }
   const V sum = G::add(G::add(G::add(G::magnitude(lo[0]), G::magnitude(hi[0])),
                               G::add(G::magnitude(lo[1]), G::magnitude(hi[1]))),
