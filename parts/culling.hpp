@@ -17,9 +17,10 @@ namespace vexo {
 
 namespace detail {
 // ------------------------------ sphereOutside
-// The sphere test of frustum::intersects(sphere), on one sphere, with the
-// planes of the frustum (Planes) or of CullPlanes (Planes with their
-// bounds, for the batches' tails): plane k's normal, and its cullBound.
+// The sphere test of frustum::intersects(sphere), on one sphere. Planes is
+// the frustum itself, each plane's cullBound computed as the test reaches
+// it, or CullPlanes, the bounds computed once for the batches' rest: the
+// same values either way.
 VEXO_DETAIL_ABI constexpr vec3 normalOf(const frustum& f, int k) noexcept {
   return f.planes[k].normal;
 }
