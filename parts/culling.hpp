@@ -185,6 +185,36 @@ VEXO_DETAIL_ABI constexpr bool frustum::intersects(const aabb& box) const noexce
   return !detail::boxOutside(*this, box);
 }
 
+namespace detail {
+VEXO_DETAIL_ABI inline bool outside(const CullPlanes& p, const sphere& s) noexcept {
+  return sphereOutside(p, s);
+}
+VEXO_DETAIL_ABI inline bool outside(const CullPlanes& p, const aabb& box) noexcept {
+  return boxOutside(p, box);
+}
+// Both batches: the groups of 8 (AVX), then of 4 (SSE2), then the rest one
+// at a time (all of them without the kernels), each group's kernel
+// starting where the last stopped.
+template <class Volume>
+VEXO_DETAIL_ABI inline std::size_t cullAll(const frustum& f, const Volume* volumes,
+                                           std::size_t count, unsigned char* visible) noexcept {
+  const CullPlanes p(f);
+  std::size_t done = 0, kept = 0;
+#if defined(VEXO_DETAIL_AVX)
+  kept += avx::cullGroups(p, volumes, count, visible, done);
+#endif
+#if defined(VEXO_DETAIL_SSE2)
+  kept += sse2::cullGroups(p, volumes, count, visible, done);
+#endif
+  // Counted from the groups' end, so that g++ sees the loop end.
+  for (std::size_t i = 0; i < count - done; ++i) {
+    visible[done + i] = outside(p, volumes[done + i]) ? 0 : 1;
+    kept += visible[done + i];
+  }
+  return kept;
+}
+}  // namespace detail
+
 // ------------------------------ cull(spheres)
 // intersects() of spheres[0..count), one unsigned char per sphere in
 // visible[0..count): 1 for a sphere that may be visible, 0 for one culled.
@@ -193,40 +223,14 @@ VEXO_DETAIL_ABI constexpr bool frustum::intersects(const aabb& box) const noexce
 // count 0 reads and writes nothing (either pointer may then be null).
 VEXO_DETAIL_ABI inline std::size_t frustum::cull(const sphere* spheres, std::size_t count,
                                                  unsigned char* visible) const noexcept {
-  const detail::CullPlanes p(*this);
-  std::size_t done = 0, kept = 0;
-#if defined(VEXO_DETAIL_AVX)
-  kept += detail::avx::cullSpheres(p, spheres, count, visible, done);
-#endif
-#if defined(VEXO_DETAIL_SSE2)
-  kept += detail::sse2::cullSpheres(p, spheres, count, visible, done);
-#endif
-  // The rest one at a time (all of them without the kernels).
-  for (std::size_t i = 0; i < count - done; ++i) {
-    visible[done + i] = detail::sphereOutside(p, spheres[done + i]) ? 0 : 1;
-    kept += visible[done + i];
-  }
-  return kept;
+  return detail::cullAll(*this, spheres, count, visible);
 }
 
 // ------------------------------ cull(boxes)
 // intersects() of boxes[0..count), as cull(spheres).
 VEXO_DETAIL_ABI inline std::size_t frustum::cull(const aabb* boxes, std::size_t count,
                                                  unsigned char* visible) const noexcept {
-  const detail::CullPlanes p(*this);
-  std::size_t done = 0, kept = 0;
-#if defined(VEXO_DETAIL_AVX)
-  kept += detail::avx::cullBoxes(p, boxes, count, visible, done);
-#endif
-#if defined(VEXO_DETAIL_SSE2)
-  kept += detail::sse2::cullBoxes(p, boxes, count, visible, done);
-#endif
-  // The rest one at a time (all of them without the kernels).
-  for (std::size_t i = 0; i < count - done; ++i) {
-    visible[done + i] = detail::boxOutside(p, boxes[done + i]) ? 0 : 1;
-    kept += visible[done + i];
-  }
-  return kept;
+  return detail::cullAll(*this, boxes, count, visible);
 }
 
 // ------------------------------ aabb::transformed

@@ -7,7 +7,7 @@ namespace avx {
 // ------------------------------ cull(spheres)
 // Spheres 0..3 in the low halves and 4..7 in the high ones: each register
 // of the transpose is two 16-byte loads, sphere k and sphere k + 4.
-VEXO_DETAIL_ABI inline std::size_t cullSpheres(const CullPlanes& planes, const sphere* s,
+VEXO_DETAIL_ABI inline std::size_t cullGroups(const CullPlanes& planes, const sphere* s,
                                                std::size_t count, unsigned char* visible,
                                                std::size_t& done) noexcept {
   using G = EightPoints;
@@ -28,7 +28,7 @@ VEXO_DETAIL_ABI inline std::size_t cullSpheres(const CullPlanes& planes, const s
 // The corners of boxes 0, 1 and 4, 5 in the first group's low and high
 // halves, of 2, 3 and 6, 7 in the second's, so that the lanes come out in
 // the boxes' order.
-VEXO_DETAIL_ABI inline std::size_t cullBoxes(const CullPlanes& planes, const aabb* boxes,
+VEXO_DETAIL_ABI inline std::size_t cullGroups(const CullPlanes& planes, const aabb* boxes,
                                              std::size_t count, unsigned char* visible,
                                              std::size_t& done) noexcept {
   using G = EightPoints;

@@ -153,7 +153,7 @@ VEXO_DETAIL_ABI inline __m128 load16(const void* p) noexcept {
 }
 // The groups of four from `done` on; done moves past them. Returns the
 // number visible.
-VEXO_DETAIL_ABI inline std::size_t cullSpheres(const CullPlanes& planes, const sphere* s,
+VEXO_DETAIL_ABI inline std::size_t cullGroups(const CullPlanes& planes, const sphere* s,
                                                std::size_t count, unsigned char* visible,
                                                std::size_t& done) noexcept {
   using G = FourPoints;
@@ -216,7 +216,7 @@ VEXO_DETAIL_ABI inline void cornersToBoxes(typename G::V a0, typename G::V b0, t
     hi[k] = G::template shuffle<_MM_SHUFFLE(3, 1, 3, 1)>(first[k], second[k]);
   }
 }
-VEXO_DETAIL_ABI inline std::size_t cullBoxes(const CullPlanes& planes, const aabb* boxes,
+VEXO_DETAIL_ABI inline std::size_t cullGroups(const CullPlanes& planes, const aabb* boxes,
                                              std::size_t count, unsigned char* visible,
                                              std::size_t& done) noexcept {
   using G = FourPoints;
