@@ -1650,10 +1650,35 @@ void RegisterCullBatches() {
   }
 }
 
+// One row of a batch table: each library's time ("-" where it has none),
+// and its ratio to the floor; the fastest peer's time in best (0 for none).
+struct BatchCells {
+  std::string times, floors;
+  double best = 0;
+};
+BatchCells Cells(const std::map<std::string, double>& row, double floor) {
+  const char* libs[] = {"vexo", "glm", "eigen", "cglm"};
+  BatchCells out;
+  char cell[32];
+  for (const char* lib : libs) {
+    const auto it = row.find(lib);
+    const bool has = it != row.end();
+    if (has) {
+      std::snprintf(cell, sizeof cell, " %8.2f", it->second);
+    } else {
+      std::snprintf(cell, sizeof cell, " %8s", "-");
+    }
+    out.times += cell;
+    std::snprintf(cell, sizeof cell, " %.2f", has ? it->second / floor : 0.0);
+    out.floors += has ? cell : " -";
+    if (has && lib != libs[0] && (out.best == 0 || it->second < out.best)) out.best = it->second;
+  }
+  return out;
+}
+
 // ns per volume for each culling batch, vexo's ratio to the fastest peer,
 // the floor measured in the same run, and each library's ratio to it.
 void PrintCullBatches() {
-  const char* libs[] = {"vexo", "glm", "eigen", "cglm"};
   bool header = false;
   for (const char* op : kCullRows) {
     const auto& row = g_table[op];
@@ -1664,24 +1689,10 @@ void PrintCullBatches() {
       header = true;
     }
     const double floor = row.at("copy");
-    std::string times, floors;
-    double best = 0;
-    char cell[32];
-    for (const char* lib : libs) {
-      const auto it = row.find(lib);
-      const bool has = it != row.end();
-      if (has) {
-        std::snprintf(cell, sizeof cell, " %8.2f", it->second);
-      } else {
-        std::snprintf(cell, sizeof cell, " %8s", "-");
-      }
-      times += cell;
-      std::snprintf(cell, sizeof cell, " %.2f", has ? it->second / floor : 0.0);
-      floors += has ? cell : " -";
-      if (has && lib != libs[0] && (best == 0 || it->second < best)) best = it->second;
-    }
-    std::snprintf(cell, sizeof cell, " %7.2f", best > 0 ? row.at("vexo") / best : 0.0);
-    std::printf("%-15s%s%s %7.2f  %s\n", op, times.c_str(), cell, floor, floors.c_str());
+    const BatchCells c = Cells(row, floor);
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, " %7.2f", c.best > 0 ? row.at("vexo") / c.best : 0.0);
+    std::printf("%-15s%s%s %7.2f  %s\n", op, c.times.c_str(), ratio, floor, c.floors.c_str());
   }
 }
 
@@ -1693,32 +1704,17 @@ void PrintBatches() {
   const double floor = copy->second;
   std::printf("\n%-15s %8s %8s %8s %8s %7s   ratio to the floor (copy %.2f ns/point)\n",
               "ns/point", "vexo", "glm", "eigen", "cglm", "ratio", floor);
-  const char* libs[] = {"vexo", "glm", "eigen", "cglm"};
   for (const char* op : kBatchRows) {
     const auto& row = g_table[op];
     if (row.count("vexo") == 0) continue;
-    std::string times, floors;
-    double best = 0;
-    char cell[32];
-    for (const char* lib : libs) {
-      const auto it = row.find(lib);
-      const bool has = it != row.end();
-      if (has) {
-        std::snprintf(cell, sizeof cell, " %8.2f", it->second);
-      } else {
-        std::snprintf(cell, sizeof cell, " %8s", "-");
-      }
-      times += cell;
-      std::snprintf(cell, sizeof cell, " %.2f", has ? it->second / floor : 0.0);
-      floors += has ? cell : " -";
-      if (has && lib != libs[0] && (best == 0 || it->second < best)) best = it->second;
-    }
-    if (best > 0) {
-      std::snprintf(cell, sizeof cell, " %7.2f", row.at("vexo") / best);
+    const BatchCells c = Cells(row, floor);
+    char ratio[32];
+    if (c.best > 0) {
+      std::snprintf(ratio, sizeof ratio, " %7.2f", row.at("vexo") / c.best);
     } else {
-      std::snprintf(cell, sizeof cell, " %7s", "-");
+      std::snprintf(ratio, sizeof ratio, " %7s", "-");
     }
-    std::printf("%-15s%s%s  %s\n", op, times.c_str(), cell, floors.c_str());
+    std::printf("%-15s%s%s  %s\n", op, c.times.c_str(), ratio, c.floors.c_str());
   }
 }
 
