@@ -29,6 +29,7 @@
 #include <utility>
 
 #include "math3d.hpp"
+#include "../tests/exact_clip.hpp"
 
 namespace {
 
@@ -39,34 +40,16 @@ using vexo::mat4;
 using vexo::sphere;
 using vexo::vec3;
 
-double D(float f) { return static_cast<double>(f); }
+using vexo_exact::ClipVolume;
+using vexo_exact::D;
 
-// The clip volume's half-spaces a.(p, 1) >= 0 in fromMatrix's order, each
-// element the sum of two floats, exact in double for these matrices.
-struct ClipVolume {
-  double a[6][4];
-  double length[6];
-};
-ClipVolume Exact(const mat4& m, clipDepth depth) {
-  struct Rows {
-    int first, second;
-    double sign;
-  };
-  const Rows nearRows = depth == clipDepth::ZERO_TO_ONE   ? Rows{2, -1, 0}
-                        : depth == clipDepth::ONE_TO_ZERO ? Rows{3, 2, -1}
-                                                          : Rows{3, 2, 1};
-  const Rows farRows = depth == clipDepth::ONE_TO_ZERO ? Rows{2, -1, 0} : Rows{3, 2, -1};
-  const Rows rows[6] = {{3, 0, 1}, {3, 0, -1}, {3, 1, 1}, {3, 1, -1}, nearRows, farRows};
-  ClipVolume v{};
-  for (int k = 0; k < 6; ++k) {
-    for (int e = 0; e < 4; ++e) {
-      const double x = D(m.at(e, rows[k].first));
-      const double y = rows[k].second < 0 ? 0.0 : rows[k].sign * D(m.at(e, rows[k].second));
-      v.a[k][e] = x + y;
-    }
-    v.length[k] = std::sqrt(v.a[k][0] * v.a[k][0] + v.a[k][1] * v.a[k][1] + v.a[k][2] * v.a[k][2]);
+// The point whose clip coordinates divide to c, through m's inverse.
+void FromClip(const vexo_exact::D4x4& inverse, const double (&c)[3], double (&p)[3]) {
+  double h[4];
+  for (int r = 0; r < 4; ++r) {
+    h[r] = inverse.e[r][0] * c[0] + inverse.e[r][1] * c[1] + inverse.e[r][2] * c[2] + inverse.e[r][3];
   }
-  return v;
+  for (int i = 0; i < 3; ++i) p[i] = h[i] / h[3];
 }
 
 bool SphereOutsideExactly(const ClipVolume& v, const sphere& s) {
@@ -104,42 +87,6 @@ bool BoxOutsidePlainly(const frustum& f, const aabb& b) {
   return false;
 }
 
-// m's inverse in double (Gauss-Jordan, partial pivoting), to place points
-// on the faces.
-struct Inverse {
-  double e[4][4];
-  explicit Inverse(const mat4& m) : e() {
-    double a[4][8];
-    for (int r = 0; r < 4; ++r) {
-      for (int c = 0; c < 4; ++c) {
-        a[r][c] = D(m.at(c, r));
-        a[r][c + 4] = r == c ? 1 : 0;
-      }
-    }
-    for (int c = 0; c < 4; ++c) {
-      int pivot = c;
-      for (int r = c + 1; r < 4; ++r) {
-        if (std::fabs(a[r][c]) > std::fabs(a[pivot][c])) pivot = r;
-      }
-      for (int k = 0; k < 8; ++k) std::swap(a[c][k], a[pivot][k]);
-      const double d = a[c][c];
-      for (int k = 0; k < 8; ++k) a[c][k] /= d;
-      for (int r = 0; r < 4; ++r) {
-        if (r == c) continue;
-        const double f = a[r][c];
-        for (int k = 0; k < 8; ++k) a[r][k] -= f * a[c][k];
-      }
-    }
-    for (int r = 0; r < 4; ++r) {
-      for (int c = 0; c < 4; ++c) e[r][c] = a[r][c + 4];
-    }
-  }
-  void fromClip(const double (&c)[3], double (&p)[3]) const {
-    double h[4];
-    for (int r = 0; r < 4; ++r) h[r] = e[r][0] * c[0] + e[r][1] * c[1] + e[r][2] * c[2] + e[r][3];
-    for (int i = 0; i < 3; ++i) p[i] = h[i] / h[3];
-  }
-};
 
 }  // namespace
 
@@ -158,8 +105,8 @@ int main() {
     const clipDepth depth = depths[d];
     const mat4 m = mat4::perspective(vexo::radians(60), 16.0f / 9, 0.1f, 1000, depth) * view;
     const frustum f = frustum::fromMatrix(m, depth);
-    const ClipVolume exact = Exact(m, depth);
-    const Inverse inverse(m);
+    const ClipVolume exact = vexo_exact::ExactClipVolume(m, depth);
+    const vexo_exact::D4x4 inverse = vexo_exact::Inverse(m);
     const double nearDepth = depth == clipDepth::NEGATIVE_ONE_TO_ONE ? -1
                              : depth == clipDepth::ZERO_TO_ONE       ? 0
                                                                      : 1;
@@ -177,11 +124,11 @@ int main() {
         double c[3] = {2 * unit(random) - 1, 2 * unit(random) - 1, nearDepth};
         c[axis] = axis == 2 ? (face % 2 ? farDepth : nearDepth) : (face % 2 ? 1 : -1);
         double p[3];
-        inverse.fromClip(c, p);
+        FromClip(inverse, c, p);
         if (axis < 2) {
           double q[3];
           c[2] = farDepth;
-          inverse.fromClip(c, q);
+          FromClip(inverse, c, q);
           const double t = unit(random);
           for (int i = 0; i < 3; ++i) p[i] += (q[i] - p[i]) * t;
         }

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "exact_clip.hpp"
 #include "support.hpp"
 
 namespace {
@@ -27,6 +28,11 @@ using vexo::plane;
 using vexo::sphere;
 using vexo::vec3;
 using namespace vexo_test;
+using vexo_exact::ClipVolume;
+using vexo_exact::D;
+using vexo_exact::D4x4;
+using vexo_exact::ExactClipVolume;
+using vexo_exact::Inverse;
 
 const clipDepth kDepths[] = {clipDepth::NEGATIVE_ONE_TO_ONE, clipDepth::ZERO_TO_ONE,
                              clipDepth::ONE_TO_ZERO};
@@ -71,50 +77,12 @@ D3 operator-(D3 a, D3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 D3 operator*(D3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
 double Dot(D3 a, D3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 double Length(D3 a) { return std::sqrt(Dot(a, a)); }
-double D(float f) { return static_cast<double>(f); }
 D3 Of(const vec3& v) { return {D(v.x), D(v.y), D(v.z)}; }
 vec3 ToFloat(D3 a) {
   return vec3(static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(a.z));
 }
 
-// ------------------------------ The exact clip volume
-
-// The clip volume of m as the six half-spaces a.(p, 1) >= 0 of
-// fromMatrix, in its order, each element the exact sum or difference of
-// two of m's elements: exact in double for two floats within 2^29 of each
-// other in magnitude, which `exact` confirms by the two-sum error.
-struct ClipVolume {
-  double a[6][4];
-  double length[6];  // |(a0, a1, a2)|
-  bool exact;
-};
-
-ClipVolume ExactClipVolume(const mat4& m, clipDepth depth) {
-  ClipVolume v{};
-  v.exact = true;
-  // Plane k is row `first` plus `sign` times row `second`; row -1 is zero.
-  struct Rows {
-    int first, second;
-    double sign;
-  };
-  const Rows nearRows = depth == clipDepth::ZERO_TO_ONE   ? Rows{2, -1, 0}
-                        : depth == clipDepth::ONE_TO_ZERO ? Rows{3, 2, -1}
-                                                          : Rows{3, 2, 1};
-  const Rows farRows = depth == clipDepth::ONE_TO_ZERO ? Rows{2, -1, 0} : Rows{3, 2, -1};
-  const Rows rows[6] = {{3, 0, 1}, {3, 0, -1}, {3, 1, 1}, {3, 1, -1}, nearRows, farRows};
-  for (int k = 0; k < 6; ++k) {
-    for (int e = 0; e < 4; ++e) {
-      const double x = D(m.at(e, rows[k].first));
-      const double y = rows[k].second < 0 ? 0.0 : rows[k].sign * D(m.at(e, rows[k].second));
-      const double s = x + y;
-      const double back = s - x;
-      if ((x - (s - back)) + (y - back) != 0) v.exact = false;
-      v.a[k][e] = s;
-    }
-    v.length[k] = std::sqrt(v.a[k][0] * v.a[k][0] + v.a[k][1] * v.a[k][1] + v.a[k][2] * v.a[k][2]);
-  }
-  return v;
-}
+// ------------------------------ The exact clip volume (exact_clip.hpp)
 
 double Value(const double (&a)[4], D3 p) { return ((a[0] * p.x + a[1] * p.y) + a[2] * p.z) + a[3]; }
 
@@ -145,40 +113,6 @@ Outside BoxOutside(const ClipVolume& v, int k, const aabb& b) {
               std::fabs(a[3]) / len};
 }
 
-// The inverse of m in double precision (Gauss-Jordan with partial
-// pivoting), to place test volumes on the clip volume's planes, edges and
-// corners; its own error only moves them by far less than float's rounding.
-struct D4x4 {
-  double e[4][4];  // e[row][column]
-};
-D4x4 Inverse(const mat4& m) {
-  double a[4][8];
-  for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 4; ++c) {
-      a[r][c] = D(m.at(c, r));
-      a[r][c + 4] = r == c ? 1 : 0;
-    }
-  }
-  for (int c = 0; c < 4; ++c) {
-    int pivot = c;
-    for (int r = c + 1; r < 4; ++r) {
-      if (std::fabs(a[r][c]) > std::fabs(a[pivot][c])) pivot = r;
-    }
-    for (int k = 0; k < 8; ++k) std::swap(a[c][k], a[pivot][k]);
-    const double d = a[c][c];
-    for (int k = 0; k < 8; ++k) a[c][k] /= d;
-    for (int r = 0; r < 4; ++r) {
-      if (r == c) continue;
-      const double f = a[r][c];
-      for (int k = 0; k < 8; ++k) a[r][k] -= f * a[c][k];
-    }
-  }
-  D4x4 inv{};
-  for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 4; ++c) inv.e[r][c] = a[r][c + 4];
-  }
-  return inv;
-}
 D3 FromClip(const D4x4& inv, double x, double y, double z) {
   double p[4];
   for (int r = 0; r < 4; ++r) p[r] = ((inv.e[r][0] * x + inv.e[r][1] * y) + inv.e[r][2] * z) + inv.e[r][3];
