@@ -681,6 +681,12 @@ VEXO_DETAIL_ABI constexpr float radians(float degrees) noexcept {
   return detail::mul(degrees, DEG_TO_RAD);
 }
 
+// Radians to degrees: one multiplication by RAD_TO_DEG, the other way; a
+// round trip through radians() can differ from the start in the last bit.
+VEXO_DETAIL_ABI constexpr float degrees(float radians) noexcept {
+  return detail::mul(radians, RAD_TO_DEG);
+}
+
 }  // namespace vexo
 // @part products.hpp
 namespace vexo {
@@ -737,6 +743,8 @@ struct vec3 {
   VEXO_DETAIL_ABI constexpr vec3() noexcept : x(0.0f), y(0.0f), z(0.0f) {}
   VEXO_DETAIL_ABI constexpr vec3(float x_, float y_, float z_) noexcept
       : x(x_), y(y_), z(z_) {}
+  // (s, s, s). Explicit, so that a float never turns into a vector unasked.
+  VEXO_DETAIL_ABI explicit constexpr vec3(float s) noexcept : x(s), y(s), z(s) {}
 
   VEXO_DETAIL_ABI constexpr vec3 operator+(const vec3& o) const noexcept {
     return vec3(x + o.x, y + o.y, z + o.z);
@@ -771,6 +779,16 @@ struct vec3 {
   // (x*s, y*s, z*s), each product rounded on its own. s * v is the same.
   VEXO_DETAIL_ABI constexpr vec3 operator*(float s) const noexcept {
     return vec3(detail::mul(x, s), detail::mul(y, s), detail::mul(z, s));
+  }
+  // (x*o.x, y*o.y, z*o.z): component by component, each product rounded on
+  // its own (a scale by a vector, not a dot or cross product).
+  VEXO_DETAIL_ABI constexpr vec3 operator*(const vec3& o) const noexcept {
+    return vec3(detail::mul(x, o.x), detail::mul(y, o.y), detail::mul(z, o.z));
+  }
+  // (x/o.x, y/o.y, z/o.z): three true divisions; a zero component of o
+  // gives an infinity or NaN there (IEEE).
+  VEXO_DETAIL_ABI constexpr vec3 operator/(const vec3& o) const noexcept {
+    return vec3(x / o.x, y / o.y, z / o.z);
   }
   // Exact, component by component, by the IEEE comparison: +0 equals -0,
   // and a NaN component is unequal to everything, so a vector holding one
@@ -813,6 +831,19 @@ VEXO_DETAIL_ABI constexpr vec3 max(const vec3& a, const vec3& b) noexcept {
   using detail::opaque;
   return vec3(a.x < opaque(b.x) ? b.x : a.x, a.y < opaque(b.y) ? b.y : a.y,
               a.z < opaque(b.z) ? b.z : a.z);
+}
+
+// (|x|, |y|, |z|): each sign bit cleared, exactly, NaN included.
+VEXO_DETAIL_ABI constexpr vec3 abs(const vec3& v) noexcept {
+  return vec3(__builtin_fabsf(v.x), __builtin_fabsf(v.y), __builtin_fabsf(v.z));
+}
+
+// min(max(v, lo), hi) per component, by the rules of vexo::max and
+// vexo::min: v's component where it lies in lo..hi, else the bound it
+// passes; with lo above hi, hi. A NaN component of v gives NaN; a NaN bound
+// is passed over.
+VEXO_DETAIL_ABI constexpr vec3 clamp(const vec3& v, const vec3& lo, const vec3& hi) noexcept {
+  return min(max(v, lo), hi);
 }
 
 // a + (b - a)*t per component, a.x + (b.x - a.x)*t: the difference, its
@@ -882,6 +913,16 @@ struct vec4 {
     return ((detail::term(x, o.x) + detail::term(y, o.y)) + detail::term(z, o.z)) +
            detail::term(w, o.w);
   }
+  // Four true divisions; multiplying by 1/s would round differently in the
+  // last bit.
+  VEXO_DETAIL_ABI constexpr vec4 operator/(float s) const noexcept {
+    return vec4(x / s, y / s, z / s, w / s);
+  }
+  // dot(*this): ((x*x + y*y) + z*z) + w*w.
+  VEXO_DETAIL_ABI constexpr float lengthSquared() const noexcept { return dot(*this); }
+  // length and normalized: parts/vec3_length.hpp.
+  VEXO_DETAIL_ABI float length() const noexcept;
+  VEXO_DETAIL_ABI vec4 normalized() const noexcept;
 
   // Exact, component by component, by the IEEE comparison: +0 equals -0,
   // and a NaN component is unequal to everything, so a vector holding one
@@ -974,6 +1015,11 @@ struct mat4 {
   // Column c (0..3, unchecked, as at()): (at(c,0), at(c,1), at(c,2), at(c,3)).
   VEXO_DETAIL_ABI constexpr vec4 column(int c) const noexcept {
     return vec4(m[c * 4], m[c * 4 + 1], m[c * 4 + 2], m[c * 4 + 3]);
+  }
+  // Row r (0..3, unchecked, as at()): (at(0,r), at(1,r), at(2,r), at(3,r)),
+  // the elements as they stand.
+  VEXO_DETAIL_ABI constexpr vec4 row(int r) const noexcept {
+    return vec4(m[r], m[4 + r], m[8 + r], m[12 + r]);
   }
 
   // Rows and columns swapped, at(c, r) of the result being at(r, c): the
@@ -1127,6 +1173,11 @@ struct quat {
     return quat(detail::mul(x, s), detail::mul(y, s), detail::mul(z, s),
                 detail::mul(w, s));
   }
+  // (x + q.x, y + q.y, z + q.z, w + q.w), component by component: not a
+  // rotation unless normalized (the blends of nlerp and squad).
+  VEXO_DETAIL_ABI constexpr quat operator+(const quat& q) const noexcept {
+    return quat(x + q.x, y + q.y, z + q.z, w + q.w);
+  }
 
   // Exact per component by the IEEE rules: +0 equals -0, a NaN equals
   // nothing. q and -q are the same rotation but not equal.
@@ -1156,6 +1207,9 @@ struct quat {
   VEXO_DETAIL_ABI static quat fromMat4(const mat4& m) noexcept;
   VEXO_DETAIL_ABI static quat fromTo(const vec3& a, const vec3& b) noexcept;
 };
+
+// s * q: the same products as q * s.
+VEXO_DETAIL_ABI constexpr quat operator*(float s, const quat& q) noexcept { return q * s; }
 
 namespace detail {
 
@@ -3536,6 +3590,26 @@ VEXO_DETAIL_ABI inline vec3 vec3::normalized() const noexcept {
 #endif
   const float len = length();
   if (!(len > DEGENERACY_THRESHOLD)) return vec3(0.0f, 0.0f, 0.0f);
+  return *this / len;
+}
+
+
+// ------------------------------ vec4::length
+// sqrtf(lengthSquared()), correctly rounded by IEEE 754.
+VEXO_DETAIL_ABI inline float vec4::length() const noexcept {
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) return detail::sse2::squareRoot(lengthSquared());
+#endif
+  return __builtin_sqrtf(lengthSquared());
+}
+
+// ------------------------------ vec4::normalized
+// Unit-length copy, as vec3::normalized: each component divided by
+// length() through operator/. A length not above DEGENERACY_THRESHOLD, or
+// NaN, gives (0, 0, 0, 0) and divides nothing.
+VEXO_DETAIL_ABI inline vec4 vec4::normalized() const noexcept {
+  const float len = length();
+  if (!(len > DEGENERACY_THRESHOLD)) return vec4();
   return *this / len;
 }
 

@@ -44,4 +44,10 @@ VEXO_DETAIL_ABI constexpr float radians(float degrees) noexcept {
   return detail::mul(degrees, DEG_TO_RAD);
 }
 
+// Radians to degrees: one multiplication by RAD_TO_DEG, the other way; a
+// round trip through radians() can differ from the start in the last bit.
+VEXO_DETAIL_ABI constexpr float degrees(float radians) noexcept {
+  return detail::mul(radians, RAD_TO_DEG);
+}
+
 }  // namespace vexo

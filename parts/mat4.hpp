@@ -66,6 +66,11 @@ struct mat4 {
   VEXO_DETAIL_ABI constexpr vec4 column(int c) const noexcept {
     return vec4(m[c * 4], m[c * 4 + 1], m[c * 4 + 2], m[c * 4 + 3]);
   }
+  // Row r (0..3, unchecked, as at()): (at(0,r), at(1,r), at(2,r), at(3,r)),
+  // the elements as they stand.
+  VEXO_DETAIL_ABI constexpr vec4 row(int r) const noexcept {
+    return vec4(m[r], m[4 + r], m[8 + r], m[12 + r]);
+  }
 
   // Rows and columns swapped, at(c, r) of the result being at(r, c): the
   // elements move as they are, nothing is computed.

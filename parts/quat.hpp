@@ -40,6 +40,11 @@ struct quat {
     return quat(detail::mul(x, s), detail::mul(y, s), detail::mul(z, s),
                 detail::mul(w, s));
   }
+  // (x + q.x, y + q.y, z + q.z, w + q.w), component by component: not a
+  // rotation unless normalized (the blends of nlerp and squad).
+  VEXO_DETAIL_ABI constexpr quat operator+(const quat& q) const noexcept {
+    return quat(x + q.x, y + q.y, z + q.z, w + q.w);
+  }
 
   // Exact per component by the IEEE rules: +0 equals -0, a NaN equals
   // nothing. q and -q are the same rotation but not equal.
@@ -69,6 +74,9 @@ struct quat {
   VEXO_DETAIL_ABI static quat fromMat4(const mat4& m) noexcept;
   VEXO_DETAIL_ABI static quat fromTo(const vec3& a, const vec3& b) noexcept;
 };
+
+// s * q: the same products as q * s.
+VEXO_DETAIL_ABI constexpr quat operator*(float s, const quat& q) noexcept { return q * s; }
 
 namespace detail {
 

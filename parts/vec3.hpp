@@ -9,6 +9,8 @@ struct vec3 {
   VEXO_DETAIL_ABI constexpr vec3() noexcept : x(0.0f), y(0.0f), z(0.0f) {}
   VEXO_DETAIL_ABI constexpr vec3(float x_, float y_, float z_) noexcept
       : x(x_), y(y_), z(z_) {}
+  // (s, s, s). Explicit, so that a float never turns into a vector unasked.
+  VEXO_DETAIL_ABI explicit constexpr vec3(float s) noexcept : x(s), y(s), z(s) {}
 
   VEXO_DETAIL_ABI constexpr vec3 operator+(const vec3& o) const noexcept {
     return vec3(x + o.x, y + o.y, z + o.z);
@@ -43,6 +45,16 @@ struct vec3 {
   // (x*s, y*s, z*s), each product rounded on its own. s * v is the same.
   VEXO_DETAIL_ABI constexpr vec3 operator*(float s) const noexcept {
     return vec3(detail::mul(x, s), detail::mul(y, s), detail::mul(z, s));
+  }
+  // (x*o.x, y*o.y, z*o.z): component by component, each product rounded on
+  // its own (a scale by a vector, not a dot or cross product).
+  VEXO_DETAIL_ABI constexpr vec3 operator*(const vec3& o) const noexcept {
+    return vec3(detail::mul(x, o.x), detail::mul(y, o.y), detail::mul(z, o.z));
+  }
+  // (x/o.x, y/o.y, z/o.z): three true divisions; a zero component of o
+  // gives an infinity or NaN there (IEEE).
+  VEXO_DETAIL_ABI constexpr vec3 operator/(const vec3& o) const noexcept {
+    return vec3(x / o.x, y / o.y, z / o.z);
   }
   // Exact, component by component, by the IEEE comparison: +0 equals -0,
   // and a NaN component is unequal to everything, so a vector holding one
@@ -85,6 +97,19 @@ VEXO_DETAIL_ABI constexpr vec3 max(const vec3& a, const vec3& b) noexcept {
   using detail::opaque;
   return vec3(a.x < opaque(b.x) ? b.x : a.x, a.y < opaque(b.y) ? b.y : a.y,
               a.z < opaque(b.z) ? b.z : a.z);
+}
+
+// (|x|, |y|, |z|): each sign bit cleared, exactly, NaN included.
+VEXO_DETAIL_ABI constexpr vec3 abs(const vec3& v) noexcept {
+  return vec3(__builtin_fabsf(v.x), __builtin_fabsf(v.y), __builtin_fabsf(v.z));
+}
+
+// min(max(v, lo), hi) per component, by the rules of vexo::max and
+// vexo::min: v's component where it lies in lo..hi, else the bound it
+// passes; with lo above hi, hi. A NaN component of v gives NaN; a NaN bound
+// is passed over.
+VEXO_DETAIL_ABI constexpr vec3 clamp(const vec3& v, const vec3& lo, const vec3& hi) noexcept {
+  return min(max(v, lo), hi);
 }
 
 // a + (b - a)*t per component, a.x + (b.x - a.x)*t: the difference, its

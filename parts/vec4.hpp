@@ -45,6 +45,16 @@ struct vec4 {
     return ((detail::term(x, o.x) + detail::term(y, o.y)) + detail::term(z, o.z)) +
            detail::term(w, o.w);
   }
+  // Four true divisions; multiplying by 1/s would round differently in the
+  // last bit.
+  VEXO_DETAIL_ABI constexpr vec4 operator/(float s) const noexcept {
+    return vec4(x / s, y / s, z / s, w / s);
+  }
+  // dot(*this): ((x*x + y*y) + z*z) + w*w.
+  VEXO_DETAIL_ABI constexpr float lengthSquared() const noexcept { return dot(*this); }
+  // length and normalized: parts/vec3_length.hpp.
+  VEXO_DETAIL_ABI float length() const noexcept;
+  VEXO_DETAIL_ABI vec4 normalized() const noexcept;
 
   // Exact, component by component, by the IEEE comparison: +0 equals -0,
   // and a NaN component is unequal to everything, so a vector holding one
