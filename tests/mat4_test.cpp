@@ -505,7 +505,7 @@ TEST(Mat4, TransformVectorsTable) {
   EXPECT_TRUE(SameBits(out[0], vec3(-0.0f, -0.0f, -0.0f)));
 }
 
-TEST(Mat4, FromColumnsAndColumnKeepEveryElement) {
+TEST(Mat4, FromColumnsColumnAndRowKeepEveryElement) {
   const vec4 c0(1, -0.0f, kNaN, kInf), c1(2, 3, 4, 5), c2(-6, 7, -8, 9),
       c3(10, 11, 12, -0.0f);
   const mat4 m = mat4::fromColumns(c0, c1, c2, c3);
@@ -518,6 +518,13 @@ TEST(Mat4, FromColumnsAndColumnKeepEveryElement) {
   for (int c = 0; c < 4; ++c) {
     SCOPED_TRACE(c);
     EXPECT_TRUE(SameBits(m.column(c), columns[c]));
+  }
+  // Row r reads element r of each column, as they stand.
+  const vec4 rows[4] = {vec4(1, 2, -6, 10), vec4(-0.0f, 3, 7, 11), vec4(kNaN, 4, -8, 12),
+                        vec4(kInf, 5, 9, -0.0f)};
+  for (int r = 0; r < 4; ++r) {
+    SCOPED_TRACE(r);
+    EXPECT_TRUE(SameBits(m.row(r), rows[r]));
   }
 }
 

@@ -136,6 +136,15 @@ TEST(Quat, Conjugate) {
   EXPECT_TRUE(SameBits(quat().conjugate(), quat(-0.0f, -0.0f, -0.0f, 1)));
 }
 
+// q + r sums component by component; s * q is q * s, bit for bit.
+TEST(Quat, SumAndScaleFromTheLeft) {
+  EXPECT_TRUE(SameBits(quat(1, -2, 0.5f, -0.0f) + quat(0.25f, 2, -0.5f, -0.0f),
+                       quat(1.25f, 0, 0, -0.0f)));
+  const quat q(0.1f, -0.7f, 0.3f, 0.6f);
+  EXPECT_TRUE(SameBits(0.3f * q, q * 0.3f));
+  EXPECT_TRUE(SameBits(-0.0f * quat(1, -1, 0, 2), quat(-0.0f, 0, -0.0f, -0.0f)));
+}
+
 TEST(Quat, RotateTurnsXTowardMinusZAboutY) {
   const quat q = quat::fromAxisAngle(kY, vexo::HALF_PI);
   EXPECT_TRUE(Near(q.rotate(kX), vec3(0, 0, -1), 1e-6f));

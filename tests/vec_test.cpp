@@ -28,6 +28,9 @@ const ConstantCase kConstants[] = {
     // so only this row holds its value.
     {"NO_HIT", vexo::NO_HIT, 0xBF800000},
     {"radians(90)", vexo::radians(90), 0x3FC90FDB},
+    // One product by RAD_TO_DEG: 1 / DEG_TO_RAD would give 0x42652EE1.
+    {"degrees(1)", vexo::degrees(1), 0x42652EE0},
+    {"degrees(PI)", vexo::degrees(vexo::PI), 0x43340000},
     {"radians(180)", vexo::radians(180), 0x40490FDB},
     {"radians(1)", vexo::radians(1), 0x3C8EFA35},
     {"radians(-0)", vexo::radians(-0.0f), 0x80000000},
@@ -234,6 +237,39 @@ TEST(Vec3, DivisionIsThreeTrueDivisions) {
   EXPECT_TRUE(SameBits(vec3(1, -1, 0) / 0.0f, vec3(kInf, -kInf, kNaN)));
 }
 
+// The splat and the component-wise product and quotient; a float never
+// becomes a vector unasked.
+static_assert(!std::is_convertible<float, vec3>::value, "the splat is explicit");
+TEST(Vec3, SplatAndComponentWiseProductAndQuotient) {
+  EXPECT_TRUE(SameBits(vec3(-0.0f), vec3(-0.0f, -0.0f, -0.0f)));
+  EXPECT_TRUE(SameBits(vec3(3, 4, -5) * vec3(0.5f, -2, 0.25f), vec3(1.5f, -8, -1.25f)));
+  EXPECT_TRUE(SameBits(vec3(0.1f, kInf, 0) * vec3(0.1f, 0, -1),
+                       vec3(0.1f * 0.1f, kNaN, -0.0f)));
+  // 3/3 is 1 where 3 * (1/3) is 0x3F800001; 10/7 rounds as in / s.
+  EXPECT_TRUE(SameBits(vec3(3, 10, -1) / vec3(3, 7, 0), Vec3Bits(0x3F800000, 0x3FB6DB6E, 0xFF800000)));
+}
+
+// abs clears each sign bit; clamp is min(max(v, lo), hi) by vexo's rules.
+TEST(Vec3, AbsAndClamp) {
+  EXPECT_TRUE(SameBits(vexo::abs(vec3(-0.0f, -kInf, -2.5f)), vec3(0, kInf, 2.5f)));
+  EXPECT_EQ(Bits(vexo::abs(vec3(-kNaN, 0, 0)).x) >> 31, 0u);
+  struct Case {
+    const char* name;
+    vec3 v, lo, hi, want;
+  };
+  const Case cases[] = {
+      {"inside, below, above", {0.5f, -3, 7}, {0, 0, 0}, {1, 1, 1}, {0.5f, 0, 1}},
+      {"on the bounds", {0, 1, -0.0f}, {0, 0, 0}, {1, 1, 1}, {0, 1, -0.0f}},
+      {"lo above hi gives hi", {5, -5, 0}, {2, 2, 2}, {1, 1, 1}, {1, 1, 1}},
+      {"NaN in v stays", {kNaN, 0, 0}, {0, 0, 0}, {1, 1, 1}, {kNaN, 0, 0}},
+      {"NaN bounds passed over", {-2, 3, 0.5f}, {kNaN, kNaN, kNaN}, {kNaN, kNaN, kNaN}, {-2, 3, 0.5f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(SameBits(vexo::clamp(c.v, c.lo, c.hi), c.want));
+  }
+}
+
 // Products of (1, 2^-24, 2^-24) sum to 1 in the order (x + y) + z; any other
 // order gives 1 + 2^-23. Products of (2^-24, 2^-24, 1) do the reverse. The
 // last two inputs round their products, so a fused multiply-add changes the
@@ -394,6 +430,29 @@ TEST(Vec4, DotSumsInOrder) {
   constexpr vec4 kB(CFloat(0x3F9AF8BF), CFloat(0x3E1CF9AA), CFloat(0x420BF57D),
                     CFloat(0xBD8BE3DA));
   static_assert(CBits(kA.dot(kB)) == 0x3C48EE9Eu, "constexpr vec4 dot, unfused");
+}
+
+// Four true divisions (3/3 is 1, 3 * (1/3) is not); the length in order
+// and normalized with vec3's threshold, strictly, and its zero fallback.
+TEST(Vec4, DivisionLengthAndNormalized) {
+  EXPECT_TRUE(SameBits(vec4(3, 10, -0.0f, 1) / 3, vec4(1, CFloat(0x40555555), -0.0f, CFloat(0x3EAAAAAB))));
+  EXPECT_TRUE(SameBits(vec4(1, 2, 2, 4).lengthSquared(), 25.0f));
+  EXPECT_TRUE(SameBits(vec4(1, 2, 2, 4).length(), 5.0f));
+  EXPECT_TRUE(SameBits(vec4(1, 2, 2, 4).normalized(), vec4(0.2f, 0.4f, 0.4f, 0.8f)));
+  EXPECT_TRUE(SameBits(vec4(3, 0, 0, 0).normalized(), vec4(1, 0, 0, 0)));
+  struct Case {
+    const char* name;
+    vec4 in, want;
+  };
+  const Case cases[] = {
+      {"length at the threshold", {kThreshold, 0, 0, 0}, {0, 0, 0, 0}},
+      {"just above divides", {0, 0, 0, kAboveThreshold}, {0, 0, 0, 1}},
+      {"NaN", {kNaN, 1, 0, 0}, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(SameBits(c.in.normalized(), c.want));
+  }
 }
 
 TEST(Vec4, XyzDropsWUndivided) {
