@@ -271,6 +271,12 @@ TEST(Guard, Vec3) {
   call("vec3.normalized", [](const vec3& v) { return v.normalized(); }).with(kA).with(kTiny);
   call("vec3.operator*", [](const vec3& v, float s) { return v * s; }).with(kA, kT);
   call("vec3.operator*", [](float s, const vec3& v) { return s * v; }).with(kT, kA);
+  call("vec3.operator*", [](const vec3& a, const vec3& b) { return a * b; }).with(kA, kB);
+  call("vec3.operator/", [](const vec3& a, const vec3& b) { return a / b; }).with(kA, kB);
+  // A constructor, so no operation to the coverage check, but the splat
+  // builds its vector from one float: called as the operations are.
+  const auto splat = [](float s) { return vec3(s); };
+  Call<decltype(splat)>("vec3.vec3/splat", splat).with(kT);
   call("vec3.operator==", [](const vec3& a, const vec3& b) { return a == b; })
       .with(kA, kB)
       .with(kA, kA);
@@ -281,6 +287,11 @@ TEST(Guard, Vec3) {
       .with(kA, 2);
   call("min", [](const vec3& a, const vec3& b) { return vexo::min(a, b); }).with(kA, kB);
   call("max", [](const vec3& a, const vec3& b) { return vexo::max(a, b); }).with(kA, kB);
+  call("abs", [](const vec3& v) { return vexo::abs(v); }).with(kA);
+  call("clamp",
+       [](const vec3& v, const vec3& lo, const vec3& hi) { return vexo::clamp(v, lo, hi); })
+      .with(kA, vec3(-1.0f, -1.0f, -1.0f), vec3(2.0f, 2.0f, 2.0f))
+      .with(kA, kB, vec3(0.0f, 0.0f, 0.0f));
   call("lerp", [](const vec3& a, const vec3& b, float t) { return vexo::lerp(a, b, t); })
       .with(kA, kB, kT);
   call("distance", [](const vec3& a, const vec3& b) { return vexo::distance(a, b); })
@@ -297,6 +308,13 @@ TEST(Guard, Vec4) {
   call("vec4.operator*", [](const vec4& v, float s) { return v * s; }).with(kP, kT);
   call("vec4.operator*", [](float s, const vec4& v) { return s * v; }).with(kT, kP);
   call("vec4.dot", [](const vec4& a, const vec4& b) { return a.dot(b); }).with(kP, kQ);
+  call("vec4.operator/", [](const vec4& v, float s) { return v / s; }).with(kP, 3.0f);
+  call("vec4.lengthSquared", [](const vec4& v) { return v.lengthSquared(); }).with(kP);
+  call("vec4.length", [](const vec4& v) { return v.length(); }).with(kP);
+  call("vec4.normalized", [](const vec4& v) { return v.normalized(); })
+      .with(kP)
+      .with(vec4(1e-5f, 0.0f, -1e-5f, 0.0f))
+      .with(vec4());
   call("vec4.operator==", [](const vec4& a, const vec4& b) { return a == b; }).with(kP, kP);
   call("vec4.operator!=", [](const vec4& a, const vec4& b) { return a != b; }).with(kP, kQ);
   call("vec4.operator[]", [](const vec4& v, int i) { return v[i]; })
@@ -368,6 +386,9 @@ TEST(Guard, Mat4Operations) {
        [](const mat4& m, const vec3& v) { return m.transformVector(v); })
       .with(kAffine, kA);
   call("mat4.column", [](const mat4& m, int c) { return m.column(c); })
+      .with(kAffine, 0)
+      .with(kAffine, 3);
+  call("mat4.row", [](const mat4& m, int r) { return m.row(r); })
       .with(kAffine, 0)
       .with(kAffine, 3);
   call("mat4.transposed", [](const mat4& m) { return m.transposed(); }).with(kAffine);
@@ -569,6 +590,8 @@ TEST(Guard, Quat) {
   call("quat.conjugate", [](const quat& q) { return q.conjugate(); }).with(kR);
   call("quat.operator*", [](const quat& a, const quat& b) { return a * b; }).with(kR, kS);
   call("quat.operator*", [](const quat& q, float s) { return q * s; }).with(kR, kT);
+  call("quat.operator*", [](float s, const quat& q) { return s * q; }).with(kT, kR);
+  call("quat.operator+", [](const quat& a, const quat& b) { return a + b; }).with(kR, kS);
   call("quat.rotate", [](const quat& q, const vec3& v) { return q.rotate(v); }).with(kR, kA);
   call("quat.slerp",
        [](const quat& a, const quat& b, float t) { return quat::slerp(a, b, t); })
@@ -615,6 +638,7 @@ TEST(Guard, Ray) {
 
 TEST(Guard, Functions) {
   call("radians", [](float d) { return vexo::radians(d); }).with(90.0f);
+  call("degrees", [](float r) { return vexo::degrees(r); }).with(1.5f);
   call("product", [](float a, float b) { return vexo::product(a, b); }).with(0.1f, 0.3f);
   call("sumOfProducts",
        [](float a0, float b0, float a1, float b1) {

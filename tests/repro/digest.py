@@ -196,6 +196,37 @@ def _columns(r):
     return [e for c in range(4) for e in model.mat4_column(m, c)]
 
 
+def _rows(r):
+    m = Mat4(r)
+    return [e for i in range(4) for e in model.mat4_row(m, i)]
+
+
+def _clamp(r):
+    """v, a partner of v for lo, and for hi a partner or any vector."""
+    v = Vec3(r)
+    lo = Partner3(r, v)
+    hi = Partner3(r, v) if r.below(2) == 0 else Vec3(r)
+    return model.vec3_clamp(v, lo, hi)
+
+
+def _vec4_normalized(r):
+    """One case in four along one axis, its length within 4 ulps of the
+    threshold, the other components signed zeros."""
+    v = Vec4(r)
+    if r.below(4) == 0:
+        signs = r.below(32)
+        c = [-0.0 if signs & (1 << i) else 0.0 for i in range(4)]
+        t = Nudged(r, model.DEGENERACY_THRESHOLD)
+        c[r.below(4)] = -t if signs & 16 else t
+        v = tuple(c)
+    return model.vec4_normalized(v)
+
+
+def _scaled_quat(r):
+    s = Float(r)
+    return model.quat_scaled_by(s, Quat(r))
+
+
 def _mat4_products(r):
     m = Mat4(r)
     by_vector = model.mat4_mul_vec4(m, Vec4(r))
@@ -753,6 +784,7 @@ CASES = [
     ("floatEnvironment.isReproducible", 1, 1,
      _environment_predicate(model.float_environment_is_reproducible)),
     ("radians", CASES_EACH, 1, _one(Float, model.radians)),
+    ("degrees", CASES_EACH, 1, _one(Float, model.degrees)),
     ("product", CASES_EACH, 1, _two(Float, Float, model.product)),
     ("sumOfProducts", CASES_EACH, 6, _sum_of_products),
     ("vec3.operator+", CASES_EACH, 5, _two(Vec3, Vec3, model.vec3_add)),
@@ -764,11 +796,16 @@ CASES = [
     ("vec3.length", CASES_EACH, 3, _one(Vec3, model.vec3_length)),
     ("vec3.normalized", CASES_EACH, 3, _one(Vec3, model.vec3_normalized)),
     ("vec3.operator*", CASES_EACH, 6, _both_sides(Vec3, model.vec3_times, model.vec3_scaled_by)),
+    ("vec3.vec3/splat", 2000, 1, _one(Float, model.vec3_splat)),
+    ("vec3.operator*/vec3", CASES_EACH, 5, _two(Vec3, Vec3, model.vec3_mul)),
+    ("vec3.operator//vec3", CASES_EACH, 5, _two(Vec3, Vec3, model.vec3_div_vec3)),
     ("vec3.operator==", CASES_EACH, 3, _paired(Vec3, Partner3, model.vec3_eq)),
     ("vec3.operator!=", CASES_EACH, 3, _paired(Vec3, Partner3, model.vec3_ne)),
     ("vec3.operator[]", 2000, 8, _indexed(Vec3)),
     ("min", CASES_EACH, 4, _paired(Vec3, Partner3, model.vec3_min)),
     ("max", CASES_EACH, 4, _paired(Vec3, Partner3, model.vec3_max)),
+    ("abs", CASES_EACH, 3, _one(Vec3, model.vec3_abs)),
+    ("clamp", CASES_EACH, 6, _clamp),
     ("lerp", CASES_EACH, 6, _lerp),
     ("distance", CASES_EACH, 4, _two(Vec3, Vec3, model.vec3_distance)),
     ("vec4.perspectiveDivide", CASES_EACH, 3, _one(Vec4, model.vec4_perspective_divide)),
@@ -776,6 +813,10 @@ CASES = [
     ("vec4.operator-", CASES_EACH, 8, _and_negated(Vec4, model.vec4_sub, model.vec4_neg)),
     ("vec4.operator*", CASES_EACH, 8, _both_sides(Vec4, model.vec4_times, model.vec4_scaled_by)),
     ("vec4.dot", CASES_EACH, 5, _two(Vec4, Vec4, model.vec4_dot)),
+    ("vec4.operator/", CASES_EACH, 4, _two(Vec4, Float, model.vec4_div)),
+    ("vec4.lengthSquared", CASES_EACH, 4, _one(Vec4, model.vec4_length_squared)),
+    ("vec4.length", CASES_EACH, 4, _one(Vec4, model.vec4_length)),
+    ("vec4.normalized", CASES_EACH, 5, _vec4_normalized),
     ("vec4.operator==", CASES_EACH, 4, _paired(Vec4, Partner4, model.vec4_eq)),
     ("vec4.operator!=", CASES_EACH, 4, _paired(Vec4, Partner4, model.vec4_ne)),
     ("vec4.operator[]", 2000, 9, _indexed(Vec4)),
@@ -795,6 +836,7 @@ CASES = [
     ("mat4.transformPoints/affine", 2000, 140, _transform_points_affine),
     ("mat4.transformVectors", 2000, 100, _transform_vectors),
     ("mat4.column", CASES_EACH, 14, _columns),
+    ("mat4.row", CASES_EACH, 14, _rows),
     ("mat4.operator*", CASES_EACH, 38, _mat4_products),
     ("mat4.transposed", CASES_EACH, 14, _one(Mat4, model.mat4_transposed)),
     ("mat4.transformVector", CASES_EACH, 15, _transform_vector),
@@ -810,6 +852,8 @@ CASES = [
     ("quat.normalized", CASES_EACH, 4, _one(Quat, model.quat_normalized)),
     ("quat.conjugate", CASES_EACH, 3, _one(Quat, model.quat_conjugate)),
     ("quat.operator*", CASES_EACH, 11, _operator_mul),
+    ("quat.operator*/float", CASES_EACH, 4, _scaled_quat),
+    ("quat.operator+", CASES_EACH, 5, _two(Quat, Quat, model.quat_add)),
     ("quat.rotate", CASES_EACH, 9, _rotate),
     ("quat.rotate/batch", 2000, 230, _rotate_batch),
     ("quat.slerp", CASES_EACH, 7, _interpolation(model.quat_slerp)),

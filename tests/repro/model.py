@@ -106,6 +106,10 @@ def radians(degrees):
     return mul(degrees, DEG_TO_RAD)
 
 
+def degrees(radians):
+    return mul(radians, RAD_TO_DEG)
+
+
 # ---------------------------------------------------------------------------
 # Products and sums of products for the caller's own formulas
 
@@ -174,6 +178,20 @@ def vec3_scaled_by(s, v):
     return (mul(s, v[0]), mul(s, v[1]), mul(s, v[2]))
 
 
+def vec3_splat(s):
+    return (s, s, s)
+
+
+def vec3_mul(a, b):
+    """Component by component, each product rounded on its own."""
+    return (mul(a[0], b[0]), mul(a[1], b[1]), mul(a[2], b[2]))
+
+
+def vec3_div_vec3(a, b):
+    """Three true divisions."""
+    return (div(a[0], b[0]), div(a[1], b[1]), div(a[2], b[2]))
+
+
 def vec3_eq(a, b):
     return a[0] == b[0] and a[1] == b[1] and a[2] == b[2]
 
@@ -193,6 +211,16 @@ def vec3_min(a, b):
 
 def vec3_max(a, b):
     return tuple(b[i] if a[i] < b[i] else a[i] for i in range(3))
+
+
+def vec3_abs(v):
+    """Each sign bit cleared, NaN included."""
+    return tuple(_copysign(c, 1.0) for c in v)
+
+
+def vec3_clamp(v, lo, hi):
+    """min(max(v, lo), hi), by vec3_max and vec3_min."""
+    return vec3_min(vec3_max(v, lo), hi)
 
 
 def vec3_lerp(a, b, t):
@@ -236,6 +264,26 @@ def vec4_scaled_by(s, v):
 def vec4_dot(a, b):
     return add(add(add(mul(a[0], b[0]), mul(a[1], b[1])), mul(a[2], b[2])),
                mul(a[3], b[3]))
+
+
+def vec4_div(v, s):
+    """Four true divisions, no reciprocal."""
+    return tuple(div(c, s) for c in v)
+
+
+def vec4_length_squared(v):
+    return vec4_dot(v, v)
+
+
+def vec4_length(v):
+    return sqrt(vec4_length_squared(v))
+
+
+def vec4_normalized(v):
+    n = vec4_length(v)
+    if n > DEGENERACY_THRESHOLD:  # False for NaN
+        return vec4_div(v, n)
+    return (0.0, 0.0, 0.0, 0.0)
 
 
 def vec4_eq(a, b):
@@ -487,6 +535,11 @@ def mat4_column(m, c):
     return tuple(m[c * 4 + r] for r in range(4))
 
 
+def mat4_row(m, r):
+    """(at(0, r), at(1, r), at(2, r), at(3, r)), as they stand."""
+    return tuple(m[c * 4 + r] for c in range(4))
+
+
 def mat4_mul_mat4(a, b):
     """Element (c, r) is row r of a times column c of b, summed as in
     mat4_mul_vec4."""
@@ -695,6 +748,15 @@ def quat_neg(q):
 
 def quat_scale(q, s):
     return tuple(mul(c, s) for c in q)
+
+
+def quat_scaled_by(s, q):
+    """s * q: the products of q * s."""
+    return quat_scale(q, s)
+
+
+def quat_add(a, b):
+    return tuple(add(a[i], b[i]) for i in range(4))
 
 
 def quat_eq(a, b):

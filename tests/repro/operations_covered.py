@@ -18,7 +18,9 @@ v * s). Nothing inside namespace detail counts. Not operations:
 A line named operation/part digests a further part of an operation beside
 its own line (an overload, or inputs that take a path of their own), so
 that adding it changes no line there was; it must name an operation, and
-be in all three places.
+be in all three places. type.type/part digests a constructor
+that is more than its arguments stored as given (vec3's splat, one float
+in three places); it too must be in all three.
 """
 
 import argparse
@@ -204,8 +206,20 @@ def _header_declarations(text):
 
 def operation_of(line_name):
     """The operation a digest line belongs to: operation/part belongs to
-    operation."""
-    return line_name.split("/", 1)[0]
+    operation (operator/ ends in the slash: operator//part belongs to
+    operator/)."""
+    at = line_name.find("operator/")
+    at = 0 if at < 0 else at + len("operator/")
+    cut = line_name.find("/", at)
+    return line_name if cut < 0 else line_name[:cut]
+
+
+def _constructor(name, operations):
+    """Whether name is type.type for a type of the operations: a
+    constructor, not an operation, but a part of one (the splat of vec3)
+    can digest it."""
+    owner, _, member = name.partition(".")
+    return owner == member and any(o.startswith(owner + ".") for o in operations)
 
 
 def probe_names(text):
@@ -229,7 +243,8 @@ def problems(header_text, probe_text, model_names, digest_text,
               ("digest.txt", digest_names(digest_text))]
     lines = operations | NOT_OPERATION_LINES
     parts = {n for _, names in places for n in names
-             if n != operation_of(n) and operation_of(n) in operations}
+             if n != operation_of(n) and (operation_of(n) in operations or
+                                          _constructor(operation_of(n), operations))}
     for place, names in places:
         for name in sorted((lines | parts) - set(names)):
             found.append("%s is missing from %s" % (name, place))

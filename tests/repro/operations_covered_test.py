@@ -119,11 +119,25 @@ class OperationsCovered(unittest.TestCase):
                    "mat4.translate", "quat.slerp", "lerp", "vec4.operator*"):
             self.assertIn(op, operations)
         # Constructors, storage access, private helpers and detail.
-        for not_op in ("vec3.vec3", "mat4.mat4", "mat4.at", "mat4.data", "mat4.row",
+        for not_op in ("vec3.vec3", "mat4.mat4", "mat4.at", "mat4.data",
                        "quat.shorterArc", "mulRuntime", "term", "FourPoints.divisor",
                        "operator*"):
             self.assertNotIn(not_op, operations)
         self.assertIn("DEGENERACY_THRESHOLD", constants)
+
+    def test_parts_of_their_operations(self):
+        # operator/ ends in the slash that parts begin with; a constructor
+        # owns parts too, though it is no operation.
+        operations, _ = operations_covered.header_api(HEADER)
+        for line, operation in (("mat4.transformPoints/affine", "mat4.transformPoints"),
+                                ("vec3.operator/", "vec3.operator/"),
+                                ("vec3.operator//vec3", "vec3.operator/"),
+                                ("vec3.operator*/vec3", "vec3.operator*"),
+                                ("vec3.vec3/splat", "vec3.vec3")):
+            self.assertEqual(operations_covered.operation_of(line), operation)
+        self.assertTrue(operations_covered._constructor("vec3.vec3", operations))
+        self.assertFalse(operations_covered._constructor("vec3.dot", operations))
+        self.assertFalse(operations_covered._constructor("ray3.ray3", operations))
 
     def test_a_broken_parse_fails(self):
         # The header up to its first struct: only the few free functions

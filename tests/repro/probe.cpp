@@ -853,6 +853,7 @@ int main(int argc, char** argv) {
     }
   });
   Run("radians", kCases, [](Rng& r, Digest& d) { d.add(vexo::radians(d.in(Float(r)))); });
+  Run("degrees", kCases, [](Rng& r, Digest& d) { d.add(vexo::degrees(d.in(Float(r)))); });
   Run("product", kCases, [](Rng& r, Digest& d) { const float a = d.in(Float(r)); d.add(vexo::product(a, d.in(Float(r)))); });
   Run("sumOfProducts", kCases, [](Rng& r, Digest& d) {
     float f[8];
@@ -880,6 +881,10 @@ int main(int argc, char** argv) {
     d.add(v * s);
     d.add(s * v);
   });
+  // The splat constructor, the one that makes a vector of a float.
+  Run("vec3.vec3/splat", 2000, [](Rng& r, Digest& d) { d.add(vec3(d.in(Float(r)))); });
+  Run("vec3.operator*/vec3", kCases, [](Rng& r, Digest& d) { const vec3 a = d.in(Vec3(r)); d.add(a * d.in(Vec3(r))); });
+  Run("vec3.operator//vec3", kCases, [](Rng& r, Digest& d) { const vec3 a = d.in(Vec3(r)); d.add(a / d.in(Vec3(r))); });
   Run("vec3.operator==", kCases, [](Rng& r, Digest& d) { const vec3 a = d.in(Vec3(r)); d.add(Bool(a == d.in(Partner3(r, a)))); });
   Run("vec3.operator!=", kCases, [](Rng& r, Digest& d) { const vec3 a = d.in(Vec3(r)); d.add(Bool(a != d.in(Partner3(r, a)))); });
   Run("vec3.operator[]", 2000, [](Rng& r, Digest& d) {
@@ -888,6 +893,14 @@ int main(int argc, char** argv) {
   });
   Run("min", kCases, [](Rng& r, Digest& d) { const vec3 a = d.in(Vec3(r)); d.add(vexo::min(a, d.in(Partner3(r, a)))); });
   Run("max", kCases, [](Rng& r, Digest& d) { const vec3 a = d.in(Vec3(r)); d.add(vexo::max(a, d.in(Partner3(r, a)))); });
+  Run("abs", kCases, [](Rng& r, Digest& d) { d.add(vexo::abs(d.in(Vec3(r)))); });
+  // Bounds near v's components, equal to them or negated, or any floats:
+  // v inside, on and outside its bounds, lo above hi, NaN on either side.
+  Run("clamp", kCases, [](Rng& r, Digest& d) {
+    const vec3 v = d.in(Vec3(r));
+    const vec3 lo = d.in(Partner3(r, v));
+    d.add(vexo::clamp(v, lo, d.in(r.below(2) == 0 ? Partner3(r, v) : Vec3(r))));
+  });
   Run("lerp", kCases, [](Rng& r, Digest& d) {
     const vec3 a = d.in(Vec3(r));
     const vec3 b = d.in(Vec3(r));
@@ -909,6 +922,24 @@ int main(int argc, char** argv) {
     d.add(s * v);
   });
   Run("vec4.dot", kCases, [](Rng& r, Digest& d) { const vec4 a = d.in(Vec4(r)); d.add(a.dot(d.in(Vec4(r)))); });
+  Run("vec4.operator/", kCases, [](Rng& r, Digest& d) { const vec4 a = d.in(Vec4(r)); d.add(a / d.in(Float(r))); });
+  Run("vec4.lengthSquared", kCases, [](Rng& r, Digest& d) { d.add(d.in(Vec4(r)).lengthSquared()); });
+  Run("vec4.length", kCases, [](Rng& r, Digest& d) { d.add(d.in(Vec4(r)).length()); });
+  // One case in four a vector along one axis, its length within 4 ulps of
+  // DEGENERACY_THRESHOLD either way, the other components zeros of either
+  // sign: both sides of the threshold and the threshold itself.
+  Run("vec4.normalized", kCases, [](Rng& r, Digest& d) {
+    vec4 v = Vec4(r);
+    if (r.below(4) == 0) {
+      const std::uint32_t signs = r.below(32);
+      float c[4];
+      for (int i = 0; i < 4; ++i) c[i] = (signs & (1u << i)) != 0 ? -0.0f : 0.0f;
+      const float t = Nudged(r, vexo::DEGENERACY_THRESHOLD);
+      c[r.below(4)] = (signs & 16u) != 0 ? -t : t;
+      v = vec4(c[0], c[1], c[2], c[3]);
+    }
+    d.add(d.in(v).normalized());
+  });
   Run("vec4.operator==", kCases, [](Rng& r, Digest& d) { const vec4 a = d.in(Vec4(r)); d.add(Bool(a == d.in(Partner4(r, a)))); });
   Run("vec4.operator!=", kCases, [](Rng& r, Digest& d) { const vec4 a = d.in(Vec4(r)); d.add(Bool(a != d.in(Partner4(r, a)))); });
   Run("vec4.operator[]", 2000, [](Rng& r, Digest& d) {
@@ -992,6 +1023,10 @@ int main(int argc, char** argv) {
     const mat4 m = d.in(Mat4(r));
     for (int c = 0; c < 4; ++c) d.add(m.column(c));
   });
+  Run("mat4.row", kCases, [](Rng& r, Digest& d) {
+    const mat4 m = d.in(Mat4(r));
+    for (int i = 0; i < 4; ++i) d.add(m.row(i));
+  });
   Run("mat4.operator*", kCases, [](Rng& r, Digest& d) {
     const mat4 m = d.in(Mat4(r));
     d.add(m * d.in(Vec4(r)));
@@ -1039,6 +1074,11 @@ int main(int argc, char** argv) {
     d.add(a * d.in(Quat(r)));
     d.add(a * d.in(Float(r)));
   });
+  Run("quat.operator*/float", kCases, [](Rng& r, Digest& d) {
+    const float s = d.in(Float(r));
+    d.add(s * d.in(Quat(r)));
+  });
+  Run("quat.operator+", kCases, [](Rng& r, Digest& d) { const quat a = d.in(Quat(r)); d.add(a + d.in(Quat(r))); });
   Run("quat.rotate", kCases, [](Rng& r, Digest& d) {
     const quat q = d.in(r.below(2) == 0 ? NearUnit(r) : Quat(r));
     d.add(q.rotate(d.in(Vec3(r))));
