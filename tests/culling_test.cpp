@@ -39,23 +39,6 @@ const clipDepth kDepths[] = {clipDepth::NEGATIVE_ONE_TO_ONE, clipDepth::ZERO_TO_
 
 int Index(clipDepth depth) { return static_cast<int>(depth); }
 
-// A deterministic stream of uniform numbers.
-class Uniforms {
- public:
-  explicit Uniforms(std::uint64_t seed) : state_(seed) {}
-  double unit() {
-    state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<double>(state_ >> 11) / 9007199254740992.0;
-  }
-  double operator()(double lo, double hi) { return lo + (hi - lo) * unit(); }
-  float real(double lo, double hi) { return static_cast<float>((*this)(lo, hi)); }
-  int below(int n) { return static_cast<int>(unit() * n); }
-  bool coin() { return unit() < 0.5; }
-
- private:
-  std::uint64_t state_;
-};
-
 std::string Describe(const sphere& s) {
   std::ostringstream o;
   o << "sphere (" << Show(s.centre.x) << ", " << Show(s.centre.y) << ", " << Show(s.centre.z)

@@ -21,20 +21,6 @@ using namespace vexo_test;
 
 const float kNoHit = vexo::NO_HIT;
 
-// A deterministic stream of uniform floats.
-class Uniforms {
- public:
-  explicit Uniforms(std::uint64_t seed) : state_(seed) {}
-  double unit() {
-    state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<double>(state_ >> 11) / 9007199254740992.0;
-  }
-  float operator()(double lo, double hi) { return static_cast<float>(lo + (hi - lo) * unit()); }
-
- private:
-  std::uint64_t state_;
-};
-
 double D(float f) { return static_cast<double>(f); }
 
 std::string Describe(const ray& r) {
@@ -116,17 +102,19 @@ TEST(Ray, IntersectAabbIsConservative) {
   Uniforms u(5);
   int required = 0, total = 0;
   for (int n = 0; n < 20000; ++n) {
-    const float reach = std::pow(10.0f, u(-2, 4)), side = reach * u(0.001, 1);
-    const vec3 lo{u(-D(reach), D(reach)), u(-D(reach), D(reach)), u(-D(reach), D(reach))};
-    const aabb box(lo, lo + vec3{side * u(0.1, 1), side * u(0.1, 1), side * u(0.1, 1)});
+    const float reach = std::pow(10.0f, u.real(-2, 4)), side = reach * u.real(0.001, 1);
+    const vec3 lo{u.real(-D(reach), D(reach)), u.real(-D(reach), D(reach)),
+                  u.real(-D(reach), D(reach))};
+    const aabb box(lo, lo + vec3{side * u.real(0.1, 1), side * u.real(0.1, 1),
+                                 side * u.real(0.1, 1)});
     // A corner, or a point of an edge running along one axis.
     const int corner = static_cast<int>(u.unit() * 8), axis = static_cast<int>(u.unit() * 4);
     float target[3];
     for (int i = 0; i < 3; ++i) target[i] = (corner >> i & 1) ? box.max[i] : box.min[i];
-    if (axis < 3) target[axis] = box.min[axis] + (box.max[axis] - box.min[axis]) * u(0, 1);
-    const float away = side * std::pow(10.0f, u(-3, 3));
-    const vec3 origin{target[0] + u(-D(away), D(away)), target[1] + u(-D(away), D(away)),
-                      target[2] + u(-D(away), D(away))};
+    if (axis < 3) target[axis] = box.min[axis] + (box.max[axis] - box.min[axis]) * u.real(0, 1);
+    const float away = side * std::pow(10.0f, u.real(-3, 3));
+    const vec3 origin{target[0] + u.real(-D(away), D(away)), target[1] + u.real(-D(away), D(away)),
+                      target[2] + u.real(-D(away), D(away))};
     // Half of them unit length, as pickRay gives: then the quotients at the
     // point aimed at are no longer all 1, and round apart.
     const vec3 towards = vec3(target[0], target[1], target[2]) - origin;
@@ -299,7 +287,8 @@ TEST(Ray, TriangleWatertightOnAGrid) {
   std::vector<vec3> v;
   for (int j = 0; j <= n; ++j) {
     for (int i = 0; i <= n; ++i) {
-      v.emplace_back(static_cast<float>(i) * 0.37f, static_cast<float>(j) * 0.37f, u(-0.05, 0.05));
+      v.emplace_back(static_cast<float>(i) * 0.37f, static_cast<float>(j) * 0.37f,
+                     u.real(-0.05, 0.05));
     }
   }
   const auto at = [](int i, int j) { return static_cast<std::size_t>(j * (n + 1) + i); };
@@ -328,12 +317,12 @@ TEST(Ray, TriangleWatertightOnAGrid) {
   }
   Tally tally;
   const auto aim = [&u](const vec3& target) {
-    const vec3 origin{target.x + u(-3, 3), target.y + u(-3, 3), u(4, 40)};
+    const vec3 origin{target.x + u.real(-3, 3), target.y + u.real(-3, 3), u.real(4, 40)};
     return ray(origin, target - origin);
   };
   for (const Edge& e : edges) {
     for (int k = 0; k < 9; ++k) {
-      const vec3 target = k == 0 ? (e.p + e.q) * 0.5f : e.p + (e.q - e.p) * u(0.01, 0.99);
+      const vec3 target = k == 0 ? (e.p + e.q) * 0.5f : e.p + (e.q - e.p) * u.real(0.01, 0.99);
       const ray r = aim(target);
       ASSERT_TRUE(HitsOneOf(r, mesh, e.triangles, tally)) << Describe(r);
     }
@@ -433,7 +422,7 @@ TEST(Ray, TriangleWatertightOnClosedBoxes) {
       const int axis = face / 2, a1 = (axis + 1) % 3, a2 = (axis + 2) % 3;
       const bool flip1 = u.unit() < 0.5, flip2 = u.unit() < 0.5;
       const int base = (face % 2) << axis | (flip1 ? 1 << a1 : 0) | (flip2 ? 1 << a2 : 0);
-      const float s = kind == 2 ? 0 : u(0, 1), t = kind == 0 ? u(0, 1) : 0;
+      const float s = kind == 2 ? 0 : u.real(0, 1), t = kind == 0 ? u.real(0, 1) : 0;
       const vec3 c0 = corners[base], c1 = corners[base ^ 1 << a1], c2 = corners[base ^ 1 << a2];
       const vec3 d0 = corners[kFaces[face][0]], d2 = corners[kFaces[face][2]];
       const vec3 target = kind == 3   ? d0 + (d2 - d0) * s
@@ -441,7 +430,7 @@ TEST(Ray, TriangleWatertightOnClosedBoxes) {
                                       : c0 + (c1 - c0) * s + (c2 - c0) * t;
       vec3 origin;
       do {
-        origin = place(vec3{u(-8, 8), u(-8, 8), u(-8, 8)});
+        origin = place(vec3{u.real(-8, 8), u.real(-8, 8), u.real(-8, 8)});
       } while (std::fabs(origin.x - centre.x) < 3 && std::fabs(origin.y - centre.y) < 3 &&
                std::fabs(origin.z - centre.z) < 3);
       const ray r(origin, target - origin);
@@ -452,9 +441,9 @@ TEST(Ray, TriangleWatertightOnClosedBoxes) {
     }
     EXPECT_GT(required, total / 2);
     for (int n = 0; n < 2000; ++n) {
-      const vec3 inside = place(vec3{half.x * u(-0.999, 0.999), half.y * u(-0.999, 0.999),
-                                     half.z * u(-0.999, 0.999)});
-      const vec3 direction{u(-1, 1), u(-1, 1), u(-1, 1)};
+      const vec3 inside = place(vec3{half.x * u.real(-0.999, 0.999), half.y * u.real(-0.999, 0.999),
+                                     half.z * u.real(-0.999, 0.999)});
+      const vec3 direction{u.real(-1, 1), u.real(-1, 1), u.real(-1, 1)};
       if (direction.length() == 0) continue;
       const ray r(inside, direction);
       ASSERT_TRUE(HitsOneOf(r, mesh, all, tally)) << n << " " << Describe(r);

@@ -190,6 +190,25 @@ constexpr ProductCase kProducts[] = {
      {0x00000000, 0x00000000, 0xBF800000}},
 };
 
+// A deterministic stream of uniform numbers for the property tests: unit()
+// in [0, 1), a double or a float between two bounds, an index below n, a
+// coin.
+class Uniforms {
+ public:
+  explicit Uniforms(std::uint64_t seed) : state_(seed) {}
+  double unit() {
+    state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(state_ >> 11) / 9007199254740992.0;
+  }
+  double operator()(double lo, double hi) { return lo + (hi - lo) * unit(); }
+  float real(double lo, double hi) { return static_cast<float>((*this)(lo, hi)); }
+  int below(int n) { return static_cast<int>(unit() * n); }
+  bool coin() { return unit() < 0.5; }
+
+ private:
+  std::uint64_t state_;
+};
+
 // A batch against its single call: batch(in, out, n) on the first n of the
 // 21 points, into a second array and in place, must give each point the
 // bits of single(point) and write nothing past the n-th. n = 21 takes two
