@@ -95,9 +95,9 @@ VEXO_DETAIL_ABI inline frustum frustum::fromMatrix(const mat4& m, clipDepth dept
     float e[4];
   };
   const auto row = [&m](int i) { return Row{{m.at(0, i), m.at(1, i), m.at(2, i), m.at(3, i)}}; };
-  const auto sum = [](const Row& a, const Row& b, float sign) {
+  const auto sum = [](const Row& a, const Row& b, bool plus) {
     Row r{};
-    for (int k = 0; k < 4; ++k) r.e[k] = sign > 0.0f ? a.e[k] + b.e[k] : a.e[k] - b.e[k];
+    for (int k = 0; k < 4; ++k) r.e[k] = plus ? a.e[k] + b.e[k] : a.e[k] - b.e[k];
     return r;
   };
   const auto toPlane = [](const Row& a) {
@@ -122,11 +122,11 @@ VEXO_DETAIL_ABI inline frustum frustum::fromMatrix(const mat4& m, clipDepth dept
   return f;
 #endif
   const Row r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
-  f.planes[0] = toPlane(sum(r3, r0, 1.0f));
-  f.planes[1] = toPlane(sum(r3, r0, -1.0f));
-  f.planes[2] = toPlane(sum(r3, r1, 1.0f));
-  f.planes[3] = toPlane(sum(r3, r1, -1.0f));
-  const Row nearFar = sum(r3, r2, -1.0f);
+  f.planes[0] = toPlane(sum(r3, r0, true));
+  f.planes[1] = toPlane(sum(r3, r0, false));
+  f.planes[2] = toPlane(sum(r3, r1, true));
+  f.planes[3] = toPlane(sum(r3, r1, false));
+  const Row nearFar = sum(r3, r2, false);
   if (depth == clipDepth::ZERO_TO_ONE) {
     f.planes[4] = toPlane(r2);
     f.planes[5] = toPlane(nearFar);
@@ -134,7 +134,7 @@ VEXO_DETAIL_ABI inline frustum frustum::fromMatrix(const mat4& m, clipDepth dept
     f.planes[4] = toPlane(nearFar);
     f.planes[5] = toPlane(r2);
   } else {
-    f.planes[4] = toPlane(sum(r3, r2, 1.0f));
+    f.planes[4] = toPlane(sum(r3, r2, true));
     f.planes[5] = toPlane(nearFar);
   }
   return f;
