@@ -555,8 +555,10 @@
 
 namespace vexo {
 
+struct vec2;
 struct vec3;
 struct vec4;
+struct mat3;
 struct mat4;
 struct quat;
 
@@ -731,6 +733,134 @@ VEXO_DETAIL_ABI constexpr float sumOfProducts(float a0, float b0, float a1, floa
 }
 
 }  // namespace vexo
+// @part vec2.hpp
+namespace vexo {
+
+// ===========================================================================
+// vec2: a 2D point or direction (a screen position, a texture coordinate,
+// a size). Its operations are vec3's with the z terms left out, in the
+// same order and with the same rounding.
+
+struct vec2 {
+  float x, y;
+
+  VEXO_DETAIL_ABI constexpr vec2() noexcept : x(0.0f), y(0.0f) {}
+  VEXO_DETAIL_ABI constexpr vec2(float x_, float y_) noexcept : x(x_), y(y_) {}
+  // (s, s). Explicit, so that a float never turns into a vector unasked.
+  VEXO_DETAIL_ABI explicit constexpr vec2(float s) noexcept : x(s), y(s) {}
+
+  VEXO_DETAIL_ABI constexpr vec2 operator+(const vec2& o) const noexcept {
+    return vec2(x + o.x, y + o.y);
+  }
+  VEXO_DETAIL_ABI constexpr vec2 operator-(const vec2& o) const noexcept {
+    return vec2(x - o.x, y - o.y);
+  }
+  // (-x, -y): two sign flips, exact; a +0 component becomes -0.
+  VEXO_DETAIL_ABI constexpr vec2 operator-() const noexcept { return vec2(-x, -y); }
+  // (x*s, y*s), each product rounded on its own. s * v is the same.
+  VEXO_DETAIL_ABI constexpr vec2 operator*(float s) const noexcept {
+    return vec2(detail::mul(x, s), detail::mul(y, s));
+  }
+  // Two true divisions; multiplying by 1/s would round differently in the
+  // last bit.
+  VEXO_DETAIL_ABI constexpr vec2 operator/(float s) const noexcept {
+    return vec2(x / s, y / s);
+  }
+  // (x*o.x, y*o.y): component by component, each product rounded on its own.
+  VEXO_DETAIL_ABI constexpr vec2 operator*(const vec2& o) const noexcept {
+    return vec2(detail::mul(x, o.x), detail::mul(y, o.y));
+  }
+  // (x/o.x, y/o.y): two true divisions; a zero component of o gives an
+  // infinity or NaN there (IEEE).
+  VEXO_DETAIL_ABI constexpr vec2 operator/(const vec2& o) const noexcept {
+    return vec2(x / o.x, y / o.y);
+  }
+
+  // x*o.x + y*o.y
+  VEXO_DETAIL_ABI constexpr float dot(const vec2& o) const noexcept {
+    return detail::term(x, o.x) + detail::term(y, o.y);
+  }
+  // x*o.y - y*o.x, the z component of the 3D cross product of (x, y, 0)
+  // and (o.x, o.y, 0), bit for bit: positive when o lies counter-clockwise
+  // of this vector (less than half a turn), zero when they are parallel.
+  VEXO_DETAIL_ABI constexpr float cross(const vec2& o) const noexcept {
+    return detail::term(x, o.y) - detail::term(y, o.x);
+  }
+  // (-y, x): rotated a quarter turn counter-clockwise (+X to +Y), exact.
+  // A +0 component of y becomes -0 in x.
+  VEXO_DETAIL_ABI constexpr vec2 perpendicular() const noexcept { return vec2(-y, x); }
+  // x*x + y*y
+  VEXO_DETAIL_ABI constexpr float lengthSquared() const noexcept { return dot(*this); }
+  // length and normalized: parts/vec3_length.hpp.
+  VEXO_DETAIL_ABI float length() const noexcept;
+  VEXO_DETAIL_ABI vec2 normalized() const noexcept;
+
+  // Exact, component by component, by the IEEE comparison: +0 equals -0,
+  // and a NaN component is unequal to everything, itself included. != is
+  // the negation of ==.
+  VEXO_DETAIL_ABI constexpr bool operator==(const vec2& o) const noexcept {
+    return x == o.x && y == o.y;
+  }
+  VEXO_DETAIL_ABI constexpr bool operator!=(const vec2& o) const noexcept {
+    return !(*this == o);
+  }
+  // x for i = 0, y for any other index, by value: chosen by comparison,
+  // never by address.
+  VEXO_DETAIL_ABI constexpr float operator[](int i) const noexcept { return i == 0 ? x : y; }
+  // x and y as two adjacent floats (the layout is checked), for vertex
+  // buffers and glUniform2fv.
+  VEXO_DETAIL_ABI constexpr const float* data() const noexcept { return &x; }
+};
+
+// s * v: the same products as v * s, (x*s, y*s).
+VEXO_DETAIL_ABI constexpr vec2 operator*(float s, const vec2& v) noexcept { return v * s; }
+
+// Per component by the rule of std::min, as min(vec3, vec3): b's component
+// where it is less than a's, otherwise a's, b's compared through an opaque
+// copy so that the component returned is the argument's bit for bit.
+VEXO_DETAIL_ABI constexpr vec2 min(const vec2& a, const vec2& b) noexcept {
+  using detail::opaque;
+  return vec2(opaque(b.x) < a.x ? b.x : a.x, opaque(b.y) < a.y ? b.y : a.y);
+}
+// Per component by the rule of std::max, as max(vec3, vec3): b's component
+// where a's is less than it, otherwise a's.
+VEXO_DETAIL_ABI constexpr vec2 max(const vec2& a, const vec2& b) noexcept {
+  using detail::opaque;
+  return vec2(a.x < opaque(b.x) ? b.x : a.x, a.y < opaque(b.y) ? b.y : a.y);
+}
+// (|x|, |y|): each sign bit cleared, exactly, NaN included.
+VEXO_DETAIL_ABI constexpr vec2 abs(const vec2& v) noexcept {
+  return vec2(__builtin_fabsf(v.x), __builtin_fabsf(v.y));
+}
+// min(max(v, lo), hi) per component, as clamp(vec3, vec3, vec3): with lo
+// above hi, hi; a NaN component of v gives NaN; a NaN bound is passed over.
+VEXO_DETAIL_ABI constexpr vec2 clamp(const vec2& v, const vec2& lo, const vec2& hi) noexcept {
+  return min(max(v, lo), hi);
+}
+// a + (b - a)*t per component, as lerp(vec3, vec3, float): the difference,
+// its product with t rounded on its own, then the sum. t is not clamped.
+VEXO_DETAIL_ABI constexpr vec2 lerp(const vec2& a, const vec2& b, float t) noexcept {
+  using detail::term;
+  return vec2(a.x + term(b.x - a.x, t), a.y + term(b.y - a.y, t));
+}
+// (a - b).length(): sqrtf(dx*dx + dy*dy) of the two rounded differences.
+VEXO_DETAIL_ABI inline float distance(const vec2& a, const vec2& b) noexcept {
+  return (a - b).length();
+}
+
+// One float by the rules of the vector clamps: max(v, lo) is lo where
+// v < lo, else v; then hi where hi is less than that, else it. So v when it
+// lies in lo..hi, else the bound it passes; hi when lo is above hi; NaN for
+// a NaN v; a NaN bound is passed over (where std::clamp's result is
+// unspecified). The bounds are compared through opaque copies, as in min
+// and max, so the value returned is one of the three bit for bit.
+VEXO_DETAIL_ABI constexpr float clamp(float v, float lo, float hi) noexcept {
+  using detail::opaque;
+  const float low = v < opaque(lo) ? lo : v;
+  return opaque(hi) < low ? hi : low;
+}
+
+}  // namespace vexo
 // @part vec3.hpp
 namespace vexo {
 
@@ -745,6 +875,8 @@ struct vec3 {
       : x(x_), y(y_), z(z_) {}
   // (s, s, s). Explicit, so that a float never turns into a vector unasked.
   VEXO_DETAIL_ABI explicit constexpr vec3(float s) noexcept : x(s), y(s), z(s) {}
+  // (v.x, v.y, z): a 2D point lifted, z = 1 for a homogeneous 2D point.
+  VEXO_DETAIL_ABI constexpr vec3(const vec2& v, float z_) noexcept : x(v.x), y(v.y), z(z_) {}
 
   VEXO_DETAIL_ABI constexpr vec3 operator+(const vec3& o) const noexcept {
     return vec3(x + o.x, y + o.y, z + o.z);
@@ -805,6 +937,8 @@ struct vec3 {
   VEXO_DETAIL_ABI constexpr float operator[](int i) const noexcept {
     return i == 0 ? x : i == 1 ? y : z;
   }
+  // (x, y) as they stand, z dropped (no divide).
+  VEXO_DETAIL_ABI constexpr vec2 xy() const noexcept { return vec2(x, y); }
 };
 
 // s * v: the same products as v * s, (x*s, y*s, z*s).
@@ -879,6 +1013,8 @@ struct vec4 {
       : x(x_), y(y_), z(z_), w(w_) {}
   VEXO_DETAIL_ABI constexpr vec4(const vec3& v, float w_) noexcept
       : x(v.x), y(v.y), z(v.z), w(w_) {}
+  // (s, s, s, s). Explicit, so that a float never turns into a vector unasked.
+  VEXO_DETAIL_ABI explicit constexpr vec4(float s) noexcept : x(s), y(s), z(s), w(s) {}
 
   // (x/w, y/w, z/w) when |w| > DEGENERACY_THRESHOLD, negative w included.
   // Otherwise (also for NaN w) the undivided (x, y, z): the divisor becomes
@@ -941,6 +1077,8 @@ struct vec4 {
   }
   // (x, y, z) as they stand, w dropped: no divide (see perspectiveDivide).
   VEXO_DETAIL_ABI constexpr vec3 xyz() const noexcept { return vec3(x, y, z); }
+  // (x, y) as they stand, z and w dropped: no divide.
+  VEXO_DETAIL_ABI constexpr vec2 xy() const noexcept { return vec2(x, y); }
 };
 
 // s * v: the same products as v * s, (x*s, y*s, z*s, w*s).
@@ -1022,6 +1160,10 @@ struct mat4 {
     return vec4(m[r], m[4 + r], m[8 + r], m[12 + r]);
   }
 
+  // m in the upper-left 3x3, row and column 3 those of the identity:
+  // parts/mat3_ops.hpp.
+  VEXO_DETAIL_ABI static constexpr mat4 fromMat3(const mat3& m) noexcept;
+
   // Rows and columns swapped, at(c, r) of the result being at(r, c): the
   // elements move as they are, nothing is computed.
   VEXO_DETAIL_ABI constexpr mat4 transposed() const noexcept {
@@ -1073,6 +1215,8 @@ struct mat4 {
   VEXO_DETAIL_ABI constexpr mat4 inverted() const noexcept;
   VEXO_DETAIL_ABI constexpr mat4 invertedAffine() const noexcept;
   VEXO_DETAIL_ABI constexpr mat4 normalMatrix() const noexcept;
+  // normalMatrix()'s upper 3x3 as a mat3: parts/mat3_ops.hpp.
+  VEXO_DETAIL_ABI constexpr mat3 normalMatrix3() const noexcept;
 
  private:
   // The depth elements at(2,2) and at(3,2) of perspective() and frustum().
@@ -1130,6 +1274,168 @@ VEXO_DETAIL_ABI constexpr bool affineBottomRow(const float* m) noexcept {
 }  // namespace detail
 
 }  // namespace vexo
+// @part mat3.hpp
+namespace vexo {
+
+// ===========================================================================
+// mat3: a 3x3 matrix, column-major like mat4: a normal matrix, a rotation,
+// or a 2D transform of homogeneous points (x, y, 1), its translation in
+// column 2.
+
+struct mat3 {
+  float m[9];
+
+  // The zero matrix, not the identity: all 9 elements are 0, as mat4().
+  VEXO_DETAIL_ABI constexpr mat3() noexcept : m{} {}
+
+  // Element in column c, row r (both 0..2, unchecked): m[c*3 + r].
+  VEXO_DETAIL_ABI constexpr float& at(int c, int r) noexcept { return m[c * 3 + r]; }
+  VEXO_DETAIL_ABI constexpr const float& at(int c, int r) const noexcept {
+    return m[c * 3 + r];
+  }
+
+  // The 9 elements, column-major and packed, ready for
+  // glUniformMatrix3fv(loc, 1, GL_FALSE, m.data()). A uniform or storage
+  // buffer wants each column in 16 bytes instead: see paddedMat3.
+  VEXO_DETAIL_ABI constexpr const float* data() const noexcept { return m; }
+
+  // As mat4's builders, each line below is one column.
+
+  VEXO_DETAIL_ABI static constexpr mat3 identity() noexcept {
+    return mat3(1.0f, 0.0f, 0.0f,
+                0.0f, 1.0f, 0.0f,
+                0.0f, 0.0f, 1.0f);
+  }
+
+  // The matrix whose columns are c0, c1, c2, element by element as they
+  // stand: at(c, r) is component r (x, y, z) of column c.
+  VEXO_DETAIL_ABI static constexpr mat3 fromColumns(const vec3& c0, const vec3& c1,
+                                                    const vec3& c2) noexcept {
+    return mat3(c0.x, c0.y, c0.z,
+                c1.x, c1.y, c1.z,
+                c2.x, c2.y, c2.z);
+  }
+
+  // The upper-left 3x3 of m, the elements as they stand (translation and
+  // row 3 dropped).
+  VEXO_DETAIL_ABI static constexpr mat3 fromMat4(const mat4& a) noexcept {
+    return mat3(a.m[0], a.m[1], a.m[2],
+                a.m[4], a.m[5], a.m[6],
+                a.m[8], a.m[9], a.m[10]);
+  }
+
+  // 2D builders, for points (x, y, 1): transformPoint below.
+  // Identity with (x, y) in column 2 (m[6], m[7]).
+  VEXO_DETAIL_ABI static constexpr mat3 translate(float x, float y) noexcept {
+    return mat3(1.0f, 0.0f, 0.0f,
+                0.0f, 1.0f, 0.0f,
+                x,    y,    1.0f);
+  }
+  VEXO_DETAIL_ABI static constexpr mat3 translate(const vec2& t) noexcept {
+    return translate(t.x, t.y);
+  }
+  // Diagonal (x, y, 1).
+  VEXO_DETAIL_ABI static constexpr mat3 scale(float x, float y) noexcept {
+    return mat3(x,    0.0f, 0.0f,
+                0.0f, y,    0.0f,
+                0.0f, 0.0f, 1.0f);
+  }
+  VEXO_DETAIL_ABI static constexpr mat3 scale(const vec2& s) noexcept {
+    return scale(s.x, s.y);
+  }
+  // Rotation by `angle` radians counter-clockwise (+X toward +Y): parts/mat3_ops.hpp.
+  VEXO_DETAIL_ABI static mat3 rotate(float angle) noexcept;
+  // The rotation of q: parts/mat3_ops.hpp.
+  VEXO_DETAIL_ABI static constexpr mat3 fromQuat(const quat& q) noexcept;
+
+  // Column c (0..2, unchecked, as at()): (at(c,0), at(c,1), at(c,2)).
+  VEXO_DETAIL_ABI constexpr vec3 column(int c) const noexcept {
+    return vec3(m[c * 3], m[c * 3 + 1], m[c * 3 + 2]);
+  }
+  // Row r (0..2, unchecked, as at()): (at(0,r), at(1,r), at(2,r)), the
+  // elements as they stand.
+  VEXO_DETAIL_ABI constexpr vec3 row(int r) const noexcept {
+    return vec3(m[r], m[3 + r], m[6 + r]);
+  }
+
+  // Rows and columns swapped: the elements move as they are.
+  VEXO_DETAIL_ABI constexpr mat3 transposed() const noexcept {
+    return mat3(m[0], m[3], m[6],
+                m[1], m[4], m[7],
+                m[2], m[5], m[8]);
+  }
+
+  // Exact, element by element by the IEEE comparison (+0 equals -0, a NaN
+  // equals nothing). != is the negation of ==.
+  VEXO_DETAIL_ABI constexpr bool operator==(const mat3& o) const noexcept {
+    for (int i = 0; i < 9; ++i) {
+      if (!(m[i] == o.m[i])) return false;
+    }
+    return true;
+  }
+  VEXO_DETAIL_ABI constexpr bool operator!=(const mat3& o) const noexcept {
+    return !(*this == o);
+  }
+
+  // Products, determinant and inverse, 2D points: parts/mat3_ops.hpp.
+  VEXO_DETAIL_ABI constexpr vec3 operator*(const vec3& v) const noexcept;
+  VEXO_DETAIL_ABI constexpr mat3 operator*(const mat3& o) const noexcept;
+  VEXO_DETAIL_ABI constexpr float determinant() const noexcept;
+  VEXO_DETAIL_ABI constexpr mat3 inverted() const noexcept;
+  VEXO_DETAIL_ABI constexpr vec2 transformPoint(const vec2& p) const noexcept;
+  VEXO_DETAIL_ABI constexpr vec2 transformVector(const vec2& v) const noexcept;
+
+  // Arrays of 2D points and directions: parts/batch.hpp.
+  VEXO_DETAIL_ABI void transformPoints(const vec2* in, vec2* out,
+                                       std::size_t n) const noexcept;
+  VEXO_DETAIL_ABI void transformVectors(const vec2* in, vec2* out,
+                                        std::size_t n) const noexcept;
+
+ private:
+  VEXO_DETAIL_ABI constexpr mat3(float c0r0, float c0r1, float c0r2,
+                                 float c1r0, float c1r1, float c1r2,
+                                 float c2r0, float c2r1, float c2r2) noexcept
+      : m{c0r0, c0r1, c0r2, c1r0, c1r1, c1r2, c2r0, c2r1, c2r2} {}
+
+  VEXO_DETAIL_ABI constexpr float pointRow(int r, const vec2& p) const noexcept;
+};
+
+// ===========================================================================
+// GPU layouts. In a std140 uniform block and a std430 storage block alike,
+// a vec3 is aligned to 16 bytes, an array of vec3 has a stride of 16, and a
+// mat3 is three columns of 16 bytes each. vec2 (8 bytes), vec4 (16) and mat4
+// (64) already have those layouts; the two types below give vec3 and mat3
+// theirs, so their bytes go into a buffer as they stand.
+
+// A vec3 in 16 bytes: x, y, z, then a zero.
+struct paddedVec3 {
+  float x, y, z, pad;
+
+  VEXO_DETAIL_ABI constexpr paddedVec3() noexcept : x(0.0f), y(0.0f), z(0.0f), pad(0.0f) {}
+  VEXO_DETAIL_ABI explicit constexpr paddedVec3(const vec3& v) noexcept
+      : x(v.x), y(v.y), z(v.z), pad(0.0f) {}
+  // (x, y, z) as they stand.
+  VEXO_DETAIL_ABI constexpr vec3 xyz() const noexcept { return vec3(x, y, z); }
+};
+
+// A mat3 as three columns of four floats, the fourth of each a zero: m[4*c + r]
+// is at(c, r) for r = 0..2, and m[4*c + 3] is 0. 48 bytes.
+struct paddedMat3 {
+  float m[12];
+
+  VEXO_DETAIL_ABI constexpr paddedMat3() noexcept : m{} {}
+  VEXO_DETAIL_ABI explicit constexpr paddedMat3(const mat3& a) noexcept
+      : m{a.m[0], a.m[1], a.m[2], 0.0f, a.m[3], a.m[4], a.m[5], 0.0f,
+          a.m[6], a.m[7], a.m[8], 0.0f} {}
+  // The 3x3 again, the elements as they stand.
+  VEXO_DETAIL_ABI constexpr mat3 unpadded() const noexcept {
+    return mat3::fromColumns(vec3(m[0], m[1], m[2]), vec3(m[4], m[5], m[6]),
+                             vec3(m[8], m[9], m[10]));
+  }
+  VEXO_DETAIL_ABI constexpr const float* data() const noexcept { return m; }
+};
+
+}  // namespace vexo
 // @part quat.hpp
 namespace vexo {
 
@@ -1177,6 +1483,12 @@ struct quat {
   // rotation unless normalized (the blends of nlerp and squad).
   VEXO_DETAIL_ABI constexpr quat operator+(const quat& q) const noexcept {
     return quat(x + q.x, y + q.y, z + q.z, w + q.w);
+  }
+  // (x - q.x, y - q.y, z - q.z, w - q.w), component by component: the
+  // difference of two quaternions (finite differences, squad's tangents),
+  // not a rotation.
+  VEXO_DETAIL_ABI constexpr quat operator-(const quat& q) const noexcept {
+    return quat(x - q.x, y - q.y, z - q.z, w - q.w);
   }
 
   // Exact per component by the IEEE rules: +0 equals -0, a NaN equals
@@ -3614,6 +3926,26 @@ VEXO_DETAIL_ABI inline vec4 vec4::normalized() const noexcept {
 }
 
 
+
+// ------------------------------ vec2::length
+// sqrtf(lengthSquared()), correctly rounded by IEEE 754.
+VEXO_DETAIL_ABI inline float vec2::length() const noexcept {
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) return detail::sse2::squareRoot(lengthSquared());
+#endif
+  return __builtin_sqrtf(lengthSquared());
+}
+
+// ------------------------------ vec2::normalized
+// Unit-length copy, as vec3::normalized: each component divided by
+// length() through operator/. A length not above DEGENERACY_THRESHOLD, or
+// NaN, gives (0, 0) and divides nothing.
+VEXO_DETAIL_ABI inline vec2 vec2::normalized() const noexcept {
+  const float len = length();
+  if (!(len > DEGENERACY_THRESHOLD)) return vec2();
+  return *this / len;
+}
+
 }  // namespace vexo
 // @part mat4_builders.hpp
 namespace vexo {
@@ -4159,6 +4491,129 @@ VEXO_DETAIL_ABI constexpr mat4 mat4::finiteOrZero(const mat4& r) noexcept {
 }
 
 }  // namespace vexo
+// @part mat3_ops.hpp
+namespace vexo {
+
+// ------------------------------ mat3 * vec3
+// M * v: row r of the result is (at(0,r)*v.x + at(1,r)*v.y) + at(2,r)*v.z,
+// mat4's row sum without its fourth term.
+VEXO_DETAIL_ABI constexpr vec3 mat3::operator*(const vec3& v) const noexcept {
+  using detail::term;
+  return vec3((term(m[0], v.x) + term(m[3], v.y)) + term(m[6], v.z),
+              (term(m[1], v.x) + term(m[4], v.y)) + term(m[7], v.z),
+              (term(m[2], v.x) + term(m[5], v.y)) + term(m[8], v.z));
+}
+
+// ------------------------------ mat3 * mat3
+// this * o: o applies first, then this. Column j of the product is
+// *this * o.column(j), so (a * b).column(j) is a * b.column(j) bit for bit.
+VEXO_DETAIL_ABI constexpr mat3 mat3::operator*(const mat3& o) const noexcept {
+  return fromColumns(*this * o.column(0), *this * o.column(1), *this * o.column(2));
+}
+
+// ------------------------------ mat3::determinant
+// The triple product of the columns a0, a1, a2 by vec3's dot and cross:
+// a0.dot(a1.cross(a2)), the determinant mat4::invertedAffine divides by.
+VEXO_DETAIL_ABI constexpr float mat3::determinant() const noexcept {
+  return column(0).dot(column(1).cross(column(2)));
+}
+
+// ------------------------------ mat3::inverted
+// The inverse by the cross products of the columns a0, a1, a2, as
+// mat4::invertedAffine inverts its upper 3x3: det = a0.dot(a1.cross(a2)),
+// then the rows of the inverse are b0 = a1.cross(a2) / det + (0, 0, 0),
+// b1 = a2.cross(a0) / det + (0, 0, 0) and b2 = a0.cross(a1) / det + (0, 0, 0),
+// true divisions, the + 0 turning every zero into +0. So
+// mat3::fromMat4(mat4::fromMat3(m).invertedAffine()) is m.inverted() bit for
+// bit. A determinant that is zero or not finite, or any element of the
+// result that would not be finite, gives the zero matrix, the fallback of
+// mat4::inverted (never NaN or inf).
+VEXO_DETAIL_ABI constexpr mat3 mat3::inverted() const noexcept {
+  const vec3 a0 = column(0), a1 = column(1), a2 = column(2);
+  const vec3 c0 = a1.cross(a2);
+  const float det = a0.dot(c0);
+  if (det == 0.0f || !(det >= -FLT_MAX && det <= FLT_MAX)) return mat3();
+  const vec3 b0 = c0 / det + vec3();
+  const vec3 b1 = a2.cross(a0) / det + vec3();
+  const vec3 b2 = a0.cross(a1) / det + vec3();
+  const mat3 r(b0.x, b1.x, b2.x,
+               b0.y, b1.y, b2.y,
+               b0.z, b1.z, b2.z);
+  for (const float e : r.m) {
+    if (!(e >= -FLT_MAX && e <= FLT_MAX)) return mat3();
+  }
+  return r;
+}
+
+// ------------------------------ mat3::rotate
+// Rotation by `angle` radians counter-clockwise, +X toward +Y: columns
+// (c, s, 0), (-s, c, 0), (0, 0, 1) with c = cosf(angle), s = sinf(angle),
+// the upper-left 3x3 of mat4::rotateZ(angle) bit for bit.
+VEXO_DETAIL_ABI inline mat3 mat3::rotate(float angle) noexcept {
+  const float c = __builtin_cosf(angle);
+  const float s = __builtin_sinf(angle);
+  return mat3(c,    s,    0.0f,
+              -s,   c,    0.0f,
+              0.0f, 0.0f, 1.0f);
+}
+
+// ------------------------------ mat3::fromQuat
+// The upper-left 3x3 of mat4::fromQuat(q), element for element.
+VEXO_DETAIL_ABI constexpr mat3 mat3::fromQuat(const quat& q) noexcept {
+  return fromMat4(mat4::fromQuat(q));
+}
+
+// ------------------------------ mat3::transformPoint
+// The 2D point (p.x, p.y, 1) through the three rows, the third element of
+// each added as it stands: x' = (at(0,0)*p.x + at(1,0)*p.y) + at(2,0), y'
+// the same with row 1, and w = (at(0,2)*p.x + at(1,2)*p.y) + at(2,2). Then
+// (x'/w, y'/w), true divisions, when |w| > DEGENERACY_THRESHOLD and w is
+// not exactly 1; otherwise, NaN w included, the undivided (x', y'). An
+// affine matrix (bottom row (+-0, +-0, 1), as the 2D builders make) gives
+// w = 1 for every finite point and NaN for the others, so it never divides
+// (x'/1 would be x' anyway, but for a subnormal x' under
+// denormals-are-zero).
+VEXO_DETAIL_ABI constexpr vec2 mat3::transformPoint(const vec2& p) const noexcept {
+  const float x = pointRow(0, p), y = pointRow(1, p), w = pointRow(2, p);
+  if (w == 1.0f || !(w > DEGENERACY_THRESHOLD || w < -DEGENERACY_THRESHOLD)) {
+    return vec2(x, y);
+  }
+  return vec2(x / w, y / w);
+}
+
+// ------------------------------ mat3::transformVector
+// The 2D direction (v.x, v.y, 0): rows 0 and 1 of two terms each,
+// (at(0,r)*v.x + at(1,r)*v.y); the translation and the bottom row play no
+// part and nothing is divided.
+VEXO_DETAIL_ABI constexpr vec2 mat3::transformVector(const vec2& v) const noexcept {
+  using detail::term;
+  return vec2(term(m[0], v.x) + term(m[3], v.y), term(m[1], v.x) + term(m[4], v.y));
+}
+
+// ------------------------------ mat4::fromMat3
+// m's elements as they stand in the upper-left 3x3, zeros in the rest of
+// row and column 3, and at(3,3) = 1.
+VEXO_DETAIL_ABI constexpr mat4 mat4::fromMat3(const mat3& a) noexcept {
+  return mat4(a.m[0], a.m[1], a.m[2], 0.0f,
+              a.m[3], a.m[4], a.m[5], 0.0f,
+              a.m[6], a.m[7], a.m[8], 0.0f,
+              0.0f,   0.0f,   0.0f,   1.0f);
+}
+
+// ------------------------------ mat4::normalMatrix3
+// The upper-left 3x3 of normalMatrix(), bit for bit: the inverse transpose
+// of this matrix's upper 3x3, or the zero matrix where normalMatrix() falls
+// back to it.
+VEXO_DETAIL_ABI constexpr mat3 mat4::normalMatrix3() const noexcept {
+  return mat3::fromMat4(normalMatrix());
+}
+
+// row r of (p.x, p.y, 1): (at(0,r)*p.x + at(1,r)*p.y) + at(2,r).
+VEXO_DETAIL_ABI constexpr float mat3::pointRow(int r, const vec2& p) const noexcept {
+  return (detail::term(m[r], p.x) + detail::term(m[3 + r], p.y)) + m[6 + r];
+}
+
+}  // namespace vexo
 // @part quat_rotation.hpp
 namespace vexo {
 
@@ -4506,6 +4961,35 @@ VEXO_DETAIL_ABI inline void quat::rotate(const vec3* in, vec3* out, std::size_t 
   for (std::size_t i = 0; i < n; ++i) out[i] = copy.rotate(in[i]);
 }
 
+
+// ------------------------------ mat3::transformPoints
+// Transforms n 2D points, out[i] = transformPoint(in[i]) bit for bit. In
+// place and the matrix anywhere, as for mat4::transformPoints. A matrix
+// whose bottom row is (+-0, +-0, 1) never divides (see transformPoint):
+// the batch checks for one once per call and then computes rows 0 and 1
+// only, the third element of each added as it stands.
+VEXO_DETAIL_ABI inline void mat3::transformPoints(const vec2* in, vec2* out,
+                                                std::size_t n) const noexcept {
+  const mat3 copy = *this;
+  if (copy.m[2] == 0.0f && copy.m[5] == 0.0f && copy.m[8] == 1.0f) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const vec2 p = in[i];
+      out[i] = vec2(copy.pointRow(0, p), copy.pointRow(1, p));
+    }
+    return;
+  }
+  for (std::size_t i = 0; i < n; ++i) out[i] = copy.transformPoint(in[i]);
+}
+
+// ------------------------------ mat3::transformVectors
+// Transforms n 2D directions, out[i] = transformVector(in[i]) bit for bit:
+// rows 0 and 1, two terms each. In place and the matrix anywhere, as for
+// transformPoints.
+VEXO_DETAIL_ABI inline void mat3::transformVectors(const vec2* in, vec2* out,
+                                                 std::size_t n) const noexcept {
+  const mat3 copy = *this;
+  for (std::size_t i = 0; i < n; ++i) out[i] = copy.transformVector(in[i]);
+}
 
 }  // namespace vexo
 // @part culling.hpp
@@ -5253,6 +5737,9 @@ VEXO_DETAIL_ABI constexpr triangleHit ray::hitTriangle(const vec3& a, const vec3
 namespace vexo {
 
 // Plain values: the fields are the whole object, in declaration order.
+static_assert(std::is_standard_layout<vec2>::value &&
+                  std::is_trivially_copyable<vec2>::value && sizeof(vec2) == 8,
+              "vec2 is two packed floats");
 static_assert(std::is_standard_layout<vec3>::value &&
                   std::is_trivially_copyable<vec3>::value && sizeof(vec3) == 12,
               "vec3 is three packed floats");
@@ -5262,6 +5749,15 @@ static_assert(std::is_standard_layout<vec4>::value &&
 static_assert(std::is_standard_layout<mat4>::value &&
                   std::is_trivially_copyable<mat4>::value && sizeof(mat4) == 64,
               "mat4 is sixteen packed floats");
+static_assert(std::is_standard_layout<mat3>::value &&
+                  std::is_trivially_copyable<mat3>::value && sizeof(mat3) == 36,
+              "mat3 is nine packed floats");
+static_assert(std::is_standard_layout<paddedVec3>::value &&
+                  std::is_trivially_copyable<paddedVec3>::value && sizeof(paddedVec3) == 16,
+              "paddedVec3 is four packed floats");
+static_assert(std::is_standard_layout<paddedMat3>::value &&
+                  std::is_trivially_copyable<paddedMat3>::value && sizeof(paddedMat3) == 48,
+              "paddedMat3 is twelve packed floats");
 static_assert(std::is_standard_layout<quat>::value &&
                   std::is_trivially_copyable<quat>::value && sizeof(quat) == 16,
               "quat is four packed floats");

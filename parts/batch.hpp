@@ -75,4 +75,33 @@ VEXO_DETAIL_ABI inline void quat::rotate(const vec3* in, vec3* out, std::size_t 
 }
 
 
+// ------------------------------ mat3::transformPoints
+// Transforms n 2D points, out[i] = transformPoint(in[i]) bit for bit. In
+// place and the matrix anywhere, as for mat4::transformPoints. A matrix
+// whose bottom row is (+-0, +-0, 1) never divides (see transformPoint):
+// the batch checks for one once per call and then computes rows 0 and 1
+// only, the third element of each added as it stands.
+VEXO_DETAIL_ABI inline void mat3::transformPoints(const vec2* in, vec2* out,
+                                                std::size_t n) const noexcept {
+  const mat3 copy = *this;
+  if (copy.m[2] == 0.0f && copy.m[5] == 0.0f && copy.m[8] == 1.0f) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const vec2 p = in[i];
+      out[i] = vec2(copy.pointRow(0, p), copy.pointRow(1, p));
+    }
+    return;
+  }
+  for (std::size_t i = 0; i < n; ++i) out[i] = copy.transformPoint(in[i]);
+}
+
+// ------------------------------ mat3::transformVectors
+// Transforms n 2D directions, out[i] = transformVector(in[i]) bit for bit:
+// rows 0 and 1, two terms each. In place and the matrix anywhere, as for
+// transformPoints.
+VEXO_DETAIL_ABI inline void mat3::transformVectors(const vec2* in, vec2* out,
+                                                 std::size_t n) const noexcept {
+  const mat3 copy = *this;
+  for (std::size_t i = 0; i < n; ++i) out[i] = copy.transformVector(in[i]);
+}
+
 }  // namespace vexo

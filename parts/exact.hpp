@@ -9,8 +9,10 @@
 
 namespace vexo {
 
+struct vec2;
 struct vec3;
 struct vec4;
+struct mat3;
 struct mat4;
 struct quat;
 

@@ -1,4 +1,4 @@
-// vexo stream output: operator<< for vec3, vec4, mat4 and quat.
+// vexo stream output: operator<< for vec2, vec3, vec4, mat3, mat4 and quat.
 //
 // Kept apart from math3d.hpp so the core does not pull in <ostream>. Like
 // every vexo function, each operator carries the target's ABI tag.

@@ -1,6 +1,9 @@
 namespace vexo {
 
 // Plain values: the fields are the whole object, in declaration order.
+static_assert(std::is_standard_layout<vec2>::value &&
+                  std::is_trivially_copyable<vec2>::value && sizeof(vec2) == 8,
+              "vec2 is two packed floats");
 static_assert(std::is_standard_layout<vec3>::value &&
                   std::is_trivially_copyable<vec3>::value && sizeof(vec3) == 12,
               "vec3 is three packed floats");
@@ -10,6 +13,15 @@ static_assert(std::is_standard_layout<vec4>::value &&
 static_assert(std::is_standard_layout<mat4>::value &&
                   std::is_trivially_copyable<mat4>::value && sizeof(mat4) == 64,
               "mat4 is sixteen packed floats");
+static_assert(std::is_standard_layout<mat3>::value &&
+                  std::is_trivially_copyable<mat3>::value && sizeof(mat3) == 36,
+              "mat3 is nine packed floats");
+static_assert(std::is_standard_layout<paddedVec3>::value &&
+                  std::is_trivially_copyable<paddedVec3>::value && sizeof(paddedVec3) == 16,
+              "paddedVec3 is four packed floats");
+static_assert(std::is_standard_layout<paddedMat3>::value &&
+                  std::is_trivially_copyable<paddedMat3>::value && sizeof(paddedMat3) == 48,
+              "paddedMat3 is twelve packed floats");
 static_assert(std::is_standard_layout<quat>::value &&
                   std::is_trivially_copyable<quat>::value && sizeof(quat) == 16,
               "quat is four packed floats");

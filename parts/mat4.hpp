@@ -72,6 +72,10 @@ struct mat4 {
     return vec4(m[r], m[4 + r], m[8 + r], m[12 + r]);
   }
 
+  // m in the upper-left 3x3, row and column 3 those of the identity:
+  // parts/mat3_ops.hpp.
+  VEXO_DETAIL_ABI static constexpr mat4 fromMat3(const mat3& m) noexcept;
+
   // Rows and columns swapped, at(c, r) of the result being at(r, c): the
   // elements move as they are, nothing is computed.
   VEXO_DETAIL_ABI constexpr mat4 transposed() const noexcept {
@@ -123,6 +127,8 @@ struct mat4 {
   VEXO_DETAIL_ABI constexpr mat4 inverted() const noexcept;
   VEXO_DETAIL_ABI constexpr mat4 invertedAffine() const noexcept;
   VEXO_DETAIL_ABI constexpr mat4 normalMatrix() const noexcept;
+  // normalMatrix()'s upper 3x3 as a mat3: parts/mat3_ops.hpp.
+  VEXO_DETAIL_ABI constexpr mat3 normalMatrix3() const noexcept;
 
  private:
   // The depth elements at(2,2) and at(3,2) of perspective() and frustum().

@@ -45,6 +45,12 @@ struct quat {
   VEXO_DETAIL_ABI constexpr quat operator+(const quat& q) const noexcept {
     return quat(x + q.x, y + q.y, z + q.z, w + q.w);
   }
+  // (x - q.x, y - q.y, z - q.z, w - q.w), component by component: the
+  // difference of two quaternions (finite differences, squad's tangents),
+  // not a rotation.
+  VEXO_DETAIL_ABI constexpr quat operator-(const quat& q) const noexcept {
+    return quat(x - q.x, y - q.y, z - q.z, w - q.w);
+  }
 
   // Exact per component by the IEEE rules: +0 equals -0, a NaN equals
   // nothing. q and -q are the same rotation but not equal.

@@ -11,6 +11,8 @@ struct vec3 {
       : x(x_), y(y_), z(z_) {}
   // (s, s, s). Explicit, so that a float never turns into a vector unasked.
   VEXO_DETAIL_ABI explicit constexpr vec3(float s) noexcept : x(s), y(s), z(s) {}
+  // (v.x, v.y, z): a 2D point lifted, z = 1 for a homogeneous 2D point.
+  VEXO_DETAIL_ABI constexpr vec3(const vec2& v, float z_) noexcept : x(v.x), y(v.y), z(z_) {}
 
   VEXO_DETAIL_ABI constexpr vec3 operator+(const vec3& o) const noexcept {
     return vec3(x + o.x, y + o.y, z + o.z);
@@ -71,6 +73,8 @@ struct vec3 {
   VEXO_DETAIL_ABI constexpr float operator[](int i) const noexcept {
     return i == 0 ? x : i == 1 ? y : z;
   }
+  // (x, y) as they stand, z dropped (no divide).
+  VEXO_DETAIL_ABI constexpr vec2 xy() const noexcept { return vec2(x, y); }
 };
 
 // s * v: the same products as v * s, (x*s, y*s, z*s).

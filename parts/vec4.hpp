@@ -11,6 +11,8 @@ struct vec4 {
       : x(x_), y(y_), z(z_), w(w_) {}
   VEXO_DETAIL_ABI constexpr vec4(const vec3& v, float w_) noexcept
       : x(v.x), y(v.y), z(v.z), w(w_) {}
+  // (s, s, s, s). Explicit, so that a float never turns into a vector unasked.
+  VEXO_DETAIL_ABI explicit constexpr vec4(float s) noexcept : x(s), y(s), z(s), w(s) {}
 
   // (x/w, y/w, z/w) when |w| > DEGENERACY_THRESHOLD, negative w included.
   // Otherwise (also for NaN w) the undivided (x, y, z): the divisor becomes
@@ -73,6 +75,8 @@ struct vec4 {
   }
   // (x, y, z) as they stand, w dropped: no divide (see perspectiveDivide).
   VEXO_DETAIL_ABI constexpr vec3 xyz() const noexcept { return vec3(x, y, z); }
+  // (x, y) as they stand, z and w dropped: no divide.
+  VEXO_DETAIL_ABI constexpr vec2 xy() const noexcept { return vec2(x, y); }
 };
 
 // s * v: the same products as v * s, (x*s, y*s, z*s, w*s).
