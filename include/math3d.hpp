@@ -22,7 +22,9 @@
 //     vectors standing on their right (M * v); column 3 holds the translation.
 //   * quat is (x, y, z, w) with w the scalar part, last in memory and in the
 //     constructor. quat() is the identity.
-//   * Angles are radians; only radians() takes degrees.
+//   * Angles are radians; only radians() takes degrees. Euler angles are
+//     intrinsic turns in the order eulerOrder names, which is the order of
+//     the matrix product (YXZ: Ry * Rx * Rz, yaw, pitch, roll).
 //   * Single precision, exact: every product, sum, quotient and difference is
 //     rounded to float on its own, sums in the order each function documents,
 //     never fused into a multiply-add, whatever flags the including program is
@@ -73,7 +75,7 @@
 // The operations with a vector form, by kernel part (each beside the
 // formula part of the same name):
 //   sse2/vec3_length.hpp        normalized
-//   sse2/mat4_builders.hpp      lookAt
+//   sse2/mat4_builders.hpp      lookAt, lookTo
 //   avx/mat4_builders.hpp       fromQuat
 //   sse2/mat4_projection.hpp    ortho, frustum
 //   sse2/mat4_product.hpp       mat4 * vec4, mat4 * mat4, transformVector, transformPoint
@@ -561,6 +563,7 @@ struct vec4;
 struct mat3;
 struct mat4;
 struct quat;
+struct trs;
 
 namespace detail {
 
@@ -676,6 +679,18 @@ constexpr float SLERP_LINEAR_THRESHOLD = 0.9995f;
 //                        to the far distances, where 1/distance needs them)
 // A value outside the three counts as NEGATIVE_ONE_TO_ONE.
 enum class clipDepth { NEGATIVE_ONE_TO_ONE, ZERO_TO_ONE, ONE_TO_ZERO };
+
+// The order of Euler angles, the three turns of angles (x, y, z) about the
+// X, Y and Z axes: angles.x is always the turn about X, whatever the order.
+// The order names the axes of the intrinsic turns in the order they are
+// made, each about the axis as the turns before it have moved it, which is
+// the order of the matrix product: YXZ is R = Ry(y) * Rx(x) * Rz(z), a
+// yaw about Y, then a pitch about the yawed X, then a roll about the
+// twice-turned Z (a Y-up camera, -Z forward), and the same rotation as the
+// extrinsic turns about the fixed axes in the reverse order (Z, X, Y).
+// Each turn is counter-clockwise seen from the tip of its axis, as rotateX,
+// rotateY and rotateZ.
+enum class eulerOrder { XYZ, XZY, YXZ, YZX, ZXY, ZYX };
 
 // Degrees to radians: one multiplication by DEG_TO_RAD, so radians(90) is
 // HALF_PI and radians(180) is PI, bit for bit.
@@ -1182,7 +1197,17 @@ struct mat4 {
   VEXO_DETAIL_ABI static mat4 rotate(const vec3& axis, float angle) noexcept;
   VEXO_DETAIL_ABI static mat4 lookAt(const vec3& eye, const vec3& target,
                                      const vec3& up) noexcept;
+  VEXO_DETAIL_ABI static mat4 lookTo(const vec3& eye, const vec3& direction,
+                                     const vec3& up) noexcept;
   VEXO_DETAIL_ABI static constexpr mat4 fromQuat(const quat& q) noexcept;
+
+  // Euler angles, translation-rotation-scale:
+  // parts/orientation.hpp.
+  VEXO_DETAIL_ABI static mat4 fromEuler(const vec3& angles, eulerOrder order) noexcept;
+  VEXO_DETAIL_ABI static constexpr mat4 fromTrs(const vec3& translation, const quat& rotation,
+                                                const vec3& scale) noexcept;
+  VEXO_DETAIL_ABI static constexpr mat4 fromTrs(const trs& parts) noexcept;
+  VEXO_DETAIL_ABI trs decompose() const noexcept;
 
   // Projections: parts/mat4_projection.hpp.
   VEXO_DETAIL_ABI static mat4 perspective(float fovY, float aspect, float zNear,
@@ -1442,6 +1467,12 @@ namespace vexo {
 // ===========================================================================
 // quat: a rotation, (x, y, z) the vector part and w the scalar part.
 
+// A rotation as a unit axis and an angle in radians, 0..PI: quat::toAxisAngle.
+struct axisAngle {
+  vec3 axis;
+  float angle;
+};
+
 struct quat {
   float x, y, z, w;
 
@@ -1518,6 +1549,32 @@ struct quat {
   // From a matrix and between two directions: parts/quat_conversion.hpp.
   VEXO_DETAIL_ABI static quat fromMat4(const mat4& m) noexcept;
   VEXO_DETAIL_ABI static quat fromTo(const vec3& a, const vec3& b) noexcept;
+
+  // Euler angles, axis and angle out, the rotation of a view direction:
+  // parts/orientation.hpp.
+  VEXO_DETAIL_ABI static quat fromEuler(const vec3& angles, eulerOrder order) noexcept;
+  VEXO_DETAIL_ABI vec3 toEuler(eulerOrder order) const noexcept;
+  VEXO_DETAIL_ABI float angle() const noexcept;
+  VEXO_DETAIL_ABI vec3 axis() const noexcept;
+  VEXO_DETAIL_ABI axisAngle toAxisAngle() const noexcept;
+  VEXO_DETAIL_ABI static quat lookRotation(const vec3& forward, const vec3& up) noexcept;
+
+  // Spline interpolation: parts/quat_calculus.hpp.
+  VEXO_DETAIL_ABI static quat squad(const quat& q1, const quat& a, const quat& b,
+                                    const quat& q2, float t) noexcept;
+  VEXO_DETAIL_ABI static quat squadControl(const quat& q0, const quat& q1,
+                                           const quat& q2) noexcept;
+};
+
+// A translation, a rotation and a scale: mat4::fromTrs builds the matrix
+// translate(translation) * fromQuat(rotation) * scale(scale), and
+// mat4::decompose takes one apart. isTrs is false where the matrix was not
+// such a product (see decompose).
+struct trs {
+  vec3 translation;
+  quat rotation;
+  vec3 scale{1.0f, 1.0f, 1.0f};
+  bool isTrs = true;
 };
 
 // s * q: the same products as q * s.
@@ -2224,7 +2281,7 @@ VEXO_DETAIL_ABI inline vec3 normalized(const vec3& v) noexcept {
 }  // namespace vexo
 #endif  // VEXO_DETAIL_SSE2
 // @part sse2/mat4_builders.hpp
-// 4 lanes: lookAt.
+// 4 lanes: lookAt, lookTo.
 #if defined(VEXO_DETAIL_SSE2)
 namespace vexo {
 namespace detail {
@@ -2238,9 +2295,10 @@ namespace sse2 {
 // are one column sum, (c0*eye.x + c1*eye.y) + c2*eye.z, lane by lane the
 // order of vec3::dot. The chain from the eye to column 3 is long (two
 // square roots and two divisions in turn), so each step is kept short.
-VEXO_DETAIL_ABI inline mat4 lookAt(const vec3& eye, const vec3& target, const vec3& up) noexcept {
-  const __m128 e = loadPair3(eye);
-  const __m128 f = normalized3(_mm_sub_ps(e, loadPair3(target)));
+// The view matrix from the eye and the view's +Z before normalizing (eye -
+// target for lookAt, -direction for lookTo), lane 3 of both +0.
+VEXO_DETAIL_ABI inline mat4 lookFrom(const __m128 e, const __m128 back, const vec3& up) noexcept {
+  const __m128 f = normalized3(back);
   const __m128 rZXY = normalizedLanes<1, 2, 0>(crossRotated(loadPair3(up), f));
   // u = f x r, each of r's two arrangements one permute from rZXY.
   const __m128 uZXY =
@@ -2267,6 +2325,18 @@ VEXO_DETAIL_ABI inline mat4 lookAt(const vec3& eye, const vec3& target, const ve
   _mm_storeu_ps(out.m + 8, c2);
   _mm_storeu_ps(out.m + 12, c3);
   return out;
+}
+
+VEXO_DETAIL_ABI inline mat4 lookAt(const vec3& eye, const vec3& target, const vec3& up) noexcept {
+  const __m128 e = loadPair3(eye);
+  return lookFrom(e, _mm_sub_ps(e, loadPair3(target)), up);
+}
+
+// ------------------------------ lookTo
+// -direction flips lanes 0..2 only, so that lane 3 stays +0.
+VEXO_DETAIL_ABI inline mat4 lookTo(const vec3& eye, const vec3& direction, const vec3& up) noexcept {
+  const __m128 flip = _mm_castsi128_ps(_mm_setr_epi32(INT32_MIN, INT32_MIN, INT32_MIN, 0));
+  return lookFrom(loadPair3(eye), _mm_xor_ps(loadPair3(direction), flip), up);
 }
 
 }  // namespace sse2
@@ -4056,6 +4126,27 @@ VEXO_DETAIL_ABI inline mat4 mat4::lookAt(const vec3& eye, const vec3& target,
               -r.dot(eye), -u.dot(eye), -f.dot(eye), 1.0f);
 }
 
+// ------------------------------ lookTo
+// View matrix of a camera at `eye` looking along `direction` (of any
+// length), `up` roughly up: lookAt's matrix with f = (-direction).normalized()
+// in place of (eye - target).normalized(), every other step the same, and
+// the same degenerate rows (a zero direction makes all three axes zero).
+// lookAt(eye, eye + direction, up) is the same view but can differ in the
+// last bits, since eye + direction - eye is rounded twice.
+VEXO_DETAIL_ABI inline mat4 mat4::lookTo(const vec3& eye, const vec3& direction,
+                                       const vec3& up) noexcept {
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) return detail::sse2::lookTo(eye, direction, up);
+#endif
+  const vec3 f = (-direction).normalized();
+  const vec3 r = up.cross(f).normalized();
+  const vec3 u = f.cross(r);
+  return mat4(r.x,         u.x,         f.x,         0.0f,
+              r.y,         u.y,         f.y,         0.0f,
+              r.z,         u.z,         f.z,         0.0f,
+              -r.dot(eye), -u.dot(eye), -f.dot(eye), 1.0f);
+}
+
 // ------------------------------ fromQuat
 // The rotation of the unit quaternion q = (x, y, z, w), as q.rotate()
 // turns vectors. With 2(e) meaning e + e (exact), the upper 3x3 is, column
@@ -4882,6 +4973,473 @@ VEXO_DETAIL_ABI inline quat quat::fromTo(const vec3& a, const vec3& b) noexcept 
   return quat(c.x, c.y, c.z, na.dot(n));
 }
 
+
+}  // namespace vexo
+// @part orientation.hpp
+namespace vexo {
+
+namespace detail {
+
+// The axes of an Euler order, i then j then k (0 = X, 1 = Y, 2 = Z), and
+// whether (i, j, k) is an odd permutation of (X, Y, Z): then
+// e_i x e_j = -e_k, and every sign below that depends on the order's
+// handedness flips. A value outside the six counts as XYZ.
+struct EulerAxes {
+  int i, j, k;
+  bool odd;
+};
+VEXO_DETAIL_ABI constexpr EulerAxes eulerAxes(eulerOrder order) noexcept {
+  return order == eulerOrder::XZY   ? EulerAxes{0, 2, 1, true}
+         : order == eulerOrder::YXZ ? EulerAxes{1, 0, 2, true}
+         : order == eulerOrder::YZX ? EulerAxes{1, 2, 0, false}
+         : order == eulerOrder::ZXY ? EulerAxes{2, 0, 1, false}
+         : order == eulerOrder::ZYX ? EulerAxes{2, 1, 0, true}
+                                    : EulerAxes{0, 1, 2, false};
+}
+// v, or -v for an odd order (an exact sign flip).
+VEXO_DETAIL_ABI constexpr float signed_(bool odd, float v) noexcept { return odd ? -v : v; }
+// The vector with a, b, c in the components i, j, k.
+VEXO_DETAIL_ABI constexpr vec3 placed(const EulerAxes& e, float a, float b, float c) noexcept {
+  float out[3] = {0.0f, 0.0f, 0.0f};
+  out[e.i] = a;
+  out[e.j] = b;
+  out[e.k] = c;
+  return vec3(out[0], out[1], out[2]);
+}
+// rotateX, rotateY or rotateZ for axis 0, 1, 2.
+VEXO_DETAIL_ABI inline mat4 axisRotation(int axis, float angle) noexcept {
+  return axis == 0 ? mat4::rotateX(angle) : axis == 1 ? mat4::rotateY(angle) : mat4::rotateZ(angle);
+}
+// Below this cos(b) of the middle turn, toEuler counts the rotation as at
+// gimbal lock: 2^-20. Above the rounding of the matrix elements it reads
+// (a few times 2^-24), so every exact lock is caught; small enough that
+// setting the last angle to 0 there moves the rotation by under
+// 2^-20 * PI, about 3e-6 radians.
+constexpr float kEulerLock = 1.0f / 1048576.0f;  // 2^-20
+
+}  // namespace detail
+
+// ------------------------------ quat::fromEuler
+// The product q_i(a) * q_j(b) * q_k(c) of the three turns in the order's
+// sequence (see eulerOrder), a, b, c being the components i, j, k of
+// angles. With h = 0.5*angle, s = sinf(h) and c = cosf(h) for each of the
+// three (sa, ca, sb, cb, sc, cc), and sigma = -1 for an odd order (XZY,
+// YXZ, ZYX), +1 otherwise:
+//   first p = q_i * q_j: v_i = sa*cb, v_j = ca*sb, v_k = sigma*(sa*sb),
+//   w = ca*cb;
+//   then p * q_k:
+//     component i  cc*v_i + sigma*(sc*v_j)
+//     component j  cc*v_j - sigma*(sc*v_i)
+//     component k  cc*v_k + sc*w
+//     w            cc*w - sc*v_k
+// each product rounded on its own, each sum of two. Unit to a few ulps,
+// not normalized again. For a turn about one axis alone (the other two
+// angles +0) the result is fromAxisAngle about that axis bit for bit but
+// for the signs of zero components.
+VEXO_DETAIL_ABI inline quat quat::fromEuler(const vec3& angles, eulerOrder order) noexcept {
+  using detail::mul;
+  using detail::signed_;
+  using detail::term;
+  const detail::EulerAxes e = detail::eulerAxes(order);
+  const float ha = mul(0.5f, angles[e.i]), hb = mul(0.5f, angles[e.j]),
+              hc = mul(0.5f, angles[e.k]);
+  const float sa = __builtin_sinf(ha), ca = __builtin_cosf(ha);
+  const float sb = __builtin_sinf(hb), cb = __builtin_cosf(hb);
+  const float sc = __builtin_sinf(hc), cc = __builtin_cosf(hc);
+  const float vi = mul(sa, cb), vj = mul(ca, sb), vk = signed_(e.odd, mul(sa, sb));
+  const float w = mul(ca, cb);
+  const float ri = term(cc, vi) + signed_(e.odd, term(sc, vj));
+  const float rj = term(cc, vj) - signed_(e.odd, term(sc, vi));
+  const float rk = term(cc, vk) + term(sc, w);
+  const float rw = term(cc, w) - term(sc, vk);
+  const vec3 v = detail::placed(e, ri, rj, rk);
+  return quat(v.x, v.y, v.z, rw);
+}
+
+// ------------------------------ quat::toEuler
+// The angles (in the components x, y, z of the result, whatever the order)
+// with fromEuler(angles, order) the rotation of q.normalized(), read from
+// M = mat3::fromQuat(q.normalized()), M[r][c] = at(c, r), with i, j, k and
+// sigma as in fromEuler:
+//   r = sqrtf(M[i][i]*M[i][i] + M[i][j]*M[i][j])      (|cos b|)
+//   b = atan2f(sigma*M[i][k], r)                       (-PI/2..PI/2)
+//   c = atan2f(-sigma*M[i][j], M[i][i])                (-PI..PI)
+//   a = atan2f(sin(c)*M[k][i] + sigma*(cos(c)*M[k][j]),
+//              sigma*(sin(c)*M[j][i]) + cos(c)*M[j][j])  (-PI..PI)
+// with sinf and cosf of c. The middle angle comes from atan2 of a row's
+// two parts, not asin of one element, which would lose about 2e-4 radians
+// near +-PI/2; and a is read from the matrix turned back by c, so that
+// near gimbal lock, where c is read from two tiny elements and is
+// uncertain, a makes up for it and the rotation stays within a few 1e-7.
+// Gimbal lock, r not above 2^-20 (b within about 1e-6 of +-PI/2): c is 0
+// and a carries the whole turn about the locked axis, a = atan2f(
+// sigma*M[k][j], M[j][j]). The zero quaternion and NaN components give
+// (0, 0, 0), normalized's identity; no input gives NaN.
+VEXO_DETAIL_ABI inline vec3 quat::toEuler(eulerOrder order) const noexcept {
+  using detail::signed_;
+  using detail::term;
+  const detail::EulerAxes e = detail::eulerAxes(order);
+  const mat3 m = mat3::fromQuat(normalized());
+  const auto at = [&](int r, int c) { return m.at(c, r); };
+  const float mii = at(e.i, e.i), mij = at(e.i, e.j), mik = at(e.i, e.k);
+  const float r = __builtin_sqrtf(term(mii, mii) + term(mij, mij));
+  const float b = __builtin_atan2f(signed_(e.odd, mik), r);
+  if (!(r > detail::kEulerLock)) {
+    const float a = __builtin_atan2f(signed_(e.odd, at(e.k, e.j)), at(e.j, e.j));
+    return detail::placed(e, a, b, 0.0f);
+  }
+  const float c = __builtin_atan2f(-signed_(e.odd, mij), mii);
+  const float sc = __builtin_sinf(c), cc = __builtin_cosf(c);
+  const float a = __builtin_atan2f(
+      term(sc, at(e.k, e.i)) + signed_(e.odd, term(cc, at(e.k, e.j))),
+      signed_(e.odd, term(sc, at(e.j, e.i))) + term(cc, at(e.j, e.j)));
+  return detail::placed(e, a, b, c);
+}
+
+// ------------------------------ mat4::fromEuler
+// The product of rotateX, rotateY and rotateZ in the order's sequence (see
+// eulerOrder), (R_i(a) * R_j(b)) * R_k(c) by mat4 * mat4, a, b, c the
+// components i, j, k of angles. The same rotation as
+// fromQuat(quat::fromEuler(angles, order)) to a few ulps; for a turn about
+// one axis alone, that axis's rotateX, rotateY or rotateZ.
+VEXO_DETAIL_ABI inline mat4 mat4::fromEuler(const vec3& angles, eulerOrder order) noexcept {
+  const detail::EulerAxes e = detail::eulerAxes(order);
+  return (detail::axisRotation(e.i, angles[e.i]) * detail::axisRotation(e.j, angles[e.j])) *
+         detail::axisRotation(e.k, angles[e.k]);
+}
+
+// ------------------------------ quat::angle
+// The rotation's angle, 0..PI: 2*atan2f(|v|, |w|) with v = (x, y, z) and
+// |v| = vec3(x, y, z).length(), which keeps its precision near 0 and near
+// PI where 2*acosf(w) loses it; q need not be unit. q and -q give the same
+// angle. NaN components give NaN.
+VEXO_DETAIL_ABI inline float quat::angle() const noexcept {
+  return detail::mul(2.0f, __builtin_atan2f(vec3(x, y, z).length(), __builtin_fabsf(w)));
+}
+
+// ------------------------------ quat::axis
+// The rotation's unit axis, turned so that angle() is 0..PI about it:
+// v / |v| with v = (x, y, z), or (-v) / |v| when w < 0, true divisions.
+// Where |v| is 0 (the identity, and any v whose squared length underflows)
+// or NaN the axis is (0, 0, 1); a rotation by angle() about axis() is then
+// no turn at all (or the NaN of angle()).
+VEXO_DETAIL_ABI inline vec3 quat::axis() const noexcept {
+  const vec3 v = w < 0.0f ? vec3(-x, -y, -z) : vec3(x, y, z);
+  const float len = v.length();
+  if (!(len > 0.0f)) return vec3(0.0f, 0.0f, 1.0f);
+  return v / len;
+}
+
+// ------------------------------ quat::toAxisAngle
+// axis() and angle() in one: fromAxisAngle(axis, angle) is q or -q to a few
+// ulps for a unit q.
+VEXO_DETAIL_ABI inline axisAngle quat::toAxisAngle() const noexcept {
+  return axisAngle{axis(), angle()};
+}
+
+// ------------------------------ quat::lookRotation
+// The orientation of a camera looking along `forward` with `up` roughly
+// up: the rotation taking -Z to forward's direction and +Y into the plane
+// of forward and up, the inverse of lookAt's rotation. Its matrix has the
+// columns r, u, f of lookAt's rows, by the same steps: f =
+// (-forward).normalized(), r = up.cross(f).normalized(), u = f.cross(r);
+// the result is quat::fromMat4 of that matrix, unit to a few ulps. Where
+// lookAt gives zero rows, the rotation falls back instead: a forward not
+// longer than DEGENERACY_THRESHOLD (or NaN) gives the identity, and an up
+// parallel to forward (r zero) gives quat::fromTo((0, 0, -1), forward),
+// the shortest turn of the view onto forward.
+VEXO_DETAIL_ABI inline quat quat::lookRotation(const vec3& forward, const vec3& up) noexcept {
+  const vec3 f = (-forward).normalized();
+  if (f == vec3()) return quat();
+  const vec3 r = up.cross(f).normalized();
+  if (r == vec3()) return fromTo(vec3(0.0f, 0.0f, -1.0f), forward);
+  const vec3 u = f.cross(r);
+  return fromMat4(mat4::fromColumns(vec4(r, 0.0f), vec4(u, 0.0f), vec4(f, 0.0f),
+                                    vec4(0.0f, 0.0f, 0.0f, 1.0f)));
+}
+
+// ------------------------------ mat4::fromTrs
+// translate(translation) * fromQuat(rotation) * scale(scale) without the
+// products: column c of the upper 3x3 is fromQuat(rotation)'s column c,
+// each element times scale's component c, one rounding each; column 3 is
+// (translation, 1); row 3 is (0, 0, 0, 1). rotation is taken as it is, as
+// fromQuat takes it.
+VEXO_DETAIL_ABI constexpr mat4 mat4::fromTrs(const vec3& translation, const quat& rotation,
+                                           const vec3& scale) noexcept {
+  using detail::mul;
+  const mat4 r = fromQuat(rotation);
+  return mat4(mul(r.m[0], scale.x), mul(r.m[1], scale.x), mul(r.m[2], scale.x), 0.0f,
+              mul(r.m[4], scale.y), mul(r.m[5], scale.y), mul(r.m[6], scale.y), 0.0f,
+              mul(r.m[8], scale.z), mul(r.m[9], scale.z), mul(r.m[10], scale.z), 0.0f,
+              translation.x,        translation.y,        translation.z,         1.0f);
+}
+// fromTrs(parts.translation, parts.rotation, parts.scale); isTrs is not read.
+VEXO_DETAIL_ABI constexpr mat4 mat4::fromTrs(const trs& parts) noexcept {
+  return fromTrs(parts.translation, parts.rotation, parts.scale);
+}
+
+// ------------------------------ mat4::decompose
+// Translation, rotation and scale with fromTrs(decompose()) the matrix
+// again, for a matrix that is such a product; reflections included.
+//   translation: column 3's x, y, z as they stand.
+//   The upper 3x3's columns a0, a1, a2 and their lengths; a column not
+//   longer than DEGENERACY_THRESHOLD counts as a zero scale.
+//   The rotation's columns u0, u1, u2 by Gram-Schmidt from two good
+//   columns, taken in cyclic order from the first good one whose successor
+//   is good too (c = 0 when all are good): u_c = a_c / |a_c|,
+//   u_c+1 = (d - u_c*(u_c.dot(d))).normalized() with d = a_c+1 / |a_c+1|,
+//   u_c+2 = u_c.cross(u_c+1). One good column g (or two good but parallel
+//   ones): the columns of fromQuat(fromTo(e_g, a_g / |a_g|)), e_g the unit
+//   axis g, the shortest turn of that axis onto the column. None: the
+//   identity.
+//   rotation: quat::fromMat4 of u0, u1, u2, normalized().
+//   scale: (a0.dot(u0), a1.dot(u1), a2.dot(u2)). A negative determinant
+//   (a reflection) so gives the derived column u_c+2, Z when all columns
+//   are good, the negative scale, and the rotation stays proper.
+// isTrs is true when the bottom row is exactly (0, 0, 0, 1) and the good
+// columns' directions are pairwise orthogonal to within
+// DEGENERACY_THRESHOLD in their dot products. Otherwise (a shear, or a
+// projective bottom row) the parts are still the ones above, the nearest
+// rotation by Gram-Schmidt and the scales along it, and fromTrs of them is
+// not the matrix; the translation is still column 3, not divided by
+// at(3,3).
+VEXO_DETAIL_ABI inline trs mat4::decompose() const noexcept {
+  const vec3 a[3] = {vec3(m[0], m[1], m[2]), vec3(m[4], m[5], m[6]), vec3(m[8], m[9], m[10])};
+  vec3 d[3];
+  bool good[3];
+  for (int c = 0; c < 3; ++c) {
+    const float len = a[c].length();
+    good[c] = len > DEGENERACY_THRESHOLD;
+    d[c] = good[c] ? a[c] / len : vec3();
+  }
+  bool orthogonal = true;
+  for (int c = 0; c < 3; ++c) {
+    const int n = c == 2 ? 0 : c + 1;
+    if (good[c] && good[n]) {
+      const float cosine = d[c].dot(d[n]);
+      orthogonal = orthogonal && cosine <= DEGENERACY_THRESHOLD &&
+                   cosine >= -DEGENERACY_THRESHOLD;
+    }
+  }
+  vec3 u[3] = {vec3(1.0f, 0.0f, 0.0f), vec3(0.0f, 1.0f, 0.0f), vec3(0.0f, 0.0f, 1.0f)};
+  int start = -1;
+  for (int c = 0; c < 3 && start < 0; ++c) {
+    if (good[c] && good[c == 2 ? 0 : c + 1]) start = c;
+  }
+  bool done = false;
+  if (start >= 0) {
+    const int c1 = start == 2 ? 0 : start + 1, c2 = c1 == 2 ? 0 : c1 + 1;
+    const vec3 second = (d[c1] - d[start] * d[start].dot(d[c1])).normalized();
+    if (second != vec3()) {
+      u[start] = d[start];
+      u[c1] = second;
+      u[c2] = d[start].cross(second);
+      done = true;
+    }
+  }
+  if (!done) {
+    int g = -1;
+    for (int c = 0; c < 3 && g < 0; ++c) {
+      if (good[c]) g = c;
+    }
+    if (g >= 0) {
+      const mat4 r = fromQuat(quat::fromTo(u[g], d[g]));
+      for (int c = 0; c < 3; ++c) u[c] = r.column(c).xyz();
+    }
+  }
+  trs out;
+  out.translation = vec3(m[12], m[13], m[14]);
+  out.rotation = quat::fromMat4(mat4::fromColumns(vec4(u[0], 0.0f), vec4(u[1], 0.0f),
+                                                  vec4(u[2], 0.0f),
+                                                  vec4(0.0f, 0.0f, 0.0f, 1.0f)))
+                     .normalized();
+  out.scale = vec3(a[0].dot(u[0]), a[1].dot(u[1]), a[2].dot(u[2]));
+  out.isTrs = orthogonal && m[3] == 0.0f && m[7] == 0.0f && m[11] == 0.0f && m[15] == 1.0f;
+  return out;
+}
+
+}  // namespace vexo
+// @part quat_calculus.hpp
+namespace vexo {
+
+// Quaternion calculus for orientation splines. For a unit q = (n*sin h,
+// cos h), a rotation by 2h about n, log(q) is (n*h, 0) and exp takes it
+// back; pow(q, t) is the rotation by 2h*t about n.
+
+// ------------------------------ log
+// The natural logarithm of q = (v, w), v = (x, y, z):
+//   len = v.length(), theta = atan2f(len, w) (0..PI), k = theta / len,
+//   result (x*k, y*k, z*k, logf(q.length())).
+// Where len is 0 (no vector part, or one whose squared length underflows)
+// or NaN, k is 0: log(-1) is (0, 0, 0, 0), the same rotation as log(1).
+// The zero quaternion gives w = -inf. No shorter-arc flip: log(-q) differs
+// from log(q) (for a unit q with w < 0, theta is above PI/2).
+VEXO_DETAIL_ABI inline quat log(const quat& q) noexcept {
+  using detail::mul;
+  const float len = vec3(q.x, q.y, q.z).length();
+  const float k = len > 0.0f ? __builtin_atan2f(len, q.w) / len : 0.0f;
+  return quat(mul(q.x, k), mul(q.y, k), mul(q.z, k), __builtin_logf(q.length()));
+}
+
+// ------------------------------ exp
+// The exponential of q = (v, w), v = (x, y, z):
+//   theta = v.length(), e = expf(w), s = sinf(theta) / theta (1 where theta
+//   is 0 or NaN), k = e*s,
+//   result (x*k, y*k, z*k, e*cosf(theta)).
+// A pure quaternion (w = +-0) has e = 1 exactly: exp(log(q)) is q to a few
+// ulps for a unit q.
+VEXO_DETAIL_ABI inline quat exp(const quat& q) noexcept {
+  using detail::mul;
+  const float theta = vec3(q.x, q.y, q.z).length();
+  const float e = __builtin_expf(q.w);
+  const float s = theta > 0.0f ? __builtin_sinf(theta) / theta : 1.0f;
+  const float k = mul(e, s);
+  return quat(mul(q.x, k), mul(q.y, k), mul(q.z, k), mul(e, __builtin_cosf(theta)));
+}
+
+// ------------------------------ pow
+// exp(log(q) * t): each component of log(q) times t, one rounding each,
+// then exp. For a unit q the rotation by t times q's own angle about its
+// axis, along q's own arc (no flip: a q with w < 0 goes the longer way
+// round; negate it first for the shorter). pow(q, 0) is the identity;
+// pow(q, 1) is q to a few ulps.
+VEXO_DETAIL_ABI inline quat pow(const quat& q, float t) noexcept {
+  return exp(log(q) * t);
+}
+
+// ------------------------------ quat::squadControl
+// The inner control point at key q1 between its neighbours q0 and q2, for
+// squad: with q0 and q2 first negated where their dot product with q1 is
+// below zero (the shorter arcs, as slerp takes them), and q1 taken as unit
+// (its conjugate as its inverse),
+//   l0 = log(q1.conjugate() * q0), l2 = log(q1.conjugate() * q2),
+//   result q1 * exp((l0 + l2) * -0.25)
+// (quat + quat, each component times -0.25, exactly a quarter). At the
+// first and last keys pass the key itself as the missing neighbour.
+VEXO_DETAIL_ABI inline quat quat::squadControl(const quat& q0, const quat& q1,
+                                               const quat& q2) noexcept {
+  const quat n0 = q0.dot(q1) < 0.0f ? -q0 : q0;
+  const quat n2 = q2.dot(q1) < 0.0f ? -q2 : q2;
+  const quat inverse = q1.conjugate();
+  const quat l0 = log(inverse * n0), l2 = log(inverse * n2);
+  return q1 * exp((l0 + l2) * -0.25f);
+}
+
+// ------------------------------ quat::squad
+// Spherical quadrangle interpolation from q1 (t = 0) to q2 (t = 1) with
+// the control points a (squadControl at q1) and b (at q2):
+//   slerp(slerp(q1, q2, t), slerp(a, b, t), (t + t)*(1 - t)),
+// each slerp along its shorter arc. Through keys k0..kn with
+// a_i = squadControl(k_i-1, k_i, k_i+1), segment i is
+// squad(k_i, a_i, a_i+1, k_i+1, t): the rotation is continuous at the keys,
+// and so is its rate of turn (the first derivative), where slerp from key
+// to key turns at each key. At t = 0 and 1 the weight is 0 and the result
+// is slerp's at t = 0 and 1: q1 and q2 (or -q2) to a few ulps.
+VEXO_DETAIL_ABI inline quat quat::squad(const quat& q1, const quat& a, const quat& b,
+                                        const quat& q2, float t) noexcept {
+  const float h = detail::mul(t + t, 1.0f - t);
+  return slerp(slerp(q1, q2, t), slerp(a, b, t), h);
+}
+
+}  // namespace vexo
+// @part curves.hpp
+namespace vexo {
+
+// Cubic curves through points (vec2 or vec3), each the sum of the four
+// control values times four weights, the weights polynomials in t evaluated
+// in the form stated, every product rounded on its own (never fused):
+//   result = ((p0*w0 + p1*w1) + p2*w2) + p3*w3   per component
+// for the curve's four control values in its argument order. The forms are
+// chosen so that t = 0 and t = 1 give weights of exactly 0 and 1: the curve
+// starts and ends exactly on its end points (equal by ==; a -0 component
+// may come out +0, and an infinite control value gives NaN). t is not
+// clamped.
+
+namespace detail {
+
+struct CurveWeights {
+  float w0, w1, w2, w3;
+};
+// Uniform Catmull-Rom through p1 (t = 0) and p2 (t = 1), p0 and p3 the
+// neighbours, each weight by Horner's scheme, halved last (exactly):
+//   w0 = (((2 - t)*t - 1)*t)*0.5      w1 = (((3*t - 5)*t)*t + 2)*0.5
+//   w2 = (((4 - 3*t)*t + 1)*t)*0.5    w3 = (((t - 1)*t)*t)*0.5
+VEXO_DETAIL_ABI constexpr CurveWeights catmullRomWeights(float t) noexcept {
+  return CurveWeights{mul(mul(term(2.0f - t, t) - 1.0f, t), 0.5f),
+                      mul(term(mul(term(3.0f, t) - 5.0f, t), t) + 2.0f, 0.5f),
+                      mul(mul(term(4.0f - mul(3.0f, t), t) + 1.0f, t), 0.5f),
+                      mul(mul(mul(t - 1.0f, t), t), 0.5f)};
+}
+// Cubic Hermite from p0 (t = 0) to p1 (t = 1) with tangents m0 and m1, by
+// Horner's scheme:
+//   w0 = ((2*t - 3)*t)*t + 1    (for p0)    w1 = ((t - 2)*t + 1)*t  (m0)
+//   w2 = ((3 - 2*t)*t)*t        (for p1)    w3 = ((t - 1)*t)*t      (m1)
+VEXO_DETAIL_ABI constexpr CurveWeights hermiteWeights(float t) noexcept {
+  return CurveWeights{term(mul((t + t) - 3.0f, t), t) + 1.0f,
+                      mul(term(t - 2.0f, t) + 1.0f, t),
+                      mul(mul(3.0f - (t + t), t), t),
+                      mul(mul(t - 1.0f, t), t)};
+}
+// Cubic Bezier from p0 (t = 0) to p3 (t = 1), p1 and p2 the inner control
+// points, in the Bernstein form with u = 1 - t:
+//   w0 = (u*u)*u    w1 = ((3*t)*u)*u    w2 = ((3*t)*t)*u    w3 = (t*t)*t
+VEXO_DETAIL_ABI constexpr CurveWeights bezierWeights(float t) noexcept {
+  const float u = 1.0f - t, t3 = mul(3.0f, t);
+  return CurveWeights{mul(mul(u, u), u), mul(mul(t3, u), u), mul(mul(t3, t), u),
+                      mul(mul(t, t), t)};
+}
+VEXO_DETAIL_ABI constexpr float weighted(float p0, float p1, float p2, float p3,
+                                         const CurveWeights& w) noexcept {
+  return ((term(p0, w.w0) + term(p1, w.w1)) + term(p2, w.w2)) + term(p3, w.w3);
+}
+VEXO_DETAIL_ABI constexpr vec2 weighted(const vec2& p0, const vec2& p1, const vec2& p2,
+                                        const vec2& p3, const CurveWeights& w) noexcept {
+  return vec2(weighted(p0.x, p1.x, p2.x, p3.x, w), weighted(p0.y, p1.y, p2.y, p3.y, w));
+}
+VEXO_DETAIL_ABI constexpr vec3 weighted(const vec3& p0, const vec3& p1, const vec3& p2,
+                                        const vec3& p3, const CurveWeights& w) noexcept {
+  return vec3(weighted(p0.x, p1.x, p2.x, p3.x, w), weighted(p0.y, p1.y, p2.y, p3.y, w),
+              weighted(p0.z, p1.z, p2.z, p3.z, w));
+}
+
+}  // namespace detail
+
+// ------------------------------ catmullRom
+// The uniform Catmull-Rom spline between p1 (t = 0) and p2 (t = 1), its
+// tangents there (p2 - p0)/2 and (p3 - p1)/2: the weights of
+// detail::catmullRomWeights on p0, p1, p2, p3.
+VEXO_DETAIL_ABI constexpr vec2 catmullRom(const vec2& p0, const vec2& p1, const vec2& p2,
+                                          const vec2& p3, float t) noexcept {
+  return detail::weighted(p0, p1, p2, p3, detail::catmullRomWeights(t));
+}
+VEXO_DETAIL_ABI constexpr vec3 catmullRom(const vec3& p0, const vec3& p1, const vec3& p2,
+                                          const vec3& p3, float t) noexcept {
+  return detail::weighted(p0, p1, p2, p3, detail::catmullRomWeights(t));
+}
+
+// ------------------------------ hermite
+// The cubic from p0 (t = 0) to p1 (t = 1) with tangents m0 and m1 there:
+// the weights of detail::hermiteWeights on p0, m0, p1, m1, in that order.
+VEXO_DETAIL_ABI constexpr vec2 hermite(const vec2& p0, const vec2& m0, const vec2& p1,
+                                       const vec2& m1, float t) noexcept {
+  return detail::weighted(p0, m0, p1, m1, detail::hermiteWeights(t));
+}
+VEXO_DETAIL_ABI constexpr vec3 hermite(const vec3& p0, const vec3& m0, const vec3& p1,
+                                       const vec3& m1, float t) noexcept {
+  return detail::weighted(p0, m0, p1, m1, detail::hermiteWeights(t));
+}
+
+// ------------------------------ bezier
+// The cubic Bezier curve from p0 (t = 0) to p3 (t = 1) with inner control
+// points p1 and p2: the weights of detail::bezierWeights.
+VEXO_DETAIL_ABI constexpr vec2 bezier(const vec2& p0, const vec2& p1, const vec2& p2,
+                                      const vec2& p3, float t) noexcept {
+  return detail::weighted(p0, p1, p2, p3, detail::bezierWeights(t));
+}
+VEXO_DETAIL_ABI constexpr vec3 bezier(const vec3& p0, const vec3& p1, const vec3& p2,
+                                      const vec3& p3, float t) noexcept {
+  return detail::weighted(p0, p1, p2, p3, detail::bezierWeights(t));
+}
 
 }  // namespace vexo
 // @part batch.hpp

@@ -38,6 +38,18 @@ constexpr float SLERP_LINEAR_THRESHOLD = 0.9995f;
 // A value outside the three counts as NEGATIVE_ONE_TO_ONE.
 enum class clipDepth { NEGATIVE_ONE_TO_ONE, ZERO_TO_ONE, ONE_TO_ZERO };
 
+// The order of Euler angles, the three turns of angles (x, y, z) about the
+// X, Y and Z axes: angles.x is always the turn about X, whatever the order.
+// The order names the axes of the intrinsic turns in the order they are
+// made, each about the axis as the turns before it have moved it, which is
+// the order of the matrix product: YXZ is R = Ry(y) * Rx(x) * Rz(z), a
+// yaw about Y, then a pitch about the yawed X, then a roll about the
+// twice-turned Z (a Y-up camera, -Z forward), and the same rotation as the
+// extrinsic turns about the fixed axes in the reverse order (Z, X, Y).
+// Each turn is counter-clockwise seen from the tip of its axis, as rotateX,
+// rotateY and rotateZ.
+enum class eulerOrder { XYZ, XZY, YXZ, YZX, ZXY, ZYX };
+
 // Degrees to radians: one multiplication by DEG_TO_RAD, so radians(90) is
 // HALF_PI and radians(180) is PI, bit for bit.
 VEXO_DETAIL_ABI constexpr float radians(float degrees) noexcept {

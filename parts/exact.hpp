@@ -15,6 +15,7 @@ struct vec4;
 struct mat3;
 struct mat4;
 struct quat;
+struct trs;
 
 namespace detail {
 

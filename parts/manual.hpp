@@ -19,7 +19,9 @@
 //     vectors standing on their right (M * v); column 3 holds the translation.
 //   * quat is (x, y, z, w) with w the scalar part, last in memory and in the
 //     constructor. quat() is the identity.
-//   * Angles are radians; only radians() takes degrees.
+//   * Angles are radians; only radians() takes degrees. Euler angles are
+//     intrinsic turns in the order eulerOrder names, which is the order of
+//     the matrix product (YXZ: Ry * Rx * Rz, yaw, pitch, roll).
 //   * Single precision, exact: every product, sum, quotient and difference is
 //     rounded to float on its own, sums in the order each function documents,
 //     never fused into a multiply-add, whatever flags the including program is

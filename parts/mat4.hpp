@@ -94,7 +94,17 @@ struct mat4 {
   VEXO_DETAIL_ABI static mat4 rotate(const vec3& axis, float angle) noexcept;
   VEXO_DETAIL_ABI static mat4 lookAt(const vec3& eye, const vec3& target,
                                      const vec3& up) noexcept;
+  VEXO_DETAIL_ABI static mat4 lookTo(const vec3& eye, const vec3& direction,
+                                     const vec3& up) noexcept;
   VEXO_DETAIL_ABI static constexpr mat4 fromQuat(const quat& q) noexcept;
+
+  // Euler angles, translation-rotation-scale:
+  // parts/orientation.hpp.
+  VEXO_DETAIL_ABI static mat4 fromEuler(const vec3& angles, eulerOrder order) noexcept;
+  VEXO_DETAIL_ABI static constexpr mat4 fromTrs(const vec3& translation, const quat& rotation,
+                                                const vec3& scale) noexcept;
+  VEXO_DETAIL_ABI static constexpr mat4 fromTrs(const trs& parts) noexcept;
+  VEXO_DETAIL_ABI trs decompose() const noexcept;
 
   // Projections: parts/mat4_projection.hpp.
   VEXO_DETAIL_ABI static mat4 perspective(float fovY, float aspect, float zNear,

@@ -106,6 +106,27 @@ VEXO_DETAIL_ABI inline mat4 mat4::lookAt(const vec3& eye, const vec3& target,
               -r.dot(eye), -u.dot(eye), -f.dot(eye), 1.0f);
 }
 
+// ------------------------------ lookTo
+// View matrix of a camera at `eye` looking along `direction` (of any
+// length), `up` roughly up: lookAt's matrix with f = (-direction).normalized()
+// in place of (eye - target).normalized(), every other step the same, and
+// the same degenerate rows (a zero direction makes all three axes zero).
+// lookAt(eye, eye + direction, up) is the same view but can differ in the
+// last bits, since eye + direction - eye is rounded twice.
+VEXO_DETAIL_ABI inline mat4 mat4::lookTo(const vec3& eye, const vec3& direction,
+                                       const vec3& up) noexcept {
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) return detail::sse2::lookTo(eye, direction, up);
+#endif
+  const vec3 f = (-direction).normalized();
+  const vec3 r = up.cross(f).normalized();
+  const vec3 u = f.cross(r);
+  return mat4(r.x,         u.x,         f.x,         0.0f,
+              r.y,         u.y,         f.y,         0.0f,
+              r.z,         u.z,         f.z,         0.0f,
+              -r.dot(eye), -u.dot(eye), -f.dot(eye), 1.0f);
+}
+
 // ------------------------------ fromQuat
 // The rotation of the unit quaternion q = (x, y, z, w), as q.rotate()
 // turns vectors. With 2(e) meaning e + e (exact), the upper 3x3 is, column

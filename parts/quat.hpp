@@ -3,6 +3,12 @@ namespace vexo {
 // ===========================================================================
 // quat: a rotation, (x, y, z) the vector part and w the scalar part.
 
+// A rotation as a unit axis and an angle in radians, 0..PI: quat::toAxisAngle.
+struct axisAngle {
+  vec3 axis;
+  float angle;
+};
+
 struct quat {
   float x, y, z, w;
 
@@ -79,6 +85,32 @@ struct quat {
   // From a matrix and between two directions: parts/quat_conversion.hpp.
   VEXO_DETAIL_ABI static quat fromMat4(const mat4& m) noexcept;
   VEXO_DETAIL_ABI static quat fromTo(const vec3& a, const vec3& b) noexcept;
+
+  // Euler angles, axis and angle out, the rotation of a view direction:
+  // parts/orientation.hpp.
+  VEXO_DETAIL_ABI static quat fromEuler(const vec3& angles, eulerOrder order) noexcept;
+  VEXO_DETAIL_ABI vec3 toEuler(eulerOrder order) const noexcept;
+  VEXO_DETAIL_ABI float angle() const noexcept;
+  VEXO_DETAIL_ABI vec3 axis() const noexcept;
+  VEXO_DETAIL_ABI axisAngle toAxisAngle() const noexcept;
+  VEXO_DETAIL_ABI static quat lookRotation(const vec3& forward, const vec3& up) noexcept;
+
+  // Spline interpolation: parts/quat_calculus.hpp.
+  VEXO_DETAIL_ABI static quat squad(const quat& q1, const quat& a, const quat& b,
+                                    const quat& q2, float t) noexcept;
+  VEXO_DETAIL_ABI static quat squadControl(const quat& q0, const quat& q1,
+                                           const quat& q2) noexcept;
+};
+
+// A translation, a rotation and a scale: mat4::fromTrs builds the matrix
+// translate(translation) * fromQuat(rotation) * scale(scale), and
+// mat4::decompose takes one apart. isTrs is false where the matrix was not
+// such a product (see decompose).
+struct trs {
+  vec3 translation;
+  quat rotation;
+  vec3 scale{1.0f, 1.0f, 1.0f};
+  bool isTrs = true;
 };
 
 // s * q: the same products as q * s.

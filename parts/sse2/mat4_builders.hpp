@@ -1,4 +1,4 @@
-// 4 lanes: lookAt.
+// 4 lanes: lookAt, lookTo.
 #if defined(VEXO_DETAIL_SSE2)
 namespace vexo {
 namespace detail {
@@ -12,9 +12,10 @@ namespace sse2 {
 // are one column sum, (c0*eye.x + c1*eye.y) + c2*eye.z, lane by lane the
 // order of vec3::dot. The chain from the eye to column 3 is long (two
 // square roots and two divisions in turn), so each step is kept short.
-VEXO_DETAIL_ABI inline mat4 lookAt(const vec3& eye, const vec3& target, const vec3& up) noexcept {
-  const __m128 e = loadPair3(eye);
-  const __m128 f = normalized3(_mm_sub_ps(e, loadPair3(target)));
+// The view matrix from the eye and the view's +Z before normalizing (eye -
+// target for lookAt, -direction for lookTo), lane 3 of both +0.
+VEXO_DETAIL_ABI inline mat4 lookFrom(const __m128 e, const __m128 back, const vec3& up) noexcept {
+  const __m128 f = normalized3(back);
   const __m128 rZXY = normalizedLanes<1, 2, 0>(crossRotated(loadPair3(up), f));
   // u = f x r, each of r's two arrangements one permute from rZXY.
   const __m128 uZXY =
@@ -41,6 +42,18 @@ VEXO_DETAIL_ABI inline mat4 lookAt(const vec3& eye, const vec3& target, const ve
   _mm_storeu_ps(out.m + 8, c2);
   _mm_storeu_ps(out.m + 12, c3);
   return out;
+}
+
+VEXO_DETAIL_ABI inline mat4 lookAt(const vec3& eye, const vec3& target, const vec3& up) noexcept {
+  const __m128 e = loadPair3(eye);
+  return lookFrom(e, _mm_sub_ps(e, loadPair3(target)), up);
+}
+
+// ------------------------------ lookTo
+// -direction flips lanes 0..2 only, so that lane 3 stays +0.
+VEXO_DETAIL_ABI inline mat4 lookTo(const vec3& eye, const vec3& direction, const vec3& up) noexcept {
+  const __m128 flip = _mm_castsi128_ps(_mm_setr_epi32(INT32_MIN, INT32_MIN, INT32_MIN, 0));
+  return lookFrom(loadPair3(eye), _mm_xor_ps(loadPair3(direction), flip), up);
 }
 
 }  // namespace sse2
