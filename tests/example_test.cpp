@@ -1,5 +1,11 @@
-// The wireframe example: where known corners of the cube land on the image.
+// The examples: where known corners of the wireframe cube land on the
+// image, and the camera path's picture as committed.
+#include "../examples/camera_path.hpp"
 #include "../examples/wireframe.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include "support.hpp"
 
@@ -44,6 +50,22 @@ TEST(Wireframe, SvgHasTwelveEdgesAndThreeColouredAxes) {
   for (const char* color : {"stroke=\"red\"", "stroke=\"green\"", "stroke=\"blue\""}) {
     EXPECT_NE(svg.find(color), std::string::npos) << color;
   }
+}
+
+// The README's picture is what the example draws, byte for byte, on every
+// code path and compiler the tests are built with (see camerapath::tenths
+// for why the C library's trigonometry does not move it).
+TEST(CameraPath, DrawsTheCommittedSvg) {
+  const char* const committed = VEXO_SOURCE_DIR "/docs/camera-path.svg";
+  std::ifstream in(committed, std::ios::binary);
+  ASSERT_TRUE(in) << "cannot read " << committed;
+  const std::string want{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string got = camerapath::render();
+  const auto differ = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
+  EXPECT_TRUE(got == want) << "first difference at byte " << differ.first - got.begin()
+                           << ": drawn \"" << got.substr(differ.first - got.begin(), 40)
+                           << "\", committed \"" << want.substr(differ.second - want.begin(), 40)
+                           << "\"; build/examples/camera_path docs/camera-path.svg redraws it";
 }
 
 }  // namespace
