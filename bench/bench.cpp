@@ -1893,6 +1893,564 @@ int CountInstructions() {
 
 }  // namespace
 
+// ---- Animation and editing rows --------------------------------------------
+// Euler angles, axis and angle out, decompose and fromTrs, quaternion log,
+// exp and pow, squad and its control points, and the cubic curves, each
+// against the peers' equivalents where they have one ("-" where not), in a
+// table of their own printed after the others. Every row's results are
+// compared with vexo's before anything is timed (ResultsAgree, to 1e-4):
+// rotations as quaternions with their largest component made positive,
+// Euler angles as the rotation they stand for in the order each library's
+// function uses, a decomposition as the matrix fromTrs builds of its parts.
+#include <glm/gtx/euler_angles.hpp>
+#include <glm/gtx/matrix_decompose.hpp>
+#include <glm/gtx/spline.hpp>
+
+namespace {
+
+// The inputs of these rows, from a seed of their own: Euler angles within
+// +-3 radians on each axis; translations within 10 and scales of 0.5..2
+// for fromTrs (the rotations q); for angle, axis and pow the quaternions q
+// with w made >= 0 (GLM's axis and angle read a rotation of w < 0 the
+// other way round, and its pow, where |w| is above cos(0.5), takes the
+// angle from the vector part as if w were positive); pure quaternions
+// with each component within 1.5 for exp; for squad chains of keys
+// k0..k3, each the one before turned by up to 1.5 radians about a random
+// axis (so every pair takes its shorter arc, as GLM's mix, which does not
+// flip, also does), and the control points of k1 and k2 by
+// quat::squadControl; four control points within 1 for the curves.
+// decompose takes the affine matrices of the inverses, the blend weights t
+// are the shared ones.
+struct AnimationInputs {
+  std::vector<vexo::vec3> angles, move, scale, p0, p1, p2, p3;
+  std::vector<vexo::quat> q, upper, pure, k0, k1, k2, k3, a, b;
+  std::vector<vexo::mat4> affine;
+  AnimationInputs() {
+    const Inputs& in = In();
+    unsigned s = 97531;
+    const auto turn = [&](const vexo::quat& from) {
+      const vexo::vec3 axis(Pseudo(s), Pseudo(s), Pseudo(s));
+      return from * vexo::quat::fromAxisAngle(axis, 1.5f * Pseudo(s));
+    };
+    for (int i = 0; i < kN; ++i) {
+      angles.emplace_back(3 * Pseudo(s), 3 * Pseudo(s), 3 * Pseudo(s));
+      move.emplace_back(10 * Pseudo(s), 10 * Pseudo(s), 10 * Pseudo(s));
+      scale.emplace_back(1.25f + 0.75f * Pseudo(s), 1.25f + 0.75f * Pseudo(s),
+                         1.25f + 0.75f * Pseudo(s));
+      q.push_back(in.q[i]);
+      upper.push_back(in.q[i].w < 0 ? -in.q[i] : in.q[i]);
+      pure.emplace_back(1.5f * Pseudo(s), 1.5f * Pseudo(s), 1.5f * Pseudo(s), 0.0f);
+      k0.push_back(in.r[i]);
+      k1.push_back(turn(k0[i]));
+      k2.push_back(turn(k1[i]));
+      k3.push_back(turn(k2[i]));
+      a.push_back(vexo::quat::squadControl(k0[i], k1[i], k2[i]));
+      b.push_back(vexo::quat::squadControl(k1[i], k2[i], k3[i]));
+      p0.push_back(in.a[i]);
+      p1.push_back(in.b[i]);
+      p2.emplace_back(Pseudo(s), Pseudo(s), Pseudo(s));
+      p3.emplace_back(Pseudo(s), Pseudo(s), Pseudo(s));
+      affine.push_back(in.affine[i]);
+    }
+  }
+};
+const AnimationInputs& AnimationIn() {
+  static const AnimationInputs inputs;
+  return inputs;
+}
+
+const char* const kAnimationRows[] = {
+    "fromEuler", "toEuler", "mat4FromEuler", "decompose", "fromTrs", "angle", "axis", "log", "exp",
+    "pow", "squad", "squadControl", "catmullRom", "hermite", "bezier"};
+
+// What ResultsAgree compares: a rotation with its largest component made
+// positive (q and -q are one rotation), Euler angles as the rotation
+// fromEuler makes of them in the given order.
+void PushRotation(std::vector<float>& out, float x, float y, float z, float w) {
+  const vexo::quat q(x, y, z, w);
+  float largest = 0;
+  for (int k = 0; k < 4; ++k)
+    if (std::fabs(q[k]) > std::fabs(largest)) largest = q[k];
+  const vexo::quat r = largest < 0 ? -q : q;
+  out.insert(out.end(), {r.x, r.y, r.z, r.w});
+}
+void PushEuler(std::vector<float>& out, float x, float y, float z, vexo::eulerOrder order) {
+  const vexo::quat q = vexo::quat::fromEuler(vexo::vec3(x, y, z), order);
+  PushRotation(out, q.x, q.y, q.z, q.w);
+}
+void PushMatrix(std::vector<float>& out, const float* m) { out.insert(out.end(), m, m + 16); }
+
+void RegisterAnimationVexo() {
+  using vexo::eulerOrder;
+  using vexo::mat4;
+  using vexo::quat;
+  using vexo::vec3;
+  static const AnimationInputs d = AnimationIn();  // read as the peers read theirs
+  static std::vector<quat> outq(kN);
+  static std::vector<vec3> out3(kN);
+  static std::vector<mat4> outm(kN);
+  static std::vector<vexo::trs> outTrs(kN);
+  static std::vector<float> outf(kN);
+  const std::vector<float>& t = In().t;
+  const auto readQuats = [] {
+    std::vector<float> r;
+    for (const quat& q : outq) PushRotation(r, q.x, q.y, q.z, q.w);
+    return r;
+  };
+  const auto readVectors = [] {
+    std::vector<float> r;
+    for (const vec3& v : out3) r.insert(r.end(), {v.x, v.y, v.z});
+    return r;
+  };
+  const auto readMatrices = [] {
+    std::vector<float> r;
+    for (const mat4& m : outm) PushMatrix(r, m.data());
+    return r;
+  };
+  AddChecked("fromEuler", "vexo", kN, [] {
+    for (int i = 0; i < kN; ++i) outq[i] = quat::fromEuler(d.angles[i], eulerOrder::ZYX);
+  }, readQuats);
+  AddChecked("toEuler", "vexo", kN, [] {
+    for (int i = 0; i < kN; ++i) out3[i] = d.q[i].toEuler(eulerOrder::ZYX);
+  }, [] {
+    std::vector<float> r;
+    for (const vec3& a : out3) PushEuler(r, a.x, a.y, a.z, eulerOrder::ZYX);
+    return r;
+  });
+  AddChecked("mat4FromEuler", "vexo", kN, [] {
+    for (int i = 0; i < kN; ++i) outm[i] = mat4::fromEuler(d.angles[i], eulerOrder::YXZ);
+  }, readMatrices);
+  AddChecked("decompose", "vexo", kN, [] {
+    for (int i = 0; i < kN; ++i) outTrs[i] = d.affine[i].decompose();
+  }, [] {
+    std::vector<float> r;
+    for (const vexo::trs& p : outTrs) PushMatrix(r, mat4::fromTrs(p).data());
+    return r;
+  });
+  AddChecked("fromTrs", "vexo", kN, [] {
+    for (int i = 0; i < kN; ++i) outm[i] = mat4::fromTrs(d.move[i], d.q[i], d.scale[i]);
+  }, readMatrices);
+  AddChecked("angle", "vexo", kN, [] {
+    for (int i = 0; i < kN; ++i) outf[i] = d.upper[i].angle();
+  }, [] { return outf; });
+  AddChecked("axis", "vexo", kN, [] {
+    for (int i = 0; i < kN; ++i) out3[i] = d.upper[i].axis();
+  }, readVectors);
+  AddChecked("log", "vexo", kN, [] {
+    for (int i = 0; i < kN; ++i) outq[i] = vexo::log(d.q[i]);
+  }, [] {
+    std::vector<float> r;
+    for (const quat& q : outq) r.insert(r.end(), {q.x, q.y, q.z, q.w});
+    return r;
+  });
+  AddChecked("exp", "vexo", kN, [] {
+    for (int i = 0; i < kN; ++i) outq[i] = vexo::exp(d.pure[i]);
+  }, readQuats);
+  AddChecked("pow", "vexo", kN, [&t] {
+    for (int i = 0; i < kN; ++i) outq[i] = vexo::pow(d.upper[i], t[i]);
+  }, readQuats);
+  AddChecked("squad", "vexo", kN, [&t] {
+    for (int i = 0; i < kN; ++i) outq[i] = quat::squad(d.k1[i], d.a[i], d.b[i], d.k2[i], t[i]);
+  }, readQuats);
+  AddChecked("squadControl", "vexo", kN, [] {
+    for (int i = 0; i < kN; ++i) outq[i] = quat::squadControl(d.k0[i], d.k1[i], d.k2[i]);
+  }, readQuats);
+  AddChecked("catmullRom", "vexo", kN, [&t] {
+    for (int i = 0; i < kN; ++i) out3[i] = vexo::catmullRom(d.p0[i], d.p1[i], d.p2[i], d.p3[i], t[i]);
+  }, readVectors);
+  AddChecked("hermite", "vexo", kN, [&t] {
+    for (int i = 0; i < kN; ++i) out3[i] = vexo::hermite(d.p0[i], d.p1[i], d.p2[i], d.p3[i], t[i]);
+  }, readVectors);
+  AddChecked("bezier", "vexo", kN, [&t] {
+    for (int i = 0; i < kN; ++i) out3[i] = vexo::bezier(d.p0[i], d.p1[i], d.p2[i], d.p3[i], t[i]);
+  }, readVectors);
+}
+
+// GLM's Euler functions: the quaternion of a vec3 of angles is the product
+// qz * qy * qx (vexo's ZYX), eulerAngles takes it back, and eulerAngleYXZ
+// is Ry * Rx * Rz (vexo's YXZ). squad is mix(mix(q1, q2, h), mix(s1, s2,
+// h), 2h(1 - h)), mix being slerp without the shorter-arc flip, and
+// intermediate its control point.
+void RegisterAnimationGlm() {
+  struct Data {
+    std::vector<glm::vec3> angles, move, scale, p0, p1, p2, p3;
+    std::vector<glm::quat> q, upper, pure, k0, k1, k2, a, b;
+    std::vector<glm::mat4> affine;
+  };
+  static Data d;
+  static std::vector<glm::quat> outq(kN);
+  static std::vector<glm::vec3> out3(kN), outMove(kN), outScale(kN);
+  static std::vector<glm::mat4> outm(kN);
+  static std::vector<float> outf(kN);
+  const AnimationInputs& in = AnimationIn();
+  const std::vector<float>& t = In().t;
+  const auto v3 = [](const vexo::vec3& v) { return glm::vec3(v.x, v.y, v.z); };
+  const auto q4 = [](const vexo::quat& q) { return glm::quat(q.w, q.x, q.y, q.z); };
+  for (int i = 0; i < kN; ++i) {
+    d.angles.push_back(v3(in.angles[i]));
+    d.move.push_back(v3(in.move[i]));
+    d.scale.push_back(v3(in.scale[i]));
+    d.p0.push_back(v3(in.p0[i]));
+    d.p1.push_back(v3(in.p1[i]));
+    d.p2.push_back(v3(in.p2[i]));
+    d.p3.push_back(v3(in.p3[i]));
+    d.q.push_back(q4(in.q[i]));
+    d.upper.push_back(q4(in.upper[i]));
+    d.pure.push_back(q4(in.pure[i]));
+    d.k0.push_back(q4(in.k0[i]));
+    d.k1.push_back(q4(in.k1[i]));
+    d.k2.push_back(q4(in.k2[i]));
+    d.a.push_back(q4(in.a[i]));
+    d.b.push_back(q4(in.b[i]));
+    glm::mat4 m;
+    std::memcpy(static_cast<void*>(&m), in.affine[i].data(), sizeof m);  // both column-major
+    d.affine.push_back(m);
+  }
+  const auto readQuats = [] {
+    std::vector<float> r;
+    for (const glm::quat& q : outq) PushRotation(r, q.x, q.y, q.z, q.w);
+    return r;
+  };
+  const auto readVectors = [] {
+    std::vector<float> r;
+    for (const glm::vec3& v : out3) r.insert(r.end(), {v.x, v.y, v.z});
+    return r;
+  };
+  const auto readMatrices = [] {
+    std::vector<float> r;
+    for (const glm::mat4& m : outm) PushMatrix(r, &m[0][0]);
+    return r;
+  };
+  AddChecked("fromEuler", "glm", kN, [] {
+    for (int i = 0; i < kN; ++i) outq[i] = glm::quat(d.angles[i]);
+  }, readQuats);
+  AddChecked("toEuler", "glm", kN, [] {
+    for (int i = 0; i < kN; ++i) out3[i] = glm::eulerAngles(d.q[i]);
+  }, [] {
+    std::vector<float> r;
+    for (const glm::vec3& a : out3) PushEuler(r, a.x, a.y, a.z, vexo::eulerOrder::ZYX);
+    return r;
+  });
+  AddChecked("mat4FromEuler", "glm", kN, [] {
+    for (int i = 0; i < kN; ++i)
+      outm[i] = glm::eulerAngleYXZ(d.angles[i].y, d.angles[i].x, d.angles[i].z);
+  }, readMatrices);
+  AddChecked("decompose", "glm", kN, [] {
+    glm::vec3 skew;
+    glm::vec4 perspective;
+    for (int i = 0; i < kN; ++i)
+      glm::decompose(d.affine[i], outScale[i], outq[i], outMove[i], skew, perspective);
+  }, [] {
+    std::vector<float> r;
+    for (int i = 0; i < kN; ++i) {
+      const vexo::mat4 m = vexo::mat4::fromTrs(vexo::vec3(outMove[i].x, outMove[i].y, outMove[i].z),
+                                               vexo::quat(outq[i].x, outq[i].y, outq[i].z, outq[i].w),
+                                               vexo::vec3(outScale[i].x, outScale[i].y, outScale[i].z));
+      PushMatrix(r, m.data());
+    }
+    return r;
+  });
+  AddChecked("fromTrs", "glm", kN, [] {
+    for (int i = 0; i < kN; ++i)
+      outm[i] = glm::translate(glm::mat4(1.0f), d.move[i]) * glm::mat4_cast(d.q[i]) *
+                glm::scale(glm::mat4(1.0f), d.scale[i]);
+  }, readMatrices);
+  AddChecked("angle", "glm", kN, [] {
+    for (int i = 0; i < kN; ++i) outf[i] = glm::angle(d.upper[i]);
+  }, [] { return outf; });
+  AddChecked("axis", "glm", kN, [] {
+    for (int i = 0; i < kN; ++i) out3[i] = glm::axis(d.upper[i]);
+  }, readVectors);
+  AddChecked("log", "glm", kN, [] {
+    for (int i = 0; i < kN; ++i) outq[i] = glm::log(d.q[i]);
+  }, [] {
+    std::vector<float> r;
+    for (const glm::quat& q : outq) r.insert(r.end(), {q.x, q.y, q.z, q.w});
+    return r;
+  });
+  AddChecked("exp", "glm", kN, [] {
+    for (int i = 0; i < kN; ++i) outq[i] = glm::exp(d.pure[i]);
+  }, readQuats);
+  AddChecked("pow", "glm", kN, [&t] {
+    for (int i = 0; i < kN; ++i) outq[i] = glm::pow(d.upper[i], t[i]);
+  }, readQuats);
+  AddChecked("squad", "glm", kN, [&t] {
+    for (int i = 0; i < kN; ++i) outq[i] = glm::squad(d.k1[i], d.k2[i], d.a[i], d.b[i], t[i]);
+  }, readQuats);
+  AddChecked("squadControl", "glm", kN, [] {
+    for (int i = 0; i < kN; ++i) outq[i] = glm::intermediate(d.k0[i], d.k1[i], d.k2[i]);
+  }, readQuats);
+  AddChecked("catmullRom", "glm", kN, [&t] {
+    for (int i = 0; i < kN; ++i) out3[i] = glm::catmullRom(d.p0[i], d.p1[i], d.p2[i], d.p3[i], t[i]);
+  }, readVectors);
+  AddChecked("hermite", "glm", kN, [&t] {
+    for (int i = 0; i < kN; ++i) out3[i] = glm::hermite(d.p0[i], d.p1[i], d.p2[i], d.p3[i], t[i]);
+  }, readVectors);
+  // GLM has no Bezier curve: the Bernstein form written with its types.
+  AddChecked("bezier", "glm", kN, [&t] {
+    for (int i = 0; i < kN; ++i) {
+      const float s = t[i], u = 1.0f - s;
+      out3[i] = (u * u * u) * d.p0[i] + (3.0f * s * u * u) * d.p1[i] + (3.0f * s * s * u) * d.p2[i] +
+                (s * s * s) * d.p3[i];
+    }
+  }, readVectors);
+}
+
+// Eigen's rotations are products of AngleAxisf (ZYX for the quaternion,
+// YXZ for the matrix), its Euler angles Matrix3f::eulerAngles(2, 1, 0)
+// (angles about Z, Y, X with R = Rz * Ry * Rx), its decomposition
+// Transform::computeRotationScaling (a polar decomposition by SVD), and its
+// axis and angle those of AngleAxisf(q). It has no quaternion log, exp,
+// pow or squad and no curves.
+void RegisterAnimationEigen() {
+  using Eigen::AngleAxisf;
+  using Eigen::Matrix3f;
+  using Eigen::Matrix4f;
+  using Eigen::Quaternionf;
+  using Eigen::Vector3f;
+  struct Data {
+    std::vector<Vector3f> angles, move, scale;
+    std::vector<Quaternionf, Eigen::aligned_allocator<Quaternionf>> q, upper;
+    std::vector<Eigen::Affine3f, Eigen::aligned_allocator<Eigen::Affine3f>> affine;
+  };
+  static Data d;
+  static std::vector<Quaternionf, Eigen::aligned_allocator<Quaternionf>> outq(kN);
+  static std::vector<Vector3f> out3(kN), outMove(kN);
+  static std::vector<Matrix3f> outScale(kN);
+  static std::vector<Matrix4f, Eigen::aligned_allocator<Matrix4f>> outm(kN);
+  static std::vector<float> outf(kN);
+  const AnimationInputs& in = AnimationIn();
+  const auto v3 = [](const vexo::vec3& v) { return Vector3f(v.x, v.y, v.z); };
+  for (int i = 0; i < kN; ++i) {
+    d.angles.push_back(v3(in.angles[i]));
+    d.move.push_back(v3(in.move[i]));
+    d.scale.push_back(v3(in.scale[i]));
+    d.q.emplace_back(in.q[i].w, in.q[i].x, in.q[i].y, in.q[i].z);
+    d.upper.emplace_back(in.upper[i].w, in.upper[i].x, in.upper[i].y, in.upper[i].z);
+    d.affine.emplace_back(Eigen::Map<const Matrix4f>(in.affine[i].data()));
+  }
+  const auto readQuats = [] {
+    std::vector<float> r;
+    for (const Quaternionf& q : outq) PushRotation(r, q.x(), q.y(), q.z(), q.w());
+    return r;
+  };
+  const auto readMatrices = [] {
+    std::vector<float> r;
+    for (const Matrix4f& m : outm) PushMatrix(r, m.data());
+    return r;
+  };
+  const Vector3f x = Vector3f::UnitX(), y = Vector3f::UnitY(), z = Vector3f::UnitZ();
+  AddChecked("fromEuler", "eigen", kN, [x, y, z] {
+    for (int i = 0; i < kN; ++i) {
+      const Vector3f& a = d.angles[i];
+      outq[i] = AngleAxisf(a.z(), z) * AngleAxisf(a.y(), y) * AngleAxisf(a.x(), x);
+    }
+  }, readQuats);
+  AddChecked("toEuler", "eigen", kN, [] {
+    for (int i = 0; i < kN; ++i) out3[i] = d.q[i].toRotationMatrix().eulerAngles(2, 1, 0);
+  }, [] {
+    std::vector<float> r;
+    for (const Vector3f& a : out3) PushEuler(r, a.z(), a.y(), a.x(), vexo::eulerOrder::ZYX);
+    return r;
+  });
+  AddChecked("mat4FromEuler", "eigen", kN, [x, y, z] {
+    for (int i = 0; i < kN; ++i) {
+      const Vector3f& a = d.angles[i];
+      outm[i].setIdentity();
+      outm[i].topLeftCorner<3, 3>() =
+          (AngleAxisf(a.y(), y) * AngleAxisf(a.x(), x) * AngleAxisf(a.z(), z)).toRotationMatrix();
+    }
+  }, readMatrices);
+  AddChecked("decompose", "eigen", kN, [] {
+    Matrix3f rotation;
+    for (int i = 0; i < kN; ++i) {
+      d.affine[i].computeRotationScaling(&rotation, &outScale[i]);
+      outq[i] = Quaternionf(rotation);
+      outMove[i] = d.affine[i].translation();
+    }
+  }, [] {
+    std::vector<float> r;
+    for (int i = 0; i < kN; ++i) {
+      const Matrix3f& s = outScale[i];
+      const vexo::mat4 m = vexo::mat4::fromTrs(vexo::vec3(outMove[i].x(), outMove[i].y(), outMove[i].z()),
+                                               vexo::quat(outq[i].x(), outq[i].y(), outq[i].z(), outq[i].w()),
+                                               vexo::vec3(s(0, 0), s(1, 1), s(2, 2)));
+      PushMatrix(r, m.data());
+    }
+    return r;
+  });
+  AddChecked("fromTrs", "eigen", kN, [] {
+    for (int i = 0; i < kN; ++i)
+      outm[i] = (Eigen::Translation3f(d.move[i]) * d.q[i] * Eigen::Scaling(d.scale[i])).matrix();
+  }, readMatrices);
+  AddChecked("angle", "eigen", kN, [] {
+    for (int i = 0; i < kN; ++i) outf[i] = AngleAxisf(d.upper[i]).angle();
+  }, [] { return outf; });
+  AddChecked("axis", "eigen", kN, [] {
+    for (int i = 0; i < kN; ++i) out3[i] = AngleAxisf(d.upper[i]).axis();
+  }, [] {
+    std::vector<float> r;
+    for (const Vector3f& v : out3) r.insert(r.end(), {v.x(), v.y(), v.z()});
+    return r;
+  });
+}
+
+// cglm 0.8.8 has Euler matrices (glm_euler_yxz is Ry * Rx * Rz) and one
+// extraction, glm_euler_angles, for its XYZ order (Rx * Ry * Rz: vexo's
+// XYZ), from a matrix; glm_decompose gives the rotation as a matrix. It has
+// no quaternion of Euler angles, no quaternion log, exp, pow or squad, and
+// its curves, glm_hermite and glm_bezier, take one float coordinate a call.
+void RegisterAnimationCglm() {
+  struct V3 { vec3 v; };
+  struct M4 { mat4 m; };
+  struct Q { versor q; };
+  struct Data {
+    std::vector<V3> angles, move, scale, p0, p1, p2, p3;
+    std::vector<Q> q, upper;
+    std::vector<M4> affine;
+  };
+  static Data d;
+  static std::vector<V3> out3(kN), outScale(kN);
+  static std::vector<M4> outm(kN);
+  static std::vector<Q> outq(kN);
+  static std::vector<float> outf(kN);
+  struct V4 { vec4 v; };
+  static std::vector<V4> outMove(kN);
+  const AnimationInputs& in = AnimationIn();
+  const std::vector<float>& t = In().t;
+  const auto v3 = [](const vexo::vec3& v) { return V3{{v.x, v.y, v.z}}; };
+  const auto q4 = [](const vexo::quat& q) { return Q{{q.x, q.y, q.z, q.w}}; };  // w last
+  for (int i = 0; i < kN; ++i) {
+    d.angles.push_back(v3(in.angles[i]));
+    d.move.push_back(v3(in.move[i]));
+    d.scale.push_back(v3(in.scale[i]));
+    d.p0.push_back(v3(in.p0[i]));
+    d.p1.push_back(v3(in.p1[i]));
+    d.p2.push_back(v3(in.p2[i]));
+    d.p3.push_back(v3(in.p3[i]));
+    d.q.push_back(q4(in.q[i]));
+    d.upper.push_back(q4(in.upper[i]));
+    M4 m;
+    std::memcpy(m.m, in.affine[i].data(), sizeof m.m);  // column-major
+    d.affine.push_back(m);
+  }
+  const auto readVectors = [] {
+    std::vector<float> r;
+    for (const V3& v : out3) r.insert(r.end(), {v.v[0], v.v[1], v.v[2]});
+    return r;
+  };
+  AddChecked("toEuler", "cglm", kN, [] {
+    M4 m;
+    for (int i = 0; i < kN; ++i) {
+      glm_quat_mat4(d.q[i].q, m.m);
+      glm_euler_angles(m.m, out3[i].v);
+    }
+  }, [] {
+    std::vector<float> r;
+    for (const V3& a : out3) PushEuler(r, a.v[0], a.v[1], a.v[2], vexo::eulerOrder::XYZ);
+    return r;
+  });
+  AddChecked("mat4FromEuler", "cglm", kN, [] {
+    for (int i = 0; i < kN; ++i) glm_euler_yxz(d.angles[i].v, outm[i].m);
+  }, [] {
+    std::vector<float> r;
+    for (const M4& m : outm) PushMatrix(r, &m.m[0][0]);
+    return r;
+  });
+  AddChecked("decompose", "cglm", kN, [] {
+    M4 rotation;
+    for (int i = 0; i < kN; ++i) {
+      glm_decompose(d.affine[i].m, outMove[i].v, rotation.m, outScale[i].v);
+      glm_mat4_quat(rotation.m, outq[i].q);
+    }
+  }, [] {
+    std::vector<float> r;
+    for (int i = 0; i < kN; ++i) {
+      const float* t3 = outMove[i].v;
+      const float* q = outq[i].q;
+      const float* s = outScale[i].v;
+      PushMatrix(r, vexo::mat4::fromTrs(vexo::vec3(t3[0], t3[1], t3[2]), vexo::quat(q[0], q[1], q[2], q[3]),
+                                        vexo::vec3(s[0], s[1], s[2])).data());
+    }
+    return r;
+  });
+  AddChecked("fromTrs", "cglm", kN, [] {
+    for (int i = 0; i < kN; ++i) {
+      glm_translate_make(outm[i].m, d.move[i].v);
+      glm_quat_rotate(outm[i].m, d.q[i].q, outm[i].m);
+      glm_scale(outm[i].m, d.scale[i].v);
+    }
+  }, [] {
+    std::vector<float> r;
+    for (const M4& m : outm) PushMatrix(r, &m.m[0][0]);
+    return r;
+  });
+  AddChecked("angle", "cglm", kN, [] {
+    for (int i = 0; i < kN; ++i) outf[i] = glm_quat_angle(d.upper[i].q);
+  }, [] { return outf; });
+  AddChecked("axis", "cglm", kN, [] {
+    for (int i = 0; i < kN; ++i) glm_quat_axis(d.upper[i].q, out3[i].v);
+  }, readVectors);
+  // glm_hermite(s, p0, t0, t1, p1) and glm_bezier(s, p0, c0, c1, p1), one
+  // coordinate at a time.
+  AddChecked("hermite", "cglm", kN, [&t] {
+    for (int i = 0; i < kN; ++i)
+      for (int k = 0; k < 3; ++k)
+        out3[i].v[k] = glm_hermite(t[i], d.p0[i].v[k], d.p1[i].v[k], d.p3[i].v[k], d.p2[i].v[k]);
+  }, readVectors);
+  AddChecked("bezier", "cglm", kN, [&t] {
+    for (int i = 0; i < kN; ++i)
+      for (int k = 0; k < 3; ++k)
+        out3[i].v[k] = glm_bezier(t[i], d.p0[i].v[k], d.p1[i].v[k], d.p2[i].v[k], d.p3[i].v[k]);
+  }, readVectors);
+}
+
+void RegisterAnimation() {
+  RegisterAnimationVexo();
+  RegisterAnimationGlm();
+  RegisterAnimationEigen();
+  RegisterAnimationCglm();
+}
+
+// ns per call of each of these rows, vexo's ratio to the fastest peer and
+// the geometric mean of the ratios, as the main table.
+void PrintAnimation() {
+  const char* peers[] = {"glm", "eigen", "cglm"};
+  bool header = false;
+  double logSum = 0;
+  int count = 0;
+  for (const char* op : kAnimationRows) {
+    const auto& row = g_table[op];
+    if (row.count("vexo") == 0) continue;  // left out by --benchmark_filter
+    if (!header) {
+      std::printf("\n%-22s %8s %8s %8s %8s %7s\n", "animation, ns/op", "vexo", "glm", "eigen", "cglm",
+                  "ratio");
+      header = true;
+    }
+    std::printf("%-22s %8.2f", op, row.at("vexo"));
+    double best = 0;
+    for (const char* peer : peers) {
+      const auto it = row.find(peer);
+      if (it == row.end()) {
+        std::printf(" %8s", "-");
+        continue;
+      }
+      std::printf(" %8.2f", it->second);
+      if (best == 0 || it->second < best) best = it->second;
+    }
+    if (best == 0) {
+      std::printf(" %7s\n", "-");
+      continue;
+    }
+    logSum += std::log(row.at("vexo") / best);
+    ++count;
+    std::printf(" %7.2f\n", row.at("vexo") / best);
+  }
+  if (count > 0) std::printf("%-22s %44.2f\n", "geometric mean", std::exp(logSum / count));
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   RegisterVexo();
   RegisterGlm();
@@ -1900,6 +2458,7 @@ int main(int argc, char** argv) {
   RegisterCglm();
   RegisterBatches();
   RegisterCullBatches();
+  RegisterAnimation();
   if (!ChainsAgree() || !ResultsAgree()) return 1;
   if (argc == 2 && std::strcmp(argv[1], "--count") == 0) return CountInstructions();
   // Five repetitions of every benchmark in random order, the table keeping
@@ -1919,5 +2478,6 @@ int main(int argc, char** argv) {
   PrintTable();
   PrintBatches();
   PrintCullBatches();
+  PrintAnimation();
   return 0;
 }
