@@ -3,7 +3,6 @@
 #include "../examples/camera_path.hpp"
 #include "../examples/wireframe.hpp"
 
-#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -61,10 +60,10 @@ TEST(CameraPath, DrawsTheCommittedSvg) {
   ASSERT_TRUE(in) << "cannot read " << committed;
   const std::string want{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   const std::string got = camerapath::render();
-  const auto differ = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
-  EXPECT_TRUE(got == want) << "first difference at byte " << differ.first - got.begin()
-                           << ": drawn \"" << got.substr(differ.first - got.begin(), 40)
-                           << "\", committed \"" << want.substr(differ.second - want.begin(), 40)
+  std::size_t at = 0;
+  while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+  EXPECT_TRUE(got == want) << "first difference at byte " << at << ": drawn \""
+                           << got.substr(at, 40) << "\", committed \"" << want.substr(at, 40)
                            << "\"; build/examples/camera_path docs/camera-path.svg redraws it";
 }
 
