@@ -581,7 +581,7 @@ namespace detail {
 //     targets without FMA for all products. It holds even for a caller built
 //     with an FMA target attribute that inlines vexo.
 //   * term(a, b): a product that vexo itself adds to or subtracts from
-//     another value. Where the target has FMA (x86 with -mfma or an -march
+//     another value, or multiplies again (the weights of the curves). Where the target has FMA (x86 with -mfma or an -march
 //     that implies it, and AArch64) it is fma(a, b, -0): a*b rounded once,
 //     bit for bit, zero signs included (+0 + -0 is +0), which no compiler
 //     fuses with the sum it feeds. Unlike an asm on the product it still
@@ -5349,7 +5349,10 @@ namespace vexo {
 // control values times four weights, the weights polynomials in t evaluated
 // in the form stated, every product rounded on its own (never fused):
 //   result = ((p0*w0 + p1*w1) + p2*w2) + p3*w3   per component
-// for the curve's four control values in its argument order. The forms are
+// for the curve's four control values in its argument order. No product
+// leaves the curve as it stands, so every one is a term (see the exact
+// products above), which a caller's loop of curve points can vectorize.
+// The forms are
 // chosen so that t = 0 and t = 1 give weights of exactly 0 and 1: the curve
 // starts and ends exactly on its end points (equal by ==; a -0 component
 // may come out +0, and an infinite control value gives NaN). t is not
@@ -5365,28 +5368,28 @@ struct CurveWeights {
 //   w0 = (((2 - t)*t - 1)*t)*0.5      w1 = (((3*t - 5)*t)*t + 2)*0.5
 //   w2 = (((4 - 3*t)*t + 1)*t)*0.5    w3 = (((t - 1)*t)*t)*0.5
 VEXO_DETAIL_ABI constexpr CurveWeights catmullRomWeights(float t) noexcept {
-  return CurveWeights{mul(mul(term(2.0f - t, t) - 1.0f, t), 0.5f),
-                      mul(term(mul(term(3.0f, t) - 5.0f, t), t) + 2.0f, 0.5f),
-                      mul(mul(term(4.0f - mul(3.0f, t), t) + 1.0f, t), 0.5f),
-                      mul(mul(mul(t - 1.0f, t), t), 0.5f)};
+  return CurveWeights{term(term(term(2.0f - t, t) - 1.0f, t), 0.5f),
+                      term(term(term(term(3.0f, t) - 5.0f, t), t) + 2.0f, 0.5f),
+                      term(term(term(4.0f - term(3.0f, t), t) + 1.0f, t), 0.5f),
+                      term(term(term(t - 1.0f, t), t), 0.5f)};
 }
 // Cubic Hermite from p0 (t = 0) to p1 (t = 1) with tangents m0 and m1, by
 // Horner's scheme:
 //   w0 = ((2*t - 3)*t)*t + 1    (for p0)    w1 = ((t - 2)*t + 1)*t  (m0)
 //   w2 = ((3 - 2*t)*t)*t        (for p1)    w3 = ((t - 1)*t)*t      (m1)
 VEXO_DETAIL_ABI constexpr CurveWeights hermiteWeights(float t) noexcept {
-  return CurveWeights{term(mul((t + t) - 3.0f, t), t) + 1.0f,
-                      mul(term(t - 2.0f, t) + 1.0f, t),
-                      mul(mul(3.0f - (t + t), t), t),
-                      mul(mul(t - 1.0f, t), t)};
+  return CurveWeights{term(term((t + t) - 3.0f, t), t) + 1.0f,
+                      term(term(t - 2.0f, t) + 1.0f, t),
+                      term(term(3.0f - (t + t), t), t),
+                      term(term(t - 1.0f, t), t)};
 }
 // Cubic Bezier from p0 (t = 0) to p3 (t = 1), p1 and p2 the inner control
 // points, in the Bernstein form with u = 1 - t:
 //   w0 = (u*u)*u    w1 = ((3*t)*u)*u    w2 = ((3*t)*t)*u    w3 = (t*t)*t
 VEXO_DETAIL_ABI constexpr CurveWeights bezierWeights(float t) noexcept {
-  const float u = 1.0f - t, t3 = mul(3.0f, t);
-  return CurveWeights{mul(mul(u, u), u), mul(mul(t3, u), u), mul(mul(t3, t), u),
-                      mul(mul(t, t), t)};
+  const float u = 1.0f - t, t3 = term(3.0f, t);
+  return CurveWeights{term(term(u, u), u), term(term(t3, u), u), term(term(t3, t), u),
+                      term(term(t, t), t)};
 }
 VEXO_DETAIL_ABI constexpr float weighted(float p0, float p1, float p2, float p3,
                                          const CurveWeights& w) noexcept {

@@ -33,7 +33,7 @@ namespace detail {
 //     targets without FMA for all products. It holds even for a caller built
 //     with an FMA target attribute that inlines vexo.
 //   * term(a, b): a product that vexo itself adds to or subtracts from
-//     another value. Where the target has FMA (x86 with -mfma or an -march
+//     another value, or multiplies again (the weights of the curves). Where the target has FMA (x86 with -mfma or an -march
 //     that implies it, and AArch64) it is fma(a, b, -0): a*b rounded once,
 //     bit for bit, zero signs included (+0 + -0 is +0), which no compiler
 //     fuses with the sum it feeds. Unlike an asm on the product it still
