@@ -45,6 +45,7 @@ using vexo::plane;
 using vexo::quat;
 using vexo::ray;
 using vexo::sphere;
+using vexo::vec2;
 using vexo::vec3;
 using vexo::vec4;
 
@@ -692,6 +693,60 @@ TEST(Guard, Functions) {
   call("floatEnvironment.isReproducible",
        [](const vexo::floatEnvironment& e) { return e.isReproducible(); })
       .with(flushing);
+}
+
+// Quaternion log, exp, pow, squadControl and squad; the cubic curves.
+TEST(Guard, CalculusAndCurves) {
+  const quat logR = vexo::log(kR);
+  call("log", [](const quat& q) { return vexo::log(q); }).with(kR).with(quat(0, 0, 0, -1));
+  call("exp", [](const quat& q) { return vexo::exp(q); })
+      .with(logR)
+      .with(quat(0, 0, 0, 0.5f));  // no vector part: no division
+  call("pow", [](const quat& q, float t) { return vexo::pow(q, t); }).with(kS, kT);
+  call("quat.squadControl",
+       [](const quat& q0, const quat& q1, const quat& q2) {
+         return quat::squadControl(q0, q1, q2);
+       })
+      .with(kS, kR, -kS)  // one neighbour in the other hemisphere
+      .with(kR, kR, kS);  // a first key, its own neighbour
+  const quat controlR = quat::squadControl(kR, kR, kS), controlS = quat::squadControl(kR, kS, kS);
+  call("quat.squad",
+       [](const quat& q1, const quat& a, const quat& b, const quat& q2, float t) {
+         return quat::squad(q1, a, b, q2, t);
+       })
+      .with(kR, controlR, controlS, kS, kT);
+  const vec3 c0(0.25f, -1.0f, 2.0f), c3(-2.0f, 0.5f, 1.5f);
+  const vec2 d0(0.25f, -1.0f), d1(1.5f, -2.25f), d2(-0.75f, 4.0f), d3(-2.0f, 0.5f);
+  call("catmullRom",
+       [](const vec2& p0, const vec2& p1, const vec2& p2, const vec2& p3, float t) {
+         return vexo::catmullRom(p0, p1, p2, p3, t);
+       })
+      .with(d0, d1, d2, d3, kT);
+  call("catmullRom",
+       [](const vec3& p0, const vec3& p1, const vec3& p2, const vec3& p3, float t) {
+         return vexo::catmullRom(p0, p1, p2, p3, t);
+       })
+      .with(c0, kA, kB, c3, kT);
+  call("hermite",
+       [](const vec2& p0, const vec2& m0, const vec2& p1, const vec2& m1, float t) {
+         return vexo::hermite(p0, m0, p1, m1, t);
+       })
+      .with(d0, d1, d2, d3, kT);
+  call("hermite",
+       [](const vec3& p0, const vec3& m0, const vec3& p1, const vec3& m1, float t) {
+         return vexo::hermite(p0, m0, p1, m1, t);
+       })
+      .with(c0, kA, kB, c3, kT);
+  call("bezier",
+       [](const vec2& p0, const vec2& p1, const vec2& p2, const vec2& p3, float t) {
+         return vexo::bezier(p0, p1, p2, p3, t);
+       })
+      .with(d0, d1, d2, d3, kT);
+  call("bezier",
+       [](const vec3& p0, const vec3& p1, const vec3& p2, const vec3& p3, float t) {
+         return vexo::bezier(p0, p1, p2, p3, t);
+       })
+      .with(c0, kA, kB, c3, kT);
 }
 
 #else

@@ -66,6 +66,12 @@ inline ::testing::AssertionResult SameBits(float got, float want) {
   const float w[1] = {want};
   return SameFloats(g, w);
 }
+inline ::testing::AssertionResult SameBits(const vexo::vec2& got,
+                                           const vexo::vec2& want) {
+  const float g[2] = {got.x, got.y};
+  const float w[2] = {want.x, want.y};
+  return SameFloats(g, w);
+}
 inline ::testing::AssertionResult SameBits(const vexo::vec3& got,
                                            const vexo::vec3& want) {
   const float g[3] = {got.x, got.y, got.z};

@@ -24,7 +24,9 @@
 //     about 1.8e19 in invertedAffine, row 3 times v in transformVector);
 //   * infinite or NaN inputs: inf - inf and inf * 0 are invalid, and so is
 //     an ordered comparison (<, >) of a NaN, which is how the NaN
-//     fallbacks are chosen.
+//     fallbacks are chosen;
+//   * log of the zero quaternion, whose logf(0) is -inf (divide-by-zero),
+//     and exp of a w above about 88.7, whose expf overflows.
 // The underflow and inexact exceptions stay masked: ordinary arithmetic
 // raises them. clang++ builds this file with -ffp-exception-behavior=maytrap
 // (tests/CMakeLists.txt), as a program that unmasks exceptions must be
@@ -68,6 +70,7 @@ using vexo::plane;
 using vexo::quat;
 using vexo::ray;
 using vexo::sphere;
+using vexo::vec2;
 using vexo::vec3;
 using vexo::vec4;
 
@@ -695,6 +698,68 @@ TEST(Traps, Functions) {
   call("floatEnvironment.isReproducible",
        [](const vexo::floatEnvironment& e) { return e.isReproducible(); })
       .with(flushing);
+}
+
+// Quaternion log, exp, pow, squadControl and squad, on rotations and on the
+// fallbacks without a division (no vector part, or one whose squared
+// length underflows: k = 0); the cubic curves.
+TEST(Traps, CalculusAndCurves) {
+  const quat rotations[] = {kR, -kS, quat(), quat(0, 0, 0, -1), quat(1e-23f, 0, 0, 1),
+                            quat(0, 0, 0, 2)};
+  auto logs = call("log", [](const quat& q) { return vexo::log(q); });
+  auto exps = call("exp", [](const quat& q) { return vexo::exp(q); });
+  auto pows = call("pow", [](const quat& q, float t) { return vexo::pow(q, t); });
+  for (const quat& q : rotations) {
+    logs.with(q);
+    exps.with(vexo::log(q)).with(q);
+    pows.with(q, kT).with(q, 0.0f).with(q, -2.0f);
+  }
+  auto squadControl = call("quat.squadControl", [](const quat& q0, const quat& q1,
+                                                   const quat& q2) {
+    return quat::squadControl(q0, q1, q2);
+  });
+  squadControl.with(kS, kR, -kS).with(kR, kR, kR).with(kR, kR, kS).with(-kR, kR, kR);
+  const quat controlR = quat::squadControl(kR, kR, kS), controlS = quat::squadControl(kR, kS, kS);
+  auto squad = call("quat.squad", [](const quat& q1, const quat& a, const quat& b,
+                                     const quat& q2, float t) {
+    return quat::squad(q1, a, b, q2, t);
+  });
+  for (const float t : {0.0f, kT, 1.0f}) {
+    squad.with(kR, controlR, controlS, kS, t).with(kR, controlR, controlS, -kS, t);
+    squad.with(kR, kR, kR, kR, t);  // every slerp between equal rotations
+  }
+  const vec3 c0(0.25f, -1.0f, 2.0f), c3(-2.0f, 0.5f, 1.5f);
+  const vec2 d0(0.25f, -1.0f), d1(1.5f, -2.25f), d2(-0.75f, 4.0f), d3(-2.0f, 0.5f);
+  call("catmullRom",
+       [](const vec2& p0, const vec2& p1, const vec2& p2, const vec2& p3, float t) {
+         return vexo::catmullRom(p0, p1, p2, p3, t);
+       })
+      .with(d0, d1, d2, d3, kT);
+  call("catmullRom",
+       [](const vec3& p0, const vec3& p1, const vec3& p2, const vec3& p3, float t) {
+         return vexo::catmullRom(p0, p1, p2, p3, t);
+       })
+      .with(c0, kA, kB, c3, kT);
+  call("hermite",
+       [](const vec2& p0, const vec2& m0, const vec2& p1, const vec2& m1, float t) {
+         return vexo::hermite(p0, m0, p1, m1, t);
+       })
+      .with(d0, d1, d2, d3, kT);
+  call("hermite",
+       [](const vec3& p0, const vec3& m0, const vec3& p1, const vec3& m1, float t) {
+         return vexo::hermite(p0, m0, p1, m1, t);
+       })
+      .with(c0, kA, kB, c3, kT);
+  call("bezier",
+       [](const vec2& p0, const vec2& p1, const vec2& p2, const vec2& p3, float t) {
+         return vexo::bezier(p0, p1, p2, p3, t);
+       })
+      .with(d0, d1, d2, d3, kT);
+  call("bezier",
+       [](const vec3& p0, const vec3& p1, const vec3& p2, const vec3& p3, float t) {
+         return vexo::bezier(p0, p1, p2, p3, t);
+       })
+      .with(c0, kA, kB, c3, kT);
 }
 
 // A trap fails the test with the operation's name, the exception and the

@@ -5,9 +5,10 @@
                                     balanced by the cost of their cases
   digest.py --compare FILE          also fails unless each line printed is
                                     the line of the same name in FILE
-  digest.py --system-libm           sinf, cosf, tanf and acosf from the
-                                    system's math library, for the probe
-                                    built with VEXO_PROBE_SYSTEM_LIBM
+  digest.py --system-libm           sinf, cosf, tanf, acosf, atan2f, logf
+                                    and expf from the system's math library,
+                                    for the probe built with
+                                    VEXO_PROBE_SYSTEM_LIBM
   digest.py --output FILE           writes the lines to FILE, not stdout
 """
 
@@ -770,6 +771,98 @@ def _fma_caller(r):
     return out
 
 
+# Quaternion log, exp, pow, squadControl and squad, and the cubic curves: the
+# probe's cases, draw for draw.
+from inputs import Vec2  # noqa: E402
+
+SPECIAL_TURNS = [(0.0, 0.0, 0.0, 1.0), (0.0, 0.0, 0.0, -1.0), (0.0, 0.0, 0.0, 0.0),
+                 (-0.0, 0.0, -0.0, -0.0),
+                 (from_bits(0x19416D9A), 0.0, from_bits(0x99416D9A), 1.0),  # +-1e-23f
+                 (from_bits(0x7FC00000), 0.0, 0.0, 1.0), (0.0, model.INF, 0.0, 1.0),
+                 (0.0, 0.0, 0.0, model.INF)]
+EXPONENTS = [0.0, -0.0, 1.0, 0.5, -0.5, 0.25, 2.0, -1.0, 3.0]
+TINY = [0.0, -0.0, from_bits(0x19416D9A), from_bits(0x8DA24260)]  # 1e-23f, -1e-30f
+SQUAD_T = [0.0, 1.0, 0.5, 0.25, 0.75, -0.25, 1.25]
+CURVE_T = [0.0, 1.0, 0.5, 0.25, 0.75, -0.0, -0.5, 1.5, 2.0]
+
+
+def _rotation(r):
+    kind = r.below(8)
+    if kind < 2:
+        return NearUnit(r)
+    if kind == 2:
+        return model.quat_neg(NearUnit(r))
+    if kind == 3:
+        axis = PlainVec3(r)
+        return model.quat_from_axis_angle(axis, Plain(r))
+    if kind == 7:
+        return SPECIAL_TURNS[r.below(8)]
+    return Quat(r)
+
+
+def _exp(r):
+    kind = r.below(4)
+    if kind == 0:
+        q = Quat(r)
+    elif kind == 1:
+        q = model.quat_log(_rotation(r))
+    elif kind == 2:
+        q = PlainVec3(r) + ((0.0 if r.below(2) == 0 else -0.0),)
+    else:
+        x = TINY[r.below(4)]
+        z = TINY[r.below(4)]
+        q = (x, 0.0, z, Float(r))
+    return model.quat_exp(q)
+
+
+def _pow(r):
+    q = _rotation(r)
+    t = EXPONENTS[r.below(9)] if r.below(2) == 0 else Float(r)
+    return model.quat_pow(q, t)
+
+
+def _neighbour(r, q1):
+    q = q1 if r.below(4) == 0 else _rotation(r)
+    return q if r.below(2) == 0 else model.quat_neg(q)
+
+
+def _squad_control(r):
+    q1 = _rotation(r)
+    q0 = _neighbour(r, q1)
+    return model.quat_squad_control(q0, q1, _neighbour(r, q1))
+
+
+def _squad(r):
+    q1 = _rotation(r)
+    q2 = _rotation(r)
+    controls = []
+    for _ in range(2):
+        if r.below(2) == 0:
+            controls.append(_rotation(r))
+        else:
+            key = q1 if r.below(2) == 0 else q2
+            q0 = _rotation(r)
+            controls.append(model.quat_squad_control(q0, key, _rotation(r)))
+    t = SQUAD_T[r.below(7)] if r.below(2) == 0 else Float(r)
+    return model.quat_squad(q1, controls[0], controls[1], q2, t)
+
+
+def _curve(point, f):
+    def case(r):
+        p = [point(r) for _ in range(4)]
+        t = CURVE_T[r.below(9)] if r.below(2) == 0 else Float(r)
+        return f(p[0], p[1], p[2], p[3], t)
+    return case
+
+
+def _point3(r):
+    return Vec3(r) if r.below(2) == 0 else PlainVec3(r)
+
+
+def _point2(r):
+    return Vec2(r) if r.below(2) == 0 else (Plain(r), Plain(r))
+
+
 # Inputs per operation, as probe.cpp's kCases, unless a line says otherwise.
 CASES_EACH = 5000
 
@@ -908,6 +1001,18 @@ CASES = [
     ("ray.intersectAabb", CASES_EACH, 15, _intersect_aabb),
     ("ray.intersectTriangle", CASES_EACH, 25, _intersect_triangle),
     ("ray.hitTriangle", CASES_EACH, 28, _hit_triangle),
+    # Quaternion log, exp, pow, squadControl and squad; the cubic curves.
+    ("log", CASES_EACH, 6, lambda r: model.quat_log(_rotation(r))),
+    ("exp", CASES_EACH, 6, _exp),
+    ("pow", CASES_EACH, 10, _pow),
+    ("quat.squadControl", CASES_EACH, 25, _squad_control),
+    ("quat.squad", CASES_EACH, 45, _squad),
+    ("catmullRom", CASES_EACH, 8, _curve(_point3, model.catmull_rom)),
+    ("catmullRom/vec2", CASES_EACH, 6, _curve(_point2, model.catmull_rom)),
+    ("hermite", CASES_EACH, 8, _curve(_point3, model.hermite)),
+    ("hermite/vec2", CASES_EACH, 6, _curve(_point2, model.hermite)),
+    ("bezier", CASES_EACH, 8, _curve(_point3, model.bezier)),
+    ("bezier/vec2", CASES_EACH, 6, _curve(_point2, model.bezier)),
 ]
 
 

@@ -76,6 +76,10 @@ def Float(rng):
     return from_bits((r & 0x807FFFFF) | (exponent << 23))
 
 
+def Vec2(rng):
+    return (Float(rng), Float(rng))
+
+
 def Vec3(rng):
     return (Float(rng), Float(rng), Float(rng))
 

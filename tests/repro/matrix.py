@@ -14,7 +14,7 @@ SET is one of
             targets and contraction modes, plus the scalar code paths.
 GROUP is one of
   x86          g++ and clang++ for this machine, against digest.txt;
-  system-libm  (full only) x86 builds with the system's sinf/cosf/tanf/acosf
+  system-libm  (full only) x86 builds with the system's math functions
                (VEXO_PROBE_SYSTEM_LIBM), against --system-digest, the
                output of digest.py --system-libm, which takes the model
                longer than every other test of the everyday run together;

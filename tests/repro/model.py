@@ -4,10 +4,11 @@ header documents, in the header's order, independently of its code.
 Floats are Python floats (binary64) holding binary32 values. Each operation is
 computed in binary64 and rounded to binary32 at once: for +, -, *, / and sqrt
 that double rounding is exact, because 53 >= 2*24 + 2, so every result is the
-correctly rounded single-precision one. By default sinf, cosf, tanf and acosf
-are the double-precision functions rounded to float, as the probe supplies
-them; use_system_libm() switches to the system's single-precision functions
-through ctypes, the ones the library calls outside the probe.
+correctly rounded single-precision one. By default sinf, cosf, tanf, acosf,
+atan2f, logf and expf are the double-precision functions rounded to float, as
+the probe supplies them; use_system_libm() switches to the system's
+single-precision functions through ctypes, the ones the library calls outside
+the probe.
 
 vec3 is a tuple (x, y, z); vec4 and quat are (x, y, z, w); mat4 is a list of
 16 floats, column-major, element (c, r) at index c*4 + r.
@@ -77,16 +78,39 @@ tanf = _rounded(math.tan)
 acosf = _rounded(math.acos)
 
 
+def atan2f(y, x):
+    return f32(math.atan2(y, x))
+
+
+def logf(a):
+    if _isnan(a) or a < 0.0:
+        return NAN
+    if a == 0.0:
+        return -INF
+    return f32(math.log(a))  # log(inf) is inf
+
+
+def expf(a):
+    try:
+        return f32(math.exp(a))  # exp(-inf) is 0, exp(nan) nan
+    except OverflowError:  # beyond the double range: inf as a float too
+        return INF
+
+
 def use_system_libm():
-    global sinf, cosf, tanf, acosf
+    global sinf, cosf, tanf, acosf, atan2f, logf, expf
     libm = ctypes.CDLL(ctypes.util.find_library("m"))
     functions = []
-    for name in ("sinf", "cosf", "tanf", "acosf"):
+    for name in ("sinf", "cosf", "tanf", "acosf", "logf", "expf"):
         function = getattr(libm, name)
         function.restype = ctypes.c_float
         function.argtypes = [ctypes.c_float]
         functions.append(lambda a, f=function: float(f(a)))
-    sinf, cosf, tanf, acosf = functions
+    sinf, cosf, tanf, acosf, logf, expf = functions
+    system_atan2f = libm.atan2f
+    system_atan2f.restype = ctypes.c_float
+    system_atan2f.argtypes = [ctypes.c_float, ctypes.c_float]
+    atan2f = lambda y, x: float(system_atan2f(y, x))  # noqa: E731
 
 
 # ---------------------------------------------------------------------------
@@ -1228,3 +1252,78 @@ def ray_hit_triangle(origin, direction, a, b, c):
 
 def ray_intersect_triangle(origin, direction, a, b, c):
     return ray_hit_triangle(origin, direction, a, b, c)[0]
+
+
+# ---------------------------------------------------------------------------
+# Quaternion calculus: log, exp, pow, squadControl, squad.
+
+def quat_log(q):
+    length = vec3_length((q[0], q[1], q[2]))
+    k = div(atan2f(length, q[3]), length) if length > 0.0 else 0.0  # False for NaN
+    return (mul(q[0], k), mul(q[1], k), mul(q[2], k), logf(quat_length(q)))
+
+
+def quat_exp(q):
+    theta = vec3_length((q[0], q[1], q[2]))
+    e = expf(q[3])
+    s = div(sinf(theta), theta) if theta > 0.0 else 1.0
+    k = mul(e, s)
+    return (mul(q[0], k), mul(q[1], k), mul(q[2], k), mul(e, cosf(theta)))
+
+
+def quat_pow(q, t):
+    return quat_exp(quat_scale(quat_log(q), t))
+
+
+def quat_squad_control(q0, q1, q2):
+    n0 = quat_neg(q0) if quat_dot(q0, q1) < 0.0 else q0
+    n2 = quat_neg(q2) if quat_dot(q2, q1) < 0.0 else q2
+    inverse = quat_conjugate(q1)
+    total = quat_add(quat_log(quat_mul(inverse, n0)), quat_log(quat_mul(inverse, n2)))
+    return quat_mul(q1, quat_exp(quat_scale(total, -0.25)))
+
+
+def quat_squad(q1, a, b, q2, t):
+    h = mul(add(t, t), sub(1.0, t))
+    return quat_slerp(quat_slerp(q1, q2, t), quat_slerp(a, b, t), h)
+
+
+# ---------------------------------------------------------------------------
+# Cubic curves, on points of two or three components: the four weights of t,
+# then ((p0*w0 + p1*w1) + p2*w2) + p3*w3 per component.
+
+def catmull_rom_weights(t):
+    return (mul(mul(sub(mul(sub(2.0, t), t), 1.0), t), 0.5),
+            mul(add(mul(mul(sub(mul(3.0, t), 5.0), t), t), 2.0), 0.5),
+            mul(mul(add(mul(sub(4.0, mul(3.0, t)), t), 1.0), t), 0.5),
+            mul(mul(mul(sub(t, 1.0), t), t), 0.5))
+
+
+def hermite_weights(t):
+    return (add(mul(mul(sub(add(t, t), 3.0), t), t), 1.0),
+            mul(add(mul(sub(t, 2.0), t), 1.0), t),
+            mul(mul(sub(3.0, add(t, t)), t), t),
+            mul(mul(sub(t, 1.0), t), t))
+
+
+def bezier_weights(t):
+    u = sub(1.0, t)
+    t3 = mul(3.0, t)
+    return (mul(mul(u, u), u), mul(mul(t3, u), u), mul(mul(t3, t), u), mul(mul(t, t), t))
+
+
+def _weighted(p0, p1, p2, p3, w):
+    return tuple(add(add(add(mul(p0[i], w[0]), mul(p1[i], w[1])), mul(p2[i], w[2])),
+                     mul(p3[i], w[3])) for i in range(len(p0)))
+
+
+def catmull_rom(p0, p1, p2, p3, t):
+    return _weighted(p0, p1, p2, p3, catmull_rom_weights(t))
+
+
+def hermite(p0, m0, p1, m1, t):
+    return _weighted(p0, m0, p1, m1, hermite_weights(t))
+
+
+def bezier(p0, p1, p2, p3, t):
+    return _weighted(p0, p1, p2, p3, bezier_weights(t))

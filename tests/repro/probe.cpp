@@ -29,18 +29,24 @@
 #include "math3d.hpp"
 
 #ifndef VEXO_PROBE_SYSTEM_LIBM
-// The system's single-precision sinf, cosf, tanf and acosf differ between C
-// libraries and architectures in the last bit (glibc's tanf and acosf on
-// aarch64 and x86-64 do), and they are not vexo's arithmetic. The probe
-// replaces them, sincosf included (compilers merge sinf and cosf of one
-// argument into it), with the double-precision function rounded to float,
-// which is the same on every target tried. Built with VEXO_PROBE_SYSTEM_LIBM,
-// the probe uses the system's functions instead.
+// The system's single-precision sinf, cosf, tanf, acosf, atan2f, logf and
+// expf differ between C libraries and architectures in the last bit
+// (glibc's tanf and acosf on aarch64 and x86-64 do), and they are not
+// vexo's arithmetic. The probe replaces them, sincosf included (compilers
+// merge sinf and cosf of one argument into it), with the double-precision
+// function rounded to float, which is the same on every target tried. Built
+// with VEXO_PROBE_SYSTEM_LIBM, the probe uses the system's functions
+// instead.
 extern "C" {
 float sinf(float x) noexcept { return static_cast<float>(std::sin(static_cast<double>(x))); }
 float cosf(float x) noexcept { return static_cast<float>(std::cos(static_cast<double>(x))); }
 float tanf(float x) noexcept { return static_cast<float>(std::tan(static_cast<double>(x))); }
 float acosf(float x) noexcept { return static_cast<float>(std::acos(static_cast<double>(x))); }
+float atan2f(float y, float x) noexcept {
+  return static_cast<float>(std::atan2(static_cast<double>(y), static_cast<double>(x)));
+}
+float logf(float x) noexcept { return static_cast<float>(std::log(static_cast<double>(x))); }
+float expf(float x) noexcept { return static_cast<float>(std::exp(static_cast<double>(x))); }
 void sincosf(float x, float* s, float* c) noexcept {
   *s = sinf(x);
   *c = cosf(x);
@@ -58,6 +64,7 @@ using vexo::plane;
 using vexo::quat;
 using vexo::ray;
 using vexo::sphere;
+using vexo::vec2;
 using vexo::vec3;
 using vexo::vec4;
 
@@ -128,6 +135,11 @@ float Float(Rng& rng) {
   return FromBits((r & 0x807FFFFFu) | (exponent << 23));
 }
 
+vec2 Vec2(Rng& rng) {
+  const float x = Float(rng);
+  const float y = Float(rng);
+  return vec2(x, y);
+}
 vec3 Vec3(Rng& rng) {
   const float x = Float(rng);
   const float y = Float(rng);
@@ -272,6 +284,7 @@ class Digest {
     }
   }
   void add(bool b) { add(b ? 1u : 0u); }
+  void add(const vec2& v) { add(v.x); add(v.y); }
   void add(const vec3& v) { add(v.x); add(v.y); add(v.z); }
   void add(const vec4& v) { add(v.x); add(v.y); add(v.z); add(v.w); }
   void add(const quat& q) { add(q.x); add(q.y); add(q.z); add(q.w); }
@@ -296,6 +309,7 @@ class Digest {
     in(static_cast<int>(c));
     return c;
   }
+  vec2 in(const vec2& v) { in(v.x); in(v.y); return v; }
   vec3 in(const vec3& v) { in(v.x); in(v.y); in(v.z); return v; }
   vec4 in(const vec4& v) { in(v.x); in(v.y); in(v.z); in(v.w); return v; }
   quat in(const quat& q) { in(q.x); in(q.y); in(q.z); in(q.w); return q; }
@@ -1465,6 +1479,127 @@ int main(int argc, char** argv) {
     for (const vec3& p : v) d.in(p);
     d.add(d.in(shot).hitTriangle(v[0], v[1], v[2]));
   });
+
+  // Quaternion log, exp, pow, squadControl and squad; the cubic curves.
+  {
+    // Rotations: near-unit ones (either sign, so that both hemispheres and
+    // the longer arcs come up), fromAxisAngle of plain values, any
+    // quaternion, or one in eight from a table: the identity and -1, zeros,
+    // a vector part whose squared length underflows, NaN, infinities.
+    const auto rotation = [](Rng& r) {
+      const std::uint32_t kind = r.below(8);
+      if (kind < 2) return NearUnit(r);
+      if (kind == 2) return -NearUnit(r);
+      if (kind == 3) {
+        const vec3 axis = PlainVec3(r);
+        return quat::fromAxisAngle(axis, Plain(r));
+      }
+      if (kind == 7) {
+        static const quat kSpecialTurns[] = {
+            quat(0, 0, 0, 1), quat(0, 0, 0, -1), quat(0, 0, 0, 0), quat(-0.0f, 0, -0.0f, -0.0f),
+            quat(1e-23f, 0, -1e-23f, 1), quat(FromBits(0x7FC00000), 0, 0, 1),
+            quat(0, FromBits(0x7F800000), 0, 1), quat(0, 0, 0, FromBits(0x7F800000))};
+        return kSpecialTurns[r.below(8)];
+      }
+      return Quat(r);
+    };
+    // Exponents of the identity, of 0 and 1, of halves and their negatives
+    // and beyond, or any float.
+    const auto exponent = [](Rng& r) {
+      static const float kT[] = {0, -0.0f, 1, 0.5f, -0.5f, 0.25f, 2, -1, 3};
+      return r.below(2) == 0 ? kT[r.below(9)] : Float(r);
+    };
+    Run("log", kCases, [&](Rng& r, Digest& d) { d.add(vexo::log(d.in(rotation(r)))); });
+    // Any quaternion; the log of a rotation; a pure one of plain parts (w
+    // +0 or -0); a vector part of zeros, or one whose squared length
+    // underflows, under any w.
+    Run("exp", kCases, [&](Rng& r, Digest& d) {
+      const std::uint32_t kind = r.below(4);
+      quat q;
+      if (kind == 0) {
+        q = Quat(r);
+      } else if (kind == 1) {
+        q = vexo::log(rotation(r));
+      } else if (kind == 2) {
+        const vec3 v = PlainVec3(r);
+        q = quat(v.x, v.y, v.z, r.below(2) == 0 ? 0.0f : -0.0f);
+      } else {
+        static const float kTiny[] = {0, -0.0f, 1e-23f, -1e-30f};
+        const float x = kTiny[r.below(4)];
+        const float z = kTiny[r.below(4)];
+        q = quat(x, 0, z, Float(r));
+      }
+      d.add(vexo::exp(d.in(q)));
+    });
+    Run("pow", kCases, [&](Rng& r, Digest& d) {
+      const quat q = d.in(rotation(r));
+      d.add(vexo::pow(q, d.in(exponent(r))));
+    });
+    // Keys: one in four the middle key itself (as at the ends of a
+    // sequence), each neighbour negated half the time.
+    const auto neighbour = [&](Rng& r, const quat& q1) {
+      const quat q = r.below(4) == 0 ? q1 : rotation(r);
+      return r.below(2) == 0 ? q : -q;
+    };
+    Run("quat.squadControl", kCases, [&](Rng& r, Digest& d) {
+      const quat q1 = rotation(r);
+      const quat q0 = d.in(neighbour(r, q1));
+      d.in(q1);
+      d.add(quat::squadControl(q0, q1, d.in(neighbour(r, q1))));
+    });
+    // Control points as squadControl makes them, about either key, or any
+    // rotations; t from a table (the keys, halves, outside 0..1) or any.
+    Run("quat.squad", kCases, [&](Rng& r, Digest& d) {
+      const quat q1 = d.in(rotation(r));
+      const quat q2 = d.in(rotation(r));
+      quat controls[2];
+      for (quat& c : controls) {
+        if (r.below(2) == 0) {
+          c = rotation(r);
+        } else {
+          const quat key = r.below(2) == 0 ? q1 : q2;
+          const quat q0 = rotation(r);
+          c = quat::squadControl(q0, key, rotation(r));
+        }
+        d.in(c);
+      }
+      static const float kT[] = {0, 1, 0.5f, 0.25f, 0.75f, -0.25f, 1.25f};
+      const float t = d.in(r.below(2) == 0 ? kT[r.below(7)] : Float(r));
+      d.add(quat::squad(q1, controls[0], controls[1], q2, t));
+    });
+    // The curves, each overload a line: any points, or plain ones, and a t
+    // from a table (the ends, inside, outside 0..1) or any float.
+    const auto curveT = [](Rng& r) {
+      static const float kT[] = {0, 1, 0.5f, 0.25f, 0.75f, -0.0f, -0.5f, 1.5f, 2};
+      return r.below(2) == 0 ? kT[r.below(9)] : Float(r);
+    };
+    const auto point3 = [](Rng& r) { return r.below(2) == 0 ? Vec3(r) : PlainVec3(r); };
+    const auto point2 = [](Rng& r) {
+      if (r.below(2) == 0) return Vec2(r);
+      const float x = Plain(r);
+      return vec2(x, Plain(r));
+    };
+    const auto curve3 = [&](vec3 (*f)(const vec3&, const vec3&, const vec3&, const vec3&, float)) {
+      return [&, f](Rng& r, Digest& d) {
+        vec3 p[4];
+        for (vec3& v : p) v = d.in(point3(r));
+        d.add(f(p[0], p[1], p[2], p[3], d.in(curveT(r))));
+      };
+    };
+    const auto curve2 = [&](vec2 (*f)(const vec2&, const vec2&, const vec2&, const vec2&, float)) {
+      return [&, f](Rng& r, Digest& d) {
+        vec2 p[4];
+        for (vec2& v : p) v = d.in(point2(r));
+        d.add(f(p[0], p[1], p[2], p[3], d.in(curveT(r))));
+      };
+    };
+    Run("catmullRom", kCases, curve3(vexo::catmullRom));
+    Run("catmullRom/vec2", kCases, curve2(vexo::catmullRom));
+    Run("hermite", kCases, curve3(vexo::hermite));
+    Run("hermite/vec2", kCases, curve2(vexo::hermite));
+    Run("bezier", kCases, curve3(vexo::bezier));
+    Run("bezier/vec2", kCases, curve2(vexo::bezier));
+  }
   if (gFuzz.dump != nullptr && !gFuzz.dumped) {
     std::fprintf(stderr, "no operation %s\n", gFuzz.dump);
     return 2;
