@@ -270,6 +270,51 @@ TEST(Vec3, AbsAndClamp) {
   }
 }
 
+// One float by the rules of the vector clamps: v, or the bound it passes,
+// each as it stands; hi when lo is above hi; NaN for a NaN v; a NaN bound
+// passed over.
+struct ClampCase {
+  const char* name;
+  float v, lo, hi, want;
+};
+const ClampCase kClamp[] = {
+    {"inside", 0.5f, 0, 1, 0.5f},
+    {"below: lo's bits", -3, -0.0f, 1, -0.0f},
+    {"above", 7, 0, 1, 1},
+    {"on a bound", 1, 0, 1, 1},
+    {"zeros: v's, which passes no bound", -0.0f, 0, 1, -0.0f},
+    {"zeros: v's", 0, -0.0f, 1, 0},
+    {"lo above hi gives hi", 5, 2, 1, 1},
+    {"lo above hi, v below both", -5, 2, 1, 1},
+    {"infinities", -kInf, 0, kInf, 0},
+    {"NaN v", kNaN, 0, 1, kNaN},
+    {"NaN lo passed over", -3, kNaN, 1, -3},
+    {"NaN hi passed over", 7, 0, kNaN, 7},
+    {"both NaN", 7, kNaN, kNaN, 7},
+};
+
+TEST(Clamp, OneFloat) {
+  for (const auto& c : kClamp) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(SameBits(vexo::clamp(c.v, c.lo, c.hi), c.want));
+  }
+  // Where lo <= hi and nothing is NaN, std::clamp's result, bit for bit
+  // (v < lo ? lo : hi < v ? hi : v), zeros included.
+  const float values[] = {-kInf, -2, -1, -0.0f, 0, FromBits(1), 0.5f, 1, 3, kInf};
+  for (const float v : values) {
+    for (const float lo : values) {
+      for (const float hi : values) {
+        if (hi < lo) continue;
+        SCOPED_TRACE(::testing::Message() << v << " in " << lo << ".." << hi);
+        EXPECT_TRUE(SameBits(vexo::clamp(v, lo, hi), v < lo ? lo : hi < v ? hi : v));
+      }
+    }
+  }
+  static_assert(vexo::clamp(5.0f, 0.0f, 1.0f) == 1 &&
+                    CBits(vexo::clamp(-3.0f, -0.0f, 1.0f)) == 0x80000000u,
+                "constexpr");
+}
+
 // Products of (1, 2^-24, 2^-24) sum to 1 in the order (x + y) + z; any other
 // order gives 1 + 2^-23. Products of (2^-24, 2^-24, 1) do the reverse. The
 // last two inputs round their products, so a fused multiply-add changes the
@@ -301,6 +346,16 @@ TEST(Vec3, LengthSquaredSumsInOrder) {
   EXPECT_TRUE(SameBits(vec3(1, r, r).lengthSquared(), 1.0f));
   EXPECT_TRUE(SameBits(vec3(r, r, 1).lengthSquared(), FromBits(0x3F800001)));
   EXPECT_TRUE(SameBits(vec3(3, 4, 12).length(), 13.0f));
+}
+
+// vec3(vec2, z) and xy() store and drop components as they stand.
+TEST(Vec3, FromVec2AndXy) {
+  EXPECT_TRUE(SameBits(vec3(vexo::vec2(1, -0.0f), kNaN),
+                       Vec3Bits(0x3F800000, 0x80000000, 0x7FC00000)));
+  EXPECT_TRUE(SameBits(vec3(vexo::vec2(kInf, 2), -0.0f), vec3(kInf, 2, -0.0f)));
+  EXPECT_TRUE(SameBits(vec3(2, -0.0f, kNaN).xy(), vexo::vec2(2, -0.0f)));
+  // z dropped, not divided by.
+  EXPECT_TRUE(SameBits(vec3(4, 6, 2).xy(), vexo::vec2(4, 6)));
 }
 
 TEST(Vec3, CrossIsRightHanded) {
@@ -458,6 +513,17 @@ TEST(Vec4, DivisionLengthAndNormalized) {
 TEST(Vec4, XyzDropsWUndivided) {
   EXPECT_TRUE(SameBits(vec4(2, -0.0f, kNaN, 2).xyz(), vec3(2, -0.0f, kNaN)));
   EXPECT_TRUE(SameBits(vec4(1, 2, 3, 0).xyz(), vec3(1, 2, 3)));
+}
+
+// The splat, explicit as vec3's, and xy(), which drops z and w undivided.
+static_assert(!std::is_convertible<float, vec4>::value, "the splat is explicit");
+TEST(Vec4, SplatAndXy) {
+  EXPECT_TRUE(SameBits(vec4(-0.0f), Vec4Bits(0x80000000, 0x80000000, 0x80000000, 0x80000000)));
+  EXPECT_TRUE(SameBits(vec4(kInf), vec4(kInf, kInf, kInf, kInf)));
+  EXPECT_TRUE(SameBits(vec4(1, -0.0f, kNaN, 0).xy(), vexo::vec2(1, -0.0f)));
+  EXPECT_TRUE(SameBits(vec4(4, 6, 3, 2).xy(), vexo::vec2(4, 6)));
+  static_assert(vec4(2.0f) == vec4(2, 2, 2, 2) && vec4(1, 2, 3, 4).xy() == vexo::vec2(1, 2),
+                "constexpr");
 }
 
 TEST(Vec4, Constructors) {
