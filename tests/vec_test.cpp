@@ -228,7 +228,8 @@ TEST(Vec3, DistanceIsTheLengthOfTheDifference) {
 }
 
 TEST(Vec3, DivisionIsThreeTrueDivisions) {
-  // 3/7 and 10/7 round differently from 3 * (1/7) and 10 * (1/7).
+  // 3/7, 10/3, 5/3 and 7/3 round differently from the products by 1/7 and
+  // 1/3 (5/7 and 10/7 do not).
   EXPECT_TRUE(SameBits(vec3(3, 5, 10) / 7, Vec3Bits(0x3EDB6DB7, 0x3F36DB6E,
                                                    0x3FB6DB6E)));
   EXPECT_TRUE(SameBits(vec3(10, 5, 7) / 3, Vec3Bits(0x40555555, 0x3FD55555,
@@ -245,8 +246,8 @@ TEST(Vec3, SplatAndComponentWiseProductAndQuotient) {
   EXPECT_TRUE(SameBits(vec3(3, 4, -5) * vec3(0.5f, -2, 0.25f), vec3(1.5f, -8, -1.25f)));
   EXPECT_TRUE(SameBits(vec3(0.1f, kInf, 0) * vec3(0.1f, 0, -1),
                        vec3(0.1f * 0.1f, kNaN, -0.0f)));
-  // 3/3 is 1 where 3 * (1/3) is 0x3F800001; 10/7 rounds as in / s.
-  EXPECT_TRUE(SameBits(vec3(3, 10, -1) / vec3(3, 7, 0), Vec3Bits(0x3F800000, 0x3FB6DB6E, 0xFF800000)));
+  // 3/7 and 10/3, where 3 * (1/7) and 10 * (1/3) are one ulp more.
+  EXPECT_TRUE(SameBits(vec3(3, 10, -1) / vec3(7, 3, 0), Vec3Bits(0x3EDB6DB7, 0x40555555, 0xFF800000)));
 }
 
 // abs clears each sign bit; clamp is min(max(v, lo), hi) by vexo's rules.
@@ -487,8 +488,9 @@ TEST(Vec4, DotSumsInOrder) {
   static_assert(CBits(kA.dot(kB)) == 0x3C48EE9Eu, "constexpr vec4 dot, unfused");
 }
 
-// Four true divisions (3/3 is 1, 3 * (1/3) is not); the length in order
-// and normalized with vec3's threshold, strictly, and its zero fallback.
+// Four true divisions (10/3 is 0x40555555, 10 * (1/3) is not); the length
+// in order and normalized with vec3's threshold, strictly, and its zero
+// fallback.
 TEST(Vec4, DivisionLengthAndNormalized) {
   EXPECT_TRUE(SameBits(vec4(3, 10, -0.0f, 1) / 3, vec4(1, CFloat(0x40555555), -0.0f, CFloat(0x3EAAAAAB))));
   EXPECT_TRUE(SameBits(vec4(1, 2, 2, 4).lengthSquared(), 25.0f));
