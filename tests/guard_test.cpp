@@ -45,6 +45,7 @@ using vexo::plane;
 using vexo::quat;
 using vexo::ray;
 using vexo::sphere;
+using vexo::vec2;
 using vexo::vec3;
 using vexo::vec4;
 
@@ -259,6 +260,54 @@ const sphere kSphere(vec3(0.5f, -0.25f, 1.0f), 0.75f);
 const aabb kBox(vec3(-1.0f, -0.5f, -2.0f), vec3(0.75f, 1.5f, 1.0f));
 const frustum kFrustum = frustum::fromMatrix(kViewProjection, clipDepth::NEGATIVE_ONE_TO_ONE);
 
+// vec2's arguments: two general vectors, and one shorter than the
+// threshold.
+const vec2 kA2(1.5f, -2.25f);
+const vec2 kB2(-0.75f, 4.0f);
+const vec2 kTiny2(1e-5f, -1e-5f);
+
+TEST(Guard, Vec2) {
+  // A constructor, so no operation to the coverage check, but the splat
+  // builds its vector from one float: called as the operations are.
+  const auto splat = [](float s) { return vec2(s); };
+  Call<decltype(splat)>("vec2.vec2/splat", splat).with(kT);
+  call("vec2.operator+", [](const vec2& a, const vec2& b) { return a + b; }).with(kA2, kB2);
+  call("vec2.operator-", [](const vec2& a, const vec2& b) { return a - b; }).with(kA2, kB2);
+  call("vec2.operator-", [](const vec2& v) { return -v; }).with(kA2);
+  call("vec2.operator*", [](const vec2& v, float s) { return v * s; }).with(kA2, kT);
+  call("vec2.operator*", [](float s, const vec2& v) { return s * v; }).with(kT, kA2);
+  call("vec2.operator*", [](const vec2& a, const vec2& b) { return a * b; }).with(kA2, kB2);
+  call("vec2.operator/", [](const vec2& v, float s) { return v / s; }).with(kA2, 3.0f);
+  call("vec2.operator/", [](const vec2& a, const vec2& b) { return a / b; }).with(kA2, kB2);
+  call("vec2.dot", [](const vec2& a, const vec2& b) { return a.dot(b); }).with(kA2, kB2);
+  call("vec2.cross", [](const vec2& a, const vec2& b) { return a.cross(b); }).with(kA2, kB2);
+  call("vec2.perpendicular", [](const vec2& v) { return v.perpendicular(); }).with(kA2);
+  call("vec2.lengthSquared", [](const vec2& v) { return v.lengthSquared(); }).with(kA2);
+  call("vec2.length", [](const vec2& v) { return v.length(); }).with(kA2);
+  call("vec2.normalized", [](const vec2& v) { return v.normalized(); })
+      .with(kA2)
+      .with(kTiny2);
+  call("vec2.operator==", [](const vec2& a, const vec2& b) { return a == b; })
+      .with(kA2, kB2)
+      .with(kA2, kA2);
+  call("vec2.operator!=", [](const vec2& a, const vec2& b) { return a != b; }).with(kA2, kB2);
+  call("vec2.operator[]", [](const vec2& v, int i) { return v[i]; }).with(kA2, 0).with(kA2, 1);
+  call("min", [](const vec2& a, const vec2& b) { return vexo::min(a, b); }).with(kA2, kB2);
+  call("max", [](const vec2& a, const vec2& b) { return vexo::max(a, b); }).with(kA2, kB2);
+  call("abs", [](const vec2& v) { return vexo::abs(v); }).with(kA2);
+  call("clamp",
+       [](const vec2& v, const vec2& lo, const vec2& hi) { return vexo::clamp(v, lo, hi); })
+      .with(kA2, vec2(-1.0f, -1.0f), vec2(2.0f, 2.0f))
+      .with(kA2, kB2, vec2(0.0f, 0.0f));
+  call("lerp", [](const vec2& a, const vec2& b, float t) { return vexo::lerp(a, b, t); })
+      .with(kA2, kB2, kT);
+  call("distance", [](const vec2& a, const vec2& b) { return vexo::distance(a, b); })
+      .with(kA2, kB2);
+  call("clamp", [](float v, float lo, float hi) { return vexo::clamp(v, lo, hi); })
+      .with(kT, -1.0f, 2.0f)
+      .with(3.0f, -1.0f, 2.0f);
+}
+
 TEST(Guard, Vec3) {
   call("vec3.operator+", [](const vec3& a, const vec3& b) { return a + b; }).with(kA, kB);
   call("vec3.operator-", [](const vec3& a, const vec3& b) { return a - b; }).with(kA, kB);
@@ -277,6 +326,9 @@ TEST(Guard, Vec3) {
   // builds its vector from one float: called as the operations are.
   const auto splat = [](float s) { return vec3(s); };
   Call<decltype(splat)>("vec3.vec3/splat", splat).with(kT);
+  // A constructor too, reading a vec2 object.
+  const auto fromVec2 = [](const vec2& v, float z) { return vec3(v, z); };
+  Call<decltype(fromVec2)>("vec3.vec3/vec2", fromVec2).with(kA2, kT);
   call("vec3.operator==", [](const vec3& a, const vec3& b) { return a == b; })
       .with(kA, kB)
       .with(kA, kA);
@@ -285,6 +337,7 @@ TEST(Guard, Vec3) {
       .with(kA, 0)
       .with(kA, 1)
       .with(kA, 2);
+  call("vec3.xy", [](const vec3& v) { return v.xy(); }).with(kA);
   call("min", [](const vec3& a, const vec3& b) { return vexo::min(a, b); }).with(kA, kB);
   call("max", [](const vec3& a, const vec3& b) { return vexo::max(a, b); }).with(kA, kB);
   call("abs", [](const vec3& v) { return vexo::abs(v); }).with(kA);
@@ -321,6 +374,9 @@ TEST(Guard, Vec4) {
       .with(kP, 0)
       .with(kP, 3);
   call("vec4.xyz", [](const vec4& v) { return v.xyz(); }).with(kP);
+  call("vec4.xy", [](const vec4& v) { return v.xy(); }).with(kP);
+  const auto splat = [](float s) { return vec4(s); };
+  Call<decltype(splat)>("vec4.vec4/splat", splat).with(kT);
 }
 
 TEST(Guard, Mat4Builders) {
@@ -600,6 +656,7 @@ TEST(Guard, Quat) {
   call("quat.dot", [](const quat& a, const quat& b) { return a.dot(b); }).with(kR, kS);
   call("quat.inverted", [](const quat& q) { return q.inverted(); }).with(kS);
   call("quat.operator-", [](const quat& q) { return -q; }).with(kR);
+  call("quat.operator-", [](const quat& a, const quat& b) { return a - b; }).with(kR, kS);
   call("quat.operator==", [](const quat& a, const quat& b) { return a == b; }).with(kR, kR);
   call("quat.operator!=", [](const quat& a, const quat& b) { return a != b; }).with(kR, kS);
   call("quat.nlerp",
@@ -684,6 +741,12 @@ TEST(Guard, Functions) {
       .with(kAffine, kAffine, 1e-6f);
   call("ulpDistance", [](float a, float b) { return vexo::ulpDistance(a, b); })
       .with(1.0f, -1.0f);
+  call("approxEqual",
+       [](const vec2& a, const vec2& b, float tol) { return vexo::approxEqual(a, b, tol); })
+      .with(kA2, kB2, 1e-6f)
+      .with(kA2, kA2, 1e-6f);
+  call("ulpDistance", [](const vec2& a, const vec2& b) { return vexo::ulpDistance(a, b); })
+      .with(kA2, kB2);
   call("floatEnvironment.current", [] { return vexo::floatEnvironment::current(); }).with();
   const vexo::floatEnvironment flushing{true, true, false};
   call("floatEnvironment.isDefault",

@@ -17,6 +17,8 @@ std::string Text(const T& value) {
 }
 
 TEST(Io, VectorsAndQuaternions) {
+  EXPECT_EQ(Text(vec2(1, 0.5f)), "(1, 0.5)");
+  EXPECT_EQ(Text(vec2(-0.0f, 1e7f)), "(-0, 1e+07)");
   EXPECT_EQ(Text(vec3(1, 0.5f, -32)), "(1, 0.5, -32)");
   EXPECT_EQ(Text(vec4(vec3(1, 2, 3), 1)), "(1, 2, 3, 1)");
   // The stream's default format, as math3d_test writes its values.

@@ -66,6 +66,12 @@ inline ::testing::AssertionResult SameBits(float got, float want) {
   const float w[1] = {want};
   return SameFloats(g, w);
 }
+inline ::testing::AssertionResult SameBits(const vexo::vec2& got,
+                                           const vexo::vec2& want) {
+  const float g[2] = {got.x, got.y};
+  const float w[2] = {want.x, want.y};
+  return SameFloats(g, w);
+}
 inline ::testing::AssertionResult SameBits(const vexo::vec3& got,
                                            const vexo::vec3& want) {
   const float g[3] = {got.x, got.y, got.z};
@@ -118,6 +124,9 @@ inline ::testing::AssertionResult Near(const vexo::quat& got,
   return NearFloats(g, w, tolerance);
 }
 
+inline vexo::vec2 Vec2Bits(std::uint32_t x, std::uint32_t y) {
+  return vexo::vec2(FromBits(x), FromBits(y));
+}
 inline vexo::vec3 Vec3Bits(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
   return vexo::vec3(FromBits(x), FromBits(y), FromBits(z));
 }

@@ -68,6 +68,7 @@ using vexo::plane;
 using vexo::quat;
 using vexo::ray;
 using vexo::sphere;
+using vexo::vec2;
 using vexo::vec3;
 using vexo::vec4;
 
@@ -226,6 +227,55 @@ const float kT = 0.25f;
 const clipDepth kDepths[] = {clipDepth::NEGATIVE_ONE_TO_ONE, clipDepth::ZERO_TO_ONE,
                              clipDepth::ONE_TO_ZERO};
 
+// vec2's arguments: two ordinary vectors, one shorter than the threshold
+// and the zero vector (normalized's fallbacks, which divide nothing).
+const vec2 kA2(1.5f, -2.25f);
+const vec2 kB2(-0.75f, 4.0f);
+const vec2 kTiny2(1e-5f, -1e-5f);
+const vec2 kZero2(0, 0);
+
+TEST(Traps, Vec2) {
+  // A constructor, so no operation to the coverage check, but the splat
+  // builds its vector from one float: called as the operations are.
+  const auto splat = [](float s) { return vec2(s); };
+  Call<decltype(splat)>("vec2.vec2/splat", splat).with(kT);
+  call("vec2.operator+", [](const vec2& a, const vec2& b) { return a + b; }).with(kA2, kB2);
+  call("vec2.operator-", [](const vec2& a, const vec2& b) { return a - b; }).with(kA2, kB2);
+  call("vec2.operator-", [](const vec2& v) { return -v; }).with(kA2);
+  call("vec2.operator*", [](const vec2& v, float s) { return v * s; }).with(kA2, kT);
+  call("vec2.operator*", [](float s, const vec2& v) { return s * v; }).with(kT, kA2);
+  call("vec2.operator*", [](const vec2& a, const vec2& b) { return a * b; }).with(kA2, kB2);
+  call("vec2.operator/", [](const vec2& v, float s) { return v / s; }).with(kA2, 3.0f);
+  call("vec2.operator/", [](const vec2& a, const vec2& b) { return a / b; }).with(kA2, kB2);
+  call("vec2.dot", [](const vec2& a, const vec2& b) { return a.dot(b); }).with(kA2, kB2);
+  call("vec2.cross", [](const vec2& a, const vec2& b) { return a.cross(b); }).with(kA2, kB2);
+  call("vec2.perpendicular", [](const vec2& v) { return v.perpendicular(); }).with(kA2);
+  call("vec2.lengthSquared", [](const vec2& v) { return v.lengthSquared(); }).with(kA2);
+  call("vec2.length", [](const vec2& v) { return v.length(); }).with(kA2).with(kZero2);
+  call("vec2.normalized", [](const vec2& v) { return v.normalized(); })
+      .with(kA2)
+      .with(kTiny2)
+      .with(kZero2);
+  call("vec2.operator==", [](const vec2& a, const vec2& b) { return a == b; }).with(kA2, kB2);
+  call("vec2.operator!=", [](const vec2& a, const vec2& b) { return a != b; }).with(kA2, kA2);
+  call("vec2.operator[]", [](const vec2& v, int i) { return v[i]; }).with(kA2, 1);
+  call("min", [](const vec2& a, const vec2& b) { return vexo::min(a, b); }).with(kA2, kB2);
+  call("max", [](const vec2& a, const vec2& b) { return vexo::max(a, b); }).with(kA2, kB2);
+  call("abs", [](const vec2& v) { return vexo::abs(v); }).with(kA2);
+  call("clamp",
+       [](const vec2& v, const vec2& lo, const vec2& hi) { return vexo::clamp(v, lo, hi); })
+      .with(kA2, vec2(-1.0f, -1.0f), vec2(2.0f, 2.0f))
+      .with(kA2, kB2, vec2(0.0f, 0.0f));
+  call("lerp", [](const vec2& a, const vec2& b, float t) { return vexo::lerp(a, b, t); })
+      .with(kA2, kB2, kT);
+  call("distance", [](const vec2& a, const vec2& b) { return vexo::distance(a, b); })
+      .with(kA2, kB2)
+      .with(kA2, kA2);
+  call("clamp", [](float v, float lo, float hi) { return vexo::clamp(v, lo, hi); })
+      .with(kT, -1.0f, 2.0f)
+      .with(3.0f, 2.0f, -1.0f);
+}
+
 TEST(Traps, Vec3) {
   call("vec3.operator+", [](const vec3& a, const vec3& b) { return a + b; }).with(kA, kB);
   call("vec3.operator-", [](const vec3& a, const vec3& b) { return a - b; }).with(kA, kB);
@@ -247,9 +297,12 @@ TEST(Traps, Vec3) {
   // builds its vector from one float: called as the operations are.
   const auto splat = [](float s) { return vec3(s); };
   Call<decltype(splat)>("vec3.vec3/splat", splat).with(kT);
+  const auto fromVec2 = [](const vec2& v, float z) { return vec3(v, z); };
+  Call<decltype(fromVec2)>("vec3.vec3/vec2", fromVec2).with(kA2, kT);
   call("vec3.operator==", [](const vec3& a, const vec3& b) { return a == b; }).with(kA, kB);
   call("vec3.operator!=", [](const vec3& a, const vec3& b) { return a != b; }).with(kA, kA);
   call("vec3.operator[]", [](const vec3& v, int i) { return v[i]; }).with(kA, 1);
+  call("vec3.xy", [](const vec3& v) { return v.xy(); }).with(kA);
   call("min", [](const vec3& a, const vec3& b) { return vexo::min(a, b); }).with(kA, kB);
   call("max", [](const vec3& a, const vec3& b) { return vexo::max(a, b); }).with(kA, kB);
   call("abs", [](const vec3& v) { return vexo::abs(v); }).with(kA);
@@ -286,6 +339,9 @@ TEST(Traps, Vec4) {
   call("vec4.operator!=", [](const vec4& a, const vec4& b) { return a != b; }).with(kP, kQ);
   call("vec4.operator[]", [](const vec4& v, int i) { return v[i]; }).with(kP, 3);
   call("vec4.xyz", [](const vec4& v) { return v.xyz(); }).with(kP);
+  call("vec4.xy", [](const vec4& v) { return v.xy(); }).with(kP);
+  const auto splat = [](float s) { return vec4(s); };
+  Call<decltype(splat)>("vec4.vec4/splat", splat).with(kT);
 }
 
 TEST(Traps, Mat4Builders) {
@@ -450,6 +506,7 @@ TEST(Traps, Quat) {
       .with(quat(0, 0, 0, 2))
       .with(kZeroQuat);
   call("quat.operator-", [](const quat& q) { return -q; }).with(kR);
+  call("quat.operator-", [](const quat& a, const quat& b) { return a - b; }).with(kR, kS);
   call("quat.operator==", [](const quat& a, const quat& b) { return a == b; }).with(kR, kR);
   call("quat.operator!=", [](const quat& a, const quat& b) { return a != b; }).with(kR, kS);
   call("quat.nlerp",
@@ -687,6 +744,12 @@ TEST(Traps, Functions) {
       .with(kAffine, kView, 1e-6f);
   call("ulpDistance", [](float a, float b) { return vexo::ulpDistance(a, b); })
       .with(1.0f, -1.0f);
+  call("approxEqual",
+       [](const vec2& a, const vec2& b, float tol) { return vexo::approxEqual(a, b, tol); })
+      .with(kA2, kB2, 1e-6f)
+      .with(kA2, kA2, -1.0f);
+  call("ulpDistance", [](const vec2& a, const vec2& b) { return vexo::ulpDistance(a, b); })
+      .with(kA2, kB2);
   call("floatEnvironment.current", [] { return vexo::floatEnvironment::current(); }).with();
   const vexo::floatEnvironment flushing{true, true, false};
   call("floatEnvironment.isDefault",

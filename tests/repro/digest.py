@@ -22,6 +22,7 @@ import model  # noqa: E402
 from inputs import (Float, INDICES, Mat4, NearUnit, Nudged, Partner, Partner3,  # noqa: E402
                     Partner4, Plain, PlainVec3, Quat, Rng, SLERP_T, SMALL, SmallVec3, Special,
                     Tolerance, Vec3, Vec4, fnv1a64, from_bits, to_bits)
+from inputs import Alike, Partner2, Vec2  # noqa: E402
 
 NAME_WIDTH = 24
 MASK64 = (1 << 64) - 1
@@ -104,6 +105,41 @@ def _indexed(gen):
         v = gen(r)
         return [model.component(v, i) for i in INDICES]
     return case
+
+
+def _vec2_normalized(r):
+    """One case in four along one axis, its length within 4 ulps of the
+    threshold, the other component a signed zero."""
+    v = Vec2(r)
+    if r.below(4) == 0:
+        signs = r.below(8)
+        c = [-0.0 if signs & (1 << i) else 0.0 for i in range(2)]
+        t = Nudged(r, model.DEGENERACY_THRESHOLD)
+        c[r.below(2)] = -t if signs & 4 else t
+        v = tuple(c)
+    return model.vec2_normalized(v)
+
+
+def _clamp_vec2(r):
+    """v, a partner of v for lo, and for hi a partner or any vector."""
+    v = Vec2(r)
+    lo = Partner2(r, v)
+    hi = Partner2(r, v) if r.below(2) == 0 else Vec2(r)
+    return model.vec2_clamp(v, lo, hi)
+
+
+def _lerp_vec2(r):
+    a = Vec2(r)
+    b = Vec2(r)
+    return model.vec2_lerp(a, b, Float(r))
+
+
+def _clamp_float(r):
+    """Bounds alike v (v itself, -v or any float), hi half the time any."""
+    v = Float(r)
+    lo = Alike(r, v)
+    hi = Alike(r, v) if r.below(2) == 0 else Float(r)
+    return (model.clamp_float(v, lo, hi),)
 
 
 def _lerp(r):
@@ -289,6 +325,24 @@ def _ulp_distance(r):
     a = Float(r)
     b = Nudged(r, a) if r.below(2) == 0 else Float(r)
     return (model.ulp_distance(a, b),)
+
+
+def _approx_equal_vec2(r):
+    tolerance = Tolerance(r)
+    a, b = [], []
+    for _ in range(2):
+        a.append(Float(r))
+        b.append(Partner(r, a[-1]))
+    return (model.approx_equal_vec2(a, b, tolerance),)
+
+
+def _ulp_distance_vec2(r):
+    """Each component of b a neighbour of a's or any float."""
+    a = Vec2(r)
+    b = tuple(Nudged(r, c) if r.below(2) == 0 else Float(r) for c in a)
+    return (model.ulp_distance_vec2(a, b),)
+
+
 def _operator_mul(r):
     a = Quat(r)
     return model.quat_mul(a, Quat(r)) + model.quat_scale(a, Float(r))
@@ -787,6 +841,29 @@ CASES = [
     ("degrees", CASES_EACH, 1, _one(Float, model.degrees)),
     ("product", CASES_EACH, 1, _two(Float, Float, model.product)),
     ("sumOfProducts", CASES_EACH, 6, _sum_of_products),
+    ("vec2.vec2/splat", 2000, 1, _one(Float, model.vec2_splat)),
+    ("vec2.operator+", CASES_EACH, 4, _two(Vec2, Vec2, model.vec2_add)),
+    ("vec2.operator-", CASES_EACH, 5, _and_negated(Vec2, model.vec2_sub, model.vec2_neg)),
+    ("vec2.operator*", CASES_EACH, 5, _both_sides(Vec2, model.vec2_times, model.vec2_scaled_by)),
+    ("vec2.operator/", CASES_EACH, 3, _two(Vec2, Float, model.vec2_div)),
+    ("vec2.operator*/vec2", CASES_EACH, 4, _two(Vec2, Vec2, model.vec2_mul)),
+    ("vec2.operator//vec2", CASES_EACH, 4, _two(Vec2, Vec2, model.vec2_div_vec2)),
+    ("vec2.dot", CASES_EACH, 3, _two(Vec2, Vec2, model.vec2_dot)),
+    ("vec2.cross", CASES_EACH, 3, _two(Vec2, Vec2, model.vec2_cross)),
+    ("vec2.perpendicular", CASES_EACH, 2, _one(Vec2, model.vec2_perpendicular)),
+    ("vec2.lengthSquared", CASES_EACH, 2, _one(Vec2, model.vec2_length_squared)),
+    ("vec2.length", CASES_EACH, 3, _one(Vec2, model.vec2_length)),
+    ("vec2.normalized", CASES_EACH, 4, _vec2_normalized),
+    ("vec2.operator==", CASES_EACH, 3, _paired(Vec2, Partner2, model.vec2_eq)),
+    ("vec2.operator!=", CASES_EACH, 3, _paired(Vec2, Partner2, model.vec2_ne)),
+    ("vec2.operator[]", 2000, 7, _indexed(Vec2)),
+    ("min/vec2", CASES_EACH, 3, _paired(Vec2, Partner2, model.vec2_min)),
+    ("max/vec2", CASES_EACH, 3, _paired(Vec2, Partner2, model.vec2_max)),
+    ("abs/vec2", CASES_EACH, 2, _one(Vec2, model.vec2_abs)),
+    ("clamp/vec2", CASES_EACH, 5, _clamp_vec2),
+    ("lerp/vec2", CASES_EACH, 5, _lerp_vec2),
+    ("distance/vec2", CASES_EACH, 3, _two(Vec2, Vec2, model.vec2_distance)),
+    ("clamp/float", CASES_EACH, 2, _clamp_float),
     ("vec3.operator+", CASES_EACH, 5, _two(Vec3, Vec3, model.vec3_add)),
     ("vec3.operator-", CASES_EACH, 6, _and_negated(Vec3, model.vec3_sub, model.vec3_neg)),
     ("vec3.operator/", CASES_EACH, 3, _two(Vec3, Float, model.vec3_div)),
@@ -802,6 +879,7 @@ CASES = [
     ("vec3.operator==", CASES_EACH, 3, _paired(Vec3, Partner3, model.vec3_eq)),
     ("vec3.operator!=", CASES_EACH, 3, _paired(Vec3, Partner3, model.vec3_ne)),
     ("vec3.operator[]", 2000, 8, _indexed(Vec3)),
+    ("vec3.xy", 2000, 2, _one(Vec3, model.vec3_xy)),
     ("min", CASES_EACH, 4, _paired(Vec3, Partner3, model.vec3_min)),
     ("max", CASES_EACH, 4, _paired(Vec3, Partner3, model.vec3_max)),
     ("abs", CASES_EACH, 3, _one(Vec3, model.vec3_abs)),
@@ -821,6 +899,8 @@ CASES = [
     ("vec4.operator!=", CASES_EACH, 4, _paired(Vec4, Partner4, model.vec4_ne)),
     ("vec4.operator[]", 2000, 9, _indexed(Vec4)),
     ("vec4.xyz", 2000, 3, _one(Vec4, model.vec4_xyz)),
+    ("vec4.xy", 2000, 3, _one(Vec4, model.vec4_xy)),
+    ("vec4.vec4/splat", 2000, 1, _one(Float, model.vec4_splat)),
     ("mat4.identity", 1, 10, lambda r: model.mat4_identity()),
     ("mat4.translate", CASES_EACH, 8, _translate),
     ("mat4.scale", CASES_EACH, 8, _scale),
@@ -859,9 +939,12 @@ CASES = [
     ("quat.slerp", CASES_EACH, 7, _interpolation(model.quat_slerp)),
     ("approxEqual", CASES_EACH, 30, _approx_equal),
     ("ulpDistance", CASES_EACH, 2, _ulp_distance),
+    ("approxEqual/vec2", CASES_EACH, 5, _approx_equal_vec2),
+    ("ulpDistance/vec2", CASES_EACH, 3, _ulp_distance_vec2),
     ("quat.dot", CASES_EACH, 4, _two(Quat, Quat, model.quat_dot)),
     ("quat.inverted", CASES_EACH, 5, _inverted),
     ("quat.operator-", CASES_EACH, 3, _one(Quat, model.quat_neg)),
+    ("quat.operator-/quat", CASES_EACH, 5, _two(Quat, Quat, model.quat_sub)),
     ("quat.operator==", CASES_EACH, 4, _equal),
     ("quat.operator!=", CASES_EACH, 4, _unequal),
     ("quat.nlerp", CASES_EACH, 8, _interpolation(model.quat_nlerp)),

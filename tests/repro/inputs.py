@@ -76,6 +76,10 @@ def Float(rng):
     return from_bits((r & 0x807FFFFF) | (exponent << 23))
 
 
+def Vec2(rng):
+    return (Float(rng), Float(rng))
+
+
 def Vec3(rng):
     return (Float(rng), Float(rng), Float(rng))
 
@@ -124,6 +128,10 @@ def Alike(rng, a):
     if kind == 2:
         return -a
     return Float(rng)
+
+
+def Partner2(rng, a):
+    return tuple(Alike(rng, c) for c in a[:2])
 
 
 def Partner3(rng, a):

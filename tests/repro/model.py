@@ -126,6 +126,114 @@ def sum_of_products(*factors):
 
 
 # ---------------------------------------------------------------------------
+# vec2: vec3's formulas without the z terms
+
+def vec2_add(a, b):
+    return (add(a[0], b[0]), add(a[1], b[1]))
+
+
+def vec2_sub(a, b):
+    return (sub(a[0], b[0]), sub(a[1], b[1]))
+
+
+def vec2_neg(a):
+    return (-a[0], -a[1])
+
+
+def vec2_times(v, s):
+    return (mul(v[0], s), mul(v[1], s))
+
+
+def vec2_scaled_by(s, v):
+    """s * v, the scalar on the left."""
+    return (mul(s, v[0]), mul(s, v[1]))
+
+
+def vec2_div(v, s):
+    """Two true divisions, no reciprocal."""
+    return (div(v[0], s), div(v[1], s))
+
+
+def vec2_mul(a, b):
+    return (mul(a[0], b[0]), mul(a[1], b[1]))
+
+
+def vec2_div_vec2(a, b):
+    return (div(a[0], b[0]), div(a[1], b[1]))
+
+
+def vec2_splat(s):
+    return (s, s)
+
+
+def vec2_dot(a, b):
+    return add(mul(a[0], b[0]), mul(a[1], b[1]))
+
+
+def vec2_cross(a, b):
+    """x*b.y - y*b.x: the z of the cross product of (x, y, 0) and (b.x, b.y, 0)."""
+    return sub(mul(a[0], b[1]), mul(a[1], b[0]))
+
+
+def vec2_perpendicular(v):
+    return (-v[1], v[0])
+
+
+def vec2_length_squared(v):
+    return vec2_dot(v, v)
+
+
+def vec2_length(v):
+    return sqrt(vec2_length_squared(v))
+
+
+def vec2_normalized(v):
+    n = vec2_length(v)
+    if n > DEGENERACY_THRESHOLD:  # False for NaN
+        return vec2_div(v, n)
+    return (0.0, 0.0)
+
+
+def vec2_eq(a, b):
+    return a[0] == b[0] and a[1] == b[1]
+
+
+def vec2_ne(a, b):
+    return not vec2_eq(a, b)
+
+
+def vec2_min(a, b):
+    return tuple(b[i] if b[i] < a[i] else a[i] for i in range(2))
+
+
+def vec2_max(a, b):
+    return tuple(b[i] if a[i] < b[i] else a[i] for i in range(2))
+
+
+def vec2_abs(v):
+    return (_copysign(v[0], 1.0), _copysign(v[1], 1.0))
+
+
+def vec2_clamp(v, lo, hi):
+    return vec2_min(vec2_max(v, lo), hi)
+
+
+def vec2_lerp(a, b, t):
+    return (add(a[0], mul(sub(b[0], a[0]), t)), add(a[1], mul(sub(b[1], a[1]), t)))
+
+
+def vec2_distance(a, b):
+    dx, dy = sub(a[0], b[0]), sub(a[1], b[1])
+    return sqrt(add(mul(dx, dx), mul(dy, dy)))
+
+
+def clamp_float(v, lo, hi):
+    """lo where v < lo, else v; then hi where hi is less than that, else it."""
+    low = lo if v < lo else v
+    return hi if hi < low else low
+
+
+# ---------------------------------------------------------------------------
 # vec3
 
 def vec3_add(a, b):
@@ -182,6 +290,11 @@ def vec3_splat(s):
     return (s, s, s)
 
 
+def vec3_from_vec2(v, z):
+    """vec3(vec2, z): (v.x, v.y, z) as they stand."""
+    return (v[0], v[1], z)
+
+
 def vec3_mul(a, b):
     """Component by component, each product rounded on its own."""
     return (mul(a[0], b[0]), mul(a[1], b[1]), mul(a[2], b[2]))
@@ -203,6 +316,10 @@ def vec3_ne(a, b):
 def component(v, i):
     """v's component i; outside the range, the last one."""
     return v[i] if 0 <= i < len(v) else v[len(v) - 1]
+
+
+def vec3_xy(v):
+    return (v[0], v[1])
 
 
 def vec3_min(a, b):
@@ -296,6 +413,14 @@ def vec4_ne(a, b):
 
 def vec4_xyz(v):
     return (v[0], v[1], v[2])
+
+
+def vec4_splat(s):
+    return (s, s, s, s)
+
+
+def vec4_xy(v):
+    return (v[0], v[1])
 
 
 # ---------------------------------------------------------------------------
@@ -759,6 +884,10 @@ def quat_add(a, b):
     return tuple(add(a[i], b[i]) for i in range(4))
 
 
+def quat_sub(a, b):
+    return tuple(sub(a[i], b[i]) for i in range(4))
+
+
 def quat_eq(a, b):
     return all(a[i] == b[i] for i in range(4))
 
@@ -845,6 +974,10 @@ def approx_equal_all(a, b, tolerance):
     return int(all(approx_equal(x, y, tolerance) for x, y in zip(a, b)))
 
 
+def approx_equal_vec2(a, b, tolerance):
+    return int(approx_equal(a[0], b[0], tolerance) and approx_equal(a[1], b[1], tolerance))
+
+
 def _on_line(f):
     """Sign and magnitude bits as one integer in the floats' order."""
     u = struct.unpack("<I", struct.pack("<f", f))[0]
@@ -856,6 +989,11 @@ def ulp_distance(a, b):
     if _isnan(a) or _isnan(b):
         return 0xFFFFFFFF
     return abs(_on_line(a) - _on_line(b))
+
+
+def ulp_distance_vec2(a, b):
+    """The larger of the two components' distances."""
+    return max(ulp_distance(a[0], b[0]), ulp_distance(a[1], b[1]))
 
 
 # ---------------------------------------------------------------------------

@@ -58,6 +58,7 @@ using vexo::plane;
 using vexo::quat;
 using vexo::ray;
 using vexo::sphere;
+using vexo::vec2;
 using vexo::vec3;
 using vexo::vec4;
 
@@ -128,6 +129,11 @@ float Float(Rng& rng) {
   return FromBits((r & 0x807FFFFFu) | (exponent << 23));
 }
 
+vec2 Vec2(Rng& rng) {
+  const float x = Float(rng);
+  const float y = Float(rng);
+  return vec2(x, y);
+}
 vec3 Vec3(Rng& rng) {
   const float x = Float(rng);
   const float y = Float(rng);
@@ -220,6 +226,11 @@ float Alike(Rng& rng, float a) {
   if (kind == 2) return -a;
   return Float(rng);
 }
+vec2 Partner2(Rng& rng, const vec2& a) {
+  const float x = Alike(rng, a.x);
+  const float y = Alike(rng, a.y);
+  return vec2(x, y);
+}
 vec3 Partner3(Rng& rng, const vec3& a) {
   const float x = Alike(rng, a.x);
   const float y = Alike(rng, a.y);
@@ -272,6 +283,7 @@ class Digest {
     }
   }
   void add(bool b) { add(b ? 1u : 0u); }
+  void add(const vec2& v) { add(v.x); add(v.y); }
   void add(const vec3& v) { add(v.x); add(v.y); add(v.z); }
   void add(const vec4& v) { add(v.x); add(v.y); add(v.z); add(v.w); }
   void add(const quat& q) { add(q.x); add(q.y); add(q.z); add(q.w); }
@@ -296,6 +308,7 @@ class Digest {
     in(static_cast<int>(c));
     return c;
   }
+  vec2 in(const vec2& v) { in(v.x); in(v.y); return v; }
   vec3 in(const vec3& v) { in(v.x); in(v.y); in(v.z); return v; }
   vec4 in(const vec4& v) { in(v.x); in(v.y); in(v.z); in(v.w); return v; }
   quat in(const quat& q) { in(q.x); in(q.y); in(q.z); in(q.w); return q; }
@@ -863,6 +876,74 @@ int main(int argc, char** argv) {
     d.add(vexo::sumOfProducts(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]));
   });
 
+  // The splat constructor, the one that makes a vector of a float.
+  Run("vec2.vec2/splat", 2000, [](Rng& r, Digest& d) { d.add(vec2(d.in(Float(r)))); });
+  Run("vec2.operator+", kCases, [](Rng& r, Digest& d) { const vec2 a = d.in(Vec2(r)); d.add(a + d.in(Vec2(r))); });
+  Run("vec2.operator-", kCases, [](Rng& r, Digest& d) {
+    const vec2 a = d.in(Vec2(r));
+    d.add(a - d.in(Vec2(r)));
+    d.add(-a);
+  });
+  Run("vec2.operator*", kCases, [](Rng& r, Digest& d) {
+    const vec2 v = d.in(Vec2(r));
+    const float s = d.in(Float(r));
+    d.add(v * s);
+    d.add(s * v);
+  });
+  Run("vec2.operator/", kCases, [](Rng& r, Digest& d) { const vec2 a = d.in(Vec2(r)); d.add(a / d.in(Float(r))); });
+  Run("vec2.operator*/vec2", kCases, [](Rng& r, Digest& d) { const vec2 a = d.in(Vec2(r)); d.add(a * d.in(Vec2(r))); });
+  Run("vec2.operator//vec2", kCases, [](Rng& r, Digest& d) { const vec2 a = d.in(Vec2(r)); d.add(a / d.in(Vec2(r))); });
+  Run("vec2.dot", kCases, [](Rng& r, Digest& d) { const vec2 a = d.in(Vec2(r)); d.add(a.dot(d.in(Vec2(r)))); });
+  Run("vec2.cross", kCases, [](Rng& r, Digest& d) { const vec2 a = d.in(Vec2(r)); d.add(a.cross(d.in(Vec2(r)))); });
+  Run("vec2.perpendicular", kCases, [](Rng& r, Digest& d) { d.add(d.in(Vec2(r)).perpendicular()); });
+  Run("vec2.lengthSquared", kCases, [](Rng& r, Digest& d) { d.add(d.in(Vec2(r)).lengthSquared()); });
+  Run("vec2.length", kCases, [](Rng& r, Digest& d) { d.add(d.in(Vec2(r)).length()); });
+  // One case in four a vector along one axis, its length within 4 ulps of
+  // DEGENERACY_THRESHOLD either way, the other component a zero of either
+  // sign: both sides of the threshold and the threshold itself.
+  Run("vec2.normalized", kCases, [](Rng& r, Digest& d) {
+    vec2 v = Vec2(r);
+    if (r.below(4) == 0) {
+      const std::uint32_t signs = r.below(8);
+      float c[2];
+      for (int i = 0; i < 2; ++i) c[i] = (signs & (1u << i)) != 0 ? -0.0f : 0.0f;
+      const float t = Nudged(r, vexo::DEGENERACY_THRESHOLD);
+      c[r.below(2)] = (signs & 4u) != 0 ? -t : t;
+      v = vec2(c[0], c[1]);
+    }
+    d.add(d.in(v).normalized());
+  });
+  Run("vec2.operator==", kCases, [](Rng& r, Digest& d) { const vec2 a = d.in(Vec2(r)); d.add(Bool(a == d.in(Partner2(r, a)))); });
+  Run("vec2.operator!=", kCases, [](Rng& r, Digest& d) { const vec2 a = d.in(Vec2(r)); d.add(Bool(a != d.in(Partner2(r, a)))); });
+  Run("vec2.operator[]", 2000, [](Rng& r, Digest& d) {
+    const vec2 v = d.in(Vec2(r));
+    for (const int i : kIndices) d.add(v[i]);
+  });
+  // The free functions' vec2 overloads, each a line of its own beside the
+  // vec3 one's.
+  Run("min/vec2", kCases, [](Rng& r, Digest& d) { const vec2 a = d.in(Vec2(r)); d.add(vexo::min(a, d.in(Partner2(r, a)))); });
+  Run("max/vec2", kCases, [](Rng& r, Digest& d) { const vec2 a = d.in(Vec2(r)); d.add(vexo::max(a, d.in(Partner2(r, a)))); });
+  Run("abs/vec2", kCases, [](Rng& r, Digest& d) { d.add(vexo::abs(d.in(Vec2(r)))); });
+  Run("clamp/vec2", kCases, [](Rng& r, Digest& d) {
+    const vec2 v = d.in(Vec2(r));
+    const vec2 lo = d.in(Partner2(r, v));
+    d.add(vexo::clamp(v, lo, d.in(r.below(2) == 0 ? Partner2(r, v) : Vec2(r))));
+  });
+  Run("lerp/vec2", kCases, [](Rng& r, Digest& d) {
+    const vec2 a = d.in(Vec2(r));
+    const vec2 b = d.in(Vec2(r));
+    d.add(vexo::lerp(a, b, d.in(Float(r))));
+  });
+  Run("distance/vec2", kCases, [](Rng& r, Digest& d) { const vec2 a = d.in(Vec2(r)); d.add(vexo::distance(a, d.in(Vec2(r)))); });
+  // One float between bounds alike it (itself, negated, or any float), the
+  // upper one half the time any float: inside, on and outside, lo above
+  // hi, NaN on every side.
+  Run("clamp/float", kCases, [](Rng& r, Digest& d) {
+    const float v = d.in(Float(r));
+    const float lo = d.in(Alike(r, v));
+    d.add(vexo::clamp(v, lo, d.in(r.below(2) == 0 ? Alike(r, v) : Float(r))));
+  });
+
   Run("vec3.operator+", kCases, [](Rng& r, Digest& d) { const vec3 a = d.in(Vec3(r)); d.add(a + d.in(Vec3(r))); });
   Run("vec3.operator-", kCases, [](Rng& r, Digest& d) {
     const vec3 a = d.in(Vec3(r));
@@ -891,6 +972,7 @@ int main(int argc, char** argv) {
     const vec3 v = d.in(Vec3(r));
     for (const int i : kIndices) d.add(v[i]);
   });
+  Run("vec3.xy", 2000, [](Rng& r, Digest& d) { d.add(d.in(Vec3(r)).xy()); });
   Run("min", kCases, [](Rng& r, Digest& d) { const vec3 a = d.in(Vec3(r)); d.add(vexo::min(a, d.in(Partner3(r, a)))); });
   Run("max", kCases, [](Rng& r, Digest& d) { const vec3 a = d.in(Vec3(r)); d.add(vexo::max(a, d.in(Partner3(r, a)))); });
   Run("abs", kCases, [](Rng& r, Digest& d) { d.add(vexo::abs(d.in(Vec3(r)))); });
@@ -947,6 +1029,9 @@ int main(int argc, char** argv) {
     for (const int i : kIndices) d.add(v[i]);
   });
   Run("vec4.xyz", 2000, [](Rng& r, Digest& d) { d.add(d.in(Vec4(r)).xyz()); });
+  Run("vec4.xy", 2000, [](Rng& r, Digest& d) { d.add(d.in(Vec4(r)).xy()); });
+  // The splat constructor, as vec3's.
+  Run("vec4.vec4/splat", 2000, [](Rng& r, Digest& d) { d.add(vec4(d.in(Float(r)))); });
 
   Run("mat4.identity", 1, [](Rng&, Digest& d) { d.add(mat4::identity()); });
   Run("mat4.translate", kCases, [](Rng& r, Digest& d) {
@@ -1125,11 +1210,29 @@ int main(int argc, char** argv) {
     const float a = d.in(Float(r));
     d.add(vexo::ulpDistance(a, d.in(r.below(2) == 0 ? Nudged(r, a) : Float(r))));
   });
+  // The vec2 overloads: each component of b a partner of a's (approxEqual),
+  // a neighbour of a's or any float (ulpDistance).
+  Run("approxEqual/vec2", kCases, [](Rng& r, Digest& d) {
+    const float tolerance = d.in(Tolerance(r));
+    float a[2], b[2];
+    for (int i = 0; i < 2; ++i) {
+      a[i] = d.in(Float(r));
+      b[i] = d.in(Partner(r, a[i]));
+    }
+    d.add(vexo::approxEqual(vec2(a[0], a[1]), vec2(b[0], b[1]), tolerance));
+  });
+  Run("ulpDistance/vec2", kCases, [](Rng& r, Digest& d) {
+    const vec2 a = d.in(Vec2(r));
+    const float x = d.in(r.below(2) == 0 ? Nudged(r, a.x) : Float(r));
+    const float y = d.in(r.below(2) == 0 ? Nudged(r, a.y) : Float(r));
+    d.add(vexo::ulpDistance(a, vec2(x, y)));
+  });
   Run("quat.dot", kCases, [](Rng& r, Digest& d) { const quat a = d.in(Quat(r)); d.add(a.dot(d.in(Quat(r)))); });
   Run("quat.inverted", kCases, [](Rng& r, Digest& d) {
     d.add(d.in(r.below(2) == 0 ? NearUnit(r) : Quat(r)).inverted());
   });
   Run("quat.operator-", kCases, [](Rng& r, Digest& d) { d.add(-d.in(Quat(r))); });
+  Run("quat.operator-/quat", kCases, [](Rng& r, Digest& d) { const quat a = d.in(Quat(r)); d.add(a - d.in(Quat(r))); });
   // Equal pairs, pairs that differ in one component (a signed zero or a NaN
   // among the special values), and random pairs.
   const auto pair = [](Rng& r, quat& a, quat& b) {
