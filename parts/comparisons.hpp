@@ -48,6 +48,13 @@ VEXO_DETAIL_ABI constexpr bool approxEqual(const mat4& a, const mat4& b,
   }
   return true;
 }
+VEXO_DETAIL_ABI constexpr bool approxEqual(const mat3& a, const mat3& b,
+                                           float tolerance) noexcept {
+  for (int i = 0; i < 9; ++i) {
+    if (!approxEqual(a.m[i], b.m[i], tolerance)) return false;
+  }
+  return true;
+}
 
 // The number of steps from a to b through the representable floats, in
 // either order: 0 for equal values and for +0 against -0, 1 for neighbours

@@ -516,6 +516,74 @@ TEST(Guard, Batches) {
   }).with(kR);
 }
 
+// mat3, its conversions to and from mat4, and the GPU layout types: a 3x3
+// with every element in use, a 2D transform (bottom row (0, 0, 1)) and a
+// rotation.
+using vexo::mat3;
+using vexo::paddedMat3;
+using vexo::paddedVec3;
+using vexo::vec2;
+const mat3 kGeneral = mat3::fromColumns(vec3(1.5f, -0.5f, 0.25f), vec3(0.75f, 2.0f, -0.5f),
+                                        vec3(-1.0f, 0.5f, 2.0f));
+const mat3 kPlanar = mat3::translate(1, -2) * mat3::rotate(0.7f) * mat3::scale(2, 0.5f);
+const vec2 kUv(1.5f, -2.25f);
+
+TEST(Guard, Mat3) {
+  call("mat3.identity", [] { return mat3::identity(); }).with();
+  call("mat3.fromColumns",
+       [](const vec3& c0, const vec3& c1, const vec3& c2) { return mat3::fromColumns(c0, c1, c2); })
+      .with(kA, kB, kTiny);
+  call("mat3.fromMat4", [](const mat4& m) { return mat3::fromMat4(m); }).with(kAffine);
+  call("mat3.translate", [](const vec2& t) { return mat3::translate(t); }).with(kUv);
+  call("mat3.translate", [](float x, float y) { return mat3::translate(x, y); }).with(1.0f, 2.0f);
+  call("mat3.scale", [](const vec2& s) { return mat3::scale(s); }).with(kUv);
+  call("mat3.scale", [](float x, float y) { return mat3::scale(x, y); }).with(1.0f, 2.0f);
+  call("mat3.rotate", [](float a) { return mat3::rotate(a); }).with(0.7f);
+  call("mat3.fromQuat", [](const quat& q) { return mat3::fromQuat(q); }).with(kR);
+  call("mat3.column", [](const mat3& m, int c) { return m.column(c); })
+      .with(kGeneral, 0)
+      .with(kGeneral, 2);
+  call("mat3.row", [](const mat3& m, int r) { return m.row(r); })
+      .with(kGeneral, 0)
+      .with(kGeneral, 2);
+  call("mat3.transposed", [](const mat3& m) { return m.transposed(); }).with(kGeneral);
+  call("mat3.operator==", [](const mat3& a, const mat3& b) { return a == b; })
+      .with(kGeneral, kGeneral)
+      .with(kGeneral, kPlanar);
+  call("mat3.operator!=", [](const mat3& a, const mat3& b) { return a != b; })
+      .with(kGeneral, kPlanar);
+  call("mat3.operator*", [](const mat3& m, const vec3& v) { return m * v; }).with(kGeneral, kA);
+  call("mat3.operator*", [](const mat3& a, const mat3& b) { return a * b; })
+      .with(kGeneral, kPlanar);
+  call("mat3.determinant", [](const mat3& m) { return m.determinant(); }).with(kGeneral);
+  call("mat3.inverted", [](const mat3& m) { return m.inverted(); })
+      .with(kGeneral)
+      .with(mat3());
+  call("mat3.transformPoint", [](const mat3& m, const vec2& p) { return m.transformPoint(p); })
+      .with(kPlanar, kUv)
+      .with(kGeneral, kUv);
+  call("mat3.transformVector",
+       [](const mat3& m, const vec2& v) { return m.transformVector(v); })
+      .with(kPlanar, kUv);
+  call("mat4.fromMat3", [](const mat3& m) { return mat4::fromMat3(m); }).with(kGeneral);
+  call("mat4.normalMatrix3", [](const mat4& m) { return m.normalMatrix3(); })
+      .with(kAffine)
+      .with(mat4());
+  call("approxEqual",
+       [](const mat3& a, const mat3& b, float tol) { return vexo::approxEqual(a, b, tol); })
+      .with(kGeneral, kPlanar, 1e-6f);
+  call("paddedVec3.xyz", [](const paddedVec3& p) { return p.xyz(); }).with(paddedVec3(kA));
+  call("paddedMat3.unpadded", [](const paddedMat3& p) { return p.unpadded(); })
+      .with(paddedMat3(kGeneral));
+  // Constructors, so no operations to the coverage check, but each moves
+  // its argument's floats into a larger object: called as the operations
+  // are.
+  const auto padVector = [](const vec3& v) { return paddedVec3(v); };
+  Call<decltype(padVector)>("paddedVec3.paddedVec3", padVector).with(kA);
+  const auto padMatrix = [](const mat3& m) { return paddedMat3(m); };
+  Call<decltype(padMatrix)>("paddedMat3.paddedMat3", padMatrix).with(kGeneral);
+}
+
 // aabb::fromPoints on arrays of 0 to 20 points at either edge: the box of
 // the points merged one at a time. 0 points lie right at the guard page and
 // must not be read.

@@ -31,6 +31,10 @@ TEST(Io, MatrixPrintsRowByRow) {
   EXPECT_EQ(Text(mat4::translate(10, 20, 30)),
             "[1, 0, 0, 10; 0, 1, 0, 20; 0, 0, 1, 30; 0, 0, 0, 1]");
   EXPECT_EQ(Text(mat4()), "[0, 0, 0, 0; 0, 0, 0, 0; 0, 0, 0, 0; 0, 0, 0, 0]");
+  // mat3 the same way, three by three.
+  EXPECT_EQ(Text(mat3::translate(10, -20) * mat3::scale(0.5f, 2)),
+            "[0.5, 0, 10; 0, 2, -20; 0, 0, 1]");
+  EXPECT_EQ(Text(mat3()), "[0, 0, 0; 0, 0, 0; 0, 0, 0]");
 }
 
 }  // namespace

@@ -94,6 +94,10 @@ inline ::testing::AssertionResult SameBits(const vexo::mat4& got,
                                            const vexo::mat4& want) {
   return SameFloats(got.m, want.m);
 }
+inline ::testing::AssertionResult SameBits(const vexo::mat3& got,
+                                           const vexo::mat3& want) {
+  return SameFloats(got.m, want.m);
+}
 
 // Within `tolerance` per component, for results that sinf, cosf, tanf or
 // acosf decide in the last bits.

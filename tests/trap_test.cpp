@@ -474,6 +474,77 @@ TEST(Traps, Batches) {
   }).with(kR);
 }
 
+// mat3 and its conversions: a 3x3 with every element in use, a 2D
+// transform (bottom row (0, 0, 1), so w = 1, never divided), a singular
+// one, and the fallbacks: the zero matrix's inverse, a w of 0 and one at
+// the threshold (undivided), and a zero quaternion.
+using vexo::mat3;
+using vexo::vec2;
+const mat3 kGeneral = mat3::fromColumns(vec3(1.5f, -0.5f, 0.25f), vec3(0.75f, 2.0f, -0.5f),
+                                        vec3(-1.0f, 0.5f, 2.0f));
+const mat3 kPlanar = mat3::translate(1, -2) * mat3::rotate(0.7f) * mat3::scale(2, 0.5f);
+const mat3 kFlat3 = mat3::scale(1, 0);
+const vec2 kUv(1.5f, -2.25f);
+
+TEST(Traps, Mat3) {
+  call("mat3.identity", [] { return mat3::identity(); }).with();
+  call("mat3.fromColumns",
+       [](const vec3& c0, const vec3& c1, const vec3& c2) { return mat3::fromColumns(c0, c1, c2); })
+      .with(kA, kB, kTiny);
+  call("mat3.fromMat4", [](const mat4& m) { return mat3::fromMat4(m); }).with(kAffine);
+  call("mat3.translate", [](const vec2& t) { return mat3::translate(t); }).with(kUv);
+  call("mat3.translate", [](float x, float y) { return mat3::translate(x, y); }).with(1.0f, 2.0f);
+  call("mat3.scale", [](const vec2& s) { return mat3::scale(s); }).with(kUv);
+  call("mat3.scale", [](float x, float y) { return mat3::scale(x, y); }).with(1.0f, 2.0f);
+  call("mat3.rotate", [](float a) { return mat3::rotate(a); }).with(0.7f);
+  call("mat3.fromQuat", [](const quat& q) { return mat3::fromQuat(q); })
+      .with(kR)
+      .with(kZeroQuat);
+  call("mat3.column", [](const mat3& m, int c) { return m.column(c); }).with(kGeneral, 2);
+  call("mat3.row", [](const mat3& m, int r) { return m.row(r); }).with(kGeneral, 2);
+  call("mat3.transposed", [](const mat3& m) { return m.transposed(); }).with(kGeneral);
+  call("mat3.operator==", [](const mat3& a, const mat3& b) { return a == b; })
+      .with(kGeneral, kPlanar);
+  call("mat3.operator!=", [](const mat3& a, const mat3& b) { return a != b; })
+      .with(kGeneral, kGeneral);
+  call("mat3.operator*", [](const mat3& m, const vec3& v) { return m * v; }).with(kGeneral, kA);
+  call("mat3.operator*", [](const mat3& a, const mat3& b) { return a * b; })
+      .with(kGeneral, kPlanar);
+  call("mat3.determinant", [](const mat3& m) { return m.determinant(); })
+      .with(kGeneral)
+      .with(kFlat3);
+  call("mat3.inverted", [](const mat3& m) { return m.inverted(); })
+      .with(kGeneral)
+      .with(kPlanar)
+      .with(kFlat3)
+      .with(mat3());
+  call("mat3.transformPoint", [](const mat3& m, const vec2& p) { return m.transformPoint(p); })
+      .with(kGeneral, kUv)
+      .with(kPlanar, kUv)
+      .with(mat3::fromColumns(vec3(1, 0, 0), vec3(0, 1, 0), vec3(0, 0, 0)), kUv)  // w = 0
+      .with(mat3::fromColumns(vec3(1, 0, 0), vec3(0, 1, 0), vec3(0, 0, vexo::DEGENERACY_THRESHOLD)),
+            kUv);
+  call("mat3.transformVector",
+       [](const mat3& m, const vec2& v) { return m.transformVector(v); })
+      .with(kPlanar, kUv)
+      .with(kGeneral, kUv);
+  call("mat4.fromMat3", [](const mat3& m) { return mat4::fromMat3(m); }).with(kGeneral);
+  call("mat4.normalMatrix3", [](const mat4& m) { return m.normalMatrix3(); })
+      .with(kAffine)
+      .with(kViewProjection)
+      .with(kFlat)
+      .with(mat4());
+  call("approxEqual",
+       [](const mat3& a, const mat3& b, float tol) { return vexo::approxEqual(a, b, tol); })
+      .with(kGeneral, kPlanar, 1e-6f)
+      .with(kGeneral, kGeneral, -1.0f);
+  // The padded types have no operator<< for a report: built here from
+  // the vec3 and the mat3, their constructors trapped with them.
+  call("paddedVec3.xyz", [](const vec3& v) { return vexo::paddedVec3(v).xyz(); }).with(kA);
+  call("paddedMat3.unpadded", [](const mat3& m) { return vexo::paddedMat3(m).unpadded(); })
+      .with(kGeneral);
+}
+
 TEST(Traps, Quat) {
   call("quat.operator[]", [](const quat& q, int i) { return q[i]; }).with(kR, 3);
   call("quat.fromAxisAngle",

@@ -95,6 +95,10 @@ def Mat4(rng):
     return [Float(rng) for _ in range(16)]
 
 
+def Mat3(rng):
+    return [Float(rng) for _ in range(9)]
+
+
 def NearUnit(rng):
     """A unit quaternion from UNIT_PARTS, each nonzero component moved by at
     most 4 ulps either way, so that pairs reach both branches of slerp."""

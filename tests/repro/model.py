@@ -787,6 +787,154 @@ def mat4_normal_matrix(m):
 
 
 # ---------------------------------------------------------------------------
+# mat3: a list of 9 floats, column-major, element (c, r) at index c*3 + r.
+# paddedVec3 is a tuple (x, y, z, pad), paddedMat3 a list of 12 floats,
+# element (c, r) at index c*4 + r, index c*4 + 3 the pad.
+
+def mat3_zero():
+    return [0.0] * 9
+
+
+def mat3_identity():
+    m = mat3_zero()
+    for i in range(3):
+        m[i * 4] = 1.0
+    return m
+
+
+def mat3_from_columns(c0, c1, c2):
+    return list(c0) + list(c1) + list(c2)
+
+
+def mat3_from_mat4(m):
+    """The upper-left 3x3, as it stands."""
+    return [m[c * 4 + r] for c in range(3) for r in range(3)]
+
+
+def mat3_translate(x, y):
+    m = mat3_identity()
+    m[6], m[7] = x, y
+    return m
+
+
+def mat3_scale(x, y):
+    m = mat3_identity()
+    m[0], m[4] = x, y
+    return m
+
+
+def mat3_rotate(angle):
+    c = cosf(angle)
+    s = sinf(angle)
+    m = mat3_identity()
+    m[0], m[1], m[3], m[4] = c, s, -s, c
+    return m
+
+
+def mat3_from_quat(q):
+    return mat3_from_mat4(mat4_from_quat(q))
+
+
+def mat3_column(m, c):
+    return tuple(m[c * 3:c * 3 + 3])
+
+
+def mat3_row(m, r):
+    return (m[r], m[3 + r], m[6 + r])
+
+
+def mat3_transposed(m):
+    return [m[r * 3 + c] for c in range(3) for r in range(3)]
+
+
+def mat3_eq(a, b):
+    return all(a[i] == b[i] for i in range(9))
+
+
+def mat3_ne(a, b):
+    return not mat3_eq(a, b)
+
+
+def mat3_mul_vec3(m, v):
+    """Row r: (at(0,r)*x + at(1,r)*y) + at(2,r)*z."""
+    return tuple(add(add(mul(m[r], v[0]), mul(m[3 + r], v[1])), mul(m[6 + r], v[2]))
+                 for r in range(3))
+
+
+def mat3_mul_mat3(a, b):
+    out = []
+    for c in range(3):
+        out += mat3_mul_vec3(a, mat3_column(b, c))
+    return out
+
+
+def mat3_determinant(m):
+    a0, a1, a2 = (mat3_column(m, c) for c in range(3))
+    return vec3_dot(a0, vec3_cross(a1, a2))
+
+
+def mat3_inverted(m):
+    """Rows a1 x a2, a2 x a0, a0 x a1 over det = a0 . (a1 x a2), each a
+    true division, then + 0; the zero matrix for a zero or non-finite det
+    or any non-finite element."""
+    a0, a1, a2 = (mat3_column(m, c) for c in range(3))
+    c0 = vec3_cross(a1, a2)
+    det = vec3_dot(a0, c0)
+    if det == 0.0 or not _finite(det):
+        return mat3_zero()
+    rows = [tuple(add(div(e, det), 0.0) for e in x)
+            for x in (c0, vec3_cross(a2, a0), vec3_cross(a0, a1))]
+    out = [rows[r][c] for c in range(3) for r in range(3)]
+    return out if all(_finite(e) for e in out) else mat3_zero()
+
+
+def _point_row(m, r, p):
+    return add(add(mul(m[r], p[0]), mul(m[3 + r], p[1])), m[6 + r])
+
+
+def mat3_transform_point(m, p):
+    x, y, w = (_point_row(m, r, p) for r in range(3))
+    if w == 1.0 or not abs(w) > DEGENERACY_THRESHOLD:  # NaN w too
+        return (x, y)
+    return (div(x, w), div(y, w))
+
+
+def mat3_transform_vector(m, v):
+    return tuple(add(mul(m[r], v[0]), mul(m[3 + r], v[1])) for r in range(2))
+
+
+def mat4_from_mat3(m):
+    out = mat4_identity()
+    for c in range(3):
+        for r in range(3):
+            _set(out, c, r, m[c * 3 + r])
+    return out
+
+
+def mat4_normal_matrix3(m):
+    return mat3_from_mat4(mat4_normal_matrix(m))
+
+
+def padded_vec3(v):
+    return (v[0], v[1], v[2], 0.0)
+
+
+def padded_vec3_xyz(p):
+    return (p[0], p[1], p[2])
+
+
+def padded_mat3(m):
+    out = []
+    for c in range(3):
+        out += list(mat3_column(m, c)) + [0.0]
+    return out
+
+
+def padded_mat3_unpadded(p):
+    return [p[c * 4 + r] for c in range(3) for r in range(3)]
+
+
+# ---------------------------------------------------------------------------
 # quat
 
 def quat_from_axis_angle(axis, angle):

@@ -53,6 +53,7 @@ namespace {
 using vexo::aabb;
 using vexo::clipDepth;
 using vexo::frustum;
+using vexo::mat3;
 using vexo::mat4;
 using vexo::plane;
 using vexo::quat;
@@ -150,6 +151,11 @@ quat Quat(Rng& rng) {
 }
 mat4 Mat4(Rng& rng) {
   mat4 m;
+  for (float& e : m.m) e = Float(rng);
+  return m;
+}
+mat3 Mat3(Rng& rng) {
+  mat3 m;
   for (float& e : m.m) e = Float(rng);
   return m;
 }
@@ -288,6 +294,7 @@ class Digest {
   void add(const vec4& v) { add(v.x); add(v.y); add(v.z); add(v.w); }
   void add(const quat& q) { add(q.x); add(q.y); add(q.z); add(q.w); }
   void add(const mat4& m) { for (const float e : m.m) add(e); }
+  void add(const mat3& m) { for (const float e : m.m) add(e); }
   void add(const plane& p) { add(p.normal); add(p.offset); }
   void add(const sphere& s) { add(s.centre); add(s.radius); }
   void add(const aabb& b) { add(b.min); add(b.max); }
@@ -313,6 +320,10 @@ class Digest {
   vec4 in(const vec4& v) { in(v.x); in(v.y); in(v.z); in(v.w); return v; }
   quat in(const quat& q) { in(q.x); in(q.y); in(q.z); in(q.w); return q; }
   const mat4& in(const mat4& m) {
+    for (const float e : m.m) in(e);
+    return m;
+  }
+  const mat3& in(const mat3& m) {
     for (const float e : m.m) in(e);
     return m;
   }
@@ -1141,6 +1152,157 @@ int main(int argc, char** argv) {
   Run("mat4.inverted", kCases, [](Rng& r, Digest& d) { d.add(d.in(AffineOrAny(r)).inverted()); });
   Run("mat4.invertedAffine", kCases, [](Rng& r, Digest& d) { d.add(d.in(AffineOrAny(r)).invertedAffine()); });
   Run("mat4.normalMatrix", kCases, [](Rng& r, Digest& d) { d.add(d.in(AffineOrAny(r)).normalMatrix()); });
+
+  // mat3, and mat4's conversions to and from it. A vec2 result is digested
+  // as x, then y.
+
+  // The default values, as the constants line has them for the other
+  // types: mat3(), then paddedVec3() and paddedMat3(), all +0.
+  Run("mat3.mat3/zero", 1, [](Rng&, Digest& d) {
+    d.add(mat3());
+    const vexo::paddedVec3 v;
+    for (const float e : {v.x, v.y, v.z, v.pad}) d.add(e);
+    const vexo::paddedMat3 m;
+    for (int i = 0; i < 12; ++i) d.add(m.data()[i]);
+  });
+  Run("mat3.identity", 1, [](Rng&, Digest& d) { d.add(mat3::identity()); });
+  Run("mat3.fromColumns", kCases, [](Rng& r, Digest& d) {
+    const vec3 c0 = d.in(Vec3(r)), c1 = d.in(Vec3(r));
+    d.add(mat3::fromColumns(c0, c1, d.in(Vec3(r))));
+  });
+  Run("mat3.fromMat4", kCases, [](Rng& r, Digest& d) { d.add(mat3::fromMat4(d.in(Mat4(r)))); });
+  // Both overloads, the vec2 one first.
+  Run("mat3.translate", kCases, [](Rng& r, Digest& d) {
+    const float x = d.in(Float(r));
+    const float y = d.in(Float(r));
+    d.add(mat3::translate(vexo::vec2(x, y)));
+    d.add(mat3::translate(x, y));
+  });
+  Run("mat3.scale", kCases, [](Rng& r, Digest& d) {
+    const float x = d.in(Float(r));
+    const float y = d.in(Float(r));
+    d.add(mat3::scale(vexo::vec2(x, y)));
+    d.add(mat3::scale(x, y));
+  });
+  Run("mat3.rotate", kCases, [](Rng& r, Digest& d) { d.add(mat3::rotate(d.in(Float(r)))); });
+  Run("mat3.fromQuat", kCases, [](Rng& r, Digest& d) {
+    d.add(mat3::fromQuat(d.in(r.below(2) == 0 ? NearUnit(r) : Quat(r))));
+  });
+  Run("mat3.column", kCases, [](Rng& r, Digest& d) {
+    const mat3 m = d.in(Mat3(r));
+    for (int c = 0; c < 3; ++c) d.add(m.column(c));
+  });
+  Run("mat3.row", kCases, [](Rng& r, Digest& d) {
+    const mat3 m = d.in(Mat3(r));
+    for (int i = 0; i < 3; ++i) d.add(m.row(i));
+  });
+  Run("mat3.transposed", kCases, [](Rng& r, Digest& d) { d.add(d.in(Mat3(r)).transposed()); });
+  // Equal pairs, pairs that differ in one element (negated, so a signed
+  // zero, or a fresh float), and random pairs.
+  const auto mat3Pair = [](Rng& r, mat3& a, mat3& b) {
+    a = Mat3(r);
+    const std::uint32_t kind = r.below(3);
+    b = a;
+    if (kind == 1) {
+      const std::uint32_t i = r.below(9);
+      b.m[i] = r.below(2) == 0 ? -a.m[i] : Float(r);
+    } else if (kind == 2) {
+      b = Mat3(r);
+    }
+  };
+  Run("mat3.operator==", kCases, [&](Rng& r, Digest& d) {
+    mat3 a, b;
+    mat3Pair(r, a, b);
+    d.in(a);
+    d.add(Bool(a == d.in(b)));
+  });
+  Run("mat3.operator!=", kCases, [&](Rng& r, Digest& d) {
+    mat3 a, b;
+    mat3Pair(r, a, b);
+    d.in(a);
+    d.add(Bool(a != d.in(b)));
+  });
+  // Both products; the vector one in four of signed zeros, whose sums of
+  // zeros show every term.
+  Run("mat3.operator*", kCases, [](Rng& r, Digest& d) {
+    const mat3 m = d.in(Mat3(r));
+    d.add(m * d.in(Direction(r)));
+    d.add(m * d.in(Mat3(r)));
+  });
+  // Any matrix, or one in four of a few exact elements (zeros of both
+  // signs among them), whose determinants are often exactly zero.
+  const auto mat3OrSmall = [](Rng& r) {
+    mat3 m = Mat3(r);
+    if (r.below(4) == 0) {
+      for (float& e : m.m) e = kSmall[r.below(7)];
+    }
+    return m;
+  };
+  Run("mat3.determinant", kCases, [&](Rng& r, Digest& d) { d.add(d.in(mat3OrSmall(r)).determinant()); });
+  Run("mat3.inverted", kCases, [&](Rng& r, Digest& d) { d.add(d.in(mat3OrSmall(r)).inverted()); });
+  // Any matrix, or one whose bottom row is (+-0, +-0, e): e = 1 (affine, w
+  // exactly 1 or NaN, never divided), e within 4 ulps of
+  // +-DEGENERACY_THRESHOLD, or e within 4 ulps of 1.
+  Run("mat3.transformPoint", kCases, [](Rng& r, Digest& d) {
+    mat3 m = Mat3(r);
+    const std::uint32_t kind = r.below(4);
+    if (kind != 0) {
+      const std::uint32_t signs = r.below(8);
+      m.at(0, 2) = (signs & 1) != 0 ? -0.0f : 0.0f;
+      m.at(1, 2) = (signs & 2) != 0 ? -0.0f : 0.0f;
+      const float t = Nudged(r, vexo::DEGENERACY_THRESHOLD);
+      m.at(2, 2) = kind == 1 ? 1.0f : kind == 2 ? ((signs & 4) != 0 ? -t : t) : Nudged(r, 1.0f);
+    }
+    d.in(m);
+    const float x = d.in(Float(r));
+    const vexo::vec2 p = m.transformPoint(vexo::vec2(x, d.in(Float(r))));
+    d.add(p.x);
+    d.add(p.y);
+  });
+  // One case in four a vector of signed zeros: a third term at(2,r)*0
+  // would change the sign of many sums.
+  Run("mat3.transformVector", kCases, [](Rng& r, Digest& d) {
+    const mat3 m = d.in(Mat3(r));
+    float x = Float(r), y = Float(r);
+    if (r.below(4) == 0) {
+      const std::uint32_t signs = r.below(4);
+      x = (signs & 1) != 0 ? -0.0f : 0.0f;
+      y = (signs & 2) != 0 ? -0.0f : 0.0f;
+    }
+    d.in(x);
+    const vexo::vec2 v = m.transformVector(vexo::vec2(x, d.in(y)));
+    d.add(v.x);
+    d.add(v.y);
+  });
+  Run("mat4.fromMat3", kCases, [](Rng& r, Digest& d) { d.add(mat4::fromMat3(d.in(Mat3(r)))); });
+  Run("mat4.normalMatrix3", kCases, [](Rng& r, Digest& d) {
+    d.add(d.in(AffineOrAny(r)).normalMatrix3());
+  });
+  // The constructor from vec3 (x, y, z, then the pad), then xyz().
+  Run("paddedVec3.xyz", 2000, [](Rng& r, Digest& d) {
+    const vexo::paddedVec3 p(d.in(Vec3(r)));
+    for (const float e : {p.x, p.y, p.z, p.pad}) d.add(e);
+    d.add(p.xyz());
+  });
+  // The constructor from mat3 (the 12 floats of data()), then unpadded() of
+  // it with each column's pad set to any float.
+  Run("paddedMat3.unpadded", 2000, [](Rng& r, Digest& d) {
+    vexo::paddedMat3 p(d.in(Mat3(r)));
+    for (int i = 0; i < 12; ++i) d.add(p.data()[i]);
+    for (int c = 0; c < 3; ++c) p.m[c * 4 + 3] = d.in(Float(r));
+    d.add(p.unpadded());
+  });
+  // approxEqual's mat3 overload, its inputs drawn as approxEqual's: every
+  // element of b a partner of a's.
+  Run("approxEqual/mat3", kCases, [](Rng& r, Digest& d) {
+    const float tolerance = d.in(Tolerance(r));
+    mat3 a, b;
+    for (int i = 0; i < 9; ++i) {
+      a.m[i] = d.in(Float(r));
+      b.m[i] = d.in(Partner(r, a.m[i]));
+    }
+    d.add(vexo::approxEqual(a, b, tolerance));
+  });
 
   Run("quat.operator[]", 2000, [](Rng& r, Digest& d) {
     const quat q = d.in(Quat(r));
