@@ -94,6 +94,10 @@ inline ::testing::AssertionResult SameBits(const vexo::mat4& got,
                                            const vexo::mat4& want) {
   return SameFloats(got.m, want.m);
 }
+inline ::testing::AssertionResult SameBits(const vexo::mat3& got,
+                                           const vexo::mat3& want) {
+  return SameFloats(got.m, want.m);
+}
 
 // Within `tolerance` per component, for results that sinf, cosf, tanf or
 // acosf decide in the last bits.
@@ -124,6 +128,9 @@ inline ::testing::AssertionResult Near(const vexo::quat& got,
   return NearFloats(g, w, tolerance);
 }
 
+inline vexo::vec2 Vec2Bits(std::uint32_t x, std::uint32_t y) {
+  return vexo::vec2(FromBits(x), FromBits(y));
+}
 inline vexo::vec3 Vec3Bits(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
   return vexo::vec3(FromBits(x), FromBits(y), FromBits(z));
 }

@@ -95,6 +95,10 @@ def Mat4(rng):
     return [Float(rng) for _ in range(16)]
 
 
+def Mat3(rng):
+    return [Float(rng) for _ in range(9)]
+
+
 def NearUnit(rng):
     """A unit quaternion from UNIT_PARTS, each nonzero component moved by at
     most 4 ulps either way, so that pairs reach both branches of slerp."""
@@ -128,6 +132,10 @@ def Alike(rng, a):
     if kind == 2:
         return -a
     return Float(rng)
+
+
+def Partner2(rng, a):
+    return tuple(Alike(rng, c) for c in a[:2])
 
 
 def Partner3(rng, a):
