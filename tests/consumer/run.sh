@@ -103,6 +103,11 @@ for header in math3d.hpp math3d_io.hpp; do
     fail "install: include/vexo/$header is not the source's"
 done
 echo "ok: install puts the headers in include/vexo/"
+for view in vexo_format.py vexo_gdb.py vexo_lldb.py vexo.natvis; do
+  cmp -s "$src/debug/$view" "$prefix/share/vexo/debug/$view" ||
+    fail "install: share/vexo/debug/$view is not the source's"
+done
+echo "ok: install puts the debugger views in share/vexo/debug/"
 
 # app.cpp includes "math3d.hpp" as the README does; installed copies also
 # answer to <vexo/math3d.hpp>.
