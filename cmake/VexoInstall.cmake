@@ -38,3 +38,7 @@ install(FILES ${PROJECT_BINARY_DIR}/vexoConfig.cmake
 configure_file(cmake/vexo.pc.in ${PROJECT_BINARY_DIR}/vexo.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/vexo.pc
   DESTINATION ${CMAKE_INSTALL_DATADIR}/pkgconfig)
+
+# The debugger views (GDB, LLDB, Visual Studio): <prefix>/share/vexo/debug.
+install(FILES debug/vexo_format.py debug/vexo_gdb.py debug/vexo_lldb.py debug/vexo.natvis
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/vexo/debug)

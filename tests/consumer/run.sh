@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds app.cpp outside the vexo tree each way README.md's "Use it" section
 # shows, with the README's own snippets, so the two cannot drift apart:
-# install then find_package, pkg-config, add_subdirectory, FetchContent.
+# install then find_package, pkg-config, add_subdirectory, FetchContent;
+# with "meson" as a third argument, the Meson ways instead: dependency('vexo')
+# through a wrap (as a subproject) and from copies installed by Meson and by
+# CMake.
 # A snippet is the fenced block after a "<!-- consumer: NAME -->" line. It
 # runs as written but for the README's placeholders: the install prefix
 # /opt/vexo, the repository <your vexo mirror>, and c++ (by $CXX, if set).
@@ -11,13 +14,16 @@
 # of a new repository in the work dir, which FetchContent fetches and which
 # is checked out for the others. Without git or pkg-config the test exits 77
 # (skipped), unless VEXO_REQUIRE_ALL_TESTS is set.
-#   run.sh <vexo source dir> <work dir>
+#   run.sh <vexo source dir> <work dir> [meson]
 set -euo pipefail
 src=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
+mode=${3:-cmake}
 want="(2, 3, 4) 1"
 
-for tool in git pkg-config; do
+tools="git pkg-config"
+[ "$mode" = meson ] && tools="$tools meson ninja"
+for tool in $tools; do
   if ! command -v $tool >/dev/null; then
     echo "$tool not found"
     [ -n "${VEXO_REQUIRE_ALL_TESTS:-}" ] && exit 1
@@ -95,6 +101,55 @@ commit=$(GIT_AUTHOR_NAME=vexo GIT_AUTHOR_EMAIL=vexo@invalid GIT_COMMITTER_NAME=v
 snapshot update-ref refs/heads/main "$commit"
 git clone -q "$mirror" "$checkout"
 
+if [ "$mode" = meson ]; then
+  # meson.build's version is CMakeLists.txt's.
+  cmake_version=$(sed -n 's/^  VERSION \([0-9.]*\)$/\1/p' "$src/CMakeLists.txt")
+  meson_version=$(sed -n "s/^  version: '\\([0-9.]*\\)',$/\\1/p" "$src/meson.build")
+  [ -n "$cmake_version" ] && [ "$cmake_version" = "$meson_version" ] ||
+    fail "meson.build's version '$meson_version' is not CMakeLists.txt's '$cmake_version'"
+  echo "ok: meson.build and CMakeLists.txt give version $cmake_version"
+
+  # A Meson project of app.cpp with the README's meson.build lines.
+  meson_project() {
+    mkdir -p "$1"
+    cp "$here/app.cpp" "$1/app.cpp"
+    printf '%s\n' "project('app', 'cpp', default_options: ['cpp_std=c++14'])" \
+      "$(snippet meson)" >"$1/meson.build"
+  }
+  export PKG_CONFIG_PATH=
+
+  # As a subproject, fetched by the README's wrap.
+  meson_project "$work/meson-wrap"
+  mkdir -p "$work/meson-wrap/subprojects"
+  snippet meson-wrap | sed 's|^url = "\(.*\)"$|url = \1|' >"$work/meson-wrap/subprojects/vexo.wrap"
+  quietly meson-wrap meson setup "$work/meson-wrap/build" "$work/meson-wrap"
+  quietly meson-wrap ninja -C "$work/meson-wrap/build"
+  check "$work/meson-wrap/build/app" "Meson subproject through the wrap"
+
+  # Installed by Meson, with the README's command, then found by pkg-config
+  # alone (no wrap to fall back on).
+  meson_prefix=$work/prefix-meson
+  install_meson=$(snippet meson-install)
+  install_meson=${install_meson//$prefix/$meson_prefix}
+  (cd "$checkout" && quietly meson-install bash -c "$install_meson")
+  for header in math3d.hpp math3d_io.hpp; do
+    cmp -s "$src/include/$header" "$meson_prefix/include/vexo/$header" ||
+      fail "meson install: include/vexo/$header is not the source's"
+  done
+  # Installed by CMake too: either copy answers to dependency('vexo').
+  (cd "$checkout" && quietly install bash -c "$(snippet install)")
+  for copy in meson cmake; do
+    where=$meson_prefix
+    [ $copy = meson ] || where=$prefix
+    meson_project "$work/meson-installed-$copy"
+    PKG_CONFIG_PATH=$where/share/pkgconfig quietly "meson-installed-$copy" meson setup \
+      --wrap-mode=nofallback "$work/meson-installed-$copy/build" "$work/meson-installed-$copy"
+    quietly "meson-installed-$copy" ninja -C "$work/meson-installed-$copy/build"
+    check "$work/meson-installed-$copy/build/app" "Meson, vexo installed by $copy"
+  done
+  exit 0
+fi
+
 # Install, from the checkout, into a prefix that holds only vexo.
 (cd "$checkout" && quietly install bash -c "$(snippet install)")
 [ ! -e "$prefix/include/math3d.hpp" ] || fail "install: math3d.hpp is in the shared include folder"
@@ -103,6 +158,11 @@ for header in math3d.hpp math3d_io.hpp; do
     fail "install: include/vexo/$header is not the source's"
 done
 echo "ok: install puts the headers in include/vexo/"
+for view in vexo_format.py vexo_gdb.py vexo_lldb.py vexo.natvis; do
+  cmp -s "$src/debug/$view" "$prefix/share/vexo/debug/$view" ||
+    fail "install: share/vexo/debug/$view is not the source's"
+done
+echo "ok: install puts the debugger views in share/vexo/debug/"
 
 # app.cpp includes "math3d.hpp" as the README does; installed copies also
 # answer to <vexo/math3d.hpp>.
