@@ -26,9 +26,10 @@
 //     rounded to float on its own, sums in the order each function documents,
 //     never fused into a multiply-add, whatever flags the including program is
 //     built with. Results are the same bits on every compiler, flag set and
-//     target, except where sinf, cosf, tanf or acosf of the system math
-//     library decide them (rotateX, rotateY, rotateZ, rotate, perspective,
-//     perspectiveInfinite, fromAxisAngle, slerp). NaN results are NaN; their sign and payload
+//     target, except where sinf, cosf, tanf, acosf or atan2f of the system
+//     math library decide them (rotateX, rotateY, rotateZ, rotate, perspective,
+//     perspectiveInfinite, fromAxisAngle, slerp, both fromEuler, toEuler,
+//     angle, toAxisAngle's angle). NaN results are NaN; their sign and payload
 //     are the hardware's. With flush-to-zero or denormals-are-zero set, every
 //     build still agrees with every other of its architecture (not with the
 //     default environment, wherever a denormal is read or produced): each
