@@ -31,8 +31,9 @@
 //     built with. Results are the same bits on every compiler, flag set and
 //     target, except where sinf, cosf, tanf, acosf, atan2f, logf or expf of
 //     the system math library decide them (rotateX, rotateY, rotateZ,
-//     rotate, perspective, perspectiveInfinite, fromAxisAngle, slerp; the
-//     quaternion log, exp, pow, squadControl, squad). NaN results are NaN; their sign and payload
+//     rotate, perspective, perspectiveInfinite, fromAxisAngle, slerp, both
+//     fromEuler, toEuler, angle, toAxisAngle's angle; the quaternion log,
+//     exp, pow, squadControl, squad). NaN results are NaN; their sign and payload
 //     are the hardware's. With flush-to-zero or denormals-are-zero set, every
 //     build still agrees with every other of its architecture (not with the
 //     default environment, wherever a denormal is read or produced): each
@@ -534,7 +535,8 @@
 // no inline function of the standard library, whose copies carry no tag
 // (libstdc++'s std::sin(float) is one): its math functions are the
 // compilers' builtins, __builtin_sinf and the like, which call the C
-// library's sinf, cosf, tanf, acosf and sqrtf or become one instruction.
+// library's sinf, cosf, tanf, acosf, atan2f and sqrtf or become one
+// instruction.
 #define VEXO_DETAIL_ABI __attribute__((abi_tag(VEXO_DETAIL_TARGET)))
 
 #if defined(VEXO_DETAIL_SSE2)
@@ -1471,9 +1473,15 @@ namespace vexo {
 // quat: a rotation, (x, y, z) the vector part and w the scalar part.
 
 // A rotation as a unit axis and an angle in radians, 0..PI: quat::toAxisAngle.
+// The constructors are declared, not implicit, so that they carry the
+// target's ABI tag like every other vexo function.
 struct axisAngle {
   vec3 axis;
   float angle;
+
+  VEXO_DETAIL_ABI constexpr axisAngle() noexcept : axis(), angle(0.0f) {}
+  VEXO_DETAIL_ABI constexpr axisAngle(const vec3& axis_, float angle_) noexcept
+      : axis(axis_), angle(angle_) {}
 };
 
 struct quat {
@@ -1572,12 +1580,20 @@ struct quat {
 // A translation, a rotation and a scale: mat4::fromTrs builds the matrix
 // translate(translation) * fromQuat(rotation) * scale(scale), and
 // mat4::decompose takes one apart. isTrs is false where the matrix was not
-// such a product (see decompose).
+// such a product (see decompose). trs() is the identity's parts: no
+// translation, no turn, scale 1, isTrs true. The constructors are declared,
+// as axisAngle's are, to carry the target's ABI tag.
 struct trs {
   vec3 translation;
   quat rotation;
-  vec3 scale{1.0f, 1.0f, 1.0f};
-  bool isTrs = true;
+  vec3 scale;
+  bool isTrs;
+
+  VEXO_DETAIL_ABI constexpr trs() noexcept
+      : translation(), rotation(), scale(1.0f, 1.0f, 1.0f), isTrs(true) {}
+  VEXO_DETAIL_ABI constexpr trs(const vec3& translation_, const quat& rotation_,
+                                const vec3& scale_, bool isTrs_ = true) noexcept
+      : translation(translation_), rotation(rotation_), scale(scale_), isTrs(isTrs_) {}
 };
 
 // s * q: the same products as q * s.
@@ -5051,8 +5067,10 @@ VEXO_DETAIL_ABI inline quat quat::fromEuler(const vec3& angles, eulerOrder order
   const float sc = __builtin_sinf(hc), cc = __builtin_cosf(hc);
   const float vi = mul(sa, cb), vj = mul(ca, sb), vk = signed_(e.odd, mul(sa, sb));
   const float w = mul(ca, cb);
-  const float ri = term(cc, vi) + signed_(e.odd, term(sc, vj));
-  const float rj = term(cc, vj) - signed_(e.odd, term(sc, vi));
+  // The products that signed_ may negate are mul, not term: g++ turns a
+  // negated fma(a, b, -0) into -(a*b) + 0, which makes a -0 product +0.
+  const float ri = term(cc, vi) + signed_(e.odd, mul(sc, vj));
+  const float rj = term(cc, vj) - signed_(e.odd, mul(sc, vi));
   const float rk = term(cc, vk) + term(sc, w);
   const float rw = term(cc, w) - term(sc, vk);
   const vec3 v = detail::placed(e, ri, rj, rk);
@@ -5077,7 +5095,8 @@ VEXO_DETAIL_ABI inline quat quat::fromEuler(const vec3& angles, eulerOrder order
 // Gimbal lock, r not above 2^-20 (b within about 1e-6 of +-PI/2): c is 0
 // and a carries the whole turn about the locked axis, a = atan2f(
 // sigma*M[k][j], M[j][j]). The zero quaternion and NaN components give
-// (0, 0, 0), normalized's identity; no input gives NaN.
+// (0, 0, 0), normalized's identity; an infinite component gives NaN
+// angles, from normalized's NaN; no finite input gives NaN.
 VEXO_DETAIL_ABI inline vec3 quat::toEuler(eulerOrder order) const noexcept {
   using detail::signed_;
   using detail::term;
@@ -5093,9 +5112,10 @@ VEXO_DETAIL_ABI inline vec3 quat::toEuler(eulerOrder order) const noexcept {
   }
   const float c = __builtin_atan2f(-signed_(e.odd, mij), mii);
   const float sc = __builtin_sinf(c), cc = __builtin_cosf(c);
+  // mul where signed_ may negate the product, as in fromEuler.
   const float a = __builtin_atan2f(
-      term(sc, at(e.k, e.i)) + signed_(e.odd, term(cc, at(e.k, e.j))),
-      signed_(e.odd, term(sc, at(e.j, e.i))) + term(cc, at(e.j, e.j)));
+      term(sc, at(e.k, e.i)) + signed_(e.odd, detail::mul(cc, at(e.k, e.j))),
+      signed_(e.odd, detail::mul(sc, at(e.j, e.i))) + term(cc, at(e.j, e.j)));
   return detail::placed(e, a, b, c);
 }
 
@@ -5155,7 +5175,8 @@ VEXO_DETAIL_ABI inline quat quat::lookRotation(const vec3& forward, const vec3& 
   const vec3 f = (-forward).normalized();
   if (f == vec3()) return quat();
   const vec3 r = up.cross(f).normalized();
-  if (r == vec3()) return fromTo(vec3(0.0f, 0.0f, -1.0f), forward);
+  // -1 through opaque, as decompose's 1s: fromTo's products by it stay.
+  if (r == vec3()) return fromTo(vec3(0.0f, 0.0f, detail::opaque(-1.0f)), forward);
   const vec3 u = f.cross(r);
   return fromMat4(mat4::fromColumns(vec4(r, 0.0f), vec4(u, 0.0f), vec4(f, 0.0f),
                                     vec4(0.0f, 0.0f, 0.0f, 1.0f)));
@@ -5224,7 +5245,11 @@ VEXO_DETAIL_ABI inline trs mat4::decompose() const noexcept {
                    cosine >= -DEGENERACY_THRESHOLD;
     }
   }
-  vec3 u[3] = {vec3(1.0f, 0.0f, 0.0f), vec3(0.0f, 1.0f, 0.0f), vec3(0.0f, 0.0f, 1.0f)};
+  // The identity's columns, their 1s through opaque: a compiler that saw
+  // them would drop the products by 1 in the scales and in fromTo (a*1 is
+  // a, but for a denormal a under flush-to-zero or denormals-are-zero).
+  const float one = detail::opaque(1.0f);
+  vec3 u[3] = {vec3(one, 0.0f, 0.0f), vec3(0.0f, one, 0.0f), vec3(0.0f, 0.0f, one)};
   int start = -1;
   for (int c = 0; c < 3 && start < 0; ++c) {
     if (good[c] && good[c == 2 ? 0 : c + 1]) start = c;
@@ -6403,7 +6428,8 @@ namespace vexo {
 
 // ===========================================================================
 // Comparisons: for tests and assertions on results that may differ in the
-// last bits (the system's sinf, cosf, tanf, acosf), or between formulas.
+// last bits (the system's sinf, cosf, tanf, acosf, atan2f), or between
+// formulas.
 
 // True when a == b (so +0 and -0, and equal infinities, whatever the
 // tolerance), or when both are finite and

@@ -2,7 +2,8 @@ namespace vexo {
 
 // ===========================================================================
 // Comparisons: for tests and assertions on results that may differ in the
-// last bits (the system's sinf, cosf, tanf, acosf), or between formulas.
+// last bits (the system's sinf, cosf, tanf, acosf, atan2f), or between
+// formulas.
 
 // True when a == b (so +0 and -0, and equal infinities, whatever the
 // tolerance), or when both are finite and

@@ -28,8 +28,9 @@
 //     built with. Results are the same bits on every compiler, flag set and
 //     target, except where sinf, cosf, tanf, acosf, atan2f, logf or expf of
 //     the system math library decide them (rotateX, rotateY, rotateZ,
-//     rotate, perspective, perspectiveInfinite, fromAxisAngle, slerp; the
-//     quaternion log, exp, pow, squadControl, squad). NaN results are NaN; their sign and payload
+//     rotate, perspective, perspectiveInfinite, fromAxisAngle, slerp, both
+//     fromEuler, toEuler, angle, toAxisAngle's angle; the quaternion log,
+//     exp, pow, squadControl, squad). NaN results are NaN; their sign and payload
 //     are the hardware's. With flush-to-zero or denormals-are-zero set, every
 //     build still agrees with every other of its architecture (not with the
 //     default environment, wherever a denormal is read or produced): each

@@ -70,8 +70,10 @@ VEXO_DETAIL_ABI inline quat quat::fromEuler(const vec3& angles, eulerOrder order
   const float sc = __builtin_sinf(hc), cc = __builtin_cosf(hc);
   const float vi = mul(sa, cb), vj = mul(ca, sb), vk = signed_(e.odd, mul(sa, sb));
   const float w = mul(ca, cb);
-  const float ri = term(cc, vi) + signed_(e.odd, term(sc, vj));
-  const float rj = term(cc, vj) - signed_(e.odd, term(sc, vi));
+  // The products that signed_ may negate are mul, not term: g++ turns a
+  // negated fma(a, b, -0) into -(a*b) + 0, which makes a -0 product +0.
+  const float ri = term(cc, vi) + signed_(e.odd, mul(sc, vj));
+  const float rj = term(cc, vj) - signed_(e.odd, mul(sc, vi));
   const float rk = term(cc, vk) + term(sc, w);
   const float rw = term(cc, w) - term(sc, vk);
   const vec3 v = detail::placed(e, ri, rj, rk);
@@ -96,7 +98,8 @@ VEXO_DETAIL_ABI inline quat quat::fromEuler(const vec3& angles, eulerOrder order
 // Gimbal lock, r not above 2^-20 (b within about 1e-6 of +-PI/2): c is 0
 // and a carries the whole turn about the locked axis, a = atan2f(
 // sigma*M[k][j], M[j][j]). The zero quaternion and NaN components give
-// (0, 0, 0), normalized's identity; no input gives NaN.
+// (0, 0, 0), normalized's identity; an infinite component gives NaN
+// angles, from normalized's NaN; no finite input gives NaN.
 VEXO_DETAIL_ABI inline vec3 quat::toEuler(eulerOrder order) const noexcept {
   using detail::signed_;
   using detail::term;
@@ -112,9 +115,10 @@ VEXO_DETAIL_ABI inline vec3 quat::toEuler(eulerOrder order) const noexcept {
   }
   const float c = __builtin_atan2f(-signed_(e.odd, mij), mii);
   const float sc = __builtin_sinf(c), cc = __builtin_cosf(c);
+  // mul where signed_ may negate the product, as in fromEuler.
   const float a = __builtin_atan2f(
-      term(sc, at(e.k, e.i)) + signed_(e.odd, term(cc, at(e.k, e.j))),
-      signed_(e.odd, term(sc, at(e.j, e.i))) + term(cc, at(e.j, e.j)));
+      term(sc, at(e.k, e.i)) + signed_(e.odd, detail::mul(cc, at(e.k, e.j))),
+      signed_(e.odd, detail::mul(sc, at(e.j, e.i))) + term(cc, at(e.j, e.j)));
   return detail::placed(e, a, b, c);
 }
 
@@ -174,7 +178,8 @@ VEXO_DETAIL_ABI inline quat quat::lookRotation(const vec3& forward, const vec3& 
   const vec3 f = (-forward).normalized();
   if (f == vec3()) return quat();
   const vec3 r = up.cross(f).normalized();
-  if (r == vec3()) return fromTo(vec3(0.0f, 0.0f, -1.0f), forward);
+  // -1 through opaque, as decompose's 1s: fromTo's products by it stay.
+  if (r == vec3()) return fromTo(vec3(0.0f, 0.0f, detail::opaque(-1.0f)), forward);
   const vec3 u = f.cross(r);
   return fromMat4(mat4::fromColumns(vec4(r, 0.0f), vec4(u, 0.0f), vec4(f, 0.0f),
                                     vec4(0.0f, 0.0f, 0.0f, 1.0f)));
@@ -243,7 +248,11 @@ VEXO_DETAIL_ABI inline trs mat4::decompose() const noexcept {
                    cosine >= -DEGENERACY_THRESHOLD;
     }
   }
-  vec3 u[3] = {vec3(1.0f, 0.0f, 0.0f), vec3(0.0f, 1.0f, 0.0f), vec3(0.0f, 0.0f, 1.0f)};
+  // The identity's columns, their 1s through opaque: a compiler that saw
+  // them would drop the products by 1 in the scales and in fromTo (a*1 is
+  // a, but for a denormal a under flush-to-zero or denormals-are-zero).
+  const float one = detail::opaque(1.0f);
+  vec3 u[3] = {vec3(one, 0.0f, 0.0f), vec3(0.0f, one, 0.0f), vec3(0.0f, 0.0f, one)};
   int start = -1;
   for (int c = 0; c < 3 && start < 0; ++c) {
     if (good[c] && good[c == 2 ? 0 : c + 1]) start = c;

@@ -4,9 +4,15 @@ namespace vexo {
 // quat: a rotation, (x, y, z) the vector part and w the scalar part.
 
 // A rotation as a unit axis and an angle in radians, 0..PI: quat::toAxisAngle.
+// The constructors are declared, not implicit, so that they carry the
+// target's ABI tag like every other vexo function.
 struct axisAngle {
   vec3 axis;
   float angle;
+
+  VEXO_DETAIL_ABI constexpr axisAngle() noexcept : axis(), angle(0.0f) {}
+  VEXO_DETAIL_ABI constexpr axisAngle(const vec3& axis_, float angle_) noexcept
+      : axis(axis_), angle(angle_) {}
 };
 
 struct quat {
@@ -105,12 +111,20 @@ struct quat {
 // A translation, a rotation and a scale: mat4::fromTrs builds the matrix
 // translate(translation) * fromQuat(rotation) * scale(scale), and
 // mat4::decompose takes one apart. isTrs is false where the matrix was not
-// such a product (see decompose).
+// such a product (see decompose). trs() is the identity's parts: no
+// translation, no turn, scale 1, isTrs true. The constructors are declared,
+// as axisAngle's are, to carry the target's ABI tag.
 struct trs {
   vec3 translation;
   quat rotation;
-  vec3 scale{1.0f, 1.0f, 1.0f};
-  bool isTrs = true;
+  vec3 scale;
+  bool isTrs;
+
+  VEXO_DETAIL_ABI constexpr trs() noexcept
+      : translation(), rotation(), scale(1.0f, 1.0f, 1.0f), isTrs(true) {}
+  VEXO_DETAIL_ABI constexpr trs(const vec3& translation_, const quat& rotation_,
+                                const vec3& scale_, bool isTrs_ = true) noexcept
+      : translation(translation_), rotation(rotation_), scale(scale_), isTrs(isTrs_) {}
 };
 
 // s * q: the same products as q * s.

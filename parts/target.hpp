@@ -392,7 +392,8 @@
 // no inline function of the standard library, whose copies carry no tag
 // (libstdc++'s std::sin(float) is one): its math functions are the
 // compilers' builtins, __builtin_sinf and the like, which call the C
-// library's sinf, cosf, tanf, acosf and sqrtf or become one instruction.
+// library's sinf, cosf, tanf, acosf, atan2f and sqrtf or become one
+// instruction.
 #define VEXO_DETAIL_ABI __attribute__((abi_tag(VEXO_DETAIL_TARGET)))
 
 #if defined(VEXO_DETAIL_SSE2)

@@ -195,6 +195,17 @@ struct Operation {
   ~Operation() { gOperation = nullptr; }
 };
 
+// Whether two results hold the same bits: every byte, but for a trs only
+// its members', since its bool leaves padding that no copy need keep.
+template <class R>
+bool SameResult(const R& a, const R& b) {
+  return std::memcmp(&a, &b, sizeof(R)) == 0;
+}
+bool SameResult(const vexo::trs& a, const vexo::trs& b) {
+  return SameResult(a.translation, b.translation) && SameResult(a.rotation, b.rotation) &&
+         SameResult(a.scale, b.scale) && a.isTrs == b.isTrs;
+}
+
 // One overload of one operation, `f` a lambda that calls it on its
 // parameters, run by with() on guarded copies of the arguments at both
 // edges. The result must have the bits of the same call on the caller's
@@ -224,7 +235,7 @@ class Call {
     Barrier();
     ::new (static_cast<void*>(result.data())) R(f_(*std::get<I>(placed)->data()...));
     const R want = f_(args...);
-    EXPECT_EQ(0, std::memcmp(result.data(), &want, sizeof(R)))
+    EXPECT_TRUE(SameResult(*static_cast<const R*>(static_cast<const void*>(result.data())), want))
         << operation_ << (edge == Edge::kEnd ? ", objects ending at a guard page"
                                              : ", objects starting at a guard page");
   }
@@ -735,6 +746,48 @@ TEST(Guard, Quat) {
       .with(kA, -kA);
   call("quat.fromMat4", [](const mat4& m) { return quat::fromMat4(m); })
       .with(mat4::rotate(kA, 0.7f));
+}
+
+// Euler angles, axis and angle, lookRotation and lookTo, fromTrs and
+// decompose, each on its main path and its fallbacks.
+TEST(Guard, Orientation) {
+  using vexo::eulerOrder;
+  call("quat.fromEuler",
+       [](const vec3& angles, eulerOrder o) { return quat::fromEuler(angles, o); })
+      .with(kA, eulerOrder::YXZ)
+      .with(kA, eulerOrder::ZYX);
+  call("quat.toEuler", [](const quat& q, eulerOrder o) { return q.toEuler(o); })
+      .with(kR, eulerOrder::XZY)
+      .with(quat(0.5f, 0.5f, 0.5f, 0.5f), eulerOrder::XYZ);  // gimbal lock
+  call("mat4.fromEuler",
+       [](const vec3& angles, eulerOrder o) { return mat4::fromEuler(angles, o); })
+      .with(kA, eulerOrder::ZXY);
+  call("quat.angle", [](const quat& q) { return q.angle(); }).with(kR);
+  call("quat.axis", [](const quat& q) { return q.axis(); }).with(kR).with(-kR).with(quat());
+  call("quat.toAxisAngle", [](const quat& q) { return q.toAxisAngle(); }).with(kS);
+  call("quat.lookRotation",
+       [](const vec3& forward, const vec3& up) { return quat::lookRotation(forward, up); })
+      .with(kA, vec3(0, 1, 0))
+      .with(kA, kA)     // up along forward: fromTo
+      .with(kTiny, kB);  // degenerate forward: the identity
+  call("mat4.lookTo",
+       [](const vec3& eye, const vec3& direction, const vec3& up) {
+         return mat4::lookTo(eye, direction, up);
+       })
+      .with(kA, kB, vec3(0, 1, 0))
+      .with(kA, vec3(), vec3(0, 1, 0));
+  call("mat4.fromTrs",
+       [](const vec3& t, const quat& r, const vec3& s) { return mat4::fromTrs(t, r, s); })
+      .with(kA, kR, kB);
+  vexo::trs parts;
+  parts.translation = kA;
+  parts.rotation = kR;
+  parts.scale = kB;
+  call("mat4.fromTrs", [](const vexo::trs& p) { return mat4::fromTrs(p); }).with(parts);
+  call("mat4.decompose", [](const mat4& m) { return m.decompose(); })
+      .with(kAffine)
+      .with(mat4::fromTrs(kA, kR, vec3(2, -0.5f, 0)))  // a reflection, a zero column
+      .with(kViewProjection);                           // projective
 }
 
 TEST(Guard, Ray) {

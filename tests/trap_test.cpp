@@ -151,6 +151,15 @@ void Describe(std::ostream& out, const vexo::floatEnvironment& e) {
   out << "floatEnvironment{" << e.roundsToNearest << ", " << e.flushesToZero << ", "
       << e.denormalsAreZero << "}";
 }
+void Describe(std::ostream& out, vexo::eulerOrder o) {
+  static const char* const kNames[] = {"XYZ", "XZY", "YXZ", "YZX", "ZXY", "ZYX"};
+  const int i = static_cast<int>(o);
+  out << "eulerOrder::" << (i >= 0 && i < 6 ? kNames[i] : "(outside the six)");
+}
+void Describe(std::ostream& out, const vexo::trs& p) {
+  out << "trs{" << p.translation << ", " << p.rotation << ", " << p.scale << ", " << p.isTrs
+      << "}";
+}
 template <class T>
 void Describe(std::ostream& out, const T& v) {
   out << v;
@@ -599,6 +608,76 @@ TEST(Traps, Quat) {
   auto fromMat4 = call("quat.fromMat4", [](const mat4& m) { return quat::fromMat4(m); });
   for (const quat& q : turns) fromMat4.with(mat4::fromQuat(q.normalized()));
   fromMat4.with(mat4());
+}
+
+// Euler angles, axis and angle, lookRotation and lookTo, fromTrs and
+// decompose: every order, the gimbal lock, and the fallbacks, none of
+// which divides (a zero quaternion, vector part or direction, up along
+// forward, zero and parallel columns).
+TEST(Traps, Orientation) {
+  using vexo::eulerOrder;
+  const eulerOrder orders[] = {eulerOrder::XYZ, eulerOrder::XZY, eulerOrder::YXZ,
+                               eulerOrder::YZX, eulerOrder::ZXY, eulerOrder::ZYX};
+  auto fromEuler = call("quat.fromEuler", [](const vec3& angles, eulerOrder o) {
+    return quat::fromEuler(angles, o);
+  });
+  auto toEuler = call("quat.toEuler", [](const quat& q, eulerOrder o) { return q.toEuler(o); });
+  auto matrix = call("mat4.fromEuler", [](const vec3& angles, eulerOrder o) {
+    return mat4::fromEuler(angles, o);
+  });
+  for (const eulerOrder o : orders) {
+    fromEuler.with(kA, o);
+    toEuler.with(kR, o).with(quat(0.5f, 0.5f, 0.5f, 0.5f), o).with(kZeroQuat, o);
+    matrix.with(kA, o);
+  }
+  // At the lock: fromEuler's turn with the middle angle HALF_PI.
+  toEuler.with(quat::fromEuler(vec3(0.3f, vexo::HALF_PI, -0.2f), eulerOrder::XYZ),
+               eulerOrder::XYZ);
+  call("quat.angle", [](const quat& q) { return q.angle(); }).with(kR).with(-kR).with(kZeroQuat);
+  call("quat.axis", [](const quat& q) { return q.axis(); })
+      .with(kR)
+      .with(-kR)
+      .with(quat())
+      .with(kZeroQuat)
+      .with(quat(1e-30f, 0, 0, 1));  // a squared length that underflows
+  call("quat.toAxisAngle", [](const quat& q) { return q.toAxisAngle(); }).with(kS).with(quat());
+  call("quat.lookRotation",
+       [](const vec3& forward, const vec3& up) { return quat::lookRotation(forward, up); })
+      .with(kA, vec3(0, 1, 0))
+      .with(kA, kA)
+      .with(vec3(0, 0, -2), vec3(0, 0, 3))     // fromTo's same direction
+      .with(vec3(0, 0, 2), vec3(0, 1e-5f, 1))  // fromTo's half turn
+      .with(kZero, kB)
+      .with(kTiny, kB);
+  call("mat4.lookTo",
+       [](const vec3& eye, const vec3& direction, const vec3& up) {
+         return mat4::lookTo(eye, direction, up);
+       })
+      .with(kA, kB, vec3(0, 1, 0))
+      .with(kA, kZero, vec3(0, 1, 0))           // no direction: zero rows
+      .with(kA, vec3(0, 5, 0), vec3(0, 1, 0));  // up along the view: zero rows
+  call("mat4.fromTrs",
+       [](const vec3& t, const quat& r, const vec3& s) { return mat4::fromTrs(t, r, s); })
+      .with(kA, kR, kB)
+      .with(kA, kZeroQuat, kZero);
+  vexo::trs parts;
+  parts.translation = kA;
+  parts.rotation = kR;
+  parts.scale = kB;
+  call("mat4.fromTrs", [](const vexo::trs& p) { return mat4::fromTrs(p); }).with(parts);
+  const mat4 sheared = mat4::fromColumns(vexo::vec4(1, 0, 0, 0), vexo::vec4(1, 1, 0, 0),
+                                         vexo::vec4(0, 0, 1, 0), vexo::vec4(0, 0, 0, 1));
+  call("mat4.decompose", [](const mat4& m) { return m.decompose(); })
+      .with(kAffine)
+      .with(mat4::fromTrs(kA, kR, vec3(2, -0.5f, 1)))  // a reflection
+      .with(mat4::fromTrs(kA, kR, vec3(2, 0, 1)))      // one zero column
+      .with(mat4::fromTrs(kA, kR, vec3(0, 0, 1)))      // one good column: fromTo
+      .with(kFlat)                                     // axis-aligned, a zero column
+      .with(mat4::fromColumns(vexo::vec4(1, 2, 3, 0), vexo::vec4(2, 4, 6, 0),
+                              vexo::vec4(0, 0, 1, 0), vexo::vec4(0, 0, 0, 1)))  // parallel
+      .with(sheared)
+      .with(kViewProjection)
+      .with(mat4());
 }
 
 const plane kPlane(vec3(0.6f, 0.0f, -0.8f), 1.25f);

@@ -517,6 +517,143 @@ def _from_mat4(r):
     return model.quat_from_mat4(m)
 
 
+# Euler angles, axis and angle, lookRotation, lookTo, fromTrs and decompose:
+# the probe's cases, draw for draw. An order is one of the six or, one time
+# in seven, a value outside them.
+def _order(r):
+    return r.below(7)
+
+
+EULER_DEGENERATE = [(0.0, 0.0, 0.0, 0.0), (-0.0, 0.0, -0.0, -0.0),
+                    (from_bits(0x7FC00000), 0.0, 0.0, 1.0), (0.0, from_bits(0x7F800000), 0.0, 1.0),
+                    tuple(from_bits(to_bits(x)) for x in (5e-5, 0.0, -5e-5, 5e-5)),
+                    (0.0, 0.0, 0.0, -1.0)]
+EULER_MIDDLE = [1, 2, 0, 2, 0, 1, 1]  # each order's second axis
+
+
+def _turn(r, order):
+    """Any, near-unit, near and at gimbal lock (fromEuler's), degenerate."""
+    kind = r.below(8)
+    if kind < 3:
+        return Quat(r)
+    if kind == 3:
+        return NearUnit(r)
+    if kind == 7:
+        return EULER_DEGENERATE[r.below(6)]
+    angles = [Plain(r) for _ in range(3)]
+    if kind == 6:
+        b = Nudged(r, model.HALF_PI)
+    else:
+        b = model.sub(model.HALF_PI, 2.0 ** -r.below(30))
+    angles[EULER_MIDDLE[order]] = b if r.below(2) == 0 else -b
+    return model.quat_from_euler(angles, order)
+
+
+def _from_euler(op):
+    def case(r):
+        angles = Vec3(r)
+        return op(angles, _order(r))
+    return case
+
+
+def _to_euler(r):
+    order = _order(r)
+    return model.quat_to_euler(_turn(r, order), order)
+
+
+SPIN_ANGLES = [from_bits(to_bits(x)) for x in (
+    1e-6, 1e-3, 0.5, 3.1, 3.1415925, model.PI, 3.1415930, 3.2, -1e-6, -3.1415925)]
+SPIN_TINY = [from_bits(to_bits(x)) for x in (1e-30, 1e-20, 1e-3)]
+TINY_W = from_bits(to_bits(1e-30))
+
+
+def _spin(r):
+    """The axis and angle's quaternions."""
+    kind = r.below(4)
+    if kind == 0:
+        return Quat(r)
+    if kind == 1:
+        return NearUnit(r) if r.below(2) == 0 else model.quat_neg(NearUnit(r))
+    if kind == 2:
+        axis = PlainVec3(r)
+        return model.quat_from_axis_angle(axis, Nudged(r, SPIN_ANGLES[r.below(10)]))
+    c = []
+    for _ in range(3):
+        k = r.below(4)
+        t = 0.0 if k == 3 else Nudged(r, SPIN_TINY[k])
+        c.append(t if r.below(2) == 0 else -t)
+    w = 1.0 if r.below(2) == 0 else TINY_W
+    c.append(w if r.below(2) == 0 else -w)
+    return tuple(c)
+
+
+def _look_rotation(r):
+    kind = r.below(4)
+    forward = _direction(r) if kind == 0 else PlainVec3(r)
+    if kind == 1:
+        c = [0.0, -0.0, 0.0]
+        axis = r.below(3)
+        t = model.DEGENERACY_THRESHOLD
+        c[axis] = Nudged(r, t if r.below(2) == 0 else -t)
+        forward = tuple(c)
+    up_kind = r.below(4)
+    if up_kind == 0:
+        up = Vec3(r)
+    elif up_kind == 1:
+        up = (0.0, 1.0, 0.0)
+    elif up_kind == 2:
+        up = model.vec3_times(forward, Plain(r))
+    else:
+        up = PlainVec3(r)
+    return model.quat_look_rotation(forward, up)
+
+
+def _look_to(r):
+    eye = Vec3(r)
+    direction = _direction(r)
+    up = direction if r.below(4) == 0 else Vec3(r)
+    return model.mat4_look_to(eye, direction, up)
+
+
+def _from_trs(r):
+    translation = Vec3(r)
+    rotation = NearUnit(r) if r.below(2) == 0 else Quat(r)
+    scale = Vec3(r)
+    r.below(2)  # isTrs, not read
+    return model.mat4_from_trs(translation, rotation, scale) * 2  # both overloads
+
+
+DECOMPOSE_SCALES = [from_bits(to_bits(x)) for x in (0.0, -0.0, 5e-5, -5e-5, 1.0, -1.0, 0.5, 2.0)]
+
+
+def _decompose(r):
+    kind = r.below(8)
+    if kind == 0:
+        m = Mat4(r)
+    else:
+        t = PlainVec3(r)
+        q = NearUnit(r)
+        if r.below(2) == 0:
+            axis = PlainVec3(r)
+            q = model.quat_from_axis_angle(axis, Plain(r))
+        s = [DECOMPOSE_SCALES[r.below(8)] if kind == 2 else Plain(r) for _ in range(3)]
+        m = model.mat4_from_trs(t, (0.0, 0.0, 0.0, 1.0) if kind == 3 else q, s)
+        if kind == 5:
+            c = r.below(3)
+            row = r.below(3)
+            m[c * 4 + row] = model.add(m[c * 4 + row], Plain(r))
+        elif kind == 6:
+            c = r.below(3)
+            n = (c + 1) % 3
+            for row in range(3):
+                m[n * 4 + row] = m[c * 4 + row]
+        elif kind == 7:
+            c = r.below(4)
+            m[c * 4 + 3] = Float(r) if r.below(2) == 0 else Nudged(r, m[c * 4 + 3])
+    translation, rotation, scale, is_trs = model.mat4_decompose(m)
+    return list(translation) + list(rotation) + list(scale) + [is_trs]
+
+
 # Projections, window coordinates and rays. The depth range is any of the
 # three, or a value outside them, which counts as -1..1.
 def _depth(r):
@@ -1182,6 +1319,16 @@ CASES = [
     ("quat.nlerp", CASES_EACH, 8, _interpolation(model.quat_nlerp)),
     ("quat.fromTo", CASES_EACH, 9, _from_to),
     ("quat.fromMat4", CASES_EACH, 12, _from_mat4),
+    ("quat.fromEuler", CASES_EACH, 14, _from_euler(model.quat_from_euler)),
+    ("quat.toEuler", CASES_EACH, 30, _to_euler),
+    ("mat4.fromEuler", CASES_EACH, 60, _from_euler(model.mat4_from_euler)),
+    ("quat.angle", CASES_EACH, 6, lambda r: (model.quat_angle(_spin(r)),)),
+    ("quat.axis", CASES_EACH, 6, lambda r: model.quat_axis(_spin(r))),
+    ("quat.toAxisAngle", CASES_EACH, 8, lambda r: model.quat_to_axis_angle(_spin(r))),
+    ("quat.lookRotation", CASES_EACH, 20, _look_rotation),
+    ("mat4.lookTo", CASES_EACH, 13, _look_to),
+    ("mat4.fromTrs", CASES_EACH, 20, _from_trs),
+    ("mat4.decompose", CASES_EACH, 60, _decompose),
     ("mat4.perspectiveInfinite", CASES_EACH, 6, _perspective_infinite),
     ("mat4.frustum", CASES_EACH, 8, _volume(model.mat4_frustum)),
     ("mat4.ortho", CASES_EACH, 8, _volume(model.mat4_ortho)),

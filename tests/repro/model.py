@@ -1127,6 +1127,167 @@ def quat_from_mat4(m):
     a, b = (i + 1) % 3, (i + 2) % 3
     q[3] = div(sub(R(b, a), R(a, b)), s)
     return tuple(q)
+
+
+# ---------------------------------------------------------------------------
+# Euler angles, axis and angle, lookRotation, lookTo, fromTrs, decompose.
+# An order is eulerOrder's value: XYZ, XZY, YXZ, YZX, ZXY, ZYX = 0..5; any
+# other counts as XYZ.
+
+# (i, j, k): the axes of the turns in the order made, and whether they are
+# an odd permutation of (X, Y, Z).
+EULER_AXES = ((0, 1, 2, False), (0, 2, 1, True), (1, 0, 2, True),
+              (1, 2, 0, False), (2, 0, 1, False), (2, 1, 0, True))
+EULER_LOCK = 2.0 ** -20
+
+
+def _euler_axes(order):
+    return EULER_AXES[order] if 0 <= order < 6 else EULER_AXES[0]
+
+
+def _signed(odd, v):
+    return -v if odd else v
+
+
+def _placed(i, j, k, a, b, c):
+    out = [0.0, 0.0, 0.0]
+    out[i], out[j], out[k] = a, b, c
+    return tuple(out)
+
+
+def quat_from_euler(angles, order):
+    """q_i(a) * q_j(b) * q_k(c) in the two steps of the formula."""
+    i, j, k, odd = _euler_axes(order)
+    ha, hb, hc = mul(0.5, angles[i]), mul(0.5, angles[j]), mul(0.5, angles[k])
+    sa, ca = sinf(ha), cosf(ha)
+    sb, cb = sinf(hb), cosf(hb)
+    sc, cc = sinf(hc), cosf(hc)
+    vi, vj, vk = mul(sa, cb), mul(ca, sb), _signed(odd, mul(sa, sb))
+    w = mul(ca, cb)
+    ri = add(mul(cc, vi), _signed(odd, mul(sc, vj)))
+    rj = sub(mul(cc, vj), _signed(odd, mul(sc, vi)))
+    rk = add(mul(cc, vk), mul(sc, w))
+    rw = sub(mul(cc, w), mul(sc, vk))
+    return _placed(i, j, k, ri, rj, rk) + (rw,)
+
+
+def quat_to_euler(q, order):
+    i, j, k, odd = _euler_axes(order)
+    m = mat4_from_quat(quat_normalized(q))
+
+    def M(r, c):  # row r, column c
+        return m[c * 4 + r]
+
+    mii, mij, mik = M(i, i), M(i, j), M(i, k)
+    r = sqrt(add(mul(mii, mii), mul(mij, mij)))
+    b = atan2f(_signed(odd, mik), r)
+    if not r > EULER_LOCK:
+        return _placed(i, j, k, atan2f(_signed(odd, M(k, j)), M(j, j)), b, 0.0)
+    c = atan2f(-_signed(odd, mij), mii)
+    sc, cc = sinf(c), cosf(c)
+    a = atan2f(add(mul(sc, M(k, i)), _signed(odd, mul(cc, M(k, j)))),
+               add(_signed(odd, mul(sc, M(j, i))), mul(cc, M(j, j))))
+    return _placed(i, j, k, a, b, c)
+
+
+def mat4_from_euler(angles, order):
+    i, j, k, _ = _euler_axes(order)
+    rotations = (mat4_rotate_x, mat4_rotate_y, mat4_rotate_z)
+    return mat4_mul_mat4(mat4_mul_mat4(rotations[i](angles[i]), rotations[j](angles[j])),
+                         rotations[k](angles[k]))
+
+
+def quat_angle(q):
+    return mul(2.0, atan2f(vec3_length(q[:3]), abs(q[3])))
+
+
+def quat_axis(q):
+    v = vec3_neg(q[:3]) if q[3] < 0.0 else tuple(q[:3])
+    n = vec3_length(v)
+    if not n > 0.0:
+        return (0.0, 0.0, 1.0)
+    return vec3_div(v, n)
+
+
+def quat_to_axis_angle(q):
+    return quat_axis(q) + (quat_angle(q),)
+
+
+def quat_look_rotation(forward, up):
+    f = vec3_normalized(vec3_neg(forward))
+    if vec3_eq(f, (0.0, 0.0, 0.0)):
+        return (0.0, 0.0, 0.0, 1.0)
+    r = vec3_normalized(vec3_cross(up, f))
+    if vec3_eq(r, (0.0, 0.0, 0.0)):
+        return quat_from_to((0.0, 0.0, -1.0), forward)
+    u = vec3_cross(f, r)
+    return quat_from_mat4(mat4_from_columns(r + (0.0,), u + (0.0,), f + (0.0,),
+                                            (0.0, 0.0, 0.0, 1.0)))
+
+
+def mat4_look_to(eye, direction, up):
+    """lookAt's matrix with f from -direction."""
+    f = vec3_normalized(vec3_neg(direction))
+    r = vec3_normalized(vec3_cross(up, f))
+    u = vec3_cross(f, r)
+    m = mat4_zero()
+    for c in range(3):
+        _set(m, c, 0, r[c])
+        _set(m, c, 1, u[c])
+        _set(m, c, 2, f[c])
+    _set(m, 3, 0, -vec3_dot(r, eye))
+    _set(m, 3, 1, -vec3_dot(u, eye))
+    _set(m, 3, 2, -vec3_dot(f, eye))
+    _set(m, 3, 3, 1.0)
+    return m
+
+
+def mat4_from_trs(translation, rotation, scale):
+    r = mat4_from_quat(rotation)
+    m = mat4_zero()
+    for c in range(3):
+        for row in range(3):
+            _set(m, c, row, mul(r[c * 4 + row], scale[c]))
+    for row in range(3):
+        _set(m, 3, row, translation[row])
+    _set(m, 3, 3, 1.0)
+    return m
+
+
+def mat4_decompose(m):
+    """(translation, rotation, scale, isTrs as 1 or 0)."""
+    a = [tuple(m[c * 4 + row] for row in range(3)) for c in range(3)]
+    good, d = [], []
+    for c in range(3):
+        n = vec3_length(a[c])
+        good.append(n > DEGENERACY_THRESHOLD)
+        d.append(vec3_div(a[c], n) if good[c] else (0.0, 0.0, 0.0))
+    orthogonal = True
+    for c in range(3):
+        n = (c + 1) % 3
+        if good[c] and good[n]:
+            cosine = vec3_dot(d[c], d[n])
+            orthogonal = orthogonal and -DEGENERACY_THRESHOLD <= cosine <= DEGENERACY_THRESHOLD
+    u = [(1.0, 0.0, 0.0), (0.0, 1.0, 0.0), (0.0, 0.0, 1.0)]
+    start = next((c for c in range(3) if good[c] and good[(c + 1) % 3]), None)
+    done = False
+    if start is not None:
+        c1 = (start + 1) % 3
+        c2 = (c1 + 1) % 3
+        second = vec3_normalized(vec3_sub(d[c1], vec3_times(d[start], vec3_dot(d[start], d[c1]))))
+        if vec3_ne(second, (0.0, 0.0, 0.0)):
+            u[start], u[c1], u[c2] = d[start], second, vec3_cross(d[start], second)
+            done = True
+    if not done:
+        g = next((c for c in range(3) if good[c]), None)
+        if g is not None:
+            r = mat4_from_quat(quat_from_to(u[g], d[g]))
+            u = [tuple(r[c * 4 + row] for row in range(3)) for c in range(3)]
+    rotation = quat_normalized(quat_from_mat4(mat4_from_columns(
+        u[0] + (0.0,), u[1] + (0.0,), u[2] + (0.0,), (0.0, 0.0, 0.0, 1.0))))
+    scale = tuple(vec3_dot(a[c], u[c]) for c in range(3))
+    is_trs = orthogonal and m[3] == 0.0 and m[7] == 0.0 and m[11] == 0.0 and m[15] == 1.0
+    return (m[12], m[13], m[14]), rotation, scale, 1 if is_trs else 0
 # ---------------------------------------------------------------------------
 # Comparisons; truth values as 1 and 0, as the probe digests them.
 

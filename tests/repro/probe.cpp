@@ -1473,6 +1473,161 @@ int main(int argc, char** argv) {
     d.add(quat::fromMat4(d.in(m)));
   });
 
+  // Euler angles, axis and angle, lookRotation and lookTo, fromTrs and
+  // decompose. An order is one of the six, or one time in seven a value
+  // outside them, which counts as XYZ.
+  const auto order = [](Rng& r, Digest& d) {
+    return static_cast<vexo::eulerOrder>(d.in(static_cast<int>(r.below(7))));
+  };
+  // toEuler's rotations for an order: any quaternion (toEuler normalizes
+  // it), near-unit ones, and three in eight fromEuler's turns with the
+  // middle angle (the order's second axis) near +-PI/2: PI/2 - 2^-k for
+  // k = 0..29, which crosses the gimbal lock's threshold, or HALF_PI moved
+  // by a few ulps, at the lock. One in eight from a table of degenerate
+  // ones: zero, NaN, infinite, shorter than the threshold.
+  const auto turn = [](Rng& r, vexo::eulerOrder o) {
+    const std::uint32_t kind = r.below(8);
+    if (kind < 3) return Quat(r);
+    if (kind == 3) return NearUnit(r);
+    if (kind == 7) {
+      static const quat kDegenerate[] = {
+          quat(0, 0, 0, 0), quat(-0.0f, 0, -0.0f, -0.0f), quat(FromBits(0x7FC00000), 0, 0, 1),
+          quat(0, FromBits(0x7F800000), 0, 1), quat(5e-5f, 0, -5e-5f, 5e-5f), quat(0, 0, 0, -1)};
+      return kDegenerate[r.below(6)];
+    }
+    static const int kMiddle[] = {1, 2, 0, 2, 0, 1, 1};  // the order's second axis
+    float angles[3];
+    for (float& a : angles) a = Plain(r);
+    const float b = kind == 6 ? Nudged(r, vexo::HALF_PI)
+                              : vexo::HALF_PI - std::ldexp(1.0f, -static_cast<int>(r.below(30)));
+    angles[kMiddle[static_cast<int>(o)]] = r.below(2) == 0 ? b : -b;
+    return quat::fromEuler(vec3(angles[0], angles[1], angles[2]), o);
+  };
+  Run("quat.fromEuler", kCases, [&](Rng& r, Digest& d) {
+    const vec3 angles = d.in(Vec3(r));
+    d.add(quat::fromEuler(angles, order(r, d)));
+  });
+  Run("quat.toEuler", kCases, [&](Rng& r, Digest& d) {
+    const vexo::eulerOrder o = order(r, d);
+    d.add(d.in(turn(r, o)).toEuler(o));
+  });
+  Run("mat4.fromEuler", kCases, [&](Rng& r, Digest& d) {
+    const vec3 angles = d.in(Vec3(r));
+    d.add(mat4::fromEuler(angles, order(r, d)));
+  });
+  // The axis and angle's quaternions: any, near-unit ones of either sign,
+  // fromAxisAngle of angles near 0 and near PI (and past it, where w < 0),
+  // and one in four a tiny vector part (whose squares are denormal or
+  // underflow to zero) with w of either sign, 1 or tiny.
+  const auto spin = [](Rng& r) {
+    const std::uint32_t kind = r.below(4);
+    if (kind == 0) return Quat(r);
+    if (kind == 1) return r.below(2) == 0 ? NearUnit(r) : -NearUnit(r);
+    if (kind == 2) {
+      static const float kAngles[] = {1e-6f, 1e-3f, 0.5f, 3.1f, 3.1415925f, vexo::PI, 3.1415930f,
+                                      3.2f, -1e-6f, -3.1415925f};
+      const vec3 axis = PlainVec3(r);
+      return quat::fromAxisAngle(axis, Nudged(r, kAngles[r.below(10)]));
+    }
+    static const float kTiny[] = {1e-30f, 1e-20f, 1e-3f};
+    float c[4];
+    for (int i = 0; i < 3; ++i) {
+      const std::uint32_t k = r.below(4);
+      const float t = k == 3 ? 0.0f : Nudged(r, kTiny[k]);
+      c[i] = r.below(2) == 0 ? t : -t;
+    }
+    const float w = r.below(2) == 0 ? 1.0f : 1e-30f;
+    c[3] = r.below(2) == 0 ? w : -w;
+    return quat(c[0], c[1], c[2], c[3]);
+  };
+  Run("quat.angle", kCases, [&](Rng& r, Digest& d) { d.add(d.in(spin(r)).angle()); });
+  Run("quat.axis", kCases, [&](Rng& r, Digest& d) { d.add(d.in(spin(r)).axis()); });
+  Run("quat.toAxisAngle", kCases, [&](Rng& r, Digest& d) {
+    const vexo::axisAngle a = d.in(spin(r)).toAxisAngle();
+    d.add(a.axis);
+    d.add(a.angle);
+  });
+  // A forward of any length, signed zeros, or along one axis within a few
+  // ulps of DEGENERACY_THRESHOLD; an up of any kind, +Y, or forward
+  // scaled, nearly parallel to it (both sides of up x f's threshold).
+  Run("quat.lookRotation", kCases, [](Rng& r, Digest& d) {
+    const std::uint32_t kind = r.below(4);
+    vec3 forward = kind == 0 ? Direction(r) : PlainVec3(r);
+    if (kind == 1) {
+      float c[3] = {0.0f, -0.0f, 0.0f};
+      const std::uint32_t axis = r.below(3);
+      c[axis] = Nudged(r, r.below(2) == 0 ? vexo::DEGENERACY_THRESHOLD
+                                          : -vexo::DEGENERACY_THRESHOLD);
+      forward = vec3(c[0], c[1], c[2]);
+    }
+    const std::uint32_t upKind = r.below(4);
+    const vec3 up = upKind == 0   ? Vec3(r)
+                    : upKind == 1 ? vec3(0, 1, 0)
+                    : upKind == 2 ? forward * Plain(r)
+                                  : PlainVec3(r);
+    d.in(forward);
+    d.add(quat::lookRotation(forward, d.in(up)));
+  });
+  // lookAt's inputs with a direction: one in four signed zeros, and one
+  // in four an up along the direction.
+  Run("mat4.lookTo", kCases, [](Rng& r, Digest& d) {
+    const vec3 eye = d.in(Vec3(r));
+    const vec3 direction = d.in(Direction(r));
+    d.add(mat4::lookTo(eye, direction, d.in(r.below(4) == 0 ? direction : Vec3(r))));
+  });
+  // Both overloads on one case; the trs's isTrs, which is not read, any.
+  Run("mat4.fromTrs", kCases, [](Rng& r, Digest& d) {
+    vexo::trs parts;
+    parts.translation = d.in(Vec3(r));
+    parts.rotation = d.in(r.below(2) == 0 ? NearUnit(r) : Quat(r));
+    parts.scale = d.in(Vec3(r));
+    parts.isTrs = d.in(static_cast<int>(r.below(2))) != 0;
+    d.add(mat4::fromTrs(parts.translation, parts.rotation, parts.scale));
+    d.add(mat4::fromTrs(parts));
+  });
+  // Any matrix; fromTrs of plain translations, rotations and scales of
+  // either sign (reflections), or scales from a table of zeros, values
+  // below the threshold and exact ones (degenerate columns, axis-aligned
+  // scales); and such a matrix sheared (an element of its 3x3 moved by a
+  // plain value, or a column copied onto the next), or with a bottom row
+  // element any float or its own moved by a few ulps (from 0, a denormal
+  // or a NaN).
+  Run("mat4.decompose", kCases, [](Rng& r, Digest& d) {
+    const std::uint32_t kind = r.below(8);
+    mat4 m;
+    if (kind == 0) {
+      m = Mat4(r);
+    } else {
+      const vec3 t = PlainVec3(r);
+      quat q = NearUnit(r);
+      if (r.below(2) == 0) {
+        const vec3 axis = PlainVec3(r);
+        q = quat::fromAxisAngle(axis, Plain(r));
+      }
+      static const float kScales[] = {0.0f, -0.0f, 5e-5f, -5e-5f, 1.0f, -1.0f, 0.5f, 2.0f};
+      float s[3];
+      for (float& e : s) e = kind == 2 ? kScales[r.below(8)] : Plain(r);
+      m = mat4::fromTrs(t, kind == 3 ? quat() : q, vec3(s[0], s[1], s[2]));
+      if (kind == 5) {
+        const int c = static_cast<int>(r.below(3));
+        const int row = static_cast<int>(r.below(3));
+        m.at(c, row) = m.at(c, row) + Plain(r);
+      } else if (kind == 6) {
+        const int c = static_cast<int>(r.below(3));
+        for (int row = 0; row < 3; ++row) m.at(c == 2 ? 0 : c + 1, row) = m.at(c, row);
+      } else if (kind == 7) {
+        const int c = static_cast<int>(r.below(4));
+        const float e = r.below(2) == 0 ? Float(r) : Nudged(r, m.at(c, 3));
+        m.at(c, 3) = e;
+      }
+    }
+    const vexo::trs parts = d.in(m).decompose();
+    d.add(parts.translation);
+    d.add(parts.rotation);
+    d.add(parts.scale);
+    d.add(parts.isTrs);
+  });
+
   Run("mat4.perspectiveInfinite", kCases, [](Rng& r, Digest& d) {
     const vec3 p = d.in(Vec3(r));
     d.add(mat4::perspectiveInfinite(p.x, p.y, p.z, d.in(Depth(r))));
