@@ -88,13 +88,18 @@ VEXO_DETAIL_ABI inline quat quat::fromEuler(const vec3& angles, eulerOrder order
 //   r = sqrtf(M[i][i]*M[i][i] + M[i][j]*M[i][j])      (|cos b|)
 //   b = atan2f(sigma*M[i][k], r)                       (-PI/2..PI/2)
 //   c = atan2f(-sigma*M[i][j], M[i][i])                (-PI..PI)
-//   a = atan2f(sin(c)*M[k][i] + sigma*(cos(c)*M[k][j]),
-//              sigma*(sin(c)*M[j][i]) + cos(c)*M[j][j])  (-PI..PI)
-// with sinf and cosf of c. The middle angle comes from atan2 of a row's
-// two parts, not asin of one element, which would lose about 2e-4 radians
-// near +-PI/2; and a is read from the matrix turned back by c, so that
-// near gimbal lock, where c is read from two tiny elements and is
-// uncertain, a makes up for it and the rotation stays within a few 1e-7.
+//   a = atan2f(sigma*(M[i][i]*M[k][j] - M[i][j]*M[k][i]),
+//              M[i][i]*M[j][j] - M[i][j]*M[j][i])    (-PI..PI)
+// where sigma*(x - y) is y - x for an odd order (the operands swapped, no
+// product negated). The middle angle comes from atan2 of a row's two
+// parts, not asin of one element, which would lose about 2e-4 radians
+// near +-PI/2. a is read from the matrix turned back by c: with
+// sin c = -sigma*M[i][j] / r and cos c = M[i][i] / r it is
+// atan2(sin c*M[k][i] + sigma*cos c*M[k][j], sigma*sin c*M[j][i] +
+// cos c*M[j][j]), and atan2 does not see the common factor 1/r. So near
+// gimbal lock, where c is read from two tiny elements and is uncertain, a
+// makes up for it from the same two elements and the rotation stays within
+// a few 1e-7; and a, b and c are three independent atan2f calls.
 // Gimbal lock, r not above 2^-20 (b within about 1e-6 of +-PI/2): c is 0
 // and a carries the whole turn about the locked axis, a = atan2f(
 // sigma*M[k][j], M[j][j]). The zero quaternion and NaN components give
@@ -114,11 +119,9 @@ VEXO_DETAIL_ABI inline vec3 quat::toEuler(eulerOrder order) const noexcept {
     return detail::placed(e, a, b, 0.0f);
   }
   const float c = __builtin_atan2f(-signed_(e.odd, mij), mii);
-  const float sc = __builtin_sinf(c), cc = __builtin_cosf(c);
-  // mul where signed_ may negate the product, as in fromEuler.
-  const float a = __builtin_atan2f(
-      term(sc, at(e.k, e.i)) + signed_(e.odd, detail::mul(cc, at(e.k, e.j))),
-      signed_(e.odd, detail::mul(sc, at(e.j, e.i))) + term(cc, at(e.j, e.j)));
+  const float p = term(mii, at(e.k, e.j)), q = term(mij, at(e.k, e.i));
+  const float a = __builtin_atan2f(e.odd ? q - p : p - q,
+                                   term(mii, at(e.j, e.j)) - term(mij, at(e.j, e.i)));
   return detail::placed(e, a, b, c);
 }
 

@@ -1184,9 +1184,9 @@ def quat_to_euler(q, order):
     if not r > EULER_LOCK:
         return _placed(i, j, k, atan2f(_signed(odd, M(k, j)), M(j, j)), b, 0.0)
     c = atan2f(-_signed(odd, mij), mii)
-    sc, cc = sinf(c), cosf(c)
-    a = atan2f(add(mul(sc, M(k, i)), _signed(odd, mul(cc, M(k, j)))),
-               add(_signed(odd, mul(sc, M(j, i))), mul(cc, M(j, j))))
+    p, q_ = mul(mii, M(k, j)), mul(mij, M(k, i))
+    a = atan2f(sub(q_, p) if odd else sub(p, q_),
+               sub(mul(mii, M(j, j)), mul(mij, M(j, i))))
     return _placed(i, j, k, a, b, c)
 
 
