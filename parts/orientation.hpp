@@ -219,8 +219,10 @@ VEXO_DETAIL_ABI constexpr mat4 mat4::fromTrs(const trs& parts) noexcept {
 //   is good too (c = 0 when all are good): u_c = a_c / |a_c|,
 //   u_c+1 = (d - u_c*(u_c.dot(d))).normalized() with d = a_c+1 / |a_c+1|,
 //   u_c+2 = u_c.cross(u_c+1). One good column g (or two good but parallel
-//   ones): the columns of fromQuat(fromTo(e_g, a_g / |a_g|)), e_g the unit
-//   axis g, the shortest turn of that axis onto the column. None: the
+//   ones): the shortest turn of the unit axis e_g onto d = a_g / |a_g|,
+//   made exact in that column by the same Gram-Schmidt: u_g = d,
+//   u_g+1 = (t - d*(d.dot(t))).normalized() with t the column g+1 of
+//   fromQuat(fromTo(e_g, d)), u_g+2 = u_g.cross(u_g+1). None: the
 //   identity.
 //   rotation: quat::fromMat4 of u0, u1, u2, normalized().
 //   scale: (a0.dot(u0), a1.dot(u1), a2.dot(u2)). A negative determinant
@@ -277,8 +279,14 @@ VEXO_DETAIL_ABI inline trs mat4::decompose() const noexcept {
       if (good[c]) g = c;
     }
     if (g >= 0) {
-      const mat4 r = fromQuat(quat::fromTo(u[g], d[g]));
-      for (int c = 0; c < 3; ++c) u[c] = r.column(c).xyz();
+      // The shortest turn's next column, made exactly perpendicular to the
+      // column itself: fromTo's image of the axis strays near a half turn.
+      const int g1 = g == 2 ? 0 : g + 1, g2 = g1 == 2 ? 0 : g1 + 1;
+      const vec3 turned = fromQuat(quat::fromTo(u[g], d[g])).column(g1).xyz();
+      const vec3 second = (turned - d[g] * d[g].dot(turned)).normalized();
+      u[g] = d[g];
+      u[g1] = second;
+      u[g2] = d[g].cross(second);
     }
   }
   trs out;

@@ -221,6 +221,25 @@ TEST(Euler, RoundTripOfRandomRotations) {
   }
 }
 
+TEST(Decompose, OneScaleNearAHalfTurn) {
+  double worst = 0;
+  for (int axis = 0; axis < 3; ++axis) {
+    for (int k = 2; k <= 24; ++k) {
+      // Turn about an axis perpendicular to the good one by PI - 2^-k.
+      const vec3 about = axis == 0 ? vec3(0, 0.6f, 0.8f) : axis == 1 ? vec3(0.8f, 0, 0.6f)
+                                                                   : vec3(0.6f, 0.8f, 0);
+      const quat q = quat::fromAxisAngle(about, PI - std::ldexp(1.0f, -k));
+      vec3 s(0, 0, 0);
+      s = axis == 0 ? vec3(3, 0, 0) : axis == 1 ? vec3(0, 3, 0) : vec3(0, 0, 3);
+      const mat4 m = mat4::fromTrs(vec3(1, 2, 3), q, s);
+      const vexo::trs parts = m.decompose();
+      ASSERT_TRUE(parts.isTrs) << axis << " " << k;
+      worst = std::fmax(worst, Apart(mat4::fromTrs(parts), m) / 3.0);
+    }
+  }
+  EXPECT_LE(worst, 2e-6);
+}
+
 // Near gimbal lock, the middle angle HALF_PI - 2^-k (in float) for k =
 // 0..29 of either sign, the first and last any: the round trip is within
 // 7.8e-7 at most over 2 million per order, held here to 2e-6 (and so to
@@ -566,10 +585,11 @@ TEST(FromTrs, AtCompileTime) {
 // translation is column 3 as it stands; a reflection (an odd number of
 // negative scales) puts its negative scale on Z, the others positive, and
 // the rotation stays proper. With one, two or three scales zero the
-// matrix comes back as well; with two, the rotation is fromTo of the good
-// column's axis onto the column, which near a half turn is less precise
-// (up to 3e-4 of the scale for a column within about 0.01 rad of its
-// axis negated), so columns within 0.06 rad of that are left out here.
+// matrix comes back as well; with two, the rotation is the shortest turn
+// of the good column's axis onto the column, made exact in that column, so
+// a column near its axis negated (where fromTo's image strays by up to
+// 3e-4) comes back as precisely: the second test turns the good column to
+// within 2^-k radians of a half turn.
 TEST(Decompose, RoundTrip) {
   Uniforms u(4);
   for (int zeros = 0; zeros <= 3; ++zeros) {
@@ -588,8 +608,6 @@ TEST(Decompose, RoundTrip) {
       for (int z = 0; z < zeros; ++z) s[(n + z) % 3] = 0;
       for (const float e : s) negatives += e < 0 ? 1 : 0;
       const mat4 m = mat4::fromTrs(t, q, vec3(s[0], s[1], s[2]));
-      const int good = (n + 2) % 3;
-      if (zeros == 2 && Component(m.column(good).xyz().normalized(), good) < -0.998f) continue;
       const vexo::trs parts = m.decompose();
       ASSERT_TRUE(parts.isTrs) << n;
       ASSERT_TRUE(SameBits(parts.translation, t)) << n;

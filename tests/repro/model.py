@@ -1281,8 +1281,12 @@ def mat4_decompose(m):
     if not done:
         g = next((c for c in range(3) if good[c]), None)
         if g is not None:
+            g1 = (g + 1) % 3
+            g2 = (g1 + 1) % 3
             r = mat4_from_quat(quat_from_to(u[g], d[g]))
-            u = [tuple(r[c * 4 + row] for row in range(3)) for c in range(3)]
+            turned = tuple(r[g1 * 4 + row] for row in range(3))
+            second = vec3_normalized(vec3_sub(turned, vec3_times(d[g], vec3_dot(d[g], turned))))
+            u[g], u[g1], u[g2] = d[g], second, vec3_cross(d[g], second)
     rotation = quat_normalized(quat_from_mat4(mat4_from_columns(
         u[0] + (0.0,), u[1] + (0.0,), u[2] + (0.0,), (0.0, 0.0, 0.0, 1.0))))
     scale = tuple(vec3_dot(a[c], u[c]) for c in range(3))
