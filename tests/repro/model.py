@@ -77,6 +77,33 @@ tanf = _rounded(math.tan)
 acosf = _rounded(math.acos)
 
 
+libm_misses = 0
+
+
+def use_libm_table(table, missing):
+    """sinf, cosf, tanf and acosf from `table`, {(name, argument bits):
+    result}: another target's library, which answers for itself
+    (digest.py --libm). An argument not in the table is added to the set
+    `missing` and answered, for the time being, as by default; libm_misses
+    counts those answers."""
+    global sinf, cosf, tanf, acosf
+    unpack_u32 = struct.Struct("<I").unpack
+
+    def function(name, fallback):
+        def answer(a):
+            global libm_misses
+            key = (name, unpack_u32(_pack_f32(a))[0])
+            result = table.get(key)
+            if result is None:
+                missing.add(key)
+                libm_misses += 1
+                return fallback(a)
+            return result
+        return answer
+    sinf, cosf, tanf, acosf = (function(n, f) for n, f in
+                               (("sinf", sinf), ("cosf", cosf), ("tanf", tanf), ("acosf", acosf)))
+
+
 def use_system_libm():
     global sinf, cosf, tanf, acosf
     libm = ctypes.CDLL(ctypes.util.find_library("m"))
