@@ -381,9 +381,9 @@
 #elif defined(__powerpc__) && defined(__VSX__)
 // POWER with VSX (ppc64le's baseline, POWER8): "+wa" is any of the 64 VSX
 // registers, which scalar float arithmetic (fmuls, xsmulsp) and the
-// compilers' vector code share; "+f" would take only the 32 that overlay
-// the classic floating-point registers and may cost a copy from the
-// others. fmadds is fused, so the fence holds every product. FPSCR's
+// compilers' vector code share; "+f" would allow only the 32 that overlay
+// the classic floating-point registers, a copy where the value is in one
+// of the others. fmadds is fused, so the fence holds every product. FPSCR's
 // rounding mode is <cfenv>'s; its non-IEEE mode (NI), whose effect the
 // architecture leaves to each processor, is not reported.
 #define VEXO_DETAIL_OPAQUE(value) __asm__("" : "+wa"(value))
@@ -399,12 +399,13 @@
 #elif defined(__wasm__)
 // WebAssembly has no registers to name: "+r" is a local of the value's own
 // type, f32 here, which the engine keeps in a machine register. With
-// -msimd128, clang++ 14 (emscripten 3.1.6) miscompiles the memory form:
-// the products of mat4 * vec4's row 0 were each stored to one shared stack
-// slot and all reloaded after the last store, so eight operations gave
-// wrong values, not last bits. With "+r" every build of the matrix gives
-// the probe's digest, SIMD or not. WebAssembly keeps subnormals and rounds
-// to nearest, with no environment to change.
+// -msimd128, clang++ 14 (emscripten 3.1.6) miscompiles the memory form at
+// -O2 and -O3: the products of mat4 * vec4's row 0 were each stored to one
+// shared stack slot and all reloaded after the last store, so mat4 * vec4
+// and what is built on it (18 lines of the probe's digest) gave wrong
+// values, not last bits. With "+r" every build of the matrix gives the
+// probe's digest, SIMD or not. WebAssembly keeps subnormals and rounds to
+// nearest, with no environment to change.
 #define VEXO_DETAIL_OPAQUE(value) __asm__("" : "+r"(value))
 #define VEXO_DETAIL_NAME_ISA "wasm"
 #if defined(__wasm_simd128__)
