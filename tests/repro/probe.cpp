@@ -37,9 +37,9 @@
 // replaces them, sincosf included (compilers merge sinf and cosf of one
 // argument into it), with the double-precision function rounded to float,
 // which is the same on every target tried. Built with VEXO_PROBE_SYSTEM_LIBM,
-// the probe uses the system's functions instead. They carry no exception
-// specification: glibc's math.h declares them nothrow and emscripten's does
-// not, and both compilers accept a redefinition without one against either.
+// the probe uses the system's functions instead. They are not declared
+// noexcept: glibc's math.h declares them nothrow and emscripten's does not,
+// and both compilers accept a definition without noexcept against either.
 extern "C" {
 float sinf(float x) { return static_cast<float>(std::sin(static_cast<double>(x))); }
 float cosf(float x) { return static_cast<float>(std::cos(static_cast<double>(x))); }
