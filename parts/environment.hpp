@@ -18,8 +18,8 @@ namespace vexo {
 // always carry the default environment's bits.
 struct floatEnvironment {
   bool roundsToNearest;   // the rounding mode is round to nearest, ties to even
-  bool flushesToZero;     // subnormal results become zero (x86 MXCSR.FTZ; AArch64 FPCR.FZ)
-  bool denormalsAreZero;  // subnormal inputs count as zero (x86 MXCSR.DAZ; AArch64 FPCR.FZ)
+  bool flushesToZero;     // subnormal results become zero (x86 MXCSR.FTZ; ARM FPCR/FPSCR.FZ)
+  bool denormalsAreZero;  // subnormal inputs count as zero (x86 MXCSR.DAZ; ARM FPCR/FPSCR.FZ)
 
   // Results are the documented bits, the same on every build.
   VEXO_DETAIL_ABI constexpr bool isDefault() const noexcept {
@@ -31,8 +31,12 @@ struct floatEnvironment {
 
   // The calling thread's environment as vexo's arithmetic sees it: on x86
   // the SSE control register (which governs float arithmetic there, not the
-  // x87 control word), on AArch64 the FPCR, elsewhere <cfenv>'s rounding
-  // mode with neither flush reported. For a start-up check such as
+  // x87 control word), on AArch64 the FPCR, on 32-bit ARM with VFP the
+  // FPSCR; with soft-float ARM, whose library always rounds to nearest and
+  // keeps subnormals, the default; elsewhere <cfenv>'s rounding mode with
+  // neither flush reported: riscv64, s390x, WebAssembly and the x87 have no
+  // flush mode, and POWER's non-IEEE mode is left to each processor and not
+  // reported. For a start-up check such as
   // assert(vexo::floatEnvironment::current().isReproducible()).
   VEXO_DETAIL_ABI static floatEnvironment current() noexcept {
 #if defined(VEXO_DETAIL_MXCSR)
@@ -43,6 +47,15 @@ struct floatEnvironment {
     __asm__ __volatile__("mrs %0, fpcr" : "=r"(fpcr));
     const bool flushes = (fpcr & (1u << 24)) != 0;
     return floatEnvironment{((fpcr >> 22) & 3u) == 0, flushes, flushes};
+#elif defined(VEXO_DETAIL_FPSCR)
+    // The same layout as FPCR: RMode in bits 22-23, FZ in bit 24, which on
+    // VFP flushes subnormal operands and results alike.
+    unsigned fpscr;
+    __asm__ __volatile__("vmrs %0, fpscr" : "=r"(fpscr));
+    const bool flushes = (fpscr & (1u << 24)) != 0;
+    return floatEnvironment{((fpscr >> 22) & 3u) == 0, flushes, flushes};
+#elif defined(VEXO_DETAIL_FIXED_ENVIRONMENT)
+    return floatEnvironment{true, false, false};
 #else
     return floatEnvironment{std::fegetround() == FE_TONEAREST, false, false};
 #endif

@@ -22,23 +22,57 @@
 //                            (no AVX), where clang++ would rewrite a pshufd as
 //                            a copy and a shufps
 //   VEXO_DETAIL_FMA_TERMS    products that feed a sum are fma(a, b, -0)
-//   VEXO_DETAIL_OPAQUE(v)    an empty asm that claims to change v
+//   VEXO_DETAIL_OPAQUE(v)    an empty asm that claims to change v, with
+//                            the operand constraint of the registers that
+//                            the target's float arithmetic uses (below,
+//                            each architecture's branch says why)
 //   VEXO_DETAIL_KEEP_NEGATIVE_ZERO(v)  hides a -0 literal from clang++, which
 //                            folds fma(a, b, -0) back into a*b
 //   VEXO_DETAIL_TARGET       the target's name, "x86_sse42_avx2_fma_popcnt_crc32"
 //                            or so, joined from the VEXO_DETAIL_NAME_* pieces
 //   VEXO_DETAIL_ABI          tags a function's symbol with that name
-//   VEXO_DETAIL_MXCSR, VEXO_DETAIL_FPCR  where floatEnvironment::current()
-//                            reads the rounding mode and the flush bits (the
-//                            SSE control register, AArch64's FPCR); neither:
-//                            <cfenv>'s rounding mode alone
+//   VEXO_DETAIL_MXCSR, VEXO_DETAIL_FPCR, VEXO_DETAIL_FPSCR  where
+//                            floatEnvironment::current() reads the rounding
+//                            mode and the flush bits (the SSE control
+//                            register, AArch64's FPCR, 32-bit ARM's FPSCR);
+//                            none: <cfenv>'s rounding mode alone, on the
+//                            targets that have no flush mode (riscv64,
+//                            s390x, WebAssembly, x87) or one vexo does not
+//                            report (POWER's non-IEEE mode)
+//   VEXO_DETAIL_FIXED_ENVIRONMENT  the arithmetic has no environment: round
+//                            to nearest, subnormals kept (soft-float ARM)
+//
+// The fence. An operand of the asm must hold the value, rounded, in a place
+// the compiler cannot see into; the compiler then can neither fuse the
+// product with the sum it feeds nor fold an operation on it away. Memory
+// ("+m") works on every target but costs a store and a load, and on some a
+// wrong result (WebAssembly with SIMD, below). So each architecture takes
+// the register class its float arithmetic already uses, which costs
+// nothing: the value is where the next instruction reads it. Not a general
+// register where floats live elsewhere: that is a move out and back per
+// product. The evidence for each is the probe's digest (tests/repro), the
+// same in every build of the matrix of each architecture, and for the
+// memory form on WebAssembly, the builds where it is not.
 
 #if defined(__x86_64__) || defined(__i386__)
+#if defined(__SSE_MATH__)
+// Float arithmetic in SSE registers (x86-64 always; i686 with -msse2
+// -mfpmath=sse, or clang++ with -msse2): "+x" is any XMM register, where a
+// float is a float, rounded, with no excess precision. The SSE control
+// register governs that arithmetic.
 #define VEXO_DETAIL_OPAQUE(value) __asm__("" : "+x"(value))
-#define VEXO_DETAIL_NAME_ISA "x86"
-#if defined(__SSE__)
 #define VEXO_DETAIL_MXCSR 1
+#else
+// x87 arithmetic (excess precision: only with VEXO_ALLOW_INEXACT, refused
+// otherwise). No XMM register may exist ("+x" is an impossible constraint
+// there), and an x87 register ("+t") would keep the product's 64-bit
+// significand: the store of the memory form rounds each fenced product to
+// float, as close to exact as this arithmetic comes. The SSE control
+// register, if any, does not govern x87 arithmetic: <cfenv> reads the x87
+// control word's rounding mode; the x87 has no flush mode.
+#define VEXO_DETAIL_OPAQUE(value) __asm__("" : "+m"(value))
 #endif
+#define VEXO_DETAIL_NAME_ISA "x86"
 #if defined(__FMA__)
 #define VEXO_DETAIL_FMA_TERMS 1
 #endif
@@ -297,6 +331,11 @@
     VEXO_DETAIL_NAME_PREFETCHWT1 VEXO_DETAIL_NAME_CRC32                        \
     VEXO_DETAIL_NAME_PCLMUL VEXO_DETAIL_NAME_VPCLMULQDQ VEXO_DETAIL_NAME_GFNI
 #elif defined(__aarch64__)
+// "+w": any SIMD and floating-point register, s0-s31 for a float, where
+// AArch64's scalar float arithmetic runs. Every AArch64 target has FMA, so
+// the products that feed a sum are fma(a, b, -0) terms and this fence holds
+// the products returned as they are, and opaque() values. FPCR holds the
+// rounding mode and FZ.
 #define VEXO_DETAIL_OPAQUE(value) __asm__("" : "+w"(value))
 #define VEXO_DETAIL_NAME_ISA "a64"
 #define VEXO_DETAIL_FPCR 1
@@ -306,13 +345,74 @@
 #elif defined(__ARM_FEATURE_SVE)
 #define VEXO_DETAIL_NAME_SSE "_sve"
 #endif
-#elif defined(__arm__) && defined(__ARM_FP)
-#define VEXO_DETAIL_OPAQUE(value) __asm__("" : "+w"(value))
+#elif defined(__arm__) && defined(__ARM_FP) && (__ARM_FP & 4)
+// 32-bit ARM with a VFP unit that does single precision (armhf; armel with
+// -mfloat-abi=softfp and an -mfpu): "+t" is the
+// single-precision register s0-s31 in both compilers ("w" is documented by
+// g++ for 64-bit values only). VFPv4's vfma is fused, so the fence holds
+// every product there. NEON's float arithmetic flushes subnormals whatever
+// FPSCR says; neither compiler uses it for float code unless told that
+// inexact results are fine. FPSCR holds the rounding mode and FZ.
+#define VEXO_DETAIL_OPAQUE(value) __asm__("" : "+t"(value))
 #define VEXO_DETAIL_NAME_ISA "arm"
+#define VEXO_DETAIL_FPSCR 1
 #if defined(__ARM_NEON)
 #define VEXO_DETAIL_NAME_SSE "_neon"
 #endif
+#elif defined(__arm__)
+// 32-bit ARM without a floating-point unit (armel): each operation is a call
+// into the compiler's soft-float library, its float in a general register,
+// so "+r" holds it where the next call takes it; memory would add a store
+// and a load per product. That library rounds to nearest and keeps
+// subnormals whatever <cfenv> is told (glibc sets a VFP unit's FPSCR where
+// the processor has one, which this code does not use). The name keeps
+// these symbols apart from the VFP build's, which has the same calling
+// convention with -mfloat-abi=softfp and so can be linked with it.
+#define VEXO_DETAIL_OPAQUE(value) __asm__("" : "+r"(value))
+#define VEXO_DETAIL_NAME_ISA "arm_soft"
+#define VEXO_DETAIL_FIXED_ENVIRONMENT 1
+#elif defined(__riscv) && defined(__riscv_flen)
+// RISC-V with the F extension: "+f" is any floating-point register f0-f31,
+// where its float arithmetic runs; fmadd.s is fused, so the fence holds
+// every product. fcsr has the rounding mode (<cfenv>) and no flush mode:
+// RISC-V keeps subnormals always.
+#define VEXO_DETAIL_OPAQUE(value) __asm__("" : "+f"(value))
+#define VEXO_DETAIL_NAME_ISA "rv"
+#elif defined(__powerpc__) && defined(__VSX__)
+// POWER with VSX (ppc64le's baseline, POWER8): "+wa" is any of the 64 VSX
+// registers, which scalar float arithmetic (fmuls, xsmulsp) and the
+// compilers' vector code share; "+f" would allow only the 32 that overlay
+// the classic floating-point registers, a copy where the value is in one
+// of the others. fmadds is fused, so the fence holds every product. FPSCR's
+// rounding mode is <cfenv>'s; its non-IEEE mode (NI), whose effect the
+// architecture leaves to each processor, is not reported.
+#define VEXO_DETAIL_OPAQUE(value) __asm__("" : "+wa"(value))
+#define VEXO_DETAIL_NAME_ISA "ppc"
+#elif defined(__s390x__)
+// z/Architecture: "+f" is the floating-point register f0-f15, where scalar
+// float arithmetic runs (with the vector facility those are the first
+// halves of v0-v15); maebr is fused, so the fence holds every product. The
+// floating-point control register has the rounding mode (<cfenv>) and no
+// flush mode.
+#define VEXO_DETAIL_OPAQUE(value) __asm__("" : "+f"(value))
+#define VEXO_DETAIL_NAME_ISA "s390"
+#elif defined(__wasm__)
+// WebAssembly has no registers to name: "+r" is a local of the value's own
+// type, f32 here, which the engine keeps in a machine register. With
+// -msimd128, clang++ 14 (emscripten 3.1.6) miscompiles the memory form at
+// -O2 and -O3: the products of mat4 * vec4's row 0 were each stored to one
+// shared stack slot and all reloaded after the last store, so mat4 * vec4
+// and what is built on it (18 lines of the probe's digest) gave wrong
+// values, not last bits. With "+r" every build of the matrix gives the
+// probe's digest, SIMD or not. WebAssembly keeps subnormals and rounds to
+// nearest, with no environment to change.
+#define VEXO_DETAIL_OPAQUE(value) __asm__("" : "+r"(value))
+#define VEXO_DETAIL_NAME_ISA "wasm"
+#if defined(__wasm_simd128__)
+#define VEXO_DETAIL_NAME_SSE "_simd128"
+#endif
 #else
+// Any other target: memory is the one operand every target has.
 #define VEXO_DETAIL_OPAQUE(value) __asm__("" : "+m"(value))
 #define VEXO_DETAIL_NAME_ISA "generic"
 #endif
@@ -402,6 +502,7 @@
 // compilers' vector extensions and builtins instead.
 #include <emmintrin.h>
 #endif
-#if !defined(VEXO_DETAIL_MXCSR) && !defined(VEXO_DETAIL_FPCR)
+#if !defined(VEXO_DETAIL_MXCSR) && !defined(VEXO_DETAIL_FPCR) && !defined(VEXO_DETAIL_FPSCR) && \
+    !defined(VEXO_DETAIL_FIXED_ENVIRONMENT)
 #include <cfenv>
 #endif

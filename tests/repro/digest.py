@@ -9,12 +9,18 @@
                                     and expf from the system's math library,
                                     for the probe built with
                                     VEXO_PROBE_SYSTEM_LIBM
+  digest.py --libm COMMAND          the same functions of another target:
+                                    COMMAND runs libm.cpp built for it
+                                    (under qemu, say), which answers the
+                                    model's calls
   digest.py --output FILE           writes the lines to FILE, not stdout
 """
 
 import argparse
 import os
+import shlex
 import struct
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -1407,11 +1413,43 @@ def line(name, cases, case):
     return "%-*s %016x" % (NAME_WIDTH, name, d.h)
 
 
+def lines_with_libm(command, wanted):
+    """The lines of `wanted` with the library that `command` runs. An
+    argument can be the result of an earlier call (slerp's sines of
+    acosf's angle), so the lines run again, each time with the answers to
+    the calls it made that the table lacked, until one makes none."""
+    table, missing = {}, set()
+    model.use_libm_table(table, missing)
+    lines, pending = {}, [c for c in CASES if c[0] in wanted]
+    while pending:
+        missing.clear()
+        again = []
+        for name, cases, _, case in pending:
+            before = model.libm_misses
+            lines[name] = line(name, cases, case)
+            if model.libm_misses > before:
+                again.append((name, cases, _, case))
+        if not missing:
+            break
+        calls = sorted(missing)
+        text = "".join("%s %x\n" % call for call in calls)
+        result = subprocess.run(shlex.split(command), input=text, stdout=subprocess.PIPE,
+                                universal_newlines=True, check=True)
+        answers = result.stdout.split()
+        if len(answers) != len(calls):
+            raise SystemExit("%s answered %d of %d calls" % (command, len(answers), len(calls)))
+        for call, bits in zip(calls, answers):
+            table[call] = from_bits(int(bits, 16))
+        pending = again
+    return [lines[c[0]] for c in CASES if c[0] in wanted]
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--piece", metavar="K/N")
     parser.add_argument("--compare", metavar="FILE")
     parser.add_argument("--system-libm", action="store_true")
+    parser.add_argument("--libm", metavar="COMMAND")
     parser.add_argument("--output", metavar="FILE")
     args = parser.parse_args()
     if args.system_libm:
@@ -1422,8 +1460,11 @@ def main():
         if not 1 <= k <= n:
             parser.error("--piece K/N needs 1 <= K <= N")
         wanted = pieces(n)[k - 1]
-    lines = [line(name, cases, case) for name, cases, _, case in CASES
-             if name in wanted]
+    if args.libm:
+        lines = lines_with_libm(args.libm, wanted)
+    else:
+        lines = [line(name, cases, case) for name, cases, _, case in CASES
+                 if name in wanted]
     text = "".join(l + "\n" for l in lines)
     if args.output:
         with open(args.output, "w") as out:

@@ -20,10 +20,28 @@ GROUP is one of
                longer than every other test of the everyday run together;
   aarch64      aarch64-linux-gnu-g++ and clang++ --target=aarch64-linux-gnu,
                run under qemu-aarch64 with the cross g++'s libraries;
+  riscv64, ppc64le, s390x, i686, arm, armel, wasm32
+               the other targets (see CROSS): Debian's cross g++ and
+               clang++ --target= with its libraries, run under qemu-user;
+               em++ for wasm32, run under node;
+  TARGET-system-libm  (full only) builds for one of those targets with its
+               system's sinf/cosf/tanf/acosf, against --system-digest, the
+               model run against that target's own library (libm.cpp,
+               built for the target, answers the model's calls);
   refused      (everyday only) the builds refused for inexact arithmetic,
                and the VEXO_ALLOW_INEXACT build that accepts it.
+Every build that runs also runs `probe environments`, which must set every
+floating-point environment the target has (and only those) and find that
+floatEnvironment::current() reports each as the arithmetic behaves, and
+`probe layout`, whose bytes must be the target's byte order's.
 --chunk K/N builds the Kth of N shares of the builds, one after the other,
 so that CTest's -j decides how many builds run at once.
+
+  matrix.py system-digest full TARGET --source DIR --work DIR --system-digest FILE
+
+Writes the system-libm digest of TARGET (one of CROSS) to FILE: libm.cpp
+built for the target answers the model's (digest.py --libm) calls of sinf,
+cosf, tanf and acosf.
 
   matrix.py fuzz SET GROUP[,GROUP...] --work DIR [--source DIR]
                  [--seed S] [--cases N] [--environments E[,E...]]
@@ -47,6 +65,7 @@ import argparse
 import concurrent.futures
 import itertools
 import os
+import struct
 import subprocess
 import sys
 
@@ -56,9 +75,6 @@ from inputs import fnv1a64  # noqa: E402
 
 WARNINGS = ["-Wall", "-Wextra", "-Wpedantic", "-Wshadow", "-Wconversion",
             "-Wdouble-promotion", "-Werror"]
-QEMU = ["qemu-aarch64", "-L", "/usr/aarch64-linux-gnu"]
-AARCH64_GXX = ["aarch64-linux-gnu-g++"]
-AARCH64_CLANG = ["clang++", "--target=aarch64-linux-gnu"]
 
 STANDARDS = ["c++14", "gnu++14", "c++17", "gnu++17", "c++20", "gnu++20"]
 OPTIMISATIONS = ["-O0", "-O1", "-O2", "-O3"]
@@ -71,16 +87,112 @@ PATHS = ["", "-DVEXO_NO_SIMD"]  # the SSE2 code, and the scalar code
 
 class Build:
     """One build: the compiler's command, its flags, the digest it must
-    print (fixed or system), and how it runs (here, qemu, compile-only)."""
+    print (fixed or system), how it runs (here, qemu, compile-only) and
+    for another target than this machine, which (a Cross)."""
 
-    def __init__(self, compiler, flags, expected="fixed", runner="here"):
+    def __init__(self, compiler, flags, expected="fixed", runner="here", target=None):
         self.compiler = list(compiler)
         self.flags = [f for f in flags if f]
         self.expected = expected
         self.runner = runner
+        self.target = target
 
     def __str__(self):
         return " ".join(self.compiler + self.flags)
+
+    def command(self, exe):
+        """How its program runs."""
+        if self.target is None:
+            return [exe]
+        return self.target.run + [exe]
+
+
+# Floating-point environments (probe environments): every one that the
+# probe knows, and the sets that targets have.
+ALL_ENVIRONMENTS = ["default", "ftz", "daz", "ftz+daz", "upward", "downward", "towardzero"]
+ROUNDING_ENVIRONMENTS = ["default", "upward", "downward", "towardzero"]
+# ARM's FZ bit flushes operands and results alike: ftz and daz only together.
+ARM_ENVIRONMENTS = ["default", "ftz+daz", "upward", "downward", "towardzero"]
+
+
+class Cross:
+    """A target other than this machine: its compilers (the cross g++, or
+    None where Debian has none; clang++ --target=, or em++), the command
+    that runs its programs, the target flags its builds vary (the first
+    is the default), the code paths (the vector kernels only exist for
+    x86), the environments its arithmetic has, its byte order, flags for
+    the link, and what its programs are named."""
+
+    def __init__(self, name, gxx, clang, run, variants=("",), paths=("",),
+                 environments=ROUNDING_ENVIRONMENTS, big_endian=False, link=(), suffix="",
+                 tools=None, variant_environments=None):
+        self.name = name
+        # Environments of the variants whose arithmetic differs (a VFP unit
+        # where the default has none).
+        self.variant_environments = dict(variant_environments or {})
+        self.gxx = gxx
+        self.clang = clang
+        self.run = run
+        self.variants = list(variants)
+        self.paths = list(paths)
+        self.environments = list(environments)
+        self.big_endian = big_endian
+        self.link = list(link)
+        self.suffix = suffix
+        self.tools = tools
+
+    def compilers(self):
+        return [c for c in (self.gxx, self.clang) if c]
+
+    def environments_of(self, build):
+        for variant, environments in self.variant_environments.items():
+            if all(f in build.flags for f in variant.split()):
+                return environments
+        return self.environments
+
+
+def _debian(triplet, qemu, clang_triplet=None, qemu_flags=(), **kw):
+    """A Debian cross target: g++-TRIPLET, clang++ with its libraries, qemu
+    with its sysroot /usr/TRIPLET."""
+    return Cross(kw.pop("name"), [triplet + "-g++"],
+                 ["clang++", "--target=" + (clang_triplet or triplet)],
+                 [qemu] + list(qemu_flags) + ["-L", "/usr/" + triplet], **kw)
+
+
+CROSS = {t.name: t for t in [
+    _debian("aarch64-linux-gnu", "qemu-aarch64", name="aarch64", environments=ARM_ENVIRONMENTS),
+    _debian("riscv64-linux-gnu", "qemu-riscv64", name="riscv64"),
+    # power10's prefixed instructions need qemu's power10; it runs power8
+    # and power9 code too.
+    _debian("powerpc64le-linux-gnu", "qemu-ppc64le", name="ppc64le",
+            qemu_flags=["-cpu", "power10"], variants=["", "-mcpu=power9", "-mcpu=power10"]),
+    _debian("s390x-linux-gnu", "qemu-s390x", name="s390x", qemu_flags=["-cpu", "max"],
+            variants=["", "-march=z14", "-march=z15"], big_endian=True),
+    # SSE arithmetic: i686's default x87 arithmetic is refused (the refused
+    # builds below). The SSE2 kernels are x86's, so both code paths.
+    _debian("i686-linux-gnu", "qemu-i386", name="i686", qemu_flags=["-cpu", "max"],
+            variants=["-msse2 -mfpmath=sse", "-march=core2 -mfpmath=sse",
+                      "-march=haswell -mfpmath=sse"],
+            paths=["", "-DVEXO_NO_SIMD"], environments=ALL_ENVIRONMENTS),
+    # armhf: Debian's VFPv3-D16, NEON, and VFPv4 whose vfma fuses.
+    _debian("arm-linux-gnueabihf", "qemu-arm", name="arm",
+            variants=["", "-mfpu=neon", "-mfpu=neon-vfpv4"], environments=ARM_ENVIRONMENTS),
+    # armel: soft-float, and VFP code with the soft-float calling convention
+    # (which the probe finds in FPSCR).
+    _debian("arm-linux-gnueabi", "qemu-arm", name="armel",
+            variants=["", "-march=armv7-a -mfloat-abi=softfp -mfpu=vfpv3-d16"],
+            environments=["default"],
+            variant_environments={"-mfloat-abi=softfp": ARM_ENVIRONMENTS}),
+    # Synchronous compilation: emscripten 3.1.6's asynchronous loader fetches
+    # the .wasm file with fetch(), which node 18 and later have and which
+    # cannot read a file path.
+    Cross("wasm32", None, ["em++"], ["node"], variants=["", "-msimd128"],
+          environments=["default"], link=["-sWASM_ASYNC_COMPILATION=0"], suffix=".js",
+          tools=["em++", "node"]),
+]}
+QEMU = CROSS["aarch64"].run
+AARCH64_GXX = CROSS["aarch64"].gxx
+AARCH64_CLANG = CROSS["aarch64"].clang
 
 
 def covering(factors):
@@ -186,7 +298,107 @@ def aarch64_builds(which):
                      itertools.product(*(levels for _, levels in factors))]
         text = "aarch64-linux-gnu-g++ in every %s, clang++ in every %s" % (
             _factors_text(AARCH64_GXX_FULL), _factors_text(AARCH64_CLANG_FULL))
-    return [Build(compiler, flags, runner="qemu") for compiler, flags in rows], text
+    return [Build(compiler, flags, runner="qemu", target=CROSS["aarch64"])
+            for compiler, flags in rows], text
+
+
+def _split(flags):
+    return [f for flag in flags for f in flag.split()]
+
+
+# The other targets. Everyday: a pairwise covering array of optimisation,
+# standard, contraction, compiler, target flags and code path, as many of
+# them as the target varies. Full: for the cross g++ (em++ for wasm32),
+# every standard, optimisation and contraction with the default target
+# flags; for clang++, every one of C++14 and C++17, -O0, -O2 and -O3, the
+# default contraction and fast; then each further target flag set and
+# code path at -O2 and -O3 with contraction fast and off, with each
+# compiler.
+CROSS_FULL_FIRST = [("standard", ["c++14", "c++17", "c++20"]), ("optimisation", OPTIMISATIONS),
+                    ("contraction", ["", "-ffp-contract=fast", "-ffp-contract=off"])]
+CROSS_FULL_SECOND = [("standard", ["c++14", "c++17"]), ("optimisation", ["-O0", "-O2", "-O3"]),
+                     ("contraction", ["", "-ffp-contract=fast"])]
+CROSS_FULL_OTHERS = [("optimisation", ["-O2", "-O3"]),
+                     ("contraction", ["-ffp-contract=fast", "-ffp-contract=off"])]
+
+
+def cross_factors(target):
+    factors = [("optimisation", ["-O0", "-O2", "-O3"]),
+               ("standard", ["c++14", "gnu++17", "c++20"]),
+               ("contraction", ["", "-ffp-contract=fast", "-ffp-contract=off"])]
+    if len(target.compilers()) > 1:
+        factors.append(("compiler", target.compilers()))
+    if len(target.variants) > 1:
+        factors.append(("target", target.variants))
+    if len(target.paths) > 1:
+        factors.append(("code path", target.paths))
+    return factors
+
+
+def cross_builds(which, name):
+    target = CROSS[name]
+
+    def build(compiler, std, opt, contract, variant=None, path=""):
+        variant = target.variants[0] if variant is None else variant
+        return Build(compiler, ["-std=" + std, opt, contract] + _split([variant, path]),
+                     runner="qemu", target=target)
+
+    if which == "everyday":
+        factors = cross_factors(target)
+        builds = []
+        for row in covering(factors):
+            level = dict(zip([n for n, _ in factors], row))
+            builds.append(build(level.get("compiler", target.compilers()[0]), level["standard"],
+                                level["optimisation"], level["contraction"],
+                                level.get("target"), level.get("code path", "")))
+        return builds, "a pairwise covering array of " + _factors_text(factors)
+    builds = []
+    for k, compiler in enumerate(target.compilers()):
+        first = CROSS_FULL_FIRST if k == 0 else CROSS_FULL_SECOND
+        builds += [build(compiler, std, opt, contract) for std, opt, contract in
+                   itertools.product(*(levels for _, levels in first))]
+        others = [(v, "") for v in target.variants[1:]] + \
+                 [(target.variants[0], p) for p in target.paths[1:]]
+        builds += [build(compiler, "c++17", opt, contract, variant, path)
+                   for variant, path in others for opt, contract in
+                   itertools.product(*(levels for _, levels in CROSS_FULL_OTHERS))]
+    names = [" ".join(c) for c in target.compilers()]
+    text = "%s in every %s" % (names[0], _factors_text(CROSS_FULL_FIRST))
+    if len(names) > 1:
+        text += ", %s in every %s" % (names[1], _factors_text(CROSS_FULL_SECOND))
+    if len(target.variants) + len(target.paths) > 2:
+        text += "; each further target flag set and code path in every " + \
+            _factors_text(CROSS_FULL_OTHERS)
+    return builds, text
+
+
+def cross_system_libm_builds(name):
+    """The target's system sinf/cosf/tanf/acosf: each compiler at -O0 and
+    -O2 with contraction fast, the default target flags."""
+    target = CROSS[name]
+    builds = [Build(compiler, ["-std=c++17", opt, "-ffp-contract=fast"] +
+                    _split([target.variants[0]]) + ["-DVEXO_PROBE_SYSTEM_LIBM"],
+                    expected="system", runner="qemu", target=target)
+              for compiler in target.compilers() for opt in ("-O0", "-O2")]
+    return builds, "each compiler at -O0 and -O2"
+
+
+def i686_refused_builds():
+    """x87 arithmetic on i686: refused as it stands, and with
+    VEXO_ALLOW_INEXACT a build that must compile to code (a register fence
+    that the x87 cannot give fails only there, not in the preprocessor)."""
+    target = CROSS["i686"]
+    # g++ keeps x87 arithmetic with SSE2 unless told -mfpmath=sse; clang++
+    # takes SSE wherever the target has it.
+    x87 = [(target.gxx, []), (target.gxx, ["-march=pentium4"]), (target.clang, []),
+           (target.clang, ["-march=pentium4", "-mno-sse"])]
+    builds = []
+    for compiler, flags in x87:
+        builds.append(Build(compiler, ["-std=c++17", "-O2"] + flags, expected="refused",
+                            target=target))
+        builds.append(Build(compiler, ["-std=c++17", "-O2"] + flags + ["-DVEXO_ALLOW_INEXACT"],
+                            expected="compiles", target=target))
+    return builds
 
 
 def refused_builds():
@@ -212,6 +424,11 @@ def refused_builds():
                    "VEXO_ALLOW_INEXACT with each"
 
 
+OTHER_TARGETS = [name for name in CROSS if name != "aarch64"]
+GROUPS = ["x86", "system-libm", "aarch64", "refused"] + OTHER_TARGETS + \
+    [name + "-system-libm" for name in CROSS]
+
+
 def builds_of(which, group):
     if group == "x86":
         return x86_builds(which, _has_fma())
@@ -221,6 +438,15 @@ def builds_of(which, group):
         return aarch64_builds(which)
     if group == "refused" and which == "everyday":
         return refused_builds()
+    if group in OTHER_TARGETS:
+        builds, text = cross_builds(which, group)
+        if group == "i686" and which == "full":
+            builds += i686_refused_builds()
+            text += "; x87 arithmetic refused, and compiled with VEXO_ALLOW_INEXACT"
+        return builds, text
+    if group.endswith("-system-libm") and group[:-len("-system-libm")] in CROSS \
+            and which == "full":
+        return cross_system_libm_builds(group[:-len("-system-libm")])
     raise SystemExit("no group %s in %s" % (group, which))
 
 
@@ -254,14 +480,94 @@ def _indented(text, lines=8):
     return "".join("    " + l + "\n" for l in text.splitlines()[:lines])
 
 
+# The values of `probe layout`: each line a name and the floats whose bytes
+# follow it, in memory order.
+LAYOUT = [("mat4.data", [float(i) for i in range(1, 17)]),
+          ("vec3", [1.0, 2.0, 3.0]),
+          ("quat", [1.0, 2.0, 3.0, 4.0])]
+
+
+def layout_text(big_endian):
+    """What `probe layout` prints: the same floats in the same order on every
+    target, each float's bytes in the machine's order."""
+    order = ">f" if big_endian else "<f"
+    return "".join("%s %s\n" % (name, " ".join(struct.pack(order, v).hex() for v in values))
+                   for name, values in LAYOUT)
+
+
+def check_environments(build, out, status):
+    """None when `probe environments` set exactly the target's environments
+    and found each reported as the arithmetic behaves."""
+    want = build.target.environments_of(build) if build.target else ALL_ENVIRONMENTS
+    got = [line.split()[0] for line in out.splitlines()
+           if line.split() and line.split()[0] in ALL_ENVIRONMENTS and
+           not line.endswith("not on this target")]
+    if status != 0 or got != want:
+        return "FAIL environments (exit status %d; set %s, expected %s):\n%s" % (
+            status, ",".join(got) or "none", ",".join(want), _indented(out, 10))
+    return None
+
+
+# qemu-s390x before 8.0 reads the first operand of MDEBR (multiply two
+# floats into a double) as a double, bits the float leaves in the register
+# included. clang++ emits it for a product of two floats widened to double
+# (picking's exact fallback, with -ffp-contract=off or fast); real hardware
+# gives the exact product. A build whose code has the instruction only
+# compiles where this qemu gets 2 * 3 wrong.
+MDEBR_CHECK = r"""
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+int main() {
+  volatile std::uint64_t bits = 0x4000000012345678ull;  // the float 2, and other bits
+  const std::uint64_t b = bits;
+  double reg;
+  std::memcpy(&reg, &b, sizeof reg);
+  volatile float three = 3.0f;
+  const float t = three;
+  __asm__("mdebr %0,%1" : "+f"(reg) : "f"(t));
+  std::printf("%.17g\n", reg);
+  return 0;
+}
+"""
+_emulator_faults = {}
+
+
+def mdebr_fault(build, work):
+    """Whether this build's code has MDEBR and this qemu-s390x gets it wrong."""
+    if build.target is None or build.target.name != "s390x":
+        return False
+    if "mdebr" not in _emulator_faults:
+        source = os.path.join(work, "mdebr.cpp")
+        exe = os.path.join(work, "mdebr")
+        with open(source, "w") as f:
+            f.write(MDEBR_CHECK)
+        status, log = _run(build.target.gxx + ["-O2", source, "-o", exe])
+        if status != 0:
+            raise SystemExit("cannot build the MDEBR check:\n" + log)
+        status, out = _run(build.target.run + [exe])
+        _emulator_faults["mdebr"] = out.strip() != "6"
+    return _emulator_faults["mdebr"]
+
+
+def _has_instruction(build, exe, mnemonic):
+    objdump = build.target.gxx[0].replace("-g++", "-objdump")
+    status, out = _run([objdump, "-d", exe])
+    return status == 0 and ("\t" + mnemonic + "\t") in out
+
+
 def check(build, number, probe, include, work, expected):
-    """None when the build behaves, else what went wrong."""
+    """None when the build behaves, a line starting NOTE when it could only
+    be compiled, else what went wrong."""
     base = build.compiler + build.flags + ["-I" + include, probe]
     # Neither needs code generated: the accepted build must compile cleanly,
     # and a refusal is an #error, which the preprocessor alone reports.
     if build.expected == "inexact":
         status, log = _run(base + WARNINGS + ["-fsyntax-only"])
         return None if status == 0 else "FAIL: does not build\n" + _indented(log)
+    if build.expected == "compiles":
+        status, log = _run(base + WARNINGS + ["-c", "-o", os.devnull])
+        return None if status == 0 else "FAIL: does not compile\n" + _indented(log)
     if build.expected == "refused":
         status, log = _run(base + ["-E", "-o", os.devnull])
         if status == 0:
@@ -269,23 +575,37 @@ def check(build, number, probe, include, work, expected):
         if "vexo: " not in log:
             return "FAIL: refused without vexo's message\n" + _indented(log, 5)
         return None
-    exe = os.path.join(work, "probe-%d" % number)
-    status, log = _run(base + WARNINGS + ["-o", exe])
+    suffix = build.target.suffix if build.target else ""
+    exe = os.path.join(work, "probe-%d%s" % (number, suffix))
+    link = build.target.link if build.target else []
+    status, log = _run(base + WARNINGS + link + ["-o", exe])
     if status != 0:
         return "FAIL build:\n" + _indented(log, 20)
     try:
         if build.runner == "compile-only":
             return None
-        status, out = _run((QEMU if build.runner == "qemu" else []) + [exe])
+        if mdebr_fault(build, work) and _has_instruction(build, exe, "mdebr"):
+            return "NOTE: only compiled: its code has MDEBR, which this qemu-s390x gets wrong"
+        status, out = _run(build.command(exe))
         if status != 0 or out != expected[build.expected]:
             got, want = out.splitlines(), expected[build.expected].splitlines()
             wrong = [("    printed  %s\n    expected %s\n" % (g, w))
                      for g, w in itertools.zip_longest(got, want, fillvalue="(no line)") if g != w]
             return "FAIL digest (exit status %d):\n%s" % (status, "".join(wrong[:8]))
+        status, out = _run(build.command(exe) + ["environments"])
+        problem = check_environments(build, out, status)
+        if problem:
+            return problem
+        status, out = _run(build.command(exe) + ["layout"])
+        want = layout_text(build.target is not None and build.target.big_endian)
+        if status != 0 or out != want:
+            return "FAIL layout (exit status %d):\n  printed\n%s  expected\n%s" % (
+                status, _indented(out), _indented(want))
         return None
     finally:
-        if os.path.exists(exe):
-            os.remove(exe)
+        for leftover in (exe, exe[:-len(suffix)] + ".wasm" if suffix else None):
+            if leftover and os.path.exists(leftover):
+                os.remove(leftover)
 
 
 FUZZ_ENVIRONMENTS = ["default", "ftz", "daz", "ftz+daz"]
@@ -346,9 +666,8 @@ def build_probe(build, probe, include, work):
 
 
 def fuzz_command(build, work, seed, cases, environment, *dump):
-    return ((QEMU if build.runner == "qemu" else []) +
-            [probe_path(build, work), "fuzz", str(seed), str(cases), environment] +
-            [str(d) for d in dump])
+    return build.command(probe_path(build, work)) + \
+        ["fuzz", str(seed), str(cases), environment] + [str(d) for d in dump]
 
 
 def digest_lines(text):
@@ -550,11 +869,41 @@ def fuzz(args, parser):
     return 1 if failures else 0
 
 
+def _use_debian_node_packages():
+    """Debian's emscripten runs JavaScript tools of Debian's node packages
+    (acorn), which a node that is not Debian's does not look for."""
+    if os.path.isdir("/usr/share/nodejs"):
+        os.environ["NODE_PATH"] = os.pathsep.join(
+            p for p in (os.environ.get("NODE_PATH"), "/usr/share/nodejs") if p)
+
+
+def system_digest(args, parser):
+    if args.group not in CROSS or not args.source or not args.work or not args.system_digest:
+        parser.error("system-digest needs a target of %s, --source, --work and --system-digest"
+                     % ", ".join(CROSS))
+    _use_debian_node_packages()
+    target = CROSS[args.group]
+    source = os.path.abspath(args.source)
+    work = os.path.abspath(args.work)
+    os.makedirs(work, exist_ok=True)
+    exe = os.path.join(work, "libm" + target.suffix)
+    repro = os.path.join(source, "tests", "repro")
+    status, log = _run(target.compilers()[0] + ["-O2", os.path.join(repro, "libm.cpp")] +
+                       _split([target.variants[0]]) + WARNINGS + target.link + ["-o", exe])
+    if status != 0:
+        print("FAIL build:\n" + _indented(log, 20))
+        return 1
+    command = " ".join(target.run + [exe])
+    print("the model with %s's sinf, cosf, tanf and acosf: %s" % (target.name, command))
+    return subprocess.call([sys.executable, os.path.join(repro, "digest.py"), "--libm", command,
+                            "--output", os.path.abspath(args.system_digest)])
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("command", choices=["list", "run", "fuzz"])
+    parser.add_argument("command", choices=["list", "run", "fuzz", "system-digest"])
     parser.add_argument("set", choices=["everyday", "full"])
-    parser.add_argument("group", help="x86, system-libm, aarch64 or refused; for fuzz, "
+    parser.add_argument("group", help=", ".join(GROUPS) + "; for fuzz, "
                         "a comma-separated list of x86, aarch64, system-libm")
     parser.add_argument("--source", help="the source tree")
     parser.add_argument("--work", help="a directory for the builds")
@@ -573,7 +922,9 @@ def main():
 
     if args.command == "fuzz":
         return fuzz(args, parser)
-    if args.group not in ("x86", "system-libm", "aarch64", "refused"):
+    if args.command == "system-digest":
+        return system_digest(args, parser)
+    if args.group not in GROUPS:
         parser.error("no group %s" % args.group)
     builds, text = builds_of(args.set, args.group)
     print("%s %s: %d builds, %s" % (args.set, args.group, len(builds), text))
@@ -592,25 +943,31 @@ def main():
     expected = {}
     with open(os.path.join(repro, "digest.txt")) as f:
         expected["fixed"] = f.read()
-    if args.group == "system-libm":
+    if args.group.endswith("system-libm"):
         if not args.system_digest:
-            parser.error("system-libm needs --system-digest")
+            parser.error("%s needs --system-digest" % args.group)
         with open(args.system_digest) as f:
             expected["system"] = f.read()
 
+    _use_debian_node_packages()
     mine = chunk(builds, k, n)
     failures = 0
+    notes = 0
     for number in mine:
         build = builds[number]
         problem = check(build, number, os.path.join(repro, "probe.cpp"),
                         os.path.join(source, "include"), work, expected)
-        if problem:
+        if problem and problem.startswith("NOTE"):
+            notes += 1
+            print("%s\n  %s" % (build, problem))
+        elif problem:
             failures += 1
             print("%s\n  %s" % (build, problem.replace("\n", "\n  ").rstrip()))
     compiled_only = sum(1 for i in mine if builds[i].runner == "compile-only")
-    print("chunk %d/%d: %d builds, %d failed%s" % (
+    print("chunk %d/%d: %d builds, %d failed%s%s" % (
         k, n, len(mine), failures,
-        ", %d only compiled (this machine has no FMA)" % compiled_only if compiled_only else ""))
+        ", %d only compiled (this machine has no FMA)" % compiled_only if compiled_only else "",
+        ", %d only compiled (an emulator fault, above)" % notes if notes else ""))
     return 1 if failures else 0
 
 

@@ -13,6 +13,7 @@ import matrix  # noqa: E402
 FACTOR_TABLES = [
     ("x86", matrix.X86_FACTORS),
     ("aarch64", matrix.AARCH64_FACTORS),
+] + [(name, matrix.cross_factors(matrix.CROSS[name])) for name in matrix.OTHER_TARGETS] + [
     ("two factors", [("a", [1, 2, 3]), ("b", [1, 2])]),
     ("four of three", [(name, [1, 2, 3]) for name in "abcd"]),
 ]
@@ -38,7 +39,8 @@ class Plan(unittest.TestCase):
                 self.assertLessEqual(len(rows), sizes[0] * sizes[1] * 3 // 2)
 
     def test_chunks_share_out_every_build_once(self):
-        for which, group in (("everyday", "x86"), ("everyday", "aarch64"), ("full", "x86")):
+        for which, group in (("everyday", "x86"), ("everyday", "aarch64"), ("full", "x86"),
+                             ("everyday", "i686"), ("full", "s390x")):
             builds, _ = matrix.builds_of(which, group)
             for n in (1, 4, 7, 48):
                 with self.subTest(which=which, group=group, chunks=n):
@@ -49,12 +51,29 @@ class Plan(unittest.TestCase):
                     self.assertLessEqual(max(sizes) - min(sizes), 1)
 
     def test_no_command_twice(self):
-        for which, groups in (("everyday", ("x86", "aarch64", "refused")),
-                              ("full", ("x86", "system-libm", "aarch64"))):
+        others = tuple(matrix.OTHER_TARGETS)
+        system = tuple(name + "-system-libm" for name in matrix.CROSS)
+        for which, groups in (("everyday", ("x86", "aarch64", "refused") + others),
+                              ("full", ("x86", "system-libm", "aarch64") + others + system)):
             for group in groups:
                 with self.subTest(which=which, group=group):
                     commands = [str(b) for b in matrix.builds_of(which, group)[0]]
                     self.assertEqual(len(commands), len(set(commands)))
+
+    def test_every_target_in_both_sets(self):
+        # Each target's everyday and full sets build with each of its
+        # compilers, and the full set with each of its target flag sets.
+        for name in matrix.OTHER_TARGETS:
+            target = matrix.CROSS[name]
+            for which in ("everyday", "full"):
+                with self.subTest(target=name, set=which):
+                    builds = matrix.builds_of(which, name)[0]
+                    for compiler in target.compilers():
+                        self.assertIn(compiler, [b.compiler for b in builds])
+                    if which == "full":
+                        for variant in target.variants[1:]:
+                            self.assertTrue(any(" ".join(b.flags).endswith(variant)
+                                                for b in builds), variant)
 
 
 if __name__ == "__main__":

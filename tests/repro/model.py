@@ -97,6 +97,42 @@ def expf(a):
         return INF
 
 
+libm_misses = 0
+
+
+def use_libm_table(table, missing):
+    """sinf, cosf, tanf, acosf, atan2f, logf and expf from `table`,
+    {(name, argument bits): result}: another target's library, which answers
+    for itself (digest.py --libm). atan2f's two arguments are one 64-bit
+    key, y's bits above x's. An argument not in the table is added to the
+    set `missing` and answered, for the time being, as by default;
+    libm_misses counts those answers."""
+    global sinf, cosf, tanf, acosf, atan2f, logf, expf
+    unpack_u32 = struct.Struct("<I").unpack
+
+    def bits(a):
+        return unpack_u32(_pack_f32(a))[0]
+
+    def lookup(key, fallback, *args):
+        global libm_misses
+        result = table.get(key)
+        if result is None:
+            missing.add(key)
+            libm_misses += 1
+            return fallback(*args)
+        return result
+
+    def function(name, fallback):
+        return lambda a: lookup((name, bits(a)), fallback, a)
+
+    sinf, cosf, tanf, acosf, logf, expf = (
+        function(n, f) for n, f in (("sinf", sinf), ("cosf", cosf), ("tanf", tanf),
+                                    ("acosf", acosf), ("logf", logf), ("expf", expf)))
+    fallback_atan2f = atan2f
+    atan2f = lambda y, x: lookup(("atan2f", (bits(y) << 32) | bits(x)),  # noqa: E731
+                                 fallback_atan2f, y, x)
+
+
 def use_system_libm():
     global sinf, cosf, tanf, acosf, atan2f, logf, expf
     libm = ctypes.CDLL(ctypes.util.find_library("m"))

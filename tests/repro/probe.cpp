@@ -22,8 +22,10 @@
 #include <initializer_list>
 #include <vector>
 
-#if defined(__x86_64__) || defined(__i386__)
+// The SSE control register, where float arithmetic is SSE's (not x87's).
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE_MATH__)
 #include <xmmintrin.h>
+#define VEXO_PROBE_MXCSR 1
 #endif
 
 #include "math3d.hpp"
@@ -36,18 +38,20 @@
 // merge sinf and cosf of one argument into it), with the double-precision
 // function rounded to float, which is the same on every target tried. Built
 // with VEXO_PROBE_SYSTEM_LIBM, the probe uses the system's functions
-// instead.
+// instead. They are not declared noexcept: glibc's math.h declares them
+// nothrow and emscripten's does not, and both compilers accept a definition
+// without noexcept against either.
 extern "C" {
-float sinf(float x) noexcept { return static_cast<float>(std::sin(static_cast<double>(x))); }
-float cosf(float x) noexcept { return static_cast<float>(std::cos(static_cast<double>(x))); }
-float tanf(float x) noexcept { return static_cast<float>(std::tan(static_cast<double>(x))); }
-float acosf(float x) noexcept { return static_cast<float>(std::acos(static_cast<double>(x))); }
-float atan2f(float y, float x) noexcept {
+float sinf(float x) { return static_cast<float>(std::sin(static_cast<double>(x))); }
+float cosf(float x) { return static_cast<float>(std::cos(static_cast<double>(x))); }
+float tanf(float x) { return static_cast<float>(std::tan(static_cast<double>(x))); }
+float acosf(float x) { return static_cast<float>(std::acos(static_cast<double>(x))); }
+float atan2f(float y, float x) {
   return static_cast<float>(std::atan2(static_cast<double>(y), static_cast<double>(x)));
 }
-float logf(float x) noexcept { return static_cast<float>(std::log(static_cast<double>(x))); }
-float expf(float x) noexcept { return static_cast<float>(std::exp(static_cast<double>(x))); }
-void sincosf(float x, float* s, float* c) noexcept {
+float logf(float x) { return static_cast<float>(std::log(static_cast<double>(x))); }
+float expf(float x) { return static_cast<float>(std::exp(static_cast<double>(x))); }
+void sincosf(float x, float* s, float* c) {
   *s = sinf(x);
   *c = cosf(x);
 }
@@ -756,10 +760,11 @@ void probeBatchOfKnownLength(const mat4& m, const quat& q) {
 // of ftz (flush-to-zero: denormal results become zero), daz
 // (denormals-are-zero: denormal operands read as zero), upward, downward,
 // towardzero (the rounding direction), joined by '+', as ftz+daz. On x86
-// ftz and daz are MXCSR bits 15 and 6; on aarch64 FPCR's FZ bit does both
-// at once, so there only ftz+daz is accepted. The probe sets them itself,
-// once, before any operation runs. False for a name it does not know or a
-// mode this target lacks.
+// with SSE arithmetic ftz and daz are MXCSR bits 15 and 6; on aarch64
+// FPCR's FZ bit does both at once, and so does FPSCR's on 32-bit ARM with
+// VFP, so there only ftz+daz is accepted; other targets have no flush mode.
+// The probe sets them itself, once, before any operation runs. False for a
+// name it does not know or a mode this target lacks.
 bool SetEnvironment(const char* name) {
   if (std::strcmp(name, "default") == 0) return true;
   bool ftz = false, daz = false;
@@ -787,8 +792,10 @@ bool SetEnvironment(const char* name) {
     p += n;
     if (*p == '+') ++p;
   }
-  if (std::fesetround(rounding) != 0) return false;
-#if defined(__x86_64__) || defined(__i386__)
+  // Some C libraries accept a direction their arithmetic does not have
+  // (emscripten's, for one), and fegetround() then tells.
+  if (std::fesetround(rounding) != 0 || std::fegetround() != rounding) return false;
+#if defined(VEXO_PROBE_MXCSR)
   _mm_setcsr(_mm_getcsr() | (ftz ? 0x8000u : 0u) | (daz ? 0x0040u : 0u));
   return true;
 #elif defined(__aarch64__)
@@ -800,13 +807,106 @@ bool SetEnvironment(const char* name) {
     __asm__ __volatile__("msr fpcr, %0" : : "r"(fpcr));
   }
   return true;
+#elif defined(__arm__) && !defined(__ARM_FP)
+  // The soft-float library rounds to nearest whatever the C library is told.
+  return rounding == FE_TONEAREST && !ftz && !daz;
+#elif defined(__arm__)
+  if (ftz != daz) return false;
+  if (ftz) {
+    unsigned fpscr;
+    __asm__ __volatile__("vmrs %0, fpscr" : "=r"(fpscr));
+    fpscr |= 1u << 24;
+    __asm__ __volatile__("vmsr fpscr, %0" : : "r"(fpscr));
+  }
+  return true;
 #else
   return !ftz && !daz;
 #endif
 }
 
+// The environments mode (probe environments): sets each environment in
+// turn, where the target has it, and checks that floatEnvironment::current()
+// reports what was set and that the arithmetic does what it reports: that
+// 1 + 0.75 ulp and -1 - 0.75 ulp round away from 1 (round to nearest; each
+// other direction keeps one of them at 1), that 2^-70 * 2^-70 (a
+// subnormal result) is 0 exactly where results flush, and that 2^-138 *
+// 2^30 (a subnormal operand, a normal result) is 0 exactly where operands
+// do. One line per environment; the exit status is 1 if any disagrees.
+// The operands are volatile, so that each operation runs, in the
+// environment set, at run time.
+int CheckEnvironments() {
+  static const char* const kNames[] = {"default", "ftz", "daz", "ftz+daz",
+                                       "upward", "downward", "towardzero"};
+  std::fenv_t saved;
+  if (std::fegetenv(&saved) != 0) return 1;
+  int failures = 0;
+  for (const char* name : kNames) {
+    if (!SetEnvironment(name)) {
+      std::fesetenv(&saved);
+      std::printf("%-10s not on this target\n", name);
+      continue;
+    }
+    const vexo::floatEnvironment e = vexo::floatEnvironment::current();
+    volatile float one = 1.0f, threeQuartersUlp = FromBits(0x33C00000);  // 0.75 * 2^-23
+    volatile float tiny = FromBits(0x1C800000);                          // 2^-70
+    volatile float subnormal = FromBits(0x00000800), big = FromBits(0x4E800000);  // 2^-138, 2^30
+    // Stored before the environment is restored (the compilers would move
+    // plain arithmetic past fesetenv), and compared as bits (with
+    // denormals-are-zero a float comparison reads a subnormal as 0).
+    volatile float up = one + threeQuartersUlp, down = -one - threeQuartersUlp;
+    volatile float product = tiny * tiny, scaled = subnormal * big;
+    std::fesetenv(&saved);
+    const bool nearest = Bits(up) == 0x3F800001 && Bits(down) == 0xBF800001;
+    const bool flushes = Bits(product) == 0, zeroes = Bits(scaled) == 0;
+    const bool ftz = std::strstr(name, "ftz") != nullptr, daz = std::strstr(name, "daz") != nullptr;
+    const bool rounding = std::strstr(name, "ward") == nullptr;  // upward, downward, towardzero
+    const auto bits = [](bool a, bool b, bool c) {
+      return (a ? 1 : 0) | (b ? 2 : 0) | (c ? 4 : 0);
+    };
+    const int asked = bits(rounding, ftz, daz);
+    const int reported = bits(e.roundsToNearest, e.flushesToZero, e.denormalsAreZero);
+    const int done = bits(nearest, flushes, zeroes);
+    const bool ok = asked == reported && reported == done;
+    std::printf("%-10s nearest/ftz/daz set %d%d%d, current() %d%d%d, arithmetic %d%d%d%s\n", name,
+                asked & 1, asked >> 1 & 1, asked >> 2, reported & 1, reported >> 1 & 1,
+                reported >> 2, done & 1, done >> 1 & 1, done >> 2, ok ? "" : "  FAIL");
+    if (!ok) ++failures;
+  }
+  if (!vexo::floatEnvironment::current().isDefault()) {
+    std::printf("the default environment is not restored\n");
+    ++failures;
+  }
+  return failures == 0 ? 0 : 1;
+}
+
+// The layout mode (probe layout): the bytes of a mat4's data() and of a
+// vec3 and a quat, in memory order, as hex, a float's four bytes together.
+// Every target must show the same floats in the same order, each float's
+// bytes in the machine's order (matrix.py's layout_text), as a GPU upload
+// from that machine expects them.
+void PrintBytes(const char* name, const void* object, std::size_t size) {
+  unsigned char bytes[64];
+  std::memcpy(bytes, object, size);
+  std::printf("%s", name);
+  for (std::size_t i = 0; i < size; ++i) std::printf("%s%02x", i % 4 == 0 ? " " : "", bytes[i]);
+  std::printf("\n");
+}
+int PrintLayout() {
+  const mat4 m = mat4::fromColumns(vec4(1, 2, 3, 4), vec4(5, 6, 7, 8), vec4(9, 10, 11, 12),
+                                   vec4(13, 14, 15, 16));
+  PrintBytes("mat4.data", m.data(), 16 * sizeof(float));
+  const vec3 v(1, 2, 3);
+  PrintBytes("vec3", &v, sizeof v);
+  const quat q(1, 2, 3, 4);
+  PrintBytes("quat", &q, sizeof q);
+  return 0;
+}
+
 const char kUsage[] =
     "usage: probe                 the digest of the fixed inputs (digest.txt)\n"
+    "       probe environments    sets each environment the target has and\n"
+    "                             checks floatEnvironment::current() against it\n"
+    "       probe layout          the bytes of mat4::data(), a vec3 and a quat\n"
     "       probe fuzz SEED CASES ENVIRONMENT [OPERATION [COUNT]]\n"
     "  CASES inputs per operation from SEED (any unsigned 64-bit number), run\n"
     "  in ENVIRONMENT: default, or ftz, daz, upward, downward, towardzero\n"
@@ -843,6 +943,8 @@ bool StartFuzz(int argc, char** argv) {
 // through d.in() as it draws them, in the order drawn, for the fuzz mode's
 // dump; in() returns them as they are.
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "environments") == 0) return CheckEnvironments();
+  if (argc == 2 && std::strcmp(argv[1], "layout") == 0) return PrintLayout();
   if (argc > 1 && !StartFuzz(argc, argv)) {
     std::fputs(kUsage, stderr);
     return 2;
