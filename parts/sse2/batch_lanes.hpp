@@ -47,8 +47,8 @@ VEXO_DETAIL_ABI inline void lanesToPoints(V x, V y, V z, V& a, V& b, V& c) noexc
 // as an integer, not as a pointer past the arrays. One prefetch per 64
 // bytes, the shortest line of the x86 targets, so that 8-lane groups (96
 // bytes) miss no line.
-template <std::size_t Bytes>
-VEXO_DETAIL_ABI inline void prefetchAhead(const vec3* in, const vec3* out) noexcept {
+template <std::size_t Bytes, class Point>
+VEXO_DETAIL_ABI inline void prefetchAhead(const Point* in, const Point* out) noexcept {
   constexpr std::uintptr_t kAhead = 1024;
   for (std::uintptr_t at = kAhead; at < kAhead + Bytes; at += 64) {
     __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(in) + at));
@@ -223,6 +223,105 @@ struct VEXO_DETAIL_ABI Rotation {
                      G::add(G::add(G::subtract(t(pw, cy), t(px, cz)), t(py, w)), t(pz, cx)),
                      G::add(G::subtract(G::add(t(pw, cz), t(px, cy)), t(py, cx)), t(pz, w)),
                      a, b, c);
+  }
+};
+
+// ------------------------------ The 2D batches: mat3::transformPoints,
+// ------------------------------ mat3::transformVectors
+// A group is G::kPoints 2D points in two registers, as they lie: x0 y0 x1
+// y1 | x2 y2 x3 y3 for 4 lanes, four points a register for 8 (two in each
+// 128-bit half). Each lane already holds the coordinate its row gives, so
+// nothing is transposed: with xx a register's x coordinates in both lanes
+// of their point and yy its y coordinates, (A*xx + B*yy) + C holds
+// x' = (m0*x + m3*y) + m6 in the even lanes and y' = (m1*x + m4*y) + m7 in
+// the odd ones, for A = (m0, m1, m0, m1), B = (m3, m4, ...) and
+// C = (m6, m7, ...), each product rounded on its own as detail::term
+// rounds it. Both registers of a group are loaded before either is
+// stored, so in == out works.
+static_assert(sizeof(vec2) == 2 * sizeof(float), "two floats");
+template <class G, class Op>
+VEXO_DETAIL_ABI inline std::size_t groups(const Op& op, const vec2* in, vec2* out,
+                                          std::size_t begin, std::size_t n) noexcept {
+  using V = typename G::V;
+  static_assert(2 * sizeof(V) == G::kPoints * sizeof(vec2), "a group in two registers");
+  const std::size_t end = begin + (n - begin) / G::kPoints * G::kPoints;
+  for (std::size_t i = begin; i < end; i += G::kPoints) {
+    prefetchAhead<G::kPoints * sizeof(vec2)>(in + i, out + i);
+    const unsigned char* from = reinterpret_cast<const unsigned char*>(in + i);
+    unsigned char* to = reinterpret_cast<unsigned char*>(out + i);
+    V a, b;
+    __builtin_memcpy(&a, from, sizeof a);
+    __builtin_memcpy(&b, from + sizeof a, sizeof b);
+    a = op.apply(a);
+    b = op.apply(b);
+    __builtin_memcpy(to, &a, sizeof a);
+    __builtin_memcpy(to + sizeof a, &b, sizeof b);
+  }
+  return end;
+}
+// The groups of four from `begin` on, then the last one to three points as
+// one more group, copied out and back, its other lanes zero, as for the 3D
+// batches.
+template <class Op>
+VEXO_DETAIL_ABI inline void finishGroups(const Op& op, const vec2* in, vec2* out,
+                                         std::size_t begin, std::size_t n) noexcept {
+  const std::size_t done = groups<FourPoints>(op, in, out, begin, n);
+  if (done == n) return;
+  vec2 last[FourPoints::kPoints];
+  for (std::size_t i = done; i < n; ++i) last[i - done] = in[i];
+  groups<FourPoints>(op, last, last, 0, FourPoints::kPoints);
+  for (std::size_t i = done; i < n; ++i) out[i] = last[i - done];
+}
+
+// transformVector in every pair of lanes: (A*xx + B*yy), two terms a row.
+template <class G>
+struct VEXO_DETAIL_ABI Directions2D {
+  using V = typename G::V;
+  V a, b;
+  explicit Directions2D(const mat3& m) noexcept
+      : a(G::lanes(m.m[0], m.m[1], m.m[0], m.m[1])), b(G::lanes(m.m[3], m.m[4], m.m[3], m.m[4])) {}
+  // (x0, x0, x1, x1) and (y0, y0, y1, y1) in each 128-bit half.
+  static V xs(V p) noexcept { return G::template permute<_MM_SHUFFLE(2, 2, 0, 0)>(p); }
+  static V ys(V p) noexcept { return G::template permute<_MM_SHUFFLE(3, 3, 1, 1)>(p); }
+  V terms(V xx, V yy) const noexcept { return G::add(G::term(a, xx), G::term(b, yy)); }
+  V apply(V p) const noexcept { return terms(xs(p), ys(p)); }
+};
+// Rows 0 and 1 of a matrix whose bottom row is (+-0, +-0, 1): (A*xx + B*yy)
+// + C, never divided, as transformPoint leaves every point of it.
+template <class G>
+struct VEXO_DETAIL_ABI AffinePoints2D : Directions2D<G> {
+  using V = typename G::V;
+  V c;
+  explicit AffinePoints2D(const mat3& m) noexcept
+      : Directions2D<G>(m), c(G::lanes(m.m[6], m.m[7], m.m[6], m.m[7])) {}
+  V apply(V p) const noexcept {
+    return G::add(this->terms(this->xs(p), this->ys(p)), c);
+  }
+};
+// transformPoint, the pair of lanes of each point: rows 0 and 1 as for the
+// affine matrix, and the point's w = (m2*x + m5*y) + m8 in both its lanes.
+// The divisor is w where |w| > DEGENERACY_THRESHOLD, else 1 (G::divisor);
+// the point keeps its undivided rows where that divisor is 1, which is
+// where transformPoint does not divide (w == 1, or |w| at or below the
+// threshold, or NaN). The select and not a division by 1 there: x / 1 of
+// a subnormal x is 0 under denormals-are-zero. The divisor of a kept point
+// is 1, so its discarded quotient raises nothing. The quotient passes
+// through the empty asm: clang++ otherwise turns the select of x and x / d
+// into x divided by a select of 1 and d, which is the division by 1 again.
+template <class G>
+struct VEXO_DETAIL_ABI ProjectedPoints2D : AffinePoints2D<G> {
+  using V = typename G::V;
+  V wx, wy, wz, one;
+  explicit ProjectedPoints2D(const mat3& m) noexcept
+      : AffinePoints2D<G>(m), wx(G::splat(m.m[2])), wy(G::splat(m.m[5])), wz(G::splat(m.m[8])),
+        one(G::splat(1.0f)) {}
+  V apply(V p) const noexcept {
+    const V xx = this->xs(p), yy = this->ys(p);
+    const V rows = G::add(this->terms(xx, yy), this->c);
+    const V d = G::divisor(G::add(G::add(G::term(wx, xx), G::term(wy, yy)), wz));
+    V quotients = G::divide(rows, d);
+    VEXO_DETAIL_OPAQUE(quotients);
+    return G::select(G::equal(d, one), rows, quotients);
   }
 };
 

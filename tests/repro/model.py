@@ -661,6 +661,29 @@ def mat4_normal_matrix(m):
     return _checked(out)
 
 
+# mat3 batches: a mat3 is a list of 9 floats, column-major, element (c, r)
+# at index c*3 + r; a 2D point a pair (x, y).
+
+def mat3_transform_points(m, points):
+    """Each point (x, y, 1) through rows 0..2, the third element of each
+    added as it stands; x' and y' divided by w only when |w| is above the
+    threshold and w is not exactly 1."""
+    out = []
+    for x, y in points:
+        rows = [add(add(mul(m[r], x), mul(m[3 + r], y)), m[6 + r]) for r in range(3)]
+        w = rows[2]
+        if w == 1.0 or not abs(w) > DEGENERACY_THRESHOLD:  # NaN w: undivided
+            out.append((rows[0], rows[1]))
+        else:
+            out.append((div(rows[0], w), div(rows[1], w)))
+    return out
+
+
+def mat3_transform_vectors(m, vectors):
+    """Rows 0 and 1 of (x, y, 0): two terms each, nothing added."""
+    return [tuple(add(mul(m[r], x), mul(m[3 + r], y)) for r in range(2)) for x, y in vectors]
+
+
 # ---------------------------------------------------------------------------
 # quat
 
