@@ -230,14 +230,9 @@ struct VEXO_DETAIL_ABI Rotation {
 // ------------------------------ mat3::transformVectors
 // A group is G::kPoints 2D points in two registers, as they lie: x0 y0 x1
 // y1 | x2 y2 x3 y3 for 4 lanes, four points a register for 8 (two in each
-// 128-bit half). Each lane already holds the coordinate its row gives, so
-// nothing is transposed: with xx a register's x coordinates in both lanes
-// of their point and yy its y coordinates, (A*xx + B*yy) + C holds
-// x' = (m0*x + m3*y) + m6 in the even lanes and y' = (m1*x + m4*y) + m7 in
-// the odd ones, for A = (m0, m1, m0, m1), B = (m3, m4, ...) and
-// C = (m6, m7, ...), each product rounded on its own as detail::term
-// rounds it. Both registers of a group are loaded before either is
-// stored, so in == out works.
+// 128-bit half); op.apply(a, b) replaces them with their results. Both
+// registers of a group are loaded before either is stored, so in == out
+// works. Every product is rounded on its own, as detail::term rounds it.
 static_assert(sizeof(vec2) == 2 * sizeof(float), "two floats");
 template <class G, class Op>
 VEXO_DETAIL_ABI inline std::size_t groups(const Op& op, const vec2* in, vec2* out,
@@ -252,8 +247,7 @@ VEXO_DETAIL_ABI inline std::size_t groups(const Op& op, const vec2* in, vec2* ou
     V a, b;
     __builtin_memcpy(&a, from, sizeof a);
     __builtin_memcpy(&b, from + sizeof a, sizeof b);
-    a = op.apply(a);
-    b = op.apply(b);
+    op.apply(a, b);
     __builtin_memcpy(to, &a, sizeof a);
     __builtin_memcpy(to + sizeof a, &b, sizeof b);
   }
@@ -273,7 +267,12 @@ VEXO_DETAIL_ABI inline void finishGroups(const Op& op, const vec2* in, vec2* out
   for (std::size_t i = done; i < n; ++i) out[i] = last[i - done];
 }
 
-// transformVector in every pair of lanes: (A*xx + B*yy), two terms a row.
+// Rows 0 and 1 where the points lie: each lane already holds the
+// coordinate its row gives, so nothing is transposed. With xx a register's
+// x coordinates in both lanes of their point and yy its y coordinates,
+// A*xx + B*yy holds m0*x + m3*y in the even lanes and m1*x + m4*y in the
+// odd ones, for A = (m0, m1, m0, m1) and B = (m3, m4, m3, m4):
+// transformVector's two terms a row.
 template <class G>
 struct VEXO_DETAIL_ABI Directions2D {
   using V = typename G::V;
@@ -283,45 +282,61 @@ struct VEXO_DETAIL_ABI Directions2D {
   // (x0, x0, x1, x1) and (y0, y0, y1, y1) in each 128-bit half.
   static V xs(V p) noexcept { return G::template permute<_MM_SHUFFLE(2, 2, 0, 0)>(p); }
   static V ys(V p) noexcept { return G::template permute<_MM_SHUFFLE(3, 3, 1, 1)>(p); }
-  V terms(V xx, V yy) const noexcept { return G::add(G::term(a, xx), G::term(b, yy)); }
-  V apply(V p) const noexcept { return terms(xs(p), ys(p)); }
+  V terms(V p) const noexcept { return G::add(G::term(a, xs(p)), G::term(b, ys(p))); }
+  void apply(V& p, V& q) const noexcept {
+    p = terms(p);
+    q = terms(q);
+  }
 };
-// Rows 0 and 1 of a matrix whose bottom row is (+-0, +-0, 1): (A*xx + B*yy)
-// + C, never divided, as transformPoint leaves every point of it.
+// A matrix whose bottom row is (+-0, +-0, 1): (A*xx + B*yy) + C, C =
+// (m6, m7, m6, m7), never divided, as transformPoint leaves every point of
+// it.
 template <class G>
 struct VEXO_DETAIL_ABI AffinePoints2D : Directions2D<G> {
   using V = typename G::V;
   V c;
   explicit AffinePoints2D(const mat3& m) noexcept
       : Directions2D<G>(m), c(G::lanes(m.m[6], m.m[7], m.m[6], m.m[7])) {}
-  V apply(V p) const noexcept {
-    return G::add(this->terms(this->xs(p), this->ys(p)), c);
+  void apply(V& p, V& q) const noexcept {
+    p = G::add(this->terms(p), c);
+    q = G::add(this->terms(q), c);
   }
 };
-// transformPoint, the pair of lanes of each point: rows 0 and 1 as for the
-// affine matrix, and the point's w = (m2*x + m5*y) + m8 in both its lanes.
-// The divisor is w where |w| > DEGENERACY_THRESHOLD, else 1 (G::divisor);
-// the point keeps its undivided rows where that divisor is 1, which is
-// where transformPoint does not divide (w == 1, or |w| at or below the
-// threshold, or NaN). The select and not a division by 1 there: x / 1 of
-// a subnormal x is 0 under denormals-are-zero. The divisor of a kept point
-// is 1, so its discarded quotient raises nothing. The quotient passes
-// through the empty asm: clang++ otherwise turns the select of x and x / d
-// into x divided by a select of 1 and d, which is the division by 1 again.
+// transformPoint, one point per lane: a group's x and y coordinates apart
+// (for 8 lanes points 0, 1, 4, 5 in the low halves, 2, 3, 6, 7 in the high
+// ones), rows 0..2, and back. Each point's w is formed once, where the
+// interleaved form would form it in both lanes of its point. The divisor
+// is w where |w| > DEGENERACY_THRESHOLD, else 1 (G::divisor), and a point
+// keeps its undivided rows where that divisor is 1, which is where
+// transformPoint does not divide (w == 1, or |w| at or below the
+// threshold, or NaN). A select, and not a division by 1 there: x / 1 of a
+// subnormal x is 0 under denormals-are-zero. The divisor of a kept point
+// is 1, so its discarded quotients raise nothing. The quotients pass
+// through the empty asm: clang++ otherwise turns the select of r and r / d
+// into r divided by a select of 1 and d, the division by 1 again.
 template <class G>
-struct VEXO_DETAIL_ABI ProjectedPoints2D : AffinePoints2D<G> {
+struct VEXO_DETAIL_ABI ProjectedPoints2D {
   using V = typename G::V;
-  V wx, wy, wz, one;
-  explicit ProjectedPoints2D(const mat3& m) noexcept
-      : AffinePoints2D<G>(m), wx(G::splat(m.m[2])), wy(G::splat(m.m[5])), wz(G::splat(m.m[8])),
-        one(G::splat(1.0f)) {}
-  V apply(V p) const noexcept {
-    const V xx = this->xs(p), yy = this->ys(p);
-    const V rows = G::add(this->terms(xx, yy), this->c);
-    const V d = G::divisor(G::add(G::add(G::term(wx, xx), G::term(wy, yy)), wz));
-    V quotients = G::divide(rows, d);
-    VEXO_DETAIL_OPAQUE(quotients);
-    return G::select(G::equal(d, one), rows, quotients);
+  V e[9], one;
+  explicit ProjectedPoints2D(const mat3& m) noexcept : one(G::splat(1.0f)) {
+    for (int k = 0; k < 9; ++k) e[k] = G::splat(m.m[k]);
+  }
+  // Row r of (x, y, 1): (at(0,r)*x + at(1,r)*y) + at(2,r).
+  V row(int r, V x, V y) const noexcept {
+    return G::add(G::add(G::term(e[r], x), G::term(e[3 + r], y)), e[6 + r]);
+  }
+  void apply(V& a, V& b) const noexcept {
+    const V x = G::template shuffle<_MM_SHUFFLE(2, 0, 2, 0)>(a, b);
+    const V y = G::template shuffle<_MM_SHUFFLE(3, 1, 3, 1)>(a, b);
+    const V rx = row(0, x, y), ry = row(1, x, y);
+    const V d = G::divisor(row(2, x, y));
+    V qx = G::divide(rx, d), qy = G::divide(ry, d);
+    VEXO_DETAIL_OPAQUE(qx);
+    VEXO_DETAIL_OPAQUE(qy);
+    const V keep = G::equal(d, one);
+    const V sx = G::select(keep, rx, qx), sy = G::select(keep, ry, qy);
+    a = G::unpackLow(sx, sy);
+    b = G::unpackHigh(sx, sy);
   }
 };
 
