@@ -3239,8 +3239,8 @@ VEXO_DETAIL_ABI inline void lanesToPoints(V x, V y, V z, V& a, V& b, V& c) noexc
 // as an integer, not as a pointer past the arrays. One prefetch per 64
 // bytes, the shortest line of the x86 targets, so that 8-lane groups (96
 // bytes) miss no line.
-template <std::size_t Bytes, class Point>
-VEXO_DETAIL_ABI inline void prefetchAhead(const Point* in, const Point* out) noexcept {
+template <std::size_t Bytes>
+VEXO_DETAIL_ABI inline void prefetchAhead(const vec3* in, const vec3* out) noexcept {
   constexpr std::uintptr_t kAhead = 1024;
   for (std::uintptr_t at = kAhead; at < kAhead + Bytes; at += 64) {
     __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(in) + at));
@@ -3425,6 +3425,9 @@ struct VEXO_DETAIL_ABI Rotation {
 // 128-bit half); op.apply(a, b) replaces them with their results. Both
 // registers of a group are loaded before either is stored, so in == out
 // works. Every product is rounded on its own, as detail::term rounds it.
+// No prefetch: the hardware's own keeps up with these arrays, and the 3D
+// batches' prefetch 1 KiB ahead made the 2D ones slower in the caches and
+// beyond them (bench/README.md, Kernel forms set aside).
 static_assert(sizeof(vec2) == 2 * sizeof(float), "two floats");
 template <class G, class Op>
 VEXO_DETAIL_ABI inline std::size_t groups(const Op& op, const vec2* in, vec2* out,
@@ -3433,7 +3436,6 @@ VEXO_DETAIL_ABI inline std::size_t groups(const Op& op, const vec2* in, vec2* ou
   static_assert(2 * sizeof(V) == G::kPoints * sizeof(vec2), "a group in two registers");
   const std::size_t end = begin + (n - begin) / G::kPoints * G::kPoints;
   for (std::size_t i = begin; i < end; i += G::kPoints) {
-    prefetchAhead<G::kPoints * sizeof(vec2)>(in + i, out + i);
     const unsigned char* from = reinterpret_cast<const unsigned char*>(in + i);
     unsigned char* to = reinterpret_cast<unsigned char*>(out + i);
     V a, b;
