@@ -3499,20 +3499,24 @@ struct VEXO_DETAIL_ABI AffinePoints2D : Directions2D<G> {
 // transformPoint, one point per lane: a group's x and y coordinates apart
 // (for 8 lanes points 0, 1, 4, 5 in the low halves, 2, 3, 6, 7 in the high
 // ones), rows 0..2, and back. Each point's w is formed once, where the
-// interleaved form would form it in both lanes of its point. The divisor
-// is w where |w| > DEGENERACY_THRESHOLD, else 1 (G::divisor), and a point
-// keeps its undivided rows where that divisor is 1, which is where
-// transformPoint does not divide (w == 1, or |w| at or below the
-// threshold, or NaN). A select, and not a division by 1 there: x / 1 of a
-// subnormal x is 0 under denormals-are-zero. The divisor of a kept point
-// is 1, so its discarded quotients raise nothing. The quotients pass
-// through the empty asm: clang++ otherwise turns the select of r and r / d
-// into r divided by a select of 1 and d, the division by 1 again.
+// interleaved form would form it in both lanes of its point. A point is
+// divided where |w| > DEGENERACY_THRESHOLD and w is not exactly 1, as
+// transformPoint divides it; elsewhere (NaN w included) it keeps its
+// undivided rows. A group whose points all divide, the usual one, divides
+// by w and chooses nothing. Any other divides by w or 1 and keeps the
+// undivided rows where the divisor is 1: a select, and not the division by
+// 1 itself, since x / 1 of a subnormal x is 0 under denormals-are-zero.
+// Its quotients pass through the empty asm: clang++ otherwise turns the
+// select of r and r / d into r divided by a select of 1 and d, the
+// division by 1 again. A kept point's divisor is 1, so its discarded
+// quotients raise nothing.
 template <class G>
 struct VEXO_DETAIL_ABI ProjectedPoints2D {
   using V = typename G::V;
-  V e[9], one;
-  explicit ProjectedPoints2D(const mat3& m) noexcept : one(G::splat(1.0f)) {
+  static constexpr unsigned kEveryLane = (1u << G::kPoints) - 1u;
+  V e[9], one, threshold;
+  explicit ProjectedPoints2D(const mat3& m) noexcept
+      : one(G::splat(1.0f)), threshold(G::splat(DEGENERACY_THRESHOLD)) {
     for (int k = 0; k < 9; ++k) e[k] = G::splat(m.m[k]);
   }
   // Row r of (x, y, 1): (at(0,r)*x + at(1,r)*y) + at(2,r).
@@ -3522,13 +3526,22 @@ struct VEXO_DETAIL_ABI ProjectedPoints2D {
   void apply(V& a, V& b) const noexcept {
     const V x = G::template shuffle<_MM_SHUFFLE(2, 0, 2, 0)>(a, b);
     const V y = G::template shuffle<_MM_SHUFFLE(3, 1, 3, 1)>(a, b);
-    const V rx = row(0, x, y), ry = row(1, x, y);
-    const V d = G::divisor(row(2, x, y));
-    V qx = G::divide(rx, d), qy = G::divide(ry, d);
-    VEXO_DETAIL_OPAQUE(qx);
-    VEXO_DETAIL_OPAQUE(qy);
-    const V keep = G::equal(d, one);
-    const V sx = G::select(keep, rx, qx), sy = G::select(keep, ry, qy);
+    const V rx = row(0, x, y), ry = row(1, x, y), w = row(2, x, y);
+    const V above = G::less(threshold, G::magnitude(w));
+    const V ones = G::equal(w, one);
+    V sx, sy;
+    if ((G::bits(above) & ~G::bits(ones)) == kEveryLane) {
+      sx = G::divide(rx, w);
+      sy = G::divide(ry, w);
+    } else {
+      const V divides = G::clear(ones, above);
+      const V d = G::select(divides, w, one);
+      V qx = G::divide(rx, d), qy = G::divide(ry, d);
+      VEXO_DETAIL_OPAQUE(qx);
+      VEXO_DETAIL_OPAQUE(qy);
+      sx = G::select(divides, qx, rx);
+      sy = G::select(divides, qy, ry);
+    }
     a = G::unpackLow(sx, sy);
     b = G::unpackHigh(sx, sy);
   }
