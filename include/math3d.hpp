@@ -851,8 +851,8 @@ VEXO_DETAIL_ABI inline float distance(const vec2& a, const vec2& b) noexcept {
 // One float by the rules of the vector clamps: max(v, lo) is lo where
 // v < lo, else v; then hi where hi is less than that, else it. So v when it
 // lies in lo..hi, else the bound it passes; hi when lo is above hi; NaN for
-// a NaN v; a NaN bound is passed over (where std::clamp's result is
-// unspecified). The bounds are compared through opaque copies, as in min
+// a NaN v; a NaN bound is passed over (where std::clamp has no defined
+// result). The bounds are compared through opaque copies, as in min
 // and max, so the value returned is one of the three bit for bit.
 VEXO_DETAIL_ABI constexpr float clamp(float v, float lo, float hi) noexcept {
   using detail::opaque;
@@ -1403,9 +1403,11 @@ struct mat3 {
 // ===========================================================================
 // GPU layouts. In a std140 uniform block and a std430 storage block alike,
 // a vec3 is aligned to 16 bytes, an array of vec3 has a stride of 16, and a
-// mat3 is three columns of 16 bytes each. vec2 (8 bytes), vec4 (16) and mat4
-// (64) already have those layouts; the two types below give vec3 and mat3
-// theirs, so their bytes go into a buffer as they stand.
+// mat3 is three columns of 16 bytes each. vec4 (16 bytes) and mat4 (64)
+// already have those layouts, and so has vec2 (8) as a member and in a
+// std430 array (a std140 array rounds every element up to 16 bytes: write
+// vec4s there); the two types below give vec3 and mat3 theirs, so their
+// bytes go into a buffer as they stand.
 
 // A vec3 in 16 bytes: x, y, z, then a zero.
 struct paddedVec3 {
@@ -6053,6 +6055,10 @@ VEXO_DETAIL_ABI constexpr bool approxEqual(float a, float b, float tolerance) no
   return distance <= tolerance || distance <= detail::mul(tolerance, larger);
 }
 // Every component, as approxEqual(float, float, tolerance).
+VEXO_DETAIL_ABI constexpr bool approxEqual(const vec2& a, const vec2& b,
+                                           float tolerance) noexcept {
+  return approxEqual(a.x, b.x, tolerance) && approxEqual(a.y, b.y, tolerance);
+}
 VEXO_DETAIL_ABI constexpr bool approxEqual(const vec3& a, const vec3& b,
                                            float tolerance) noexcept {
   return approxEqual(a.x, b.x, tolerance) && approxEqual(a.y, b.y, tolerance) &&
@@ -6071,6 +6077,13 @@ VEXO_DETAIL_ABI constexpr bool approxEqual(const quat& a, const quat& b,
 VEXO_DETAIL_ABI constexpr bool approxEqual(const mat4& a, const mat4& b,
                                            float tolerance) noexcept {
   for (int i = 0; i < 16; ++i) {
+    if (!approxEqual(a.m[i], b.m[i], tolerance)) return false;
+  }
+  return true;
+}
+VEXO_DETAIL_ABI constexpr bool approxEqual(const mat3& a, const mat3& b,
+                                           float tolerance) noexcept {
+  for (int i = 0; i < 9; ++i) {
     if (!approxEqual(a.m[i], b.m[i], tolerance)) return false;
   }
   return true;
@@ -6096,6 +6109,14 @@ VEXO_DETAIL_ABI inline std::uint32_t ulpDistance(float a, float b) noexcept {
   const std::int64_t onLineB = (bitsB >> 31) != 0 ? -magnitudeB : magnitudeB;
   const std::int64_t steps = onLineA < onLineB ? onLineB - onLineA : onLineA - onLineB;
   return static_cast<std::uint32_t>(steps);
+}
+// The larger of ulpDistance(a.x, b.x) and ulpDistance(a.y, b.y): the steps
+// of the component farthest off: 0 exactly when a == b, and 0xFFFFFFFF
+// when either component of either vector is a NaN.
+VEXO_DETAIL_ABI inline std::uint32_t ulpDistance(const vec2& a, const vec2& b) noexcept {
+  const std::uint32_t alongX = ulpDistance(a.x, b.x);
+  const std::uint32_t alongY = ulpDistance(a.y, b.y);
+  return alongX < alongY ? alongY : alongX;
 }
 
 }  // namespace vexo

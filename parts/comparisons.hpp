@@ -22,6 +22,10 @@ VEXO_DETAIL_ABI constexpr bool approxEqual(float a, float b, float tolerance) no
   return distance <= tolerance || distance <= detail::mul(tolerance, larger);
 }
 // Every component, as approxEqual(float, float, tolerance).
+VEXO_DETAIL_ABI constexpr bool approxEqual(const vec2& a, const vec2& b,
+                                           float tolerance) noexcept {
+  return approxEqual(a.x, b.x, tolerance) && approxEqual(a.y, b.y, tolerance);
+}
 VEXO_DETAIL_ABI constexpr bool approxEqual(const vec3& a, const vec3& b,
                                            float tolerance) noexcept {
   return approxEqual(a.x, b.x, tolerance) && approxEqual(a.y, b.y, tolerance) &&
@@ -40,6 +44,13 @@ VEXO_DETAIL_ABI constexpr bool approxEqual(const quat& a, const quat& b,
 VEXO_DETAIL_ABI constexpr bool approxEqual(const mat4& a, const mat4& b,
                                            float tolerance) noexcept {
   for (int i = 0; i < 16; ++i) {
+    if (!approxEqual(a.m[i], b.m[i], tolerance)) return false;
+  }
+  return true;
+}
+VEXO_DETAIL_ABI constexpr bool approxEqual(const mat3& a, const mat3& b,
+                                           float tolerance) noexcept {
+  for (int i = 0; i < 9; ++i) {
     if (!approxEqual(a.m[i], b.m[i], tolerance)) return false;
   }
   return true;
@@ -65,6 +76,14 @@ VEXO_DETAIL_ABI inline std::uint32_t ulpDistance(float a, float b) noexcept {
   const std::int64_t onLineB = (bitsB >> 31) != 0 ? -magnitudeB : magnitudeB;
   const std::int64_t steps = onLineA < onLineB ? onLineB - onLineA : onLineA - onLineB;
   return static_cast<std::uint32_t>(steps);
+}
+// The larger of ulpDistance(a.x, b.x) and ulpDistance(a.y, b.y): the steps
+// of the component farthest off: 0 exactly when a == b, and 0xFFFFFFFF
+// when either component of either vector is a NaN.
+VEXO_DETAIL_ABI inline std::uint32_t ulpDistance(const vec2& a, const vec2& b) noexcept {
+  const std::uint32_t alongX = ulpDistance(a.x, b.x);
+  const std::uint32_t alongY = ulpDistance(a.y, b.y);
+  return alongX < alongY ? alongY : alongX;
 }
 
 }  // namespace vexo

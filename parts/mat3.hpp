@@ -126,9 +126,11 @@ struct mat3 {
 // ===========================================================================
 // GPU layouts. In a std140 uniform block and a std430 storage block alike,
 // a vec3 is aligned to 16 bytes, an array of vec3 has a stride of 16, and a
-// mat3 is three columns of 16 bytes each. vec2 (8 bytes), vec4 (16) and mat4
-// (64) already have those layouts; the two types below give vec3 and mat3
-// theirs, so their bytes go into a buffer as they stand.
+// mat3 is three columns of 16 bytes each. vec4 (16 bytes) and mat4 (64)
+// already have those layouts, and so has vec2 (8) as a member and in a
+// std430 array (a std140 array rounds every element up to 16 bytes: write
+// vec4s there); the two types below give vec3 and mat3 theirs, so their
+// bytes go into a buffer as they stand.
 
 // A vec3 in 16 bytes: x, y, z, then a zero.
 struct paddedVec3 {

@@ -115,8 +115,8 @@ VEXO_DETAIL_ABI inline float distance(const vec2& a, const vec2& b) noexcept {
 // One float by the rules of the vector clamps: max(v, lo) is lo where
 // v < lo, else v; then hi where hi is less than that, else it. So v when it
 // lies in lo..hi, else the bound it passes; hi when lo is above hi; NaN for
-// a NaN v; a NaN bound is passed over (where std::clamp's result is
-// unspecified). The bounds are compared through opaque copies, as in min
+// a NaN v; a NaN bound is passed over (where std::clamp has no defined
+// result). The bounds are compared through opaque copies, as in min
 // and max, so the value returned is one of the three bit for bit.
 VEXO_DETAIL_ABI constexpr float clamp(float v, float lo, float hi) noexcept {
   using detail::opaque;

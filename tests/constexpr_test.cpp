@@ -261,6 +261,90 @@ TEST(Constexpr, OrthoAndFrustumTable) {
   }
 }
 
+// ------------------------------ mat3
+// mat3_test.cpp's inputs, whose row sums, triple product and inverse tell
+// every other order and a fused product apart, folded here and run below on
+// copies the compiler cannot see; normalMatrix3 and fromQuat go through
+// mat4's, which have kernels at run time.
+using vexo::mat3;
+using vexo::vec2;
+constexpr mat3 Mat3Bits(const std::uint32_t (&bits)[9]) {
+  return mat3::fromColumns(vec3(CFloat(bits[0]), CFloat(bits[1]), CFloat(bits[2])),
+                           vec3(CFloat(bits[3]), CFloat(bits[4]), CFloat(bits[5])),
+                           vec3(CFloat(bits[6]), CFloat(bits[7]), CFloat(bits[8])));
+}
+mat3 Hide(const mat3& m) {
+  mat3 r;
+  for (int i = 0; i < 9; ++i) r.m[i] = Hide(m.m[i]);
+  return r;
+}
+constexpr mat3 kProduct3 = Mat3Bits({0xC02CCCCD, 0xC00EB852, 0xBF8B851F, 0xBFA51EB8, 0xBFC00000,
+                                     0xC07AE148, 0x3FAA3D71, 0x3F2E147B, 0xC0728F5C});
+constexpr vec3 kProductVector(CFloat(0x40166666), CFloat(0x40247AE1), CFloat(0xC02EB852));
+constexpr mat3 kCancelling3 = Mat3Bits({0xBFF47AE1, 0xC05EB852, 0xC05CCCCD, 0xC06EB852,
+                                        0x3ED1EB85, 0xC05E147B, 0x3F51EB85, 0x400F5C29,
+                                        0x3FF5C28F});
+constexpr mat3 kRounding3 = mat3::fromMat4(kInverseInputs[0]);
+constexpr mat3 kPoints3 = Mat3Bits({0x402851EC, 0x402C28F6, 0x407EB852, 0x3F0F5C29, 0x3FC28F5C,
+                                    0xC00E147B, 0xBF88F5C3, 0x402851EC, 0x3F428F5C});
+constexpr vec2 kPoint(CFloat(0x3FB5C28F), CFloat(0xBFCCCCCD));
+constexpr mat3 kVectors3 = Mat3Bits({0x3F8F5C29, 0x405CCCCD, 0x407F5C29, 0x400A3D71, 0x403C28F6,
+                                     0x402F5C29, 0x40400000, 0xBFDD70A4, 0xBFB851EC});
+constexpr vec2 kVector(CFloat(0xC0651EB8), CFloat(0x4031EB85));
+
+constexpr vec3 kFoldedMV = kProduct3 * kProductVector;
+static_assert(CBits(kFoldedMV.x) == 0xC154A8C1u && CBits(kFoldedMV.y) == 0xC12F3AFCu &&
+                  CBits(kFoldedMV.z) == 0xC0128244u,
+              "mat3 * vec3, in order and unfused");
+constexpr mat3 kFoldedMM = kProduct3 * kCancelling3;
+static_assert(kFoldedMM.column(1) == kProduct3 * kCancelling3.column(1),
+              "mat3 * mat3, column by column");
+static_assert(CBits(kCancelling3.determinant()) == 0xBFB13C20u, "mat3 determinant");
+constexpr mat3 kFoldedInverse = kRounding3.inverted();
+static_assert(CBits(kFoldedInverse.m[0]) == 0x3FB4DD90u &&
+                  CBits(kFoldedInverse.m[4]) == 0x3DAD67D3u &&
+                  CBits(kFoldedInverse.m[8]) == 0x3F7EF435u,
+              "mat3 inverted");
+static_assert(mat3::scale(0.0f, 1.0f).inverted() == mat3(), "mat3 inverted, singular");
+constexpr vec2 kFoldedPoint = kPoints3.transformPoint(kPoint);
+static_assert(CBits(kFoldedPoint.x) == 0x3E35C42Bu && CBits(kFoldedPoint.y) == 0x3ECE7681u,
+              "mat3 transformPoint");
+constexpr vec2 kFoldedVector = kVectors3.transformVector(kVector);
+static_assert(CBits(kFoldedVector.x) == 0x3FFF62B8u && CBits(kFoldedVector.y) == 0xC085B08Au,
+              "mat3 transformVector");
+constexpr mat3 kFoldedTurn = mat3::fromQuat(CQuat(kRoundingQuat));
+static_assert(CBits(kFoldedTurn.m[0]) == 0x3E458570u && CBits(kFoldedTurn.m[5]) == 0x3E013B22u,
+              "mat3 fromQuat");
+constexpr mat3 kFoldedNormal = kInverseInputs[0].normalMatrix3();
+static_assert(kFoldedNormal == kFoldedInverse.transposed(), "normalMatrix3");
+static_assert(mat3::fromMat4(mat4::fromMat3(kProduct3)) == kProduct3 &&
+                  vexo::paddedMat3(kProduct3).unpadded() == kProduct3 &&
+                  vexo::paddedVec3(kProductVector).xyz() == kProductVector,
+              "the conversions keep every element");
+static_assert(mat3::translate(vec2(1, 2)) == mat3::translate(1, 2) &&
+                  mat3::scale(vec2(3, 4)).row(1) == vec3(0, 4, 0) &&
+                  mat3::identity() != mat3() && vexo::approxEqual(kProduct3, kProduct3, 0.0f),
+              "the builders, row, equality and approxEqual");
+
+TEST(Constexpr, Mat3SameBitsAtCompileTimeAndRunTime) {
+  const mat3 product = Hide(kProduct3);
+  EXPECT_TRUE(vexo_test::SameBits(product * Hide(kProductVector), kFoldedMV));
+  EXPECT_TRUE(vexo_test::SameBits(product * Hide(kCancelling3), kFoldedMM));
+  EXPECT_TRUE(vexo_test::SameBits(Hide(kCancelling3).determinant(), kCancelling3.determinant()));
+  EXPECT_TRUE(vexo_test::SameBits(Hide(kRounding3).inverted(), kFoldedInverse));
+  const vec2 point = Hide(kPoints3).transformPoint(vec2(Hide(kPoint.x), Hide(kPoint.y)));
+  EXPECT_TRUE(vexo_test::SameBits(point.x, kFoldedPoint.x));
+  EXPECT_TRUE(vexo_test::SameBits(point.y, kFoldedPoint.y));
+  const vec2 vector = Hide(kVectors3).transformVector(vec2(Hide(kVector.x), Hide(kVector.y)));
+  EXPECT_TRUE(vexo_test::SameBits(vector.x, kFoldedVector.x));
+  EXPECT_TRUE(vexo_test::SameBits(vector.y, kFoldedVector.y));
+  const quat rounding = CQuat(kRoundingQuat);
+  EXPECT_TRUE(vexo_test::SameBits(
+      mat3::fromQuat(quat(Hide(rounding.x), Hide(rounding.y), Hide(rounding.z), Hide(rounding.w))),
+      kFoldedTurn));
+  EXPECT_TRUE(vexo_test::SameBits(Hide(kInverseInputs[0]).normalMatrix3(), kFoldedNormal));
+}
+
 struct ProjectCase {
   vec3 p;
   mat4 view, projection;

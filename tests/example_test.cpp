@@ -1,4 +1,12 @@
-// The wireframe example: where known corners of the cube land on the image.
+// The examples. The wireframe: where known corners of the cube land on the
+// image. The sprites: the page is the committed docs/sprites.svg byte for
+// byte in every build of the unit tests (each code path, both compilers,
+// with and without optimisation), and the scene graph places children as a
+// scene graph should.
+#include <fstream>
+#include <sstream>
+
+#include "../examples/sprites.hpp"
 #include "../examples/wireframe.hpp"
 
 #include "support.hpp"
@@ -44,6 +52,68 @@ TEST(Wireframe, SvgHasTwelveEdgesAndThreeColouredAxes) {
   for (const char* color : {"stroke=\"red\"", "stroke=\"green\"", "stroke=\"blue\""}) {
     EXPECT_NE(svg.find(color), std::string::npos) << color;
   }
+}
+
+}  // namespace
+
+namespace {
+
+using vexo::mat3;
+using vexo::vec2;
+
+::testing::AssertionResult SamePixel(const vec2& got, const vec2& want) {
+  const float g[2] = {got.x, got.y};
+  const float w[2] = {want.x, want.y};
+  return vexo_test::SameFloats(g, w);
+}
+// For what sinf and cosf decide in the last bits.
+::testing::AssertionResult NearPixel(const vec2& got, const vec2& want) {
+  const float g[2] = {got.x, got.y};
+  const float w[2] = {want.x, want.y};
+  return vexo_test::NearFloats(g, w, 1e-3f);
+}
+
+std::size_t NodeIndex(const sprites::Scene& scene, const std::string& name) {
+  std::size_t i = 0;
+  while (i < scene.nodes.size() && scene.nodes[i].name != name) ++i;
+  return i;
+}
+
+const mat3 kView = sprites::view(32, 320);
+
+TEST(Sprites, PageIsTheCommittedOne) {
+  // After a change meant to alter the page:
+  //   build/examples/render_sprites docs/sprites.svg
+  std::ifstream in(VEXO_SOURCE_DIR "/docs/sprites.svg", std::ios::binary);
+  std::ostringstream committed;
+  committed << in.rdbuf();
+  ASSERT_TRUE(in) << "cannot read docs/sprites.svg";
+  EXPECT_EQ(sprites::page(), committed.str());
+}
+
+TEST(Sprites, ViewTurnsMetresIntoPixels) {
+  // 32 pixels a metre, +Y up the page, the world's origin at its bottom left.
+  const struct {
+    vec2 world, pixel;
+  } cases[] = {{{0, 0}, {0, 320}}, {{15, 10}, {480, 0}}, {{4.5f, 4}, {144, 192}}};
+  for (const auto& c : cases) {
+    EXPECT_TRUE(SamePixel(kView.transformPoint(c.world), c.pixel));
+  }
+  EXPECT_TRUE(SamePixel(kView.transformVector(vec2(1, 1)), vec2(32, -32)));
+}
+
+TEST(Sprites, ChildrenTurnWithTheirParentsButKeepTheirOwnSize) {
+  const sprites::Scene scene = sprites::scene();
+  const std::vector<mat3> placed = scene.placed(kView);
+  const mat3& turret = placed.at(NodeIndex(scene, "turret"));
+  const mat3& barrel = placed.at(NodeIndex(scene, "barrel"));
+  // The hull's 30 degrees and the turret's -60 on it: 30 degrees below +X
+  // on the page, 32 pixels for a metre.
+  EXPECT_TRUE(NearPixel(barrel.transformVector(vec2(1, 0)), vec2(27.7128f, 16)));
+  // The barrel sits 1.1 metres out from the turret's centre, not scaled by
+  // the turret's size of 1.1.
+  const vec2 centre = turret.transformPoint(vec2(0, 0));
+  EXPECT_NEAR(vexo::distance(barrel.transformPoint(vec2(0, 0)), centre), 35.2f, 1e-3f);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ def _read(*parts):
 HEADER = _read("..", "include", "math3d.hpp")
 GUARD = _read("guard_test.cpp")
 
+VEC2 = "struct vec2 {\n"
 VEC3 = "struct vec3 {\n"
 END = "}  // namespace vexo"
 SLERP = 'call("quat.slerp",'
@@ -35,7 +36,7 @@ CASES = [
     ("a new overload of an operation", "header", END,
      "inline float distance(const vec4& a, const vec4& b) noexcept {\n"
      "  return (a - b).dot(a - b);\n}\n" + END,
-     ["distance has 2 overloads in the header and 1 call in guard_test.cpp"]),
+     ["distance has 3 overloads in the header and 2 calls in guard_test.cpp"]),
     ("an operation's call left out", "guard", SLERP, 'callLater("quat.slerp",',
      ["quat.slerp has 1 overload in the header and 0 calls in guard_test.cpp"]),
     ("a call of one overload twice", "guard", FROM_TO, SLERP,
@@ -60,7 +61,8 @@ class GuardCovered(unittest.TestCase):
                 self.assertEqual(sorted(found), sorted(expected))
 
     def test_a_broken_parse_fails(self):
-        cut = HEADER[:HEADER.index(VEC3)] + END + "\n#endif\n"
+        # The header up to its first struct, vec2.
+        cut = HEADER[:HEADER.index(VEC2)] + END + "\n#endif\n"
         found = guard_covered.problems(cut, GUARD)
         self.assertEqual(len(found), 1)
         self.assertRegex(found[0], r"^found only \d+ operations ")

@@ -46,6 +46,7 @@ using vexo::plane;
 using vexo::quat;
 using vexo::ray;
 using vexo::sphere;
+using vexo::vec2;
 using vexo::vec3;
 using vexo::vec4;
 
@@ -260,6 +261,54 @@ const sphere kSphere(vec3(0.5f, -0.25f, 1.0f), 0.75f);
 const aabb kBox(vec3(-1.0f, -0.5f, -2.0f), vec3(0.75f, 1.5f, 1.0f));
 const frustum kFrustum = frustum::fromMatrix(kViewProjection, clipDepth::NEGATIVE_ONE_TO_ONE);
 
+// vec2's arguments: two general vectors, and one shorter than the
+// threshold.
+const vec2 kA2(1.5f, -2.25f);
+const vec2 kB2(-0.75f, 4.0f);
+const vec2 kTiny2(1e-5f, -1e-5f);
+
+TEST(Guard, Vec2) {
+  // A constructor, so no operation to the coverage check, but the splat
+  // builds its vector from one float: called as the operations are.
+  const auto splat = [](float s) { return vec2(s); };
+  Call<decltype(splat)>("vec2.vec2/splat", splat).with(kT);
+  call("vec2.operator+", [](const vec2& a, const vec2& b) { return a + b; }).with(kA2, kB2);
+  call("vec2.operator-", [](const vec2& a, const vec2& b) { return a - b; }).with(kA2, kB2);
+  call("vec2.operator-", [](const vec2& v) { return -v; }).with(kA2);
+  call("vec2.operator*", [](const vec2& v, float s) { return v * s; }).with(kA2, kT);
+  call("vec2.operator*", [](float s, const vec2& v) { return s * v; }).with(kT, kA2);
+  call("vec2.operator*", [](const vec2& a, const vec2& b) { return a * b; }).with(kA2, kB2);
+  call("vec2.operator/", [](const vec2& v, float s) { return v / s; }).with(kA2, 3.0f);
+  call("vec2.operator/", [](const vec2& a, const vec2& b) { return a / b; }).with(kA2, kB2);
+  call("vec2.dot", [](const vec2& a, const vec2& b) { return a.dot(b); }).with(kA2, kB2);
+  call("vec2.cross", [](const vec2& a, const vec2& b) { return a.cross(b); }).with(kA2, kB2);
+  call("vec2.perpendicular", [](const vec2& v) { return v.perpendicular(); }).with(kA2);
+  call("vec2.lengthSquared", [](const vec2& v) { return v.lengthSquared(); }).with(kA2);
+  call("vec2.length", [](const vec2& v) { return v.length(); }).with(kA2);
+  call("vec2.normalized", [](const vec2& v) { return v.normalized(); })
+      .with(kA2)
+      .with(kTiny2);
+  call("vec2.operator==", [](const vec2& a, const vec2& b) { return a == b; })
+      .with(kA2, kB2)
+      .with(kA2, kA2);
+  call("vec2.operator!=", [](const vec2& a, const vec2& b) { return a != b; }).with(kA2, kB2);
+  call("vec2.operator[]", [](const vec2& v, int i) { return v[i]; }).with(kA2, 0).with(kA2, 1);
+  call("min", [](const vec2& a, const vec2& b) { return vexo::min(a, b); }).with(kA2, kB2);
+  call("max", [](const vec2& a, const vec2& b) { return vexo::max(a, b); }).with(kA2, kB2);
+  call("abs", [](const vec2& v) { return vexo::abs(v); }).with(kA2);
+  call("clamp",
+       [](const vec2& v, const vec2& lo, const vec2& hi) { return vexo::clamp(v, lo, hi); })
+      .with(kA2, vec2(-1.0f, -1.0f), vec2(2.0f, 2.0f))
+      .with(kA2, kB2, vec2(0.0f, 0.0f));
+  call("lerp", [](const vec2& a, const vec2& b, float t) { return vexo::lerp(a, b, t); })
+      .with(kA2, kB2, kT);
+  call("distance", [](const vec2& a, const vec2& b) { return vexo::distance(a, b); })
+      .with(kA2, kB2);
+  call("clamp", [](float v, float lo, float hi) { return vexo::clamp(v, lo, hi); })
+      .with(kT, -1.0f, 2.0f)
+      .with(3.0f, -1.0f, 2.0f);
+}
+
 TEST(Guard, Vec3) {
   call("vec3.operator+", [](const vec3& a, const vec3& b) { return a + b; }).with(kA, kB);
   call("vec3.operator-", [](const vec3& a, const vec3& b) { return a - b; }).with(kA, kB);
@@ -278,6 +327,9 @@ TEST(Guard, Vec3) {
   // builds its vector from one float: called as the operations are.
   const auto splat = [](float s) { return vec3(s); };
   Call<decltype(splat)>("vec3.vec3/splat", splat).with(kT);
+  // A constructor too, reading a vec2 object.
+  const auto fromVec2 = [](const vec2& v, float z) { return vec3(v, z); };
+  Call<decltype(fromVec2)>("vec3.vec3/vec2", fromVec2).with(kA2, kT);
   call("vec3.operator==", [](const vec3& a, const vec3& b) { return a == b; })
       .with(kA, kB)
       .with(kA, kA);
@@ -286,6 +338,7 @@ TEST(Guard, Vec3) {
       .with(kA, 0)
       .with(kA, 1)
       .with(kA, 2);
+  call("vec3.xy", [](const vec3& v) { return v.xy(); }).with(kA);
   call("min", [](const vec3& a, const vec3& b) { return vexo::min(a, b); }).with(kA, kB);
   call("max", [](const vec3& a, const vec3& b) { return vexo::max(a, b); }).with(kA, kB);
   call("abs", [](const vec3& v) { return vexo::abs(v); }).with(kA);
@@ -322,6 +375,9 @@ TEST(Guard, Vec4) {
       .with(kP, 0)
       .with(kP, 3);
   call("vec4.xyz", [](const vec4& v) { return v.xyz(); }).with(kP);
+  call("vec4.xy", [](const vec4& v) { return v.xy(); }).with(kP);
+  const auto splat = [](float s) { return vec4(s); };
+  Call<decltype(splat)>("vec4.vec4/splat", splat).with(kT);
 }
 
 TEST(Guard, Mat4Builders) {
@@ -521,6 +577,74 @@ TEST(Guard, Mat3Batches) {
   }).with(kAffine2D);
 }
 
+// mat3, its conversions to and from mat4, and the GPU layout types: a 3x3
+// with every element in use, a 2D transform (bottom row (0, 0, 1)) and a
+// rotation.
+using vexo::mat3;
+using vexo::paddedMat3;
+using vexo::paddedVec3;
+using vexo::vec2;
+const mat3 kGeneral = mat3::fromColumns(vec3(1.5f, -0.5f, 0.25f), vec3(0.75f, 2.0f, -0.5f),
+                                        vec3(-1.0f, 0.5f, 2.0f));
+const mat3 kPlanar = mat3::translate(1, -2) * mat3::rotate(0.7f) * mat3::scale(2, 0.5f);
+const vec2 kUv(1.5f, -2.25f);
+
+TEST(Guard, Mat3) {
+  call("mat3.identity", [] { return mat3::identity(); }).with();
+  call("mat3.fromColumns",
+       [](const vec3& c0, const vec3& c1, const vec3& c2) { return mat3::fromColumns(c0, c1, c2); })
+      .with(kA, kB, kTiny);
+  call("mat3.fromMat4", [](const mat4& m) { return mat3::fromMat4(m); }).with(kAffine);
+  call("mat3.translate", [](const vec2& t) { return mat3::translate(t); }).with(kUv);
+  call("mat3.translate", [](float x, float y) { return mat3::translate(x, y); }).with(1.0f, 2.0f);
+  call("mat3.scale", [](const vec2& s) { return mat3::scale(s); }).with(kUv);
+  call("mat3.scale", [](float x, float y) { return mat3::scale(x, y); }).with(1.0f, 2.0f);
+  call("mat3.rotate", [](float a) { return mat3::rotate(a); }).with(0.7f);
+  call("mat3.fromQuat", [](const quat& q) { return mat3::fromQuat(q); }).with(kR);
+  call("mat3.column", [](const mat3& m, int c) { return m.column(c); })
+      .with(kGeneral, 0)
+      .with(kGeneral, 2);
+  call("mat3.row", [](const mat3& m, int r) { return m.row(r); })
+      .with(kGeneral, 0)
+      .with(kGeneral, 2);
+  call("mat3.transposed", [](const mat3& m) { return m.transposed(); }).with(kGeneral);
+  call("mat3.operator==", [](const mat3& a, const mat3& b) { return a == b; })
+      .with(kGeneral, kGeneral)
+      .with(kGeneral, kPlanar);
+  call("mat3.operator!=", [](const mat3& a, const mat3& b) { return a != b; })
+      .with(kGeneral, kPlanar);
+  call("mat3.operator*", [](const mat3& m, const vec3& v) { return m * v; }).with(kGeneral, kA);
+  call("mat3.operator*", [](const mat3& a, const mat3& b) { return a * b; })
+      .with(kGeneral, kPlanar);
+  call("mat3.determinant", [](const mat3& m) { return m.determinant(); }).with(kGeneral);
+  call("mat3.inverted", [](const mat3& m) { return m.inverted(); })
+      .with(kGeneral)
+      .with(mat3());
+  call("mat3.transformPoint", [](const mat3& m, const vec2& p) { return m.transformPoint(p); })
+      .with(kPlanar, kUv)
+      .with(kGeneral, kUv);
+  call("mat3.transformVector",
+       [](const mat3& m, const vec2& v) { return m.transformVector(v); })
+      .with(kPlanar, kUv);
+  call("mat4.fromMat3", [](const mat3& m) { return mat4::fromMat3(m); }).with(kGeneral);
+  call("mat4.normalMatrix3", [](const mat4& m) { return m.normalMatrix3(); })
+      .with(kAffine)
+      .with(mat4());
+  call("approxEqual",
+       [](const mat3& a, const mat3& b, float tol) { return vexo::approxEqual(a, b, tol); })
+      .with(kGeneral, kPlanar, 1e-6f);
+  call("paddedVec3.xyz", [](const paddedVec3& p) { return p.xyz(); }).with(paddedVec3(kA));
+  call("paddedMat3.unpadded", [](const paddedMat3& p) { return p.unpadded(); })
+      .with(paddedMat3(kGeneral));
+  // Constructors, so no operations to the coverage check, but each moves
+  // its argument's floats into a larger object: called as the operations
+  // are.
+  const auto padVector = [](const vec3& v) { return paddedVec3(v); };
+  Call<decltype(padVector)>("paddedVec3.paddedVec3", padVector).with(kA);
+  const auto padMatrix = [](const mat3& m) { return paddedMat3(m); };
+  Call<decltype(padMatrix)>("paddedMat3.paddedMat3", padMatrix).with(kGeneral);
+}
+
 // aabb::fromPoints on arrays of 0 to 20 points at either edge: the box of
 // the points merged one at a time. 0 points lie right at the guard page and
 // must not be read.
@@ -661,6 +785,7 @@ TEST(Guard, Quat) {
   call("quat.dot", [](const quat& a, const quat& b) { return a.dot(b); }).with(kR, kS);
   call("quat.inverted", [](const quat& q) { return q.inverted(); }).with(kS);
   call("quat.operator-", [](const quat& q) { return -q; }).with(kR);
+  call("quat.operator-", [](const quat& a, const quat& b) { return a - b; }).with(kR, kS);
   call("quat.operator==", [](const quat& a, const quat& b) { return a == b; }).with(kR, kR);
   call("quat.operator!=", [](const quat& a, const quat& b) { return a != b; }).with(kR, kS);
   call("quat.nlerp",
@@ -745,6 +870,12 @@ TEST(Guard, Functions) {
       .with(kAffine, kAffine, 1e-6f);
   call("ulpDistance", [](float a, float b) { return vexo::ulpDistance(a, b); })
       .with(1.0f, -1.0f);
+  call("approxEqual",
+       [](const vec2& a, const vec2& b, float tol) { return vexo::approxEqual(a, b, tol); })
+      .with(kA2, kB2, 1e-6f)
+      .with(kA2, kA2, 1e-6f);
+  call("ulpDistance", [](const vec2& a, const vec2& b) { return vexo::ulpDistance(a, b); })
+      .with(kA2, kB2);
   call("floatEnvironment.current", [] { return vexo::floatEnvironment::current(); }).with();
   const vexo::floatEnvironment flushing{true, true, false};
   call("floatEnvironment.isDefault",

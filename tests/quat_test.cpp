@@ -145,6 +145,15 @@ TEST(Quat, SumAndScaleFromTheLeft) {
   EXPECT_TRUE(SameBits(-0.0f * quat(1, -1, 0, 2), quat(-0.0f, 0, -0.0f, -0.0f)));
 }
 
+// q - r: each component of r from the same component of q (not r - q, nor
+// q + r, nor -(r - q), which turns the +0 of x - x into -0).
+TEST(Quat, DifferencePerComponent) {
+  EXPECT_TRUE(SameBits(quat(1, -2, 0.5f, -0.0f) - quat(0.25f, 3, -0.5f, 0),
+                       quat(0.75f, -5, 1, -0.0f)));
+  EXPECT_TRUE(SameBits(quat(-0.0f, 1, -2, kInf) - quat(-0.0f, 1, -2, kInf), quat(0, 0, 0, kNaN)));
+  static_assert(quat(1, 2, 3, 4) - quat(4, 3, 2, 1) == quat(-3, -1, 1, 3), "constexpr");
+}
+
 TEST(Quat, RotateTurnsXTowardMinusZAboutY) {
   const quat q = quat::fromAxisAngle(kY, vexo::HALF_PI);
   EXPECT_TRUE(Near(q.rotate(kX), vec3(0, 0, -1), 1e-6f));

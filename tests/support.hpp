@@ -66,6 +66,12 @@ inline ::testing::AssertionResult SameBits(float got, float want) {
   const float w[1] = {want};
   return SameFloats(g, w);
 }
+inline ::testing::AssertionResult SameBits(const vexo::vec2& got,
+                                           const vexo::vec2& want) {
+  const float g[2] = {got.x, got.y};
+  const float w[2] = {want.x, want.y};
+  return SameFloats(g, w);
+}
 inline ::testing::AssertionResult SameBits(const vexo::vec3& got,
                                            const vexo::vec3& want) {
   const float g[3] = {got.x, got.y, got.z};
@@ -86,6 +92,10 @@ inline ::testing::AssertionResult SameBits(const vexo::quat& got,
 }
 inline ::testing::AssertionResult SameBits(const vexo::mat4& got,
                                            const vexo::mat4& want) {
+  return SameFloats(got.m, want.m);
+}
+inline ::testing::AssertionResult SameBits(const vexo::mat3& got,
+                                           const vexo::mat3& want) {
   return SameFloats(got.m, want.m);
 }
 
@@ -118,6 +128,9 @@ inline ::testing::AssertionResult Near(const vexo::quat& got,
   return NearFloats(g, w, tolerance);
 }
 
+inline vexo::vec2 Vec2Bits(std::uint32_t x, std::uint32_t y) {
+  return vexo::vec2(FromBits(x), FromBits(y));
+}
 inline vexo::vec3 Vec3Bits(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
   return vexo::vec3(FromBits(x), FromBits(y), FromBits(z));
 }

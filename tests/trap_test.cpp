@@ -68,6 +68,7 @@ using vexo::plane;
 using vexo::quat;
 using vexo::ray;
 using vexo::sphere;
+using vexo::vec2;
 using vexo::vec3;
 using vexo::vec4;
 
@@ -226,6 +227,55 @@ const float kT = 0.25f;
 const clipDepth kDepths[] = {clipDepth::NEGATIVE_ONE_TO_ONE, clipDepth::ZERO_TO_ONE,
                              clipDepth::ONE_TO_ZERO};
 
+// vec2's arguments: two ordinary vectors, one shorter than the threshold
+// and the zero vector (normalized's fallbacks, which divide nothing).
+const vec2 kA2(1.5f, -2.25f);
+const vec2 kB2(-0.75f, 4.0f);
+const vec2 kTiny2(1e-5f, -1e-5f);
+const vec2 kZero2(0, 0);
+
+TEST(Traps, Vec2) {
+  // A constructor, so no operation to the coverage check, but the splat
+  // builds its vector from one float: called as the operations are.
+  const auto splat = [](float s) { return vec2(s); };
+  Call<decltype(splat)>("vec2.vec2/splat", splat).with(kT);
+  call("vec2.operator+", [](const vec2& a, const vec2& b) { return a + b; }).with(kA2, kB2);
+  call("vec2.operator-", [](const vec2& a, const vec2& b) { return a - b; }).with(kA2, kB2);
+  call("vec2.operator-", [](const vec2& v) { return -v; }).with(kA2);
+  call("vec2.operator*", [](const vec2& v, float s) { return v * s; }).with(kA2, kT);
+  call("vec2.operator*", [](float s, const vec2& v) { return s * v; }).with(kT, kA2);
+  call("vec2.operator*", [](const vec2& a, const vec2& b) { return a * b; }).with(kA2, kB2);
+  call("vec2.operator/", [](const vec2& v, float s) { return v / s; }).with(kA2, 3.0f);
+  call("vec2.operator/", [](const vec2& a, const vec2& b) { return a / b; }).with(kA2, kB2);
+  call("vec2.dot", [](const vec2& a, const vec2& b) { return a.dot(b); }).with(kA2, kB2);
+  call("vec2.cross", [](const vec2& a, const vec2& b) { return a.cross(b); }).with(kA2, kB2);
+  call("vec2.perpendicular", [](const vec2& v) { return v.perpendicular(); }).with(kA2);
+  call("vec2.lengthSquared", [](const vec2& v) { return v.lengthSquared(); }).with(kA2);
+  call("vec2.length", [](const vec2& v) { return v.length(); }).with(kA2).with(kZero2);
+  call("vec2.normalized", [](const vec2& v) { return v.normalized(); })
+      .with(kA2)
+      .with(kTiny2)
+      .with(kZero2);
+  call("vec2.operator==", [](const vec2& a, const vec2& b) { return a == b; }).with(kA2, kB2);
+  call("vec2.operator!=", [](const vec2& a, const vec2& b) { return a != b; }).with(kA2, kA2);
+  call("vec2.operator[]", [](const vec2& v, int i) { return v[i]; }).with(kA2, 1);
+  call("min", [](const vec2& a, const vec2& b) { return vexo::min(a, b); }).with(kA2, kB2);
+  call("max", [](const vec2& a, const vec2& b) { return vexo::max(a, b); }).with(kA2, kB2);
+  call("abs", [](const vec2& v) { return vexo::abs(v); }).with(kA2);
+  call("clamp",
+       [](const vec2& v, const vec2& lo, const vec2& hi) { return vexo::clamp(v, lo, hi); })
+      .with(kA2, vec2(-1.0f, -1.0f), vec2(2.0f, 2.0f))
+      .with(kA2, kB2, vec2(0.0f, 0.0f));
+  call("lerp", [](const vec2& a, const vec2& b, float t) { return vexo::lerp(a, b, t); })
+      .with(kA2, kB2, kT);
+  call("distance", [](const vec2& a, const vec2& b) { return vexo::distance(a, b); })
+      .with(kA2, kB2)
+      .with(kA2, kA2);
+  call("clamp", [](float v, float lo, float hi) { return vexo::clamp(v, lo, hi); })
+      .with(kT, -1.0f, 2.0f)
+      .with(3.0f, 2.0f, -1.0f);
+}
+
 TEST(Traps, Vec3) {
   call("vec3.operator+", [](const vec3& a, const vec3& b) { return a + b; }).with(kA, kB);
   call("vec3.operator-", [](const vec3& a, const vec3& b) { return a - b; }).with(kA, kB);
@@ -247,9 +297,12 @@ TEST(Traps, Vec3) {
   // builds its vector from one float: called as the operations are.
   const auto splat = [](float s) { return vec3(s); };
   Call<decltype(splat)>("vec3.vec3/splat", splat).with(kT);
+  const auto fromVec2 = [](const vec2& v, float z) { return vec3(v, z); };
+  Call<decltype(fromVec2)>("vec3.vec3/vec2", fromVec2).with(kA2, kT);
   call("vec3.operator==", [](const vec3& a, const vec3& b) { return a == b; }).with(kA, kB);
   call("vec3.operator!=", [](const vec3& a, const vec3& b) { return a != b; }).with(kA, kA);
   call("vec3.operator[]", [](const vec3& v, int i) { return v[i]; }).with(kA, 1);
+  call("vec3.xy", [](const vec3& v) { return v.xy(); }).with(kA);
   call("min", [](const vec3& a, const vec3& b) { return vexo::min(a, b); }).with(kA, kB);
   call("max", [](const vec3& a, const vec3& b) { return vexo::max(a, b); }).with(kA, kB);
   call("abs", [](const vec3& v) { return vexo::abs(v); }).with(kA);
@@ -286,6 +339,9 @@ TEST(Traps, Vec4) {
   call("vec4.operator!=", [](const vec4& a, const vec4& b) { return a != b; }).with(kP, kQ);
   call("vec4.operator[]", [](const vec4& v, int i) { return v[i]; }).with(kP, 3);
   call("vec4.xyz", [](const vec4& v) { return v.xyz(); }).with(kP);
+  call("vec4.xy", [](const vec4& v) { return v.xy(); }).with(kP);
+  const auto splat = [](float s) { return vec4(s); };
+  Call<decltype(splat)>("vec4.vec4/splat", splat).with(kT);
 }
 
 TEST(Traps, Mat4Builders) {
@@ -458,6 +514,77 @@ TEST(Traps, Mat3Batches) {
       .with(projective);
 }
 
+// mat3 and its conversions: a 3x3 with every element in use, a 2D
+// transform (bottom row (0, 0, 1), so w = 1, never divided), a singular
+// one, and the fallbacks: the zero matrix's inverse, a w of 0 and one at
+// the threshold (undivided), and a zero quaternion.
+using vexo::mat3;
+using vexo::vec2;
+const mat3 kGeneral = mat3::fromColumns(vec3(1.5f, -0.5f, 0.25f), vec3(0.75f, 2.0f, -0.5f),
+                                        vec3(-1.0f, 0.5f, 2.0f));
+const mat3 kPlanar = mat3::translate(1, -2) * mat3::rotate(0.7f) * mat3::scale(2, 0.5f);
+const mat3 kFlat3 = mat3::scale(1, 0);
+const vec2 kUv(1.5f, -2.25f);
+
+TEST(Traps, Mat3) {
+  call("mat3.identity", [] { return mat3::identity(); }).with();
+  call("mat3.fromColumns",
+       [](const vec3& c0, const vec3& c1, const vec3& c2) { return mat3::fromColumns(c0, c1, c2); })
+      .with(kA, kB, kTiny);
+  call("mat3.fromMat4", [](const mat4& m) { return mat3::fromMat4(m); }).with(kAffine);
+  call("mat3.translate", [](const vec2& t) { return mat3::translate(t); }).with(kUv);
+  call("mat3.translate", [](float x, float y) { return mat3::translate(x, y); }).with(1.0f, 2.0f);
+  call("mat3.scale", [](const vec2& s) { return mat3::scale(s); }).with(kUv);
+  call("mat3.scale", [](float x, float y) { return mat3::scale(x, y); }).with(1.0f, 2.0f);
+  call("mat3.rotate", [](float a) { return mat3::rotate(a); }).with(0.7f);
+  call("mat3.fromQuat", [](const quat& q) { return mat3::fromQuat(q); })
+      .with(kR)
+      .with(kZeroQuat);
+  call("mat3.column", [](const mat3& m, int c) { return m.column(c); }).with(kGeneral, 2);
+  call("mat3.row", [](const mat3& m, int r) { return m.row(r); }).with(kGeneral, 2);
+  call("mat3.transposed", [](const mat3& m) { return m.transposed(); }).with(kGeneral);
+  call("mat3.operator==", [](const mat3& a, const mat3& b) { return a == b; })
+      .with(kGeneral, kPlanar);
+  call("mat3.operator!=", [](const mat3& a, const mat3& b) { return a != b; })
+      .with(kGeneral, kGeneral);
+  call("mat3.operator*", [](const mat3& m, const vec3& v) { return m * v; }).with(kGeneral, kA);
+  call("mat3.operator*", [](const mat3& a, const mat3& b) { return a * b; })
+      .with(kGeneral, kPlanar);
+  call("mat3.determinant", [](const mat3& m) { return m.determinant(); })
+      .with(kGeneral)
+      .with(kFlat3);
+  call("mat3.inverted", [](const mat3& m) { return m.inverted(); })
+      .with(kGeneral)
+      .with(kPlanar)
+      .with(kFlat3)
+      .with(mat3());
+  call("mat3.transformPoint", [](const mat3& m, const vec2& p) { return m.transformPoint(p); })
+      .with(kGeneral, kUv)
+      .with(kPlanar, kUv)
+      .with(mat3::fromColumns(vec3(1, 0, 0), vec3(0, 1, 0), vec3(0, 0, 0)), kUv)  // w = 0
+      .with(mat3::fromColumns(vec3(1, 0, 0), vec3(0, 1, 0), vec3(0, 0, vexo::DEGENERACY_THRESHOLD)),
+            kUv);
+  call("mat3.transformVector",
+       [](const mat3& m, const vec2& v) { return m.transformVector(v); })
+      .with(kPlanar, kUv)
+      .with(kGeneral, kUv);
+  call("mat4.fromMat3", [](const mat3& m) { return mat4::fromMat3(m); }).with(kGeneral);
+  call("mat4.normalMatrix3", [](const mat4& m) { return m.normalMatrix3(); })
+      .with(kAffine)
+      .with(kViewProjection)
+      .with(kFlat)
+      .with(mat4());
+  call("approxEqual",
+       [](const mat3& a, const mat3& b, float tol) { return vexo::approxEqual(a, b, tol); })
+      .with(kGeneral, kPlanar, 1e-6f)
+      .with(kGeneral, kGeneral, -1.0f);
+  // The padded types have no operator<< for a report: built here from
+  // the vec3 and the mat3, their constructors trapped with them.
+  call("paddedVec3.xyz", [](const vec3& v) { return vexo::paddedVec3(v).xyz(); }).with(kA);
+  call("paddedMat3.unpadded", [](const mat3& m) { return vexo::paddedMat3(m).unpadded(); })
+      .with(kGeneral);
+}
+
 TEST(Traps, Quat) {
   call("quat.operator[]", [](const quat& q, int i) { return q[i]; }).with(kR, 3);
   call("quat.fromAxisAngle",
@@ -490,6 +617,7 @@ TEST(Traps, Quat) {
       .with(quat(0, 0, 0, 2))
       .with(kZeroQuat);
   call("quat.operator-", [](const quat& q) { return -q; }).with(kR);
+  call("quat.operator-", [](const quat& a, const quat& b) { return a - b; }).with(kR, kS);
   call("quat.operator==", [](const quat& a, const quat& b) { return a == b; }).with(kR, kR);
   call("quat.operator!=", [](const quat& a, const quat& b) { return a != b; }).with(kR, kS);
   call("quat.nlerp",
@@ -727,6 +855,12 @@ TEST(Traps, Functions) {
       .with(kAffine, kView, 1e-6f);
   call("ulpDistance", [](float a, float b) { return vexo::ulpDistance(a, b); })
       .with(1.0f, -1.0f);
+  call("approxEqual",
+       [](const vec2& a, const vec2& b, float tol) { return vexo::approxEqual(a, b, tol); })
+      .with(kA2, kB2, 1e-6f)
+      .with(kA2, kA2, -1.0f);
+  call("ulpDistance", [](const vec2& a, const vec2& b) { return vexo::ulpDistance(a, b); })
+      .with(kA2, kB2);
   call("floatEnvironment.current", [] { return vexo::floatEnvironment::current(); }).with();
   const vexo::floatEnvironment flushing{true, true, false};
   call("floatEnvironment.isDefault",

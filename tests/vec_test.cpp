@@ -228,7 +228,8 @@ TEST(Vec3, DistanceIsTheLengthOfTheDifference) {
 }
 
 TEST(Vec3, DivisionIsThreeTrueDivisions) {
-  // 3/7 and 10/7 round differently from 3 * (1/7) and 10 * (1/7).
+  // 3/7, 10/3, 5/3 and 7/3 round differently from the products by 1/7 and
+  // 1/3 (5/7 and 10/7 do not).
   EXPECT_TRUE(SameBits(vec3(3, 5, 10) / 7, Vec3Bits(0x3EDB6DB7, 0x3F36DB6E,
                                                    0x3FB6DB6E)));
   EXPECT_TRUE(SameBits(vec3(10, 5, 7) / 3, Vec3Bits(0x40555555, 0x3FD55555,
@@ -245,8 +246,8 @@ TEST(Vec3, SplatAndComponentWiseProductAndQuotient) {
   EXPECT_TRUE(SameBits(vec3(3, 4, -5) * vec3(0.5f, -2, 0.25f), vec3(1.5f, -8, -1.25f)));
   EXPECT_TRUE(SameBits(vec3(0.1f, kInf, 0) * vec3(0.1f, 0, -1),
                        vec3(0.1f * 0.1f, kNaN, -0.0f)));
-  // 3/3 is 1 where 3 * (1/3) is 0x3F800001; 10/7 rounds as in / s.
-  EXPECT_TRUE(SameBits(vec3(3, 10, -1) / vec3(3, 7, 0), Vec3Bits(0x3F800000, 0x3FB6DB6E, 0xFF800000)));
+  // 3/7 and 10/3, where 3 * (1/7) and 10 * (1/3) are one ulp more.
+  EXPECT_TRUE(SameBits(vec3(3, 10, -1) / vec3(7, 3, 0), Vec3Bits(0x3EDB6DB7, 0x40555555, 0xFF800000)));
 }
 
 // abs clears each sign bit; clamp is min(max(v, lo), hi) by vexo's rules.
@@ -268,6 +269,51 @@ TEST(Vec3, AbsAndClamp) {
     SCOPED_TRACE(c.name);
     EXPECT_TRUE(SameBits(vexo::clamp(c.v, c.lo, c.hi), c.want));
   }
+}
+
+// One float by the rules of the vector clamps: v, or the bound it passes,
+// each as it stands; hi when lo is above hi; NaN for a NaN v; a NaN bound
+// passed over.
+struct ClampCase {
+  const char* name;
+  float v, lo, hi, want;
+};
+const ClampCase kClamp[] = {
+    {"inside", 0.5f, 0, 1, 0.5f},
+    {"below: lo's bits", -3, -0.0f, 1, -0.0f},
+    {"above", 7, 0, 1, 1},
+    {"on a bound", 1, 0, 1, 1},
+    {"zeros: v's, which passes no bound", -0.0f, 0, 1, -0.0f},
+    {"zeros: v's", 0, -0.0f, 1, 0},
+    {"lo above hi gives hi", 5, 2, 1, 1},
+    {"lo above hi, v below both", -5, 2, 1, 1},
+    {"infinities", -kInf, 0, kInf, 0},
+    {"NaN v", kNaN, 0, 1, kNaN},
+    {"NaN lo passed over", -3, kNaN, 1, -3},
+    {"NaN hi passed over", 7, 0, kNaN, 7},
+    {"both NaN", 7, kNaN, kNaN, 7},
+};
+
+TEST(Clamp, OneFloat) {
+  for (const auto& c : kClamp) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(SameBits(vexo::clamp(c.v, c.lo, c.hi), c.want));
+  }
+  // Where lo <= hi and nothing is NaN, std::clamp's result, bit for bit
+  // (v < lo ? lo : hi < v ? hi : v), zeros included.
+  const float values[] = {-kInf, -2, -1, -0.0f, 0, FromBits(1), 0.5f, 1, 3, kInf};
+  for (const float v : values) {
+    for (const float lo : values) {
+      for (const float hi : values) {
+        if (hi < lo) continue;
+        SCOPED_TRACE(::testing::Message() << v << " in " << lo << ".." << hi);
+        EXPECT_TRUE(SameBits(vexo::clamp(v, lo, hi), v < lo ? lo : hi < v ? hi : v));
+      }
+    }
+  }
+  static_assert(vexo::clamp(5.0f, 0.0f, 1.0f) == 1 &&
+                    CBits(vexo::clamp(-3.0f, -0.0f, 1.0f)) == 0x80000000u,
+                "constexpr");
 }
 
 // Products of (1, 2^-24, 2^-24) sum to 1 in the order (x + y) + z; any other
@@ -301,6 +347,16 @@ TEST(Vec3, LengthSquaredSumsInOrder) {
   EXPECT_TRUE(SameBits(vec3(1, r, r).lengthSquared(), 1.0f));
   EXPECT_TRUE(SameBits(vec3(r, r, 1).lengthSquared(), FromBits(0x3F800001)));
   EXPECT_TRUE(SameBits(vec3(3, 4, 12).length(), 13.0f));
+}
+
+// vec3(vec2, z) and xy() store and drop components as they stand.
+TEST(Vec3, FromVec2AndXy) {
+  EXPECT_TRUE(SameBits(vec3(vexo::vec2(1, -0.0f), kNaN),
+                       Vec3Bits(0x3F800000, 0x80000000, 0x7FC00000)));
+  EXPECT_TRUE(SameBits(vec3(vexo::vec2(kInf, 2), -0.0f), vec3(kInf, 2, -0.0f)));
+  EXPECT_TRUE(SameBits(vec3(2, -0.0f, kNaN).xy(), vexo::vec2(2, -0.0f)));
+  // z dropped, not divided by.
+  EXPECT_TRUE(SameBits(vec3(4, 6, 2).xy(), vexo::vec2(4, 6)));
 }
 
 TEST(Vec3, CrossIsRightHanded) {
@@ -432,8 +488,9 @@ TEST(Vec4, DotSumsInOrder) {
   static_assert(CBits(kA.dot(kB)) == 0x3C48EE9Eu, "constexpr vec4 dot, unfused");
 }
 
-// Four true divisions (3/3 is 1, 3 * (1/3) is not); the length in order
-// and normalized with vec3's threshold, strictly, and its zero fallback.
+// Four true divisions (10/3 is 0x40555555, 10 * (1/3) is not); the length
+// in order and normalized with vec3's threshold, strictly, and its zero
+// fallback.
 TEST(Vec4, DivisionLengthAndNormalized) {
   EXPECT_TRUE(SameBits(vec4(3, 10, -0.0f, 1) / 3, vec4(1, CFloat(0x40555555), -0.0f, CFloat(0x3EAAAAAB))));
   EXPECT_TRUE(SameBits(vec4(1, 2, 2, 4).lengthSquared(), 25.0f));
@@ -458,6 +515,17 @@ TEST(Vec4, DivisionLengthAndNormalized) {
 TEST(Vec4, XyzDropsWUndivided) {
   EXPECT_TRUE(SameBits(vec4(2, -0.0f, kNaN, 2).xyz(), vec3(2, -0.0f, kNaN)));
   EXPECT_TRUE(SameBits(vec4(1, 2, 3, 0).xyz(), vec3(1, 2, 3)));
+}
+
+// The splat, explicit as vec3's, and xy(), which drops z and w undivided.
+static_assert(!std::is_convertible<float, vec4>::value, "the splat is explicit");
+TEST(Vec4, SplatAndXy) {
+  EXPECT_TRUE(SameBits(vec4(-0.0f), Vec4Bits(0x80000000, 0x80000000, 0x80000000, 0x80000000)));
+  EXPECT_TRUE(SameBits(vec4(kInf), vec4(kInf, kInf, kInf, kInf)));
+  EXPECT_TRUE(SameBits(vec4(1, -0.0f, kNaN, 0).xy(), vexo::vec2(1, -0.0f)));
+  EXPECT_TRUE(SameBits(vec4(4, 6, 3, 2).xy(), vexo::vec2(4, 6)));
+  static_assert(vec4(2.0f) == vec4(2, 2, 2, 2) && vec4(1, 2, 3, 4).xy() == vexo::vec2(1, 2),
+                "constexpr");
 }
 
 TEST(Vec4, Constructors) {

@@ -19,9 +19,10 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import model  # noqa: E402
-from inputs import (Float, INDICES, Mat4, NearUnit, Nudged, Partner, Partner3,  # noqa: E402
+from inputs import (Float, INDICES, Mat3, Mat4, NearUnit, Nudged, Partner, Partner3,  # noqa: E402
                     Partner4, Plain, PlainVec3, Quat, Rng, SLERP_T, SMALL, SmallVec3, Special,
                     Tolerance, Vec3, Vec4, fnv1a64, from_bits, to_bits)
+from inputs import Alike, Partner2, Vec2  # noqa: E402
 
 NAME_WIDTH = 24
 MASK64 = (1 << 64) - 1
@@ -106,6 +107,41 @@ def _indexed(gen):
     return case
 
 
+def _vec2_normalized(r):
+    """One case in four along one axis, its length within 4 ulps of the
+    threshold, the other component a signed zero."""
+    v = Vec2(r)
+    if r.below(4) == 0:
+        signs = r.below(8)
+        c = [-0.0 if signs & (1 << i) else 0.0 for i in range(2)]
+        t = Nudged(r, model.DEGENERACY_THRESHOLD)
+        c[r.below(2)] = -t if signs & 4 else t
+        v = tuple(c)
+    return model.vec2_normalized(v)
+
+
+def _clamp_vec2(r):
+    """v, a partner of v for lo, and for hi a partner or any vector."""
+    v = Vec2(r)
+    lo = Partner2(r, v)
+    hi = Partner2(r, v) if r.below(2) == 0 else Vec2(r)
+    return model.vec2_clamp(v, lo, hi)
+
+
+def _lerp_vec2(r):
+    a = Vec2(r)
+    b = Vec2(r)
+    return model.vec2_lerp(a, b, Float(r))
+
+
+def _clamp_float(r):
+    """Bounds alike v (v itself, -v or any float), hi half the time any."""
+    v = Float(r)
+    lo = Alike(r, v)
+    hi = Alike(r, v) if r.below(2) == 0 else Float(r)
+    return (model.clamp_float(v, lo, hi),)
+
+
 def _lerp(r):
     a = Vec3(r)
     b = Vec3(r)
@@ -177,10 +213,6 @@ def _rotate_batch(r):
 
 # mat3 batches
 
-def _mat3(r):
-    return [Float(r) for _ in range(9)]
-
-
 def _batch_2d(r, directions, batch):
     """21 2D points into another array, then 5 in place; one direction in
     four a pair of signed zeros."""
@@ -196,7 +228,7 @@ def _batch_2d(r, directions, batch):
 
 
 def _mat3_transform_points(r):
-    m = _mat3(r)
+    m = Mat3(r)
     kind = r.below(4)
     if kind < 2:  # w at the threshold, or w exactly 1 but not affine
         signs = r.below(8)
@@ -213,7 +245,7 @@ def _mat3_transform_points(r):
 
 
 def _mat3_transform_points_affine(r):
-    m = _mat3(r)
+    m = Mat3(r)
     signs = r.below(4)
     m[2] = -0.0 if signs & 1 else 0.0
     m[5] = -0.0 if signs & 2 else 0.0
@@ -225,7 +257,7 @@ def _mat3_transform_points_affine(r):
 
 
 def _mat3_transform_vectors(r):
-    m = _mat3(r)
+    m = Mat3(r)
     return _batch_2d(r, True, lambda vectors: model.mat3_transform_vectors(m, vectors))
 
 
@@ -302,6 +334,122 @@ def _affine_or_any(r):
     return m
 
 
+# mat3, and mat4's conversions to and from it, as the probe draws them.
+
+def _mat3_defaults(_):
+    return model.mat3_zero() + [0.0] * 4 + [0.0] * 12
+
+
+def _mat3_from_columns(r):
+    c0, c1 = Vec3(r), Vec3(r)
+    return model.mat3_from_columns(c0, c1, Vec3(r))
+
+
+def _mat3_builder(builder):
+    """builder(x, y), for the vec2 overload and the x, y one."""
+    def case(r):
+        x = Float(r)
+        y = Float(r)
+        return builder(x, y) * 2
+    return case
+
+
+def _mat3_from_quat(r):
+    return model.mat3_from_quat(NearUnit(r) if r.below(2) == 0 else Quat(r))
+
+
+def _mat3_columns(r):
+    m = Mat3(r)
+    return [e for c in range(3) for e in model.mat3_column(m, c)]
+
+
+def _mat3_rows(r):
+    m = Mat3(r)
+    return [e for i in range(3) for e in model.mat3_row(m, i)]
+
+
+def _mat3_pair(r):
+    """Equal, one element negated or fresh, or any."""
+    a = Mat3(r)
+    kind = r.below(3)
+    b = list(a)
+    if kind == 1:
+        i = r.below(9)
+        b[i] = -a[i] if r.below(2) == 0 else Float(r)
+    elif kind == 2:
+        b = Mat3(r)
+    return a, b
+
+
+def _mat3_truth(predicate):
+    return lambda r: (1.0 if predicate(*_mat3_pair(r)) else 0.0,)
+
+
+def _mat3_products(r):
+    m = Mat3(r)
+    by_vector = model.mat3_mul_vec3(m, _direction(r))
+    return list(by_vector) + model.mat3_mul_mat3(m, Mat3(r))
+
+
+def _mat3_or_small(r):
+    m = Mat3(r)
+    if r.below(4) == 0:
+        m = [SMALL[r.below(7)] for _ in range(9)]
+    return m
+
+
+def _mat3_transform_point(r):
+    """Any matrix, or a bottom row (+-0, +-0, e): e = 1, e near
+    +-DEGENERACY_THRESHOLD, or e near 1."""
+    m = Mat3(r)
+    kind = r.below(4)
+    if kind != 0:
+        signs = r.below(8)
+        m[2] = -0.0 if signs & 1 else 0.0
+        m[5] = -0.0 if signs & 2 else 0.0
+        t = Nudged(r, model.DEGENERACY_THRESHOLD)
+        if kind == 1:
+            m[8] = 1.0
+        elif kind == 2:
+            m[8] = -t if signs & 4 else t
+        else:
+            m[8] = Nudged(r, 1.0)
+    x = Float(r)
+    return model.mat3_transform_point(m, (x, Float(r)))
+
+
+def _mat3_transform_vector(r):
+    m = Mat3(r)
+    x, y = Float(r), Float(r)
+    if r.below(4) == 0:
+        signs = r.below(4)
+        x = -0.0 if signs & 1 else 0.0
+        y = -0.0 if signs & 2 else 0.0
+    return model.mat3_transform_vector(m, (x, y))
+
+
+def _padded_vec3(r):
+    p = model.padded_vec3(Vec3(r))
+    return list(p) + list(model.padded_vec3_xyz(p))
+
+
+def _padded_mat3(r):
+    p = model.padded_mat3(Mat3(r))
+    out = list(p)
+    for c in range(3):
+        p[c * 4 + 3] = Float(r)
+    return out + model.padded_mat3_unpadded(p)
+
+
+def _mat3_approx_equal(r):
+    tolerance = Tolerance(r)
+    a, b = [], []
+    for _ in range(9):
+        a.append(Float(r))
+        b.append(Partner(r, a[-1]))
+    return (model.approx_equal_all(a, b, tolerance),)
+
+
 def _rotate(r):
     q = NearUnit(r) if r.below(2) == 0 else Quat(r)
     return model.quat_rotate(q, Vec3(r))
@@ -343,6 +491,24 @@ def _ulp_distance(r):
     a = Float(r)
     b = Nudged(r, a) if r.below(2) == 0 else Float(r)
     return (model.ulp_distance(a, b),)
+
+
+def _approx_equal_vec2(r):
+    tolerance = Tolerance(r)
+    a, b = [], []
+    for _ in range(2):
+        a.append(Float(r))
+        b.append(Partner(r, a[-1]))
+    return (model.approx_equal_vec2(a, b, tolerance),)
+
+
+def _ulp_distance_vec2(r):
+    """Each component of b a neighbour of a's or any float."""
+    a = Vec2(r)
+    b = tuple(Nudged(r, c) if r.below(2) == 0 else Float(r) for c in a)
+    return (model.ulp_distance_vec2(a, b),)
+
+
 def _operator_mul(r):
     a = Quat(r)
     return model.quat_mul(a, Quat(r)) + model.quat_scale(a, Float(r))
@@ -841,6 +1007,29 @@ CASES = [
     ("degrees", CASES_EACH, 1, _one(Float, model.degrees)),
     ("product", CASES_EACH, 1, _two(Float, Float, model.product)),
     ("sumOfProducts", CASES_EACH, 6, _sum_of_products),
+    ("vec2.vec2/splat", 2000, 1, _one(Float, model.vec2_splat)),
+    ("vec2.operator+", CASES_EACH, 4, _two(Vec2, Vec2, model.vec2_add)),
+    ("vec2.operator-", CASES_EACH, 5, _and_negated(Vec2, model.vec2_sub, model.vec2_neg)),
+    ("vec2.operator*", CASES_EACH, 5, _both_sides(Vec2, model.vec2_times, model.vec2_scaled_by)),
+    ("vec2.operator/", CASES_EACH, 3, _two(Vec2, Float, model.vec2_div)),
+    ("vec2.operator*/vec2", CASES_EACH, 4, _two(Vec2, Vec2, model.vec2_mul)),
+    ("vec2.operator//vec2", CASES_EACH, 4, _two(Vec2, Vec2, model.vec2_div_vec2)),
+    ("vec2.dot", CASES_EACH, 3, _two(Vec2, Vec2, model.vec2_dot)),
+    ("vec2.cross", CASES_EACH, 3, _two(Vec2, Vec2, model.vec2_cross)),
+    ("vec2.perpendicular", CASES_EACH, 2, _one(Vec2, model.vec2_perpendicular)),
+    ("vec2.lengthSquared", CASES_EACH, 2, _one(Vec2, model.vec2_length_squared)),
+    ("vec2.length", CASES_EACH, 3, _one(Vec2, model.vec2_length)),
+    ("vec2.normalized", CASES_EACH, 4, _vec2_normalized),
+    ("vec2.operator==", CASES_EACH, 3, _paired(Vec2, Partner2, model.vec2_eq)),
+    ("vec2.operator!=", CASES_EACH, 3, _paired(Vec2, Partner2, model.vec2_ne)),
+    ("vec2.operator[]", 2000, 7, _indexed(Vec2)),
+    ("min/vec2", CASES_EACH, 3, _paired(Vec2, Partner2, model.vec2_min)),
+    ("max/vec2", CASES_EACH, 3, _paired(Vec2, Partner2, model.vec2_max)),
+    ("abs/vec2", CASES_EACH, 2, _one(Vec2, model.vec2_abs)),
+    ("clamp/vec2", CASES_EACH, 5, _clamp_vec2),
+    ("lerp/vec2", CASES_EACH, 5, _lerp_vec2),
+    ("distance/vec2", CASES_EACH, 3, _two(Vec2, Vec2, model.vec2_distance)),
+    ("clamp/float", CASES_EACH, 2, _clamp_float),
     ("vec3.operator+", CASES_EACH, 5, _two(Vec3, Vec3, model.vec3_add)),
     ("vec3.operator-", CASES_EACH, 6, _and_negated(Vec3, model.vec3_sub, model.vec3_neg)),
     ("vec3.operator/", CASES_EACH, 3, _two(Vec3, Float, model.vec3_div)),
@@ -856,6 +1045,7 @@ CASES = [
     ("vec3.operator==", CASES_EACH, 3, _paired(Vec3, Partner3, model.vec3_eq)),
     ("vec3.operator!=", CASES_EACH, 3, _paired(Vec3, Partner3, model.vec3_ne)),
     ("vec3.operator[]", 2000, 8, _indexed(Vec3)),
+    ("vec3.xy", 2000, 2, _one(Vec3, model.vec3_xy)),
     ("min", CASES_EACH, 4, _paired(Vec3, Partner3, model.vec3_min)),
     ("max", CASES_EACH, 4, _paired(Vec3, Partner3, model.vec3_max)),
     ("abs", CASES_EACH, 3, _one(Vec3, model.vec3_abs)),
@@ -875,6 +1065,8 @@ CASES = [
     ("vec4.operator!=", CASES_EACH, 4, _paired(Vec4, Partner4, model.vec4_ne)),
     ("vec4.operator[]", 2000, 9, _indexed(Vec4)),
     ("vec4.xyz", 2000, 3, _one(Vec4, model.vec4_xyz)),
+    ("vec4.xy", 2000, 3, _one(Vec4, model.vec4_xy)),
+    ("vec4.vec4/splat", 2000, 1, _one(Float, model.vec4_splat)),
     ("mat4.identity", 1, 10, lambda r: model.mat4_identity()),
     ("mat4.translate", CASES_EACH, 8, _translate),
     ("mat4.scale", CASES_EACH, 8, _scale),
@@ -903,6 +1095,29 @@ CASES = [
     ("mat3.transformPoints", 2000, 110, _mat3_transform_points),
     ("mat3.transformPoints/affine", 2000, 100, _mat3_transform_points_affine),
     ("mat3.transformVectors", 2000, 70, _mat3_transform_vectors),
+    ("mat3.mat3/zero", 1, 3, _mat3_defaults),
+    ("mat3.identity", 1, 3, lambda r: model.mat3_identity()),
+    ("mat3.fromColumns", CASES_EACH, 9, _mat3_from_columns),
+    ("mat3.fromMat4", CASES_EACH, 14, _one(Mat4, model.mat3_from_mat4)),
+    ("mat3.translate", CASES_EACH, 6, _mat3_builder(model.mat3_translate)),
+    ("mat3.scale", CASES_EACH, 6, _mat3_builder(model.mat3_scale)),
+    ("mat3.rotate", CASES_EACH, 4, _one(Float, model.mat3_rotate)),
+    ("mat3.fromQuat", CASES_EACH, 9, _mat3_from_quat),
+    ("mat3.column", CASES_EACH, 9, _mat3_columns),
+    ("mat3.row", CASES_EACH, 9, _mat3_rows),
+    ("mat3.transposed", CASES_EACH, 9, _one(Mat3, model.mat3_transposed)),
+    ("mat3.operator==", CASES_EACH, 12, _mat3_truth(model.mat3_eq)),
+    ("mat3.operator!=", CASES_EACH, 12, _mat3_truth(model.mat3_ne)),
+    ("mat3.operator*", CASES_EACH, 25, _mat3_products),
+    ("mat3.determinant", CASES_EACH, 10, _one(_mat3_or_small, model.mat3_determinant)),
+    ("mat3.inverted", CASES_EACH, 20, _one(_mat3_or_small, model.mat3_inverted)),
+    ("mat3.transformPoint", CASES_EACH, 10, _mat3_transform_point),
+    ("mat3.transformVector", CASES_EACH, 9, _mat3_transform_vector),
+    ("mat4.fromMat3", CASES_EACH, 12, _one(Mat3, model.mat4_from_mat3)),
+    ("mat4.normalMatrix3", CASES_EACH, 25, _one(_affine_or_any, model.mat4_normal_matrix3)),
+    ("paddedVec3.xyz", 2000, 4, _padded_vec3),
+    ("paddedMat3.unpadded", 2000, 12, _padded_mat3),
+    ("approxEqual/mat3", CASES_EACH, 20, _mat3_approx_equal),
     ("quat.operator[]", 2000, 9, _indexed(Quat)),
     ("quat.fromAxisAngle", CASES_EACH, 5, _two(Vec3, Float, model.quat_from_axis_angle)),
     ("quat.lengthSquared", CASES_EACH, 3, _one(Quat, model.quat_length_squared)),
@@ -917,9 +1132,12 @@ CASES = [
     ("quat.slerp", CASES_EACH, 7, _interpolation(model.quat_slerp)),
     ("approxEqual", CASES_EACH, 30, _approx_equal),
     ("ulpDistance", CASES_EACH, 2, _ulp_distance),
+    ("approxEqual/vec2", CASES_EACH, 5, _approx_equal_vec2),
+    ("ulpDistance/vec2", CASES_EACH, 3, _ulp_distance_vec2),
     ("quat.dot", CASES_EACH, 4, _two(Quat, Quat, model.quat_dot)),
     ("quat.inverted", CASES_EACH, 5, _inverted),
     ("quat.operator-", CASES_EACH, 3, _one(Quat, model.quat_neg)),
+    ("quat.operator-/quat", CASES_EACH, 5, _two(Quat, Quat, model.quat_sub)),
     ("quat.operator==", CASES_EACH, 4, _equal),
     ("quat.operator!=", CASES_EACH, 4, _unequal),
     ("quat.nlerp", CASES_EACH, 8, _interpolation(model.quat_nlerp)),

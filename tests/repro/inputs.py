@@ -76,6 +76,10 @@ def Float(rng):
     return from_bits((r & 0x807FFFFF) | (exponent << 23))
 
 
+def Vec2(rng):
+    return (Float(rng), Float(rng))
+
+
 def Vec3(rng):
     return (Float(rng), Float(rng), Float(rng))
 
@@ -89,6 +93,10 @@ Quat = Vec4
 
 def Mat4(rng):
     return [Float(rng) for _ in range(16)]
+
+
+def Mat3(rng):
+    return [Float(rng) for _ in range(9)]
 
 
 def NearUnit(rng):
@@ -124,6 +132,10 @@ def Alike(rng, a):
     if kind == 2:
         return -a
     return Float(rng)
+
+
+def Partner2(rng, a):
+    return tuple(Alike(rng, c) for c in a[:2])
 
 
 def Partner3(rng, a):

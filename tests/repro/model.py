@@ -126,6 +126,114 @@ def sum_of_products(*factors):
 
 
 # ---------------------------------------------------------------------------
+# vec2: vec3's formulas without the z terms
+
+def vec2_add(a, b):
+    return (add(a[0], b[0]), add(a[1], b[1]))
+
+
+def vec2_sub(a, b):
+    return (sub(a[0], b[0]), sub(a[1], b[1]))
+
+
+def vec2_neg(a):
+    return (-a[0], -a[1])
+
+
+def vec2_times(v, s):
+    return (mul(v[0], s), mul(v[1], s))
+
+
+def vec2_scaled_by(s, v):
+    """s * v, the scalar on the left."""
+    return (mul(s, v[0]), mul(s, v[1]))
+
+
+def vec2_div(v, s):
+    """Two true divisions, no reciprocal."""
+    return (div(v[0], s), div(v[1], s))
+
+
+def vec2_mul(a, b):
+    return (mul(a[0], b[0]), mul(a[1], b[1]))
+
+
+def vec2_div_vec2(a, b):
+    return (div(a[0], b[0]), div(a[1], b[1]))
+
+
+def vec2_splat(s):
+    return (s, s)
+
+
+def vec2_dot(a, b):
+    return add(mul(a[0], b[0]), mul(a[1], b[1]))
+
+
+def vec2_cross(a, b):
+    """x*b.y - y*b.x: the z of the cross product of (x, y, 0) and (b.x, b.y, 0)."""
+    return sub(mul(a[0], b[1]), mul(a[1], b[0]))
+
+
+def vec2_perpendicular(v):
+    return (-v[1], v[0])
+
+
+def vec2_length_squared(v):
+    return vec2_dot(v, v)
+
+
+def vec2_length(v):
+    return sqrt(vec2_length_squared(v))
+
+
+def vec2_normalized(v):
+    n = vec2_length(v)
+    if n > DEGENERACY_THRESHOLD:  # False for NaN
+        return vec2_div(v, n)
+    return (0.0, 0.0)
+
+
+def vec2_eq(a, b):
+    return a[0] == b[0] and a[1] == b[1]
+
+
+def vec2_ne(a, b):
+    return not vec2_eq(a, b)
+
+
+def vec2_min(a, b):
+    return tuple(b[i] if b[i] < a[i] else a[i] for i in range(2))
+
+
+def vec2_max(a, b):
+    return tuple(b[i] if a[i] < b[i] else a[i] for i in range(2))
+
+
+def vec2_abs(v):
+    return (_copysign(v[0], 1.0), _copysign(v[1], 1.0))
+
+
+def vec2_clamp(v, lo, hi):
+    return vec2_min(vec2_max(v, lo), hi)
+
+
+def vec2_lerp(a, b, t):
+    return (add(a[0], mul(sub(b[0], a[0]), t)), add(a[1], mul(sub(b[1], a[1]), t)))
+
+
+def vec2_distance(a, b):
+    dx, dy = sub(a[0], b[0]), sub(a[1], b[1])
+    return sqrt(add(mul(dx, dx), mul(dy, dy)))
+
+
+def clamp_float(v, lo, hi):
+    """lo where v < lo, else v; then hi where hi is less than that, else it."""
+    low = lo if v < lo else v
+    return hi if hi < low else low
+
+
+# ---------------------------------------------------------------------------
 # vec3
 
 def vec3_add(a, b):
@@ -182,6 +290,11 @@ def vec3_splat(s):
     return (s, s, s)
 
 
+def vec3_from_vec2(v, z):
+    """vec3(vec2, z): (v.x, v.y, z) as they stand."""
+    return (v[0], v[1], z)
+
+
 def vec3_mul(a, b):
     """Component by component, each product rounded on its own."""
     return (mul(a[0], b[0]), mul(a[1], b[1]), mul(a[2], b[2]))
@@ -203,6 +316,10 @@ def vec3_ne(a, b):
 def component(v, i):
     """v's component i; outside the range, the last one."""
     return v[i] if 0 <= i < len(v) else v[len(v) - 1]
+
+
+def vec3_xy(v):
+    return (v[0], v[1])
 
 
 def vec3_min(a, b):
@@ -296,6 +413,14 @@ def vec4_ne(a, b):
 
 def vec4_xyz(v):
     return (v[0], v[1], v[2])
+
+
+def vec4_splat(s):
+    return (s, s, s, s)
+
+
+def vec4_xy(v):
+    return (v[0], v[1])
 
 
 # ---------------------------------------------------------------------------
@@ -661,27 +786,162 @@ def mat4_normal_matrix(m):
     return _checked(out)
 
 
-# mat3 batches: a mat3 is a list of 9 floats, column-major, element (c, r)
-# at index c*3 + r; a 2D point a pair (x, y).
+# ---------------------------------------------------------------------------
+# mat3: a list of 9 floats, column-major, element (c, r) at index c*3 + r.
+# paddedVec3 is a tuple (x, y, z, pad), paddedMat3 a list of 12 floats,
+# element (c, r) at index c*4 + r, index c*4 + 3 the pad.
 
-def mat3_transform_points(m, points):
-    """Each point (x, y, 1) through rows 0..2, the third element of each
-    added as it stands; x' and y' divided by w only when |w| is above the
-    threshold and w is not exactly 1."""
+def mat3_zero():
+    return [0.0] * 9
+
+
+def mat3_identity():
+    m = mat3_zero()
+    for i in range(3):
+        m[i * 4] = 1.0
+    return m
+
+
+def mat3_from_columns(c0, c1, c2):
+    return list(c0) + list(c1) + list(c2)
+
+
+def mat3_from_mat4(m):
+    """The upper-left 3x3, as it stands."""
+    return [m[c * 4 + r] for c in range(3) for r in range(3)]
+
+
+def mat3_translate(x, y):
+    m = mat3_identity()
+    m[6], m[7] = x, y
+    return m
+
+
+def mat3_scale(x, y):
+    m = mat3_identity()
+    m[0], m[4] = x, y
+    return m
+
+
+def mat3_rotate(angle):
+    c = cosf(angle)
+    s = sinf(angle)
+    m = mat3_identity()
+    m[0], m[1], m[3], m[4] = c, s, -s, c
+    return m
+
+
+def mat3_from_quat(q):
+    return mat3_from_mat4(mat4_from_quat(q))
+
+
+def mat3_column(m, c):
+    return tuple(m[c * 3:c * 3 + 3])
+
+
+def mat3_row(m, r):
+    return (m[r], m[3 + r], m[6 + r])
+
+
+def mat3_transposed(m):
+    return [m[r * 3 + c] for c in range(3) for r in range(3)]
+
+
+def mat3_eq(a, b):
+    return all(a[i] == b[i] for i in range(9))
+
+
+def mat3_ne(a, b):
+    return not mat3_eq(a, b)
+
+
+def mat3_mul_vec3(m, v):
+    """Row r: (at(0,r)*x + at(1,r)*y) + at(2,r)*z."""
+    return tuple(add(add(mul(m[r], v[0]), mul(m[3 + r], v[1])), mul(m[6 + r], v[2]))
+                 for r in range(3))
+
+
+def mat3_mul_mat3(a, b):
     out = []
-    for x, y in points:
-        rows = [add(add(mul(m[r], x), mul(m[3 + r], y)), m[6 + r]) for r in range(3)]
-        w = rows[2]
-        if w == 1.0 or not abs(w) > DEGENERACY_THRESHOLD:  # NaN w: undivided
-            out.append((rows[0], rows[1]))
-        else:
-            out.append((div(rows[0], w), div(rows[1], w)))
+    for c in range(3):
+        out += mat3_mul_vec3(a, mat3_column(b, c))
     return out
 
 
+def mat3_determinant(m):
+    a0, a1, a2 = (mat3_column(m, c) for c in range(3))
+    return vec3_dot(a0, vec3_cross(a1, a2))
+
+
+def mat3_inverted(m):
+    """Rows a1 x a2, a2 x a0, a0 x a1 over det = a0 . (a1 x a2), each a
+    true division, then + 0; the zero matrix for a zero or non-finite det
+    or any non-finite element."""
+    a0, a1, a2 = (mat3_column(m, c) for c in range(3))
+    c0 = vec3_cross(a1, a2)
+    det = vec3_dot(a0, c0)
+    if det == 0.0 or not _finite(det):
+        return mat3_zero()
+    rows = [tuple(add(div(e, det), 0.0) for e in x)
+            for x in (c0, vec3_cross(a2, a0), vec3_cross(a0, a1))]
+    out = [rows[r][c] for c in range(3) for r in range(3)]
+    return out if all(_finite(e) for e in out) else mat3_zero()
+
+
+def _point_row(m, r, p):
+    return add(add(mul(m[r], p[0]), mul(m[3 + r], p[1])), m[6 + r])
+
+
+def mat3_transform_point(m, p):
+    x, y, w = (_point_row(m, r, p) for r in range(3))
+    if w == 1.0 or not abs(w) > DEGENERACY_THRESHOLD:  # NaN w too
+        return (x, y)
+    return (div(x, w), div(y, w))
+
+
+def mat3_transform_vector(m, v):
+    return tuple(add(mul(m[r], v[0]), mul(m[3 + r], v[1])) for r in range(2))
+
+
+def mat4_from_mat3(m):
+    out = mat4_identity()
+    for c in range(3):
+        for r in range(3):
+            _set(out, c, r, m[c * 3 + r])
+    return out
+
+
+def mat4_normal_matrix3(m):
+    return mat3_from_mat4(mat4_normal_matrix(m))
+
+
+def padded_vec3(v):
+    return (v[0], v[1], v[2], 0.0)
+
+
+def padded_vec3_xyz(p):
+    return (p[0], p[1], p[2])
+
+
+def padded_mat3(m):
+    out = []
+    for c in range(3):
+        out += list(mat3_column(m, c)) + [0.0]
+    return out
+
+
+def padded_mat3_unpadded(p):
+    return [p[c * 4 + r] for c in range(3) for r in range(3)]
+
+
+# mat3 batches: each point or direction through its single formula.
+
+def mat3_transform_points(m, points):
+    return [mat3_transform_point(m, p) for p in points]
+
+
 def mat3_transform_vectors(m, vectors):
-    """Rows 0 and 1 of (x, y, 0): two terms each, nothing added."""
-    return [tuple(add(mul(m[r], x), mul(m[3 + r], y)) for r in range(2)) for x, y in vectors]
+    return [mat3_transform_vector(m, v) for v in vectors]
 
 
 # ---------------------------------------------------------------------------
@@ -782,6 +1042,10 @@ def quat_add(a, b):
     return tuple(add(a[i], b[i]) for i in range(4))
 
 
+def quat_sub(a, b):
+    return tuple(sub(a[i], b[i]) for i in range(4))
+
+
 def quat_eq(a, b):
     return all(a[i] == b[i] for i in range(4))
 
@@ -868,6 +1132,10 @@ def approx_equal_all(a, b, tolerance):
     return int(all(approx_equal(x, y, tolerance) for x, y in zip(a, b)))
 
 
+def approx_equal_vec2(a, b, tolerance):
+    return int(approx_equal(a[0], b[0], tolerance) and approx_equal(a[1], b[1], tolerance))
+
+
 def _on_line(f):
     """Sign and magnitude bits as one integer in the floats' order."""
     u = struct.unpack("<I", struct.pack("<f", f))[0]
@@ -879,6 +1147,11 @@ def ulp_distance(a, b):
     if _isnan(a) or _isnan(b):
         return 0xFFFFFFFF
     return abs(_on_line(a) - _on_line(b))
+
+
+def ulp_distance_vec2(a, b):
+    """The larger of the two components' distances."""
+    return max(ulp_distance(a[0], b[0]), ulp_distance(a[1], b[1]))
 
 
 # ---------------------------------------------------------------------------

@@ -22,6 +22,7 @@ HEADER = _read("..", "..", "include", "math3d.hpp")
 PROBE = _read("probe.cpp")
 DIGEST = _read("digest.txt")
 
+VEC2 = "struct vec2 {\n"
 VEC3 = "struct vec3 {\n"
 QUAT = "struct quat {\n"
 END = "}  // namespace vexo"
@@ -133,7 +134,9 @@ class OperationsCovered(unittest.TestCase):
                                 ("vec3.operator/", "vec3.operator/"),
                                 ("vec3.operator//vec3", "vec3.operator/"),
                                 ("vec3.operator*/vec3", "vec3.operator*"),
-                                ("vec3.vec3/splat", "vec3.vec3")):
+                                ("vec3.vec3/splat", "vec3.vec3"),
+                                ("min/vec2", "min"),
+                                ("quat.operator-/quat", "quat.operator-")):
             self.assertEqual(operations_covered.operation_of(line), operation)
         self.assertTrue(operations_covered._constructor("vec3.vec3", operations))
         self.assertFalse(operations_covered._constructor("vec3.dot", operations))
@@ -141,8 +144,8 @@ class OperationsCovered(unittest.TestCase):
 
     def test_a_broken_parse_fails(self):
         # The header up to its first struct: only the few free functions
-        # before vec3.
-        cut = HEADER[:HEADER.index(VEC3)] + END + "\n#endif\n"
+        # before vec2.
+        cut = HEADER[:HEADER.index(VEC2)] + END + "\n#endif\n"
         found = operations_covered.problems(cut, PROBE, [c[0] for c in digest.CASES],
                                             DIGEST, digest.CONSTANTS)
         self.assertEqual(len(found), 1)

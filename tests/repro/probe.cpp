@@ -53,11 +53,13 @@ namespace {
 using vexo::aabb;
 using vexo::clipDepth;
 using vexo::frustum;
+using vexo::mat3;
 using vexo::mat4;
 using vexo::plane;
 using vexo::quat;
 using vexo::ray;
 using vexo::sphere;
+using vexo::vec2;
 using vexo::vec3;
 using vexo::vec4;
 
@@ -128,6 +130,11 @@ float Float(Rng& rng) {
   return FromBits((r & 0x807FFFFFu) | (exponent << 23));
 }
 
+vec2 Vec2(Rng& rng) {
+  const float x = Float(rng);
+  const float y = Float(rng);
+  return vec2(x, y);
+}
 vec3 Vec3(Rng& rng) {
   const float x = Float(rng);
   const float y = Float(rng);
@@ -144,6 +151,11 @@ quat Quat(Rng& rng) {
 }
 mat4 Mat4(Rng& rng) {
   mat4 m;
+  for (float& e : m.m) e = Float(rng);
+  return m;
+}
+mat3 Mat3(Rng& rng) {
+  mat3 m;
   for (float& e : m.m) e = Float(rng);
   return m;
 }
@@ -220,6 +232,11 @@ float Alike(Rng& rng, float a) {
   if (kind == 2) return -a;
   return Float(rng);
 }
+vec2 Partner2(Rng& rng, const vec2& a) {
+  const float x = Alike(rng, a.x);
+  const float y = Alike(rng, a.y);
+  return vec2(x, y);
+}
 vec3 Partner3(Rng& rng, const vec3& a) {
   const float x = Alike(rng, a.x);
   const float y = Alike(rng, a.y);
@@ -272,10 +289,12 @@ class Digest {
     }
   }
   void add(bool b) { add(b ? 1u : 0u); }
+  void add(const vec2& v) { add(v.x); add(v.y); }
   void add(const vec3& v) { add(v.x); add(v.y); add(v.z); }
   void add(const vec4& v) { add(v.x); add(v.y); add(v.z); add(v.w); }
   void add(const quat& q) { add(q.x); add(q.y); add(q.z); add(q.w); }
   void add(const mat4& m) { for (const float e : m.m) add(e); }
+  void add(const mat3& m) { for (const float e : m.m) add(e); }
   void add(const plane& p) { add(p.normal); add(p.offset); }
   void add(const sphere& s) { add(s.centre); add(s.radius); }
   void add(const aabb& b) { add(b.min); add(b.max); }
@@ -296,10 +315,15 @@ class Digest {
     in(static_cast<int>(c));
     return c;
   }
+  vec2 in(const vec2& v) { in(v.x); in(v.y); return v; }
   vec3 in(const vec3& v) { in(v.x); in(v.y); in(v.z); return v; }
   vec4 in(const vec4& v) { in(v.x); in(v.y); in(v.z); in(v.w); return v; }
   quat in(const quat& q) { in(q.x); in(q.y); in(q.z); in(q.w); return q; }
   const mat4& in(const mat4& m) {
+    for (const float e : m.m) in(e);
+    return m;
+  }
+  const mat3& in(const mat3& m) {
     for (const float e : m.m) in(e);
     return m;
   }
@@ -869,6 +893,74 @@ int main(int argc, char** argv) {
     d.add(vexo::sumOfProducts(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]));
   });
 
+  // The splat constructor, the one that makes a vector of a float.
+  Run("vec2.vec2/splat", 2000, [](Rng& r, Digest& d) { d.add(vec2(d.in(Float(r)))); });
+  Run("vec2.operator+", kCases, [](Rng& r, Digest& d) { const vec2 a = d.in(Vec2(r)); d.add(a + d.in(Vec2(r))); });
+  Run("vec2.operator-", kCases, [](Rng& r, Digest& d) {
+    const vec2 a = d.in(Vec2(r));
+    d.add(a - d.in(Vec2(r)));
+    d.add(-a);
+  });
+  Run("vec2.operator*", kCases, [](Rng& r, Digest& d) {
+    const vec2 v = d.in(Vec2(r));
+    const float s = d.in(Float(r));
+    d.add(v * s);
+    d.add(s * v);
+  });
+  Run("vec2.operator/", kCases, [](Rng& r, Digest& d) { const vec2 a = d.in(Vec2(r)); d.add(a / d.in(Float(r))); });
+  Run("vec2.operator*/vec2", kCases, [](Rng& r, Digest& d) { const vec2 a = d.in(Vec2(r)); d.add(a * d.in(Vec2(r))); });
+  Run("vec2.operator//vec2", kCases, [](Rng& r, Digest& d) { const vec2 a = d.in(Vec2(r)); d.add(a / d.in(Vec2(r))); });
+  Run("vec2.dot", kCases, [](Rng& r, Digest& d) { const vec2 a = d.in(Vec2(r)); d.add(a.dot(d.in(Vec2(r)))); });
+  Run("vec2.cross", kCases, [](Rng& r, Digest& d) { const vec2 a = d.in(Vec2(r)); d.add(a.cross(d.in(Vec2(r)))); });
+  Run("vec2.perpendicular", kCases, [](Rng& r, Digest& d) { d.add(d.in(Vec2(r)).perpendicular()); });
+  Run("vec2.lengthSquared", kCases, [](Rng& r, Digest& d) { d.add(d.in(Vec2(r)).lengthSquared()); });
+  Run("vec2.length", kCases, [](Rng& r, Digest& d) { d.add(d.in(Vec2(r)).length()); });
+  // One case in four a vector along one axis, its length within 4 ulps of
+  // DEGENERACY_THRESHOLD either way, the other component a zero of either
+  // sign: both sides of the threshold and the threshold itself.
+  Run("vec2.normalized", kCases, [](Rng& r, Digest& d) {
+    vec2 v = Vec2(r);
+    if (r.below(4) == 0) {
+      const std::uint32_t signs = r.below(8);
+      float c[2];
+      for (int i = 0; i < 2; ++i) c[i] = (signs & (1u << i)) != 0 ? -0.0f : 0.0f;
+      const float t = Nudged(r, vexo::DEGENERACY_THRESHOLD);
+      c[r.below(2)] = (signs & 4u) != 0 ? -t : t;
+      v = vec2(c[0], c[1]);
+    }
+    d.add(d.in(v).normalized());
+  });
+  Run("vec2.operator==", kCases, [](Rng& r, Digest& d) { const vec2 a = d.in(Vec2(r)); d.add(Bool(a == d.in(Partner2(r, a)))); });
+  Run("vec2.operator!=", kCases, [](Rng& r, Digest& d) { const vec2 a = d.in(Vec2(r)); d.add(Bool(a != d.in(Partner2(r, a)))); });
+  Run("vec2.operator[]", 2000, [](Rng& r, Digest& d) {
+    const vec2 v = d.in(Vec2(r));
+    for (const int i : kIndices) d.add(v[i]);
+  });
+  // The free functions' vec2 overloads, each a line of its own beside the
+  // vec3 one's.
+  Run("min/vec2", kCases, [](Rng& r, Digest& d) { const vec2 a = d.in(Vec2(r)); d.add(vexo::min(a, d.in(Partner2(r, a)))); });
+  Run("max/vec2", kCases, [](Rng& r, Digest& d) { const vec2 a = d.in(Vec2(r)); d.add(vexo::max(a, d.in(Partner2(r, a)))); });
+  Run("abs/vec2", kCases, [](Rng& r, Digest& d) { d.add(vexo::abs(d.in(Vec2(r)))); });
+  Run("clamp/vec2", kCases, [](Rng& r, Digest& d) {
+    const vec2 v = d.in(Vec2(r));
+    const vec2 lo = d.in(Partner2(r, v));
+    d.add(vexo::clamp(v, lo, d.in(r.below(2) == 0 ? Partner2(r, v) : Vec2(r))));
+  });
+  Run("lerp/vec2", kCases, [](Rng& r, Digest& d) {
+    const vec2 a = d.in(Vec2(r));
+    const vec2 b = d.in(Vec2(r));
+    d.add(vexo::lerp(a, b, d.in(Float(r))));
+  });
+  Run("distance/vec2", kCases, [](Rng& r, Digest& d) { const vec2 a = d.in(Vec2(r)); d.add(vexo::distance(a, d.in(Vec2(r)))); });
+  // One float between bounds alike it (itself, negated, or any float), the
+  // upper one half the time any float: inside, on and outside, lo above
+  // hi, NaN on every side.
+  Run("clamp/float", kCases, [](Rng& r, Digest& d) {
+    const float v = d.in(Float(r));
+    const float lo = d.in(Alike(r, v));
+    d.add(vexo::clamp(v, lo, d.in(r.below(2) == 0 ? Alike(r, v) : Float(r))));
+  });
+
   Run("vec3.operator+", kCases, [](Rng& r, Digest& d) { const vec3 a = d.in(Vec3(r)); d.add(a + d.in(Vec3(r))); });
   Run("vec3.operator-", kCases, [](Rng& r, Digest& d) {
     const vec3 a = d.in(Vec3(r));
@@ -897,6 +989,7 @@ int main(int argc, char** argv) {
     const vec3 v = d.in(Vec3(r));
     for (const int i : kIndices) d.add(v[i]);
   });
+  Run("vec3.xy", 2000, [](Rng& r, Digest& d) { d.add(d.in(Vec3(r)).xy()); });
   Run("min", kCases, [](Rng& r, Digest& d) { const vec3 a = d.in(Vec3(r)); d.add(vexo::min(a, d.in(Partner3(r, a)))); });
   Run("max", kCases, [](Rng& r, Digest& d) { const vec3 a = d.in(Vec3(r)); d.add(vexo::max(a, d.in(Partner3(r, a)))); });
   Run("abs", kCases, [](Rng& r, Digest& d) { d.add(vexo::abs(d.in(Vec3(r)))); });
@@ -953,6 +1046,9 @@ int main(int argc, char** argv) {
     for (const int i : kIndices) d.add(v[i]);
   });
   Run("vec4.xyz", 2000, [](Rng& r, Digest& d) { d.add(d.in(Vec4(r)).xyz()); });
+  Run("vec4.xy", 2000, [](Rng& r, Digest& d) { d.add(d.in(Vec4(r)).xy()); });
+  // The splat constructor, as vec3's.
+  Run("vec4.vec4/splat", 2000, [](Rng& r, Digest& d) { d.add(vec4(d.in(Float(r)))); });
 
   Run("mat4.identity", 1, [](Rng&, Digest& d) { d.add(mat4::identity()); });
   Run("mat4.translate", kCases, [](Rng& r, Digest& d) {
@@ -1070,11 +1166,6 @@ int main(int argc, char** argv) {
   // have cases of their own: these need only enough to reach every group
   // with special values. One direction in four is a pair of signed zeros,
   // whose row sums' signs a term more or less would change.
-  const auto mat3Of = [](Rng& r) {
-    vexo::mat3 m;
-    for (float& e : m.m) e = Float(r);
-    return m;
-  };
   const auto batch2D = [](Rng& r, Digest& d, bool directions, const auto& batch) {
     const auto draw = [&r, directions] {
       const float x = Float(r);
@@ -1103,7 +1194,7 @@ int main(int argc, char** argv) {
   // ulps of 2^-40, which makes w exactly 1 for all but the largest x: not
   // divided, though the matrix is not affine.
   Run("mat3.transformPoints", 2000, [&](Rng& r, Digest& d) {
-    vexo::mat3 m = mat3Of(r);
+    vexo::mat3 m = Mat3(r);
     const std::uint32_t kind = r.below(4);
     if (kind < 2) {
       const std::uint32_t signs = r.below(8);
@@ -1126,7 +1217,7 @@ int main(int argc, char** argv) {
   // never divides by; one case in four a near miss, one of its elements any
   // float.
   Run("mat3.transformPoints/affine", 2000, [&](Rng& r, Digest& d) {
-    vexo::mat3 m = mat3Of(r);
+    vexo::mat3 m = Mat3(r);
     const std::uint32_t signs = r.below(4);
     m.m[2] = (signs & 1) != 0 ? -0.0f : 0.0f;
     m.m[5] = (signs & 2) != 0 ? -0.0f : 0.0f;
@@ -1140,10 +1231,161 @@ int main(int argc, char** argv) {
     });
   });
   Run("mat3.transformVectors", 2000, [&](Rng& r, Digest& d) {
-    const vexo::mat3 m = mat3Of(r);
+    const vexo::mat3 m = Mat3(r);
     batch2D(r, d, true, [&m](const vexo::vec2* in, vexo::vec2* out, std::size_t n) {
       m.transformVectors(in, out, n);
     });
+  });
+
+  // mat3, and mat4's conversions to and from it. A vec2 result is digested
+  // as x, then y.
+
+  // The default values, as the constants line has them for the other
+  // types: mat3(), then paddedVec3() and paddedMat3(), all +0.
+  Run("mat3.mat3/zero", 1, [](Rng&, Digest& d) {
+    d.add(mat3());
+    const vexo::paddedVec3 v;
+    for (const float e : {v.x, v.y, v.z, v.pad}) d.add(e);
+    const vexo::paddedMat3 m;
+    for (int i = 0; i < 12; ++i) d.add(m.data()[i]);
+  });
+  Run("mat3.identity", 1, [](Rng&, Digest& d) { d.add(mat3::identity()); });
+  Run("mat3.fromColumns", kCases, [](Rng& r, Digest& d) {
+    const vec3 c0 = d.in(Vec3(r)), c1 = d.in(Vec3(r));
+    d.add(mat3::fromColumns(c0, c1, d.in(Vec3(r))));
+  });
+  Run("mat3.fromMat4", kCases, [](Rng& r, Digest& d) { d.add(mat3::fromMat4(d.in(Mat4(r)))); });
+  // Both overloads, the vec2 one first.
+  Run("mat3.translate", kCases, [](Rng& r, Digest& d) {
+    const float x = d.in(Float(r));
+    const float y = d.in(Float(r));
+    d.add(mat3::translate(vexo::vec2(x, y)));
+    d.add(mat3::translate(x, y));
+  });
+  Run("mat3.scale", kCases, [](Rng& r, Digest& d) {
+    const float x = d.in(Float(r));
+    const float y = d.in(Float(r));
+    d.add(mat3::scale(vexo::vec2(x, y)));
+    d.add(mat3::scale(x, y));
+  });
+  Run("mat3.rotate", kCases, [](Rng& r, Digest& d) { d.add(mat3::rotate(d.in(Float(r)))); });
+  Run("mat3.fromQuat", kCases, [](Rng& r, Digest& d) {
+    d.add(mat3::fromQuat(d.in(r.below(2) == 0 ? NearUnit(r) : Quat(r))));
+  });
+  Run("mat3.column", kCases, [](Rng& r, Digest& d) {
+    const mat3 m = d.in(Mat3(r));
+    for (int c = 0; c < 3; ++c) d.add(m.column(c));
+  });
+  Run("mat3.row", kCases, [](Rng& r, Digest& d) {
+    const mat3 m = d.in(Mat3(r));
+    for (int i = 0; i < 3; ++i) d.add(m.row(i));
+  });
+  Run("mat3.transposed", kCases, [](Rng& r, Digest& d) { d.add(d.in(Mat3(r)).transposed()); });
+  // Equal pairs, pairs that differ in one element (negated, so a signed
+  // zero, or a fresh float), and random pairs.
+  const auto mat3Pair = [](Rng& r, mat3& a, mat3& b) {
+    a = Mat3(r);
+    const std::uint32_t kind = r.below(3);
+    b = a;
+    if (kind == 1) {
+      const std::uint32_t i = r.below(9);
+      b.m[i] = r.below(2) == 0 ? -a.m[i] : Float(r);
+    } else if (kind == 2) {
+      b = Mat3(r);
+    }
+  };
+  Run("mat3.operator==", kCases, [&](Rng& r, Digest& d) {
+    mat3 a, b;
+    mat3Pair(r, a, b);
+    d.in(a);
+    d.add(Bool(a == d.in(b)));
+  });
+  Run("mat3.operator!=", kCases, [&](Rng& r, Digest& d) {
+    mat3 a, b;
+    mat3Pair(r, a, b);
+    d.in(a);
+    d.add(Bool(a != d.in(b)));
+  });
+  // Both products; the vector one in four of signed zeros, whose sums of
+  // zeros show every term.
+  Run("mat3.operator*", kCases, [](Rng& r, Digest& d) {
+    const mat3 m = d.in(Mat3(r));
+    d.add(m * d.in(Direction(r)));
+    d.add(m * d.in(Mat3(r)));
+  });
+  // Any matrix, or one in four of a few exact elements (zeros of both
+  // signs among them), whose determinants are often exactly zero.
+  const auto mat3OrSmall = [](Rng& r) {
+    mat3 m = Mat3(r);
+    if (r.below(4) == 0) {
+      for (float& e : m.m) e = kSmall[r.below(7)];
+    }
+    return m;
+  };
+  Run("mat3.determinant", kCases, [&](Rng& r, Digest& d) { d.add(d.in(mat3OrSmall(r)).determinant()); });
+  Run("mat3.inverted", kCases, [&](Rng& r, Digest& d) { d.add(d.in(mat3OrSmall(r)).inverted()); });
+  // Any matrix, or one whose bottom row is (+-0, +-0, e): e = 1 (affine, w
+  // exactly 1 or NaN, never divided), e within 4 ulps of
+  // +-DEGENERACY_THRESHOLD, or e within 4 ulps of 1.
+  Run("mat3.transformPoint", kCases, [](Rng& r, Digest& d) {
+    mat3 m = Mat3(r);
+    const std::uint32_t kind = r.below(4);
+    if (kind != 0) {
+      const std::uint32_t signs = r.below(8);
+      m.at(0, 2) = (signs & 1) != 0 ? -0.0f : 0.0f;
+      m.at(1, 2) = (signs & 2) != 0 ? -0.0f : 0.0f;
+      const float t = Nudged(r, vexo::DEGENERACY_THRESHOLD);
+      m.at(2, 2) = kind == 1 ? 1.0f : kind == 2 ? ((signs & 4) != 0 ? -t : t) : Nudged(r, 1.0f);
+    }
+    d.in(m);
+    const float x = d.in(Float(r));
+    const vexo::vec2 p = m.transformPoint(vexo::vec2(x, d.in(Float(r))));
+    d.add(p.x);
+    d.add(p.y);
+  });
+  // One case in four a vector of signed zeros: a third term at(2,r)*0
+  // would change the sign of many sums.
+  Run("mat3.transformVector", kCases, [](Rng& r, Digest& d) {
+    const mat3 m = d.in(Mat3(r));
+    float x = Float(r), y = Float(r);
+    if (r.below(4) == 0) {
+      const std::uint32_t signs = r.below(4);
+      x = (signs & 1) != 0 ? -0.0f : 0.0f;
+      y = (signs & 2) != 0 ? -0.0f : 0.0f;
+    }
+    d.in(x);
+    const vexo::vec2 v = m.transformVector(vexo::vec2(x, d.in(y)));
+    d.add(v.x);
+    d.add(v.y);
+  });
+  Run("mat4.fromMat3", kCases, [](Rng& r, Digest& d) { d.add(mat4::fromMat3(d.in(Mat3(r)))); });
+  Run("mat4.normalMatrix3", kCases, [](Rng& r, Digest& d) {
+    d.add(d.in(AffineOrAny(r)).normalMatrix3());
+  });
+  // The constructor from vec3 (x, y, z, then the pad), then xyz().
+  Run("paddedVec3.xyz", 2000, [](Rng& r, Digest& d) {
+    const vexo::paddedVec3 p(d.in(Vec3(r)));
+    for (const float e : {p.x, p.y, p.z, p.pad}) d.add(e);
+    d.add(p.xyz());
+  });
+  // The constructor from mat3 (the 12 floats of data()), then unpadded() of
+  // it with each column's pad set to any float.
+  Run("paddedMat3.unpadded", 2000, [](Rng& r, Digest& d) {
+    vexo::paddedMat3 p(d.in(Mat3(r)));
+    for (int i = 0; i < 12; ++i) d.add(p.data()[i]);
+    for (int c = 0; c < 3; ++c) p.m[c * 4 + 3] = d.in(Float(r));
+    d.add(p.unpadded());
+  });
+  // approxEqual's mat3 overload, its inputs drawn as approxEqual's: every
+  // element of b a partner of a's.
+  Run("approxEqual/mat3", kCases, [](Rng& r, Digest& d) {
+    const float tolerance = d.in(Tolerance(r));
+    mat3 a, b;
+    for (int i = 0; i < 9; ++i) {
+      a.m[i] = d.in(Float(r));
+      b.m[i] = d.in(Partner(r, a.m[i]));
+    }
+    d.add(vexo::approxEqual(a, b, tolerance));
   });
 
   Run("quat.operator[]", 2000, [](Rng& r, Digest& d) {
@@ -1214,11 +1456,29 @@ int main(int argc, char** argv) {
     const float a = d.in(Float(r));
     d.add(vexo::ulpDistance(a, d.in(r.below(2) == 0 ? Nudged(r, a) : Float(r))));
   });
+  // The vec2 overloads: each component of b a partner of a's (approxEqual),
+  // a neighbour of a's or any float (ulpDistance).
+  Run("approxEqual/vec2", kCases, [](Rng& r, Digest& d) {
+    const float tolerance = d.in(Tolerance(r));
+    float a[2], b[2];
+    for (int i = 0; i < 2; ++i) {
+      a[i] = d.in(Float(r));
+      b[i] = d.in(Partner(r, a[i]));
+    }
+    d.add(vexo::approxEqual(vec2(a[0], a[1]), vec2(b[0], b[1]), tolerance));
+  });
+  Run("ulpDistance/vec2", kCases, [](Rng& r, Digest& d) {
+    const vec2 a = d.in(Vec2(r));
+    const float x = d.in(r.below(2) == 0 ? Nudged(r, a.x) : Float(r));
+    const float y = d.in(r.below(2) == 0 ? Nudged(r, a.y) : Float(r));
+    d.add(vexo::ulpDistance(a, vec2(x, y)));
+  });
   Run("quat.dot", kCases, [](Rng& r, Digest& d) { const quat a = d.in(Quat(r)); d.add(a.dot(d.in(Quat(r)))); });
   Run("quat.inverted", kCases, [](Rng& r, Digest& d) {
     d.add(d.in(r.below(2) == 0 ? NearUnit(r) : Quat(r)).inverted());
   });
   Run("quat.operator-", kCases, [](Rng& r, Digest& d) { d.add(-d.in(Quat(r))); });
+  Run("quat.operator-/quat", kCases, [](Rng& r, Digest& d) { const quat a = d.in(Quat(r)); d.add(a - d.in(Quat(r))); });
   // Equal pairs, pairs that differ in one component (a signed zero or a NaN
   // among the special values), and random pairs.
   const auto pair = [](Rng& r, quat& a, quat& b) {
