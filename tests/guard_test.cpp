@@ -524,7 +524,6 @@ TEST(Guard, Batches) {
 // 4 points, and one more group for the last one to three.
 template <class Batch, class Single>
 bool BatchesArrays2D(Batch batch, Single single) {
-  using vexo::vec2;
   bool same = true;
   for (const Edge edge : {Edge::kEnd, Edge::kStart}) {
     for (std::size_t n = 0; n <= 20; ++n) {
@@ -562,7 +561,6 @@ const vexo::mat3 kAffine2D = vexo::mat3::translate(1.5f, -2.0f) * vexo::mat3::ro
 
 TEST(Guard, Mat3Batches) {
   using vexo::mat3;
-  using vexo::vec2;
   call("mat3.transformPoints", [](const mat3& m) {
     return BatchesArrays2D(
         [&](const vec2* in, vec2* out, std::size_t n) { m.transformPoints(in, out, n); },

@@ -481,7 +481,6 @@ TEST(Traps, Batches) {
 // exactly 1 for every fifth from the fourth, neither of which is divided.
 template <class Batch>
 bool Batches2D(Batch batch) {
-  using vexo::vec2;
   vec2 points[20], out[20];
   for (std::size_t n = 0; n <= 20; ++n) {
     for (std::size_t i = 0; i < n; ++i) {
@@ -498,7 +497,6 @@ bool Batches2D(Batch batch) {
 
 TEST(Traps, Mat3Batches) {
   using vexo::mat3;
-  using vexo::vec2;
   const mat3 projective = mat3::fromColumns(vec3(1.5f, 0.25f, 0.125f), vec3(-0.5f, 2.0f, 0.25f),
                                             vec3(3.0f, -1.0f, 1.5f));
   const mat3 affine = mat3::translate(1.5f, -2.0f) * mat3::rotate(0.7f) * mat3::scale(2.0f, 0.5f);

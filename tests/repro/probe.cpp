@@ -745,9 +745,9 @@ void probeBatchOfKnownLength(const mat4& m, const quat& q) {
   m.transformVectors(probeBatch, probeBatch, 4096);
   q.rotate(probeBatch, probeBatch, 4096);
 }
-vexo::vec2 probeBatch2D[4096];
-void probeBatch2DOfKnownLength(const vexo::mat3& m);
-void probeBatch2DOfKnownLength(const vexo::mat3& m) {
+vec2 probeBatch2D[4096];
+void probeBatch2DOfKnownLength(const mat3& m);
+void probeBatch2DOfKnownLength(const mat3& m) {
   m.transformPoints(probeBatch2D, probeBatch2D, 4096);
   m.transformVectors(probeBatch2D, probeBatch2D, 4096);
 }
@@ -1170,23 +1170,17 @@ int main(int argc, char** argv) {
     const auto draw = [&r, directions] {
       const float x = Float(r);
       const float y = Float(r);
-      if (!directions || r.below(4) != 0) return vexo::vec2(x, y);
+      if (!directions || r.below(4) != 0) return vec2(x, y);
       const std::uint32_t signs = r.below(4);
-      return vexo::vec2((signs & 1) != 0 ? -0.0f : 0.0f, (signs & 2) != 0 ? -0.0f : 0.0f);
+      return vec2((signs & 1) != 0 ? -0.0f : 0.0f, (signs & 2) != 0 ? -0.0f : 0.0f);
     };
-    vexo::vec2 in[21], out[21];
-    for (vexo::vec2& p : in) p = draw();
-    batch(static_cast<const vexo::vec2*>(in), out, 21);
-    for (const vexo::vec2& p : out) {
-      d.add(p.x);
-      d.add(p.y);
-    }
+    vec2 in[21], out[21];
+    for (vec2& p : in) p = draw();
+    batch(static_cast<const vec2*>(in), out, 21);
+    for (const vec2& p : out) d.add(p);
     for (int i = 0; i < 5; ++i) in[i] = draw();
-    batch(static_cast<const vexo::vec2*>(in), in, 5);
-    for (int i = 0; i < 5; ++i) {
-      d.add(in[i].x);
-      d.add(in[i].y);
-    }
+    batch(static_cast<const vec2*>(in), in, 5);
+    for (int i = 0; i < 5; ++i) d.add(in[i]);
   };
   // Any matrix; one case in four its bottom row (+-0, +-0, t) with t within
   // 4 ulps of +-DEGENERACY_THRESHOLD, which puts every finite point's w at
@@ -1194,7 +1188,7 @@ int main(int argc, char** argv) {
   // ulps of 2^-40, which makes w exactly 1 for all but the largest x: not
   // divided, though the matrix is not affine.
   Run("mat3.transformPoints", 2000, [&](Rng& r, Digest& d) {
-    vexo::mat3 m = Mat3(r);
+    mat3 m = Mat3(r);
     const std::uint32_t kind = r.below(4);
     if (kind < 2) {
       const std::uint32_t signs = r.below(8);
@@ -1209,7 +1203,7 @@ int main(int argc, char** argv) {
         m.m[8] = 1.0f;
       }
     }
-    batch2D(r, d, false, [&m](const vexo::vec2* in, vexo::vec2* out, std::size_t n) {
+    batch2D(r, d, false, [&m](const vec2* in, vec2* out, std::size_t n) {
       m.transformPoints(in, out, n);
     });
   });
@@ -1217,7 +1211,7 @@ int main(int argc, char** argv) {
   // never divides by; one case in four a near miss, one of its elements any
   // float.
   Run("mat3.transformPoints/affine", 2000, [&](Rng& r, Digest& d) {
-    vexo::mat3 m = Mat3(r);
+    mat3 m = Mat3(r);
     const std::uint32_t signs = r.below(4);
     m.m[2] = (signs & 1) != 0 ? -0.0f : 0.0f;
     m.m[5] = (signs & 2) != 0 ? -0.0f : 0.0f;
@@ -1226,13 +1220,13 @@ int main(int argc, char** argv) {
       const std::uint32_t c = r.below(3);
       m.m[3 * c + 2] = Float(r);
     }
-    batch2D(r, d, false, [&m](const vexo::vec2* in, vexo::vec2* out, std::size_t n) {
+    batch2D(r, d, false, [&m](const vec2* in, vec2* out, std::size_t n) {
       m.transformPoints(in, out, n);
     });
   });
   Run("mat3.transformVectors", 2000, [&](Rng& r, Digest& d) {
-    const vexo::mat3 m = Mat3(r);
-    batch2D(r, d, true, [&m](const vexo::vec2* in, vexo::vec2* out, std::size_t n) {
+    const mat3 m = Mat3(r);
+    batch2D(r, d, true, [&m](const vec2* in, vec2* out, std::size_t n) {
       m.transformVectors(in, out, n);
     });
   });
