@@ -1696,6 +1696,363 @@ void PrintCullBatches() {
   }
 }
 
+// ---- 2D points and 3x3 matrices ---------------------------------------------
+// vec2 and mat3 in every library, printed in tables of their own after the
+// culling batches. Per call, over 4096 inputs of their own (seed 97531):
+//   vec2.normalize       a.normalized(): glm::normalize, Vector2f::normalized(),
+//                        glm_vec2_normalize_to
+//   vec2.dot             a.dot(b): glm::dot, Vector2f::dot, glm_vec2_dot
+//   mat3*vec3            m * v: m * v, Matrix3f * Vector3f, glm_mat3_mulv
+//   mat3*mat3            m * n: m * n, Matrix3f * Matrix3f, glm_mat3_mul
+//   mat3.inverted        r.inverted(), r the upper 3x3 of the inverses' affine
+//                        matrices (rotation * scale): glm::inverse,
+//                        Matrix3f::inverse(), glm_mat3_inv
+//   mat3.transformPoint  m.transformPoint(p), which divides by w, each w in
+//                        0.5..3.5: vec2(m * vec3(p, 1)) / w,
+//                        (m * p.homogeneous()).hnormalized(), glm_mat3_mulv
+//                        and glm_vec2_divs by w
+// m and n have elements in -1..1 but the bottom row (+-0.25, +-0.25, 1..3);
+// a, b and the points have coordinates in -1..1, v in -1..1 too. The
+// batches, each against a memcpy of the same bytes ("copy", its floor):
+//   batch2D          1,000,000 points through an affine 2D matrix, translate
+//                    * rotate * scale: transformPoints, and each peer's loop
+//                    of vec2(m * vec3(p, 1)) (Eigen: Affine2f * p; cglm:
+//                    glm_mat3_mulv of (x, y, 1)), none dividing
+//   batch2D:4096     the same on 4096 points (32 KB each way)
+//   batch2DProject   1,000,000 points through m[0], divided by w
+// Every row runs once before anything is timed and its results are
+// compared with vexo's (ResultsAgree), to 1e-4 relative.
+const std::size_t kBatch2D = 1000000, kSmallBatch2D = 4096;
+const char* const k2DOps[] = {"vec2.normalize", "vec2.dot", "mat3*vec3", "mat3*mat3",
+                              "mat3.inverted", "mat3.transformPoint"};
+const char* const k2DBatchRows[] = {"batch2D", "batch2D:4096", "batch2DProject"};
+
+struct Inputs2D {
+  std::vector<vexo::vec2> a, b, p, batch;
+  std::vector<vexo::vec3> v;
+  std::vector<vexo::mat3> m, n, r;
+  vexo::mat3 affine;
+  Inputs2D() {
+    unsigned s = 97531;
+    const auto general = [&s] {
+      vexo::mat3 m = vexo::mat3::identity();
+      for (float& e : m.m) e = Pseudo(s);
+      m.at(0, 2) = 0.25f * Pseudo(s);
+      m.at(1, 2) = 0.25f * Pseudo(s);
+      m.at(2, 2) = 2.0f + Pseudo(s);
+      return m;
+    };
+    for (int i = 0; i < kN; ++i) {
+      a.emplace_back(Pseudo(s), Pseudo(s));
+      b.emplace_back(Pseudo(s), Pseudo(s));
+      p.emplace_back(Pseudo(s), Pseudo(s));
+      v.emplace_back(Pseudo(s), Pseudo(s), Pseudo(s));
+      m.push_back(general());
+      n.push_back(general());
+      r.push_back(vexo::mat3::fromMat4(In().affine[i]));
+    }
+    for (std::size_t i = 0; i < kBatch2D; ++i) batch.emplace_back(Pseudo(s), Pseudo(s));
+    affine = vexo::mat3::translate(0.3f, -0.2f) * vexo::mat3::rotate(0.7f) *
+             vexo::mat3::scale(1.5f, 0.75f);
+  }
+};
+const Inputs2D& In2D() {
+  static const Inputs2D inputs;
+  return inputs;
+}
+
+// The floats of a library's results, for ResultsAgree.
+template <class T>
+std::function<std::vector<float>()> Floats(const std::vector<T>& out) {
+  return [&out] {
+    const float* f = reinterpret_cast<const float*>(out.data());
+    return std::vector<float>(f, f + out.size() * sizeof(T) / sizeof(float));
+  };
+}
+
+void Register2D() {
+  const Inputs2D& in = In2D();
+  {
+    using vexo::mat3;
+    using vexo::vec2;
+    using vexo::vec3;
+    static const Inputs2D d = in;
+    static std::vector<vec2> out2(kN), batch(kBatch2D), small(kSmallBatch2D), copy(kBatch2D);
+    static std::vector<vec3> out3(kN);
+    static std::vector<mat3> outm(kN);
+    static std::vector<float> outf(kN);
+    AddChecked("vec2.normalize", "vexo", kN, [] {
+      for (int i = 0; i < kN; ++i) out2[i] = d.a[i].normalized();
+    }, Floats(out2));
+    AddChecked("vec2.dot", "vexo", kN, [] { for (int i = 0; i < kN; ++i) outf[i] = d.a[i].dot(d.b[i]); },
+               Floats(outf));
+    AddChecked("mat3*vec3", "vexo", kN, [] { for (int i = 0; i < kN; ++i) out3[i] = d.m[i] * d.v[i]; },
+               Floats(out3));
+    AddChecked("mat3*mat3", "vexo", kN, [] { for (int i = 0; i < kN; ++i) outm[i] = d.m[i] * d.n[i]; },
+               Floats(outm));
+    AddChecked("mat3.inverted", "vexo", kN, [] { for (int i = 0; i < kN; ++i) outm[i] = d.r[i].inverted(); },
+               Floats(outm));
+    AddChecked("mat3.transformPoint", "vexo", kN, [] {
+      for (int i = 0; i < kN; ++i) out2[i] = d.m[i].transformPoint(d.p[i]);
+    }, Floats(out2));
+    const mat3 affine = d.affine, m = d.m[0];
+    const vec2* points = d.batch.data();
+    AddChecked("batch2D", "vexo", kBatch2D, [=] { affine.transformPoints(points, batch.data(), kBatch2D); },
+               Floats(batch));
+    AddChecked("batch2D:4096", "vexo", kSmallBatch2D,
+               [=] { affine.transformPoints(points, small.data(), kSmallBatch2D); }, Floats(small));
+    AddChecked("batch2DProject", "vexo", kBatch2D, [=] { m.transformPoints(points, batch.data(), kBatch2D); },
+               Floats(batch));
+    Add("batch2D", "copy", kBatch2D, [=] {
+      std::memcpy(static_cast<void*>(copy.data()), points, kBatch2D * sizeof(vec2));
+    });
+    Add("batch2D:4096", "copy", kSmallBatch2D, [=] {
+      std::memcpy(static_cast<void*>(copy.data()), points, kSmallBatch2D * sizeof(vec2));
+    });
+    Add("batch2DProject", "copy", kBatch2D, [=] {
+      std::memcpy(static_cast<void*>(copy.data()), points, kBatch2D * sizeof(vec2));
+    });
+  }
+  {
+    struct Data {
+      std::vector<glm::vec2> a, b, p, batch;
+      std::vector<glm::vec3> v;
+      std::vector<glm::mat3> m, n, r;
+      glm::mat3 affine;
+    };
+    static Data d;
+    const auto toGlm = [](const vexo::mat3& m) {
+      glm::mat3 g;
+      std::memcpy(static_cast<void*>(&g), m.data(), sizeof g);  // column-major
+      return g;
+    };
+    for (int i = 0; i < kN; ++i) {
+      d.a.emplace_back(in.a[i].x, in.a[i].y);
+      d.b.emplace_back(in.b[i].x, in.b[i].y);
+      d.p.emplace_back(in.p[i].x, in.p[i].y);
+      d.v.emplace_back(in.v[i].x, in.v[i].y, in.v[i].z);
+      d.m.push_back(toGlm(in.m[i]));
+      d.n.push_back(toGlm(in.n[i]));
+      d.r.push_back(toGlm(in.r[i]));
+    }
+    for (const vexo::vec2& q : in.batch) d.batch.emplace_back(q.x, q.y);
+    d.affine = toGlm(in.affine);
+    static std::vector<glm::vec2> out2(kN), batch(kBatch2D), small(kSmallBatch2D);
+    static std::vector<glm::vec3> out3(kN);
+    static std::vector<glm::mat3> outm(kN);
+    static std::vector<float> outf(kN);
+    AddChecked("vec2.normalize", "glm", kN, [] {
+      for (int i = 0; i < kN; ++i) out2[i] = glm::normalize(d.a[i]);
+    }, Floats(out2));
+    AddChecked("vec2.dot", "glm", kN, [] { for (int i = 0; i < kN; ++i) outf[i] = glm::dot(d.a[i], d.b[i]); },
+               Floats(outf));
+    AddChecked("mat3*vec3", "glm", kN, [] { for (int i = 0; i < kN; ++i) out3[i] = d.m[i] * d.v[i]; },
+               Floats(out3));
+    AddChecked("mat3*mat3", "glm", kN, [] { for (int i = 0; i < kN; ++i) outm[i] = d.m[i] * d.n[i]; },
+               Floats(outm));
+    AddChecked("mat3.inverted", "glm", kN, [] {
+      for (int i = 0; i < kN; ++i) outm[i] = glm::inverse(d.r[i]);
+    }, Floats(outm));
+    AddChecked("mat3.transformPoint", "glm", kN, [] {
+      for (int i = 0; i < kN; ++i) {
+        const glm::vec3 c = d.m[i] * glm::vec3(d.p[i], 1.0f);
+        out2[i] = glm::vec2(c) / c.z;
+      }
+    }, Floats(out2));
+    AddChecked("batch2D", "glm", kBatch2D, [] {
+      for (std::size_t i = 0; i < kBatch2D; ++i) batch[i] = glm::vec2(d.affine * glm::vec3(d.batch[i], 1.0f));
+    }, Floats(batch));
+    AddChecked("batch2D:4096", "glm", kSmallBatch2D, [] {
+      for (std::size_t i = 0; i < kSmallBatch2D; ++i) small[i] = glm::vec2(d.affine * glm::vec3(d.batch[i], 1.0f));
+    }, Floats(small));
+    AddChecked("batch2DProject", "glm", kBatch2D, [] {
+      const glm::mat3 m = d.m[0];
+      for (std::size_t i = 0; i < kBatch2D; ++i) {
+        const glm::vec3 c = m * glm::vec3(d.batch[i], 1.0f);
+        batch[i] = glm::vec2(c) / c.z;
+      }
+    }, Floats(batch));
+  }
+  {
+    using Eigen::Matrix3f;
+    using Eigen::Vector2f;
+    using Eigen::Vector3f;
+    struct Data {
+      std::vector<Vector2f> a, b, p, batch;
+      std::vector<Vector3f> v;
+      std::vector<Matrix3f> m, n, r;
+      Eigen::Affine2f affine;
+    };
+    static Data d;
+    for (int i = 0; i < kN; ++i) {
+      d.a.emplace_back(in.a[i].x, in.a[i].y);
+      d.b.emplace_back(in.b[i].x, in.b[i].y);
+      d.p.emplace_back(in.p[i].x, in.p[i].y);
+      d.v.emplace_back(in.v[i].x, in.v[i].y, in.v[i].z);
+      d.m.push_back(Eigen::Map<const Matrix3f>(in.m[i].data()));  // column-major
+      d.n.push_back(Eigen::Map<const Matrix3f>(in.n[i].data()));
+      d.r.push_back(Eigen::Map<const Matrix3f>(in.r[i].data()));
+    }
+    for (const vexo::vec2& q : in.batch) d.batch.emplace_back(q.x, q.y);
+    d.affine = Eigen::Affine2f(Eigen::Map<const Matrix3f>(in.affine.data()));
+    static std::vector<Vector2f> out2(kN), batch(kBatch2D), small(kSmallBatch2D);
+    static std::vector<Vector3f> out3(kN);
+    static std::vector<Matrix3f> outm(kN);
+    static std::vector<float> outf(kN);
+    AddChecked("vec2.normalize", "eigen", kN, [] {
+      for (int i = 0; i < kN; ++i) out2[i] = d.a[i].normalized();
+    }, Floats(out2));
+    AddChecked("vec2.dot", "eigen", kN, [] { for (int i = 0; i < kN; ++i) outf[i] = d.a[i].dot(d.b[i]); },
+               Floats(outf));
+    AddChecked("mat3*vec3", "eigen", kN, [] { for (int i = 0; i < kN; ++i) out3[i] = d.m[i] * d.v[i]; },
+               Floats(out3));
+    AddChecked("mat3*mat3", "eigen", kN, [] { for (int i = 0; i < kN; ++i) outm[i] = d.m[i] * d.n[i]; },
+               Floats(outm));
+    AddChecked("mat3.inverted", "eigen", kN, [] {
+      for (int i = 0; i < kN; ++i) outm[i] = d.r[i].inverse();
+    }, Floats(outm));
+    AddChecked("mat3.transformPoint", "eigen", kN, [] {
+      for (int i = 0; i < kN; ++i) out2[i] = (d.m[i] * d.p[i].homogeneous()).hnormalized();
+    }, Floats(out2));
+    AddChecked("batch2D", "eigen", kBatch2D, [] {
+      for (std::size_t i = 0; i < kBatch2D; ++i) batch[i] = d.affine * d.batch[i];
+    }, Floats(batch));
+    AddChecked("batch2D:4096", "eigen", kSmallBatch2D, [] {
+      for (std::size_t i = 0; i < kSmallBatch2D; ++i) small[i] = d.affine * d.batch[i];
+    }, Floats(small));
+    AddChecked("batch2DProject", "eigen", kBatch2D, [] {
+      const Matrix3f m = d.m[0];
+      for (std::size_t i = 0; i < kBatch2D; ++i) batch[i] = (m * d.batch[i].homogeneous()).hnormalized();
+    }, Floats(batch));
+  }
+  {
+    struct V2 { vec2 v; };
+    struct V3 { vec3 v; };
+    struct M3 { mat3 m; };
+    struct Data {
+      std::vector<V2> a, b, p, batch;
+      std::vector<V3> v;
+      std::vector<M3> m, n, r;
+      M3 affine;
+    };
+    static Data d;
+    const auto toCglm = [](const vexo::mat3& m) {
+      M3 c;
+      std::memcpy(c.m, m.data(), sizeof c.m);  // column-major
+      return c;
+    };
+    for (int i = 0; i < kN; ++i) {
+      d.a.push_back(V2{{in.a[i].x, in.a[i].y}});
+      d.b.push_back(V2{{in.b[i].x, in.b[i].y}});
+      d.p.push_back(V2{{in.p[i].x, in.p[i].y}});
+      d.v.push_back(V3{{in.v[i].x, in.v[i].y, in.v[i].z}});
+      d.m.push_back(toCglm(in.m[i]));
+      d.n.push_back(toCglm(in.n[i]));
+      d.r.push_back(toCglm(in.r[i]));
+    }
+    for (const vexo::vec2& q : in.batch) d.batch.push_back(V2{{q.x, q.y}});
+    d.affine = toCglm(in.affine);
+    static std::vector<V2> out2(kN), batch(kBatch2D), small(kSmallBatch2D);
+    static std::vector<V3> out3(kN);
+    static std::vector<M3> outm(kN);
+    static std::vector<float> outf(kN);
+    AddChecked("vec2.normalize", "cglm", kN, [] {
+      for (int i = 0; i < kN; ++i) glm_vec2_normalize_to(d.a[i].v, out2[i].v);
+    }, Floats(out2));
+    AddChecked("vec2.dot", "cglm", kN, [] {
+      for (int i = 0; i < kN; ++i) outf[i] = glm_vec2_dot(d.a[i].v, d.b[i].v);
+    }, Floats(outf));
+    AddChecked("mat3*vec3", "cglm", kN, [] {
+      for (int i = 0; i < kN; ++i) glm_mat3_mulv(d.m[i].m, d.v[i].v, out3[i].v);
+    }, Floats(out3));
+    AddChecked("mat3*mat3", "cglm", kN, [] {
+      for (int i = 0; i < kN; ++i) glm_mat3_mul(d.m[i].m, d.n[i].m, outm[i].m);
+    }, Floats(outm));
+    AddChecked("mat3.inverted", "cglm", kN, [] {
+      for (int i = 0; i < kN; ++i) glm_mat3_inv(d.r[i].m, outm[i].m);
+    }, Floats(outm));
+    AddChecked("mat3.transformPoint", "cglm", kN, [] {
+      for (int i = 0; i < kN; ++i) {
+        vec3 q = {d.p[i].v[0], d.p[i].v[1], 1.0f}, c;
+        glm_mat3_mulv(d.m[i].m, q, c);
+        glm_vec2_divs(c, c[2], out2[i].v);
+      }
+    }, Floats(out2));
+    AddChecked("batch2D", "cglm", kBatch2D, [] {
+      for (std::size_t i = 0; i < kBatch2D; ++i) {
+        vec3 q = {d.batch[i].v[0], d.batch[i].v[1], 1.0f}, c;
+        glm_mat3_mulv(d.affine.m, q, c);
+        glm_vec2_copy(c, batch[i].v);
+      }
+    }, Floats(batch));
+    AddChecked("batch2D:4096", "cglm", kSmallBatch2D, [] {
+      for (std::size_t i = 0; i < kSmallBatch2D; ++i) {
+        vec3 q = {d.batch[i].v[0], d.batch[i].v[1], 1.0f}, c;
+        glm_mat3_mulv(d.affine.m, q, c);
+        glm_vec2_copy(c, small[i].v);
+      }
+    }, Floats(small));
+    AddChecked("batch2DProject", "cglm", kBatch2D, [] {
+      for (std::size_t i = 0; i < kBatch2D; ++i) {
+        vec3 q = {d.batch[i].v[0], d.batch[i].v[1], 1.0f}, c;
+        glm_mat3_mulv(d.m[0].m, q, c);
+        glm_vec2_divs(c, c[2], batch[i].v);
+      }
+    }, Floats(batch));
+  }
+}
+
+// The 2D and 3x3 per-call rows in a table of their own (ns per call, vexo's
+// ratio to the fastest peer, their geometric mean), then the 2D batches (ns
+// per point, vexo's ratio to the fastest peer, each row's floor and each
+// library's ratio to it). Their headers differ from the tables above, which
+// chart.py reads.
+void Print2D() {
+  const char* peers[] = {"glm", "eigen", "cglm"};
+  bool header = false;
+  double logSum = 0;
+  int count = 0;
+  for (const char* op : k2DOps) {
+    const auto& row = g_table[op];
+    if (row.count("vexo") == 0) continue;  // left out by --benchmark_filter
+    if (!header) {
+      std::printf("\n%-22s %8s %8s %8s %8s %7s\n", "ns/op(2D,3x3)", "vexo", "glm", "eigen", "cglm", "ratio");
+      header = true;
+    }
+    std::printf("%-22s %8.2f", op, row.at("vexo"));
+    double best = 0;
+    for (const char* peer : peers) {
+      const auto it = row.find(peer);
+      if (it == row.end()) {
+        std::printf(" %8s", "-");
+        continue;
+      }
+      std::printf(" %8.2f", it->second);
+      if (best == 0 || it->second < best) best = it->second;
+    }
+    const double ratio = row.at("vexo") / best;
+    logSum += std::log(ratio);
+    ++count;
+    std::printf(" %7.2f\n", ratio);
+  }
+  if (count > 0) std::printf("%-22s %44.2f\n", "geometric mean (2D)", std::exp(logSum / count));
+  header = false;
+  for (const char* op : k2DBatchRows) {
+    const auto& row = g_table[op];
+    if (row.count("vexo") == 0 || row.count("copy") == 0) continue;
+    if (!header) {
+      std::printf("\n%-15s %8s %8s %8s %8s %7s %7s   ratio to the floor\n", "ns/2Dpoint", "vexo", "glm",
+                  "eigen", "cglm", "ratio", "copy");
+      header = true;
+    }
+    const double floor = row.at("copy");
+    const BatchCells c = Cells(row, floor);
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, " %7.2f", c.best > 0 ? row.at("vexo") / c.best : 0.0);
+    std::printf("%-15s%s%s %7.2f  %s\n", op, c.times.c_str(), ratio, floor, c.floors.c_str());
+  }
+}
+
 // ns per point for each batch row, vexo's ratio to the fastest peer, and
 // each library's ratio to the floor measured in the same run.
 void PrintBatches() {
@@ -2458,6 +2815,7 @@ int main(int argc, char** argv) {
   RegisterCglm();
   RegisterBatches();
   RegisterCullBatches();
+  Register2D();
   RegisterAnimation();
   if (!ChainsAgree() || !ResultsAgree()) return 1;
   if (argc == 2 && std::strcmp(argv[1], "--count") == 0) return CountInstructions();
@@ -2478,6 +2836,7 @@ int main(int argc, char** argv) {
   PrintTable();
   PrintBatches();
   PrintCullBatches();
+  Print2D();
   PrintAnimation();
   return 0;
 }

@@ -89,8 +89,8 @@
 //   sse2/quat_conversion.hpp    fromMat4, fromTo
 //   sse2/camera.hpp             project, viewFromWindow, pickRay
 //   avx/camera.hpp              unProject
-//   avx/batch.hpp               transformPoints, transformVectors, rotate
-//   sse2/batch.hpp              transformPoints, transformVectors, rotate
+//   avx/batch.hpp               transformPoints, transformVectors, rotate, mat3::transformPoints, mat3::transformVectors
+//   sse2/batch.hpp              transformPoints, transformVectors, rotate, mat3::transformPoints, mat3::transformVectors
 //   sse2/culling.hpp            fromMatrix, cull(spheres), cull(boxes), aabb::transformed
 //   avx/culling.hpp             cull(spheres), cull(boxes)
 //   sse2/picking.hpp            intersectAabb
@@ -2192,6 +2192,13 @@ struct VEXO_DETAIL_ABI FourPoints {
   static V larger(V a, V b) noexcept { return _mm_max_ps(b, a); }
   static V smaller(V a, V b) noexcept { return _mm_min_ps(b, a); }
   static unsigned bits(V mask) noexcept { return static_cast<unsigned>(_mm_movemask_ps(mask)); }
+  // The 2D batches' choice of a result: the mask of a == b (a quiet
+  // comparison, which raises nothing for NaN), and a where a mask is set,
+  // b elsewhere.
+  static V equal(V a, V b) noexcept { return _mm_cmpeq_ps(a, b); }
+  static V select(V mask, V a, V b) noexcept {
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+  }
   template <int Lanes>
   static V shuffle(V a, V b) noexcept {
     return _mm_shuffle_ps(a, b, Lanes);
@@ -2335,6 +2342,10 @@ struct VEXO_DETAIL_ABI EightPoints {
   static unsigned bits(V mask) noexcept {
     return static_cast<unsigned>(__builtin_ia32_movmskps256(mask));
   }
+  // As FourPoints: the quiet mask of a == b, and a where a mask is set, b
+  // elsewhere.
+  static V equal(V a, V b) noexcept { return reinterpret_cast<V>(a == b); }
+  static V select(V mask, V a, V b) noexcept { return __builtin_ia32_blendvps256(b, a, mask); }
   // _mm256_shuffle_ps: two lanes from a, two from b, in each half.
   template <int L>
   static V shuffle(V a, V b) noexcept {
@@ -3597,12 +3608,142 @@ struct VEXO_DETAIL_ABI Rotation {
   }
 };
 
+// ------------------------------ The 2D batches: mat3::transformPoints,
+// ------------------------------ mat3::transformVectors
+// A group is G::kPoints 2D points in two registers, as they lie: x0 y0 x1
+// y1 | x2 y2 x3 y3 for 4 lanes, four points a register for 8 (two in each
+// 128-bit half); op.apply(a, b) replaces them with their results. Both
+// registers of a group are loaded before either is stored, so in == out
+// works. Every product is rounded on its own, as detail::term rounds it.
+// No prefetch: the hardware's own keeps up with these arrays, and the 3D
+// batches' prefetch 1 KiB ahead made the 2D ones slower in the caches and
+// beyond them (bench/README.md, Kernel forms set aside).
+static_assert(sizeof(vec2) == 2 * sizeof(float), "two floats");
+template <class G, class Op>
+VEXO_DETAIL_ABI inline std::size_t groups(const Op& op, const vec2* in, vec2* out,
+                                          std::size_t begin, std::size_t n) noexcept {
+  using V = typename G::V;
+  static_assert(2 * sizeof(V) == G::kPoints * sizeof(vec2), "a group in two registers");
+  const std::size_t end = begin + (n - begin) / G::kPoints * G::kPoints;
+  for (std::size_t i = begin; i < end; i += G::kPoints) {
+    const unsigned char* from = reinterpret_cast<const unsigned char*>(in + i);
+    unsigned char* to = reinterpret_cast<unsigned char*>(out + i);
+    V a, b;
+    __builtin_memcpy(&a, from, sizeof a);
+    __builtin_memcpy(&b, from + sizeof a, sizeof b);
+    op.apply(a, b);
+    __builtin_memcpy(to, &a, sizeof a);
+    __builtin_memcpy(to + sizeof a, &b, sizeof b);
+  }
+  return end;
+}
+// The groups of four from `begin` on, then the last one to three points as
+// one more group, copied out and back, its other lanes zero, as for the 3D
+// batches.
+template <class Op>
+VEXO_DETAIL_ABI inline void finishGroups(const Op& op, const vec2* in, vec2* out,
+                                         std::size_t begin, std::size_t n) noexcept {
+  const std::size_t done = groups<FourPoints>(op, in, out, begin, n);
+  if (done == n) return;
+  vec2 last[FourPoints::kPoints];
+  for (std::size_t i = done; i < n; ++i) last[i - done] = in[i];
+  groups<FourPoints>(op, last, last, 0, FourPoints::kPoints);
+  for (std::size_t i = done; i < n; ++i) out[i] = last[i - done];
+}
+
+// Rows 0 and 1 where the points lie: each lane already holds the
+// coordinate its row gives, so nothing is transposed. With xx a register's
+// x coordinates in both lanes of their point and yy its y coordinates,
+// A*xx + B*yy holds m0*x + m3*y in the even lanes and m1*x + m4*y in the
+// odd ones, for A = (m0, m1, m0, m1) and B = (m3, m4, m3, m4):
+// transformVector's two terms a row.
+template <class G>
+struct VEXO_DETAIL_ABI Directions2D {
+  using V = typename G::V;
+  V a, b;
+  explicit Directions2D(const mat3& m) noexcept
+      : a(G::lanes(m.m[0], m.m[1], m.m[0], m.m[1])), b(G::lanes(m.m[3], m.m[4], m.m[3], m.m[4])) {}
+  // (x0, x0, x1, x1) and (y0, y0, y1, y1) in each 128-bit half.
+  static V xs(V p) noexcept { return G::template permute<_MM_SHUFFLE(2, 2, 0, 0)>(p); }
+  static V ys(V p) noexcept { return G::template permute<_MM_SHUFFLE(3, 3, 1, 1)>(p); }
+  V terms(V p) const noexcept { return G::add(G::term(a, xs(p)), G::term(b, ys(p))); }
+  void apply(V& p, V& q) const noexcept {
+    p = terms(p);
+    q = terms(q);
+  }
+};
+// A matrix whose bottom row is (+-0, +-0, 1): (A*xx + B*yy) + C, C =
+// (m6, m7, m6, m7), never divided, as transformPoint leaves every point of
+// it.
+template <class G>
+struct VEXO_DETAIL_ABI AffinePoints2D : Directions2D<G> {
+  using V = typename G::V;
+  V c;
+  explicit AffinePoints2D(const mat3& m) noexcept
+      : Directions2D<G>(m), c(G::lanes(m.m[6], m.m[7], m.m[6], m.m[7])) {}
+  void apply(V& p, V& q) const noexcept {
+    p = G::add(this->terms(p), c);
+    q = G::add(this->terms(q), c);
+  }
+};
+// transformPoint, one point per lane: a group's x and y coordinates apart
+// (for 8 lanes points 0, 1, 4, 5 in the low halves, 2, 3, 6, 7 in the high
+// ones), rows 0..2, and back. Each point's w is formed once, where the
+// interleaved form would form it in both lanes of its point. A point is
+// divided where |w| > DEGENERACY_THRESHOLD and w is not exactly 1, as
+// transformPoint divides it; elsewhere (NaN w included) it keeps its
+// undivided rows. A group whose points all divide, the usual one, divides
+// by w and chooses nothing. Any other divides by w or 1 and keeps the
+// undivided rows where the divisor is 1: a select, and not the division by
+// 1 itself, since x / 1 of a subnormal x is 0 under denormals-are-zero.
+// Its quotients pass through the empty asm: clang++ otherwise turns the
+// select of r and r / d into r divided by a select of 1 and d, the
+// division by 1 again. A kept point's divisor is 1, so its discarded
+// quotients raise nothing.
+template <class G>
+struct VEXO_DETAIL_ABI ProjectedPoints2D {
+  using V = typename G::V;
+  static constexpr unsigned kEveryLane = (1u << G::kPoints) - 1u;
+  V e[9], one, threshold;
+  explicit ProjectedPoints2D(const mat3& m) noexcept
+      : one(G::splat(1.0f)), threshold(G::splat(DEGENERACY_THRESHOLD)) {
+    for (int k = 0; k < 9; ++k) e[k] = G::splat(m.m[k]);
+  }
+  // Row r of (x, y, 1): (at(0,r)*x + at(1,r)*y) + at(2,r).
+  V row(int r, V x, V y) const noexcept {
+    return G::add(G::add(G::term(e[r], x), G::term(e[3 + r], y)), e[6 + r]);
+  }
+  void apply(V& a, V& b) const noexcept {
+    const V x = G::template shuffle<_MM_SHUFFLE(2, 0, 2, 0)>(a, b);
+    const V y = G::template shuffle<_MM_SHUFFLE(3, 1, 3, 1)>(a, b);
+    const V rx = row(0, x, y), ry = row(1, x, y), w = row(2, x, y);
+    const V above = G::less(threshold, G::magnitude(w));
+    const V ones = G::equal(w, one);
+    V sx, sy;
+    if ((G::bits(above) & ~G::bits(ones)) == kEveryLane) {
+      sx = G::divide(rx, w);
+      sy = G::divide(ry, w);
+    } else {
+      const V divides = G::clear(ones, above);
+      const V d = G::select(divides, w, one);
+      V qx = G::divide(rx, d), qy = G::divide(ry, d);
+      VEXO_DETAIL_OPAQUE(qx);
+      VEXO_DETAIL_OPAQUE(qy);
+      sx = G::select(divides, qx, rx);
+      sy = G::select(divides, qy, ry);
+    }
+    a = G::unpackLow(sx, sy);
+    b = G::unpackHigh(sx, sy);
+  }
+};
+
 }  // namespace sse2
 }  // namespace detail
 }  // namespace vexo
 #endif  // VEXO_DETAIL_SSE2
 // @part avx/batch.hpp
-// 8 lanes: the batches, written with the 4-lane machinery of sse2/batch_lanes.hpp.
+// 8 lanes: the batches, written with the 4-lane machinery of sse2/batch_lanes.hpp;
+// mat3's on 2D points.
 #if defined(VEXO_DETAIL_AVX)
 namespace vexo {
 namespace detail {
@@ -3632,12 +3773,29 @@ VEXO_DETAIL_ABI inline std::size_t rotate(const quat& q, const vec3* in, vec3* o
   return sse2::groups<EightPoints>(op, in, out, sse2::pairs<EightPoints>(op, in, out, n), n);
 }
 
+// ------------------------------ mat3::transformPoints
+// 8 2D points at a time, in two registers of four.
+VEXO_DETAIL_ABI inline std::size_t transformPoints(const mat3& m, const vec2* in, vec2* out,
+                                                   std::size_t n) noexcept {
+  return sse2::groups<EightPoints>(sse2::ProjectedPoints2D<EightPoints>(m), in, out, 0, n);
+}
+VEXO_DETAIL_ABI inline std::size_t transformAffinePoints(const mat3& m, const vec2* in,
+                                                         vec2* out, std::size_t n) noexcept {
+  return sse2::groups<EightPoints>(sse2::AffinePoints2D<EightPoints>(m), in, out, 0, n);
+}
+// ------------------------------ mat3::transformVectors
+VEXO_DETAIL_ABI inline std::size_t transformVectors(const mat3& m, const vec2* in, vec2* out,
+                                                    std::size_t n) noexcept {
+  return sse2::groups<EightPoints>(sse2::Directions2D<EightPoints>(m), in, out, 0, n);
+}
+
 }  // namespace avx
 }  // namespace detail
 }  // namespace vexo
 #endif  // VEXO_DETAIL_AVX
 // @part sse2/batch.hpp
-// 4 lanes: the batches, after their 8-lane groups where the target has AVX.
+// 4 lanes: the batches, after their 8-lane groups where the target has AVX;
+// mat3's on 2D points.
 #if defined(VEXO_DETAIL_SSE2)
 namespace vexo {
 namespace detail {
@@ -3679,6 +3837,35 @@ VEXO_DETAIL_ABI inline void rotate(const quat& q, const vec3* in, vec3* out,
   done = avx::rotate(q, in, out, n);
 #endif
   finishGroups(Rotation<FourPoints>(q), in, out, done, n);
+}
+
+// ------------------------------ mat3::transformPoints
+// As mat4's, on 2D points: the 8-lane groups first where there are any,
+// then groups of four, the last one to three points as one more group.
+// `affine` is the formula's test of the bottom row.
+VEXO_DETAIL_ABI inline void transformPoints(const mat3& m, bool affine, const vec2* in,
+                                            vec2* out, std::size_t n) noexcept {
+  std::size_t done = 0;
+  if (affine) {
+#if defined(VEXO_DETAIL_AVX)
+    done = avx::transformAffinePoints(m, in, out, n);
+#endif
+    return finishGroups(AffinePoints2D<FourPoints>(m), in, out, done, n);
+  }
+#if defined(VEXO_DETAIL_AVX)
+  done = avx::transformPoints(m, in, out, n);
+#endif
+  finishGroups(ProjectedPoints2D<FourPoints>(m), in, out, done, n);
+}
+
+// ------------------------------ mat3::transformVectors
+VEXO_DETAIL_ABI inline void transformVectors(const mat3& m, const vec2* in, vec2* out,
+                                             std::size_t n) noexcept {
+  std::size_t done = 0;
+#if defined(VEXO_DETAIL_AVX)
+  done = avx::transformVectors(m, in, out, n);
+#endif
+  finishGroups(Directions2D<FourPoints>(m), in, out, done, n);
 }
 
 }  // namespace sse2
@@ -5672,7 +5859,11 @@ VEXO_DETAIL_ABI inline void quat::rotate(const vec3* in, vec3* out, std::size_t 
 VEXO_DETAIL_ABI inline void mat3::transformPoints(const vec2* in, vec2* out,
                                                 std::size_t n) const noexcept {
   const mat3 copy = *this;
-  if (copy.m[2] == 0.0f && copy.m[5] == 0.0f && copy.m[8] == 1.0f) {
+  const bool affine = copy.m[2] == 0.0f && copy.m[5] == 0.0f && copy.m[8] == 1.0f;
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) return detail::sse2::transformPoints(copy, affine, in, out, n);
+#endif
+  if (affine) {
     for (std::size_t i = 0; i < n; ++i) {
       const vec2 p = in[i];
       out[i] = vec2(copy.pointRow(0, p), copy.pointRow(1, p));
@@ -5689,6 +5880,9 @@ VEXO_DETAIL_ABI inline void mat3::transformPoints(const vec2* in, vec2* out,
 VEXO_DETAIL_ABI inline void mat3::transformVectors(const vec2* in, vec2* out,
                                                  std::size_t n) const noexcept {
   const mat3 copy = *this;
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) return detail::sse2::transformVectors(copy, in, out, n);
+#endif
   for (std::size_t i = 0; i < n; ++i) out[i] = copy.transformVector(in[i]);
 }
 

@@ -84,7 +84,11 @@ VEXO_DETAIL_ABI inline void quat::rotate(const vec3* in, vec3* out, std::size_t 
 VEXO_DETAIL_ABI inline void mat3::transformPoints(const vec2* in, vec2* out,
                                                 std::size_t n) const noexcept {
   const mat3 copy = *this;
-  if (copy.m[2] == 0.0f && copy.m[5] == 0.0f && copy.m[8] == 1.0f) {
+  const bool affine = copy.m[2] == 0.0f && copy.m[5] == 0.0f && copy.m[8] == 1.0f;
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) return detail::sse2::transformPoints(copy, affine, in, out, n);
+#endif
+  if (affine) {
     for (std::size_t i = 0; i < n; ++i) {
       const vec2 p = in[i];
       out[i] = vec2(copy.pointRow(0, p), copy.pointRow(1, p));
@@ -101,6 +105,9 @@ VEXO_DETAIL_ABI inline void mat3::transformPoints(const vec2* in, vec2* out,
 VEXO_DETAIL_ABI inline void mat3::transformVectors(const vec2* in, vec2* out,
                                                  std::size_t n) const noexcept {
   const mat3 copy = *this;
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) return detail::sse2::transformVectors(copy, in, out, n);
+#endif
   for (std::size_t i = 0; i < n; ++i) out[i] = copy.transformVector(in[i]);
 }
 

@@ -15,3 +15,7 @@ void points(const vexo::mat4& m, const vexo::vec3* in, vexo::vec3* out) {
   m.transformVectors(in, out, 7);
 }
 void rotate(const vexo::quat& q, const vexo::vec3* in, vexo::vec3* out) { q.rotate(in, out, 100); }
+void points2D(const vexo::mat3& m, const vexo::vec2* in, vexo::vec2* out) {
+  m.transformPoints(in, out, 100);
+  m.transformVectors(in, out, 7);
+}

@@ -6,8 +6,9 @@
 // operation and the object before the process dies. Results are built in
 // guarded memory too, where the compiler builds them in place (a mat4 or a
 // ray, returned through memory). The batches (mat4::transformPoints,
-// transformVectors, the batch quat::rotate) run on arrays of 0 to 20 points
-// laid out the same way, in place and into a second array.
+// transformVectors, the batch quat::rotate, and mat3's on 2D points) run on
+// arrays of 0 to 20 points laid out the same way, in place and into a
+// second array.
 //
 // Each call("type.member", ...) below is one overload of one operation, run
 // with the argument values of each of its .with(...). guard_covered.py
@@ -525,6 +526,64 @@ TEST(Guard, Batches) {
     return BatchesArrays([&](const vec3* in, vec3* out, std::size_t n) { q.rotate(in, out, n); },
                          [&](const vec3& v) { return q.rotate(v); });
   }).with(kR);
+}
+
+// mat3 batches
+// The 2D batches as BatchesArrays runs the 3D ones: arrays of 0 to 20 points
+// at both edges, in place and into a second array, every point with its
+// single call's bits and nothing around the arrays touched. Groups of 8 or
+// 4 points, and one more group for the last one to three.
+template <class Batch, class Single>
+bool BatchesArrays2D(Batch batch, Single single) {
+  bool same = true;
+  for (const Edge edge : {Edge::kEnd, Edge::kStart}) {
+    for (std::size_t n = 0; n <= 20; ++n) {
+      vec2 points[20], want[20];
+      for (std::size_t i = 0; i < n; ++i) {
+        const float f = static_cast<float>(i);
+        points[i] = vec2(0.37f * f - 3.0f, 2.0f - 0.11f * f);
+        want[i] = single(points[i]);
+      }
+      const Guarded<vec2> in(n, vec2(), edge, "the input array");
+      const Guarded<vec2> out(n, vec2(-1, -1), edge, "the output array");
+      const Guarded<vec2> inPlace(n, vec2(), edge, "the array transformed in place");
+      std::copy(points, points + n, in.data());
+      std::copy(points, points + n, inPlace.data());
+      Barrier();
+      batch(static_cast<const vec2*>(in.data()), out.data(), n);
+      batch(static_cast<const vec2*>(inPlace.data()), inPlace.data(), n);
+      for (std::size_t i = 0; i < n; ++i) {
+        const bool ok = std::memcmp(&out.data()[i], &want[i], sizeof(vec2)) == 0 &&
+                        std::memcmp(&inPlace.data()[i], &want[i], sizeof(vec2)) == 0;
+        EXPECT_TRUE(ok) << "point " << i << " of " << n;
+        same = same && ok;
+      }
+    }
+  }
+  return same;
+}
+
+// A matrix whose points divide by w = (0.125x + 0.25y) + 1.5, and an affine
+// one, which never divides.
+const vexo::mat3 kProjective2D = vexo::mat3::fromColumns(
+    vec3(1.5f, 0.25f, 0.125f), vec3(-0.5f, 2.0f, 0.25f), vec3(3.0f, -1.0f, 1.5f));
+const vexo::mat3 kAffine2D = vexo::mat3::translate(1.5f, -2.0f) * vexo::mat3::rotate(0.7f) *
+                             vexo::mat3::scale(2.0f, 0.5f);
+
+TEST(Guard, Mat3Batches) {
+  using vexo::mat3;
+  call("mat3.transformPoints", [](const mat3& m) {
+    return BatchesArrays2D(
+        [&](const vec2* in, vec2* out, std::size_t n) { m.transformPoints(in, out, n); },
+        [&](const vec2& p) { return m.transformPoint(p); });
+  })
+      .with(kProjective2D)
+      .with(kAffine2D);
+  call("mat3.transformVectors", [](const mat3& m) {
+    return BatchesArrays2D(
+        [&](const vec2* in, vec2* out, std::size_t n) { m.transformVectors(in, out, n); },
+        [&](const vec2& v) { return m.transformVector(v); });
+  }).with(kAffine2D);
 }
 
 // mat3, its conversions to and from mat4, and the GPU layout types: a 3x3

@@ -485,6 +485,44 @@ TEST(Traps, Batches) {
   }).with(kR);
 }
 
+// mat3 batches
+// The 2D batches on every length from 0 to 20, as Batches: groups of 8 and
+// 4 points and a last group padded with zero points. Through the
+// projective matrix, w = (0.125x + 0.25y) + 1.5 is 0 for every fifth point and
+// exactly 1 for every fifth from the fourth, neither of which is divided.
+template <class Batch>
+bool Batches2D(Batch batch) {
+  vec2 points[20], out[20];
+  for (std::size_t n = 0; n <= 20; ++n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const float f = static_cast<float>(i);
+      points[i] = i % 5 == 0 ? vec2(-4.0f - 2 * f, f - 4.0f)
+                  : i % 5 == 3 ? vec2(4.0f + 2 * f, -4.0f - f)
+                               : vec2(0.37f * f - 3.0f, 2.0f - 0.11f * f);
+    }
+    batch(static_cast<const vec2*>(points), out, n);
+    batch(static_cast<const vec2*>(points), points, n);
+  }
+  return out[0] == points[0];
+}
+
+TEST(Traps, Mat3Batches) {
+  using vexo::mat3;
+  const mat3 projective = mat3::fromColumns(vec3(1.5f, 0.25f, 0.125f), vec3(-0.5f, 2.0f, 0.25f),
+                                            vec3(3.0f, -1.0f, 1.5f));
+  const mat3 affine = mat3::translate(1.5f, -2.0f) * mat3::rotate(0.7f) * mat3::scale(2.0f, 0.5f);
+  call("mat3.transformPoints", [](const mat3& m) {
+    return Batches2D([&](const vec2* in, vec2* out, std::size_t n) { m.transformPoints(in, out, n); });
+  })
+      .with(projective)
+      .with(affine);
+  call("mat3.transformVectors", [](const mat3& m) {
+    return Batches2D([&](const vec2* in, vec2* out, std::size_t n) { m.transformVectors(in, out, n); });
+  })
+      .with(affine)
+      .with(projective);
+}
+
 // mat3 and its conversions: a 3x3 with every element in use, a 2D
 // transform (bottom row (0, 0, 1), so w = 1, never divided), a singular
 // one, and the fallbacks: the zero matrix's inverse, a w of 0 and one at

@@ -1,4 +1,5 @@
-// 8 lanes: the batches, written with the 4-lane machinery of sse2/batch_lanes.hpp.
+// 8 lanes: the batches, written with the 4-lane machinery of sse2/batch_lanes.hpp;
+// mat3's on 2D points.
 #if defined(VEXO_DETAIL_AVX)
 namespace vexo {
 namespace detail {
@@ -26,6 +27,22 @@ VEXO_DETAIL_ABI inline std::size_t rotate(const quat& q, const vec3* in, vec3* o
                                           std::size_t n) noexcept {
   const sse2::Rotation<EightPoints> op(q);
   return sse2::groups<EightPoints>(op, in, out, sse2::pairs<EightPoints>(op, in, out, n), n);
+}
+
+// ------------------------------ mat3::transformPoints
+// 8 2D points at a time, in two registers of four.
+VEXO_DETAIL_ABI inline std::size_t transformPoints(const mat3& m, const vec2* in, vec2* out,
+                                                   std::size_t n) noexcept {
+  return sse2::groups<EightPoints>(sse2::ProjectedPoints2D<EightPoints>(m), in, out, 0, n);
+}
+VEXO_DETAIL_ABI inline std::size_t transformAffinePoints(const mat3& m, const vec2* in,
+                                                         vec2* out, std::size_t n) noexcept {
+  return sse2::groups<EightPoints>(sse2::AffinePoints2D<EightPoints>(m), in, out, 0, n);
+}
+// ------------------------------ mat3::transformVectors
+VEXO_DETAIL_ABI inline std::size_t transformVectors(const mat3& m, const vec2* in, vec2* out,
+                                                    std::size_t n) noexcept {
+  return sse2::groups<EightPoints>(sse2::Directions2D<EightPoints>(m), in, out, 0, n);
 }
 
 }  // namespace avx

@@ -111,6 +111,10 @@ struct VEXO_DETAIL_ABI EightPoints {
   static unsigned bits(V mask) noexcept {
     return static_cast<unsigned>(__builtin_ia32_movmskps256(mask));
   }
+  // As FourPoints: the quiet mask of a == b, and a where a mask is set, b
+  // elsewhere.
+  static V equal(V a, V b) noexcept { return reinterpret_cast<V>(a == b); }
+  static V select(V mask, V a, V b) noexcept { return __builtin_ia32_blendvps256(b, a, mask); }
   // _mm256_shuffle_ps: two lanes from a, two from b, in each half.
   template <int L>
   static V shuffle(V a, V b) noexcept {

@@ -226,6 +226,135 @@ struct VEXO_DETAIL_ABI Rotation {
   }
 };
 
+// ------------------------------ The 2D batches: mat3::transformPoints,
+// ------------------------------ mat3::transformVectors
+// A group is G::kPoints 2D points in two registers, as they lie: x0 y0 x1
+// y1 | x2 y2 x3 y3 for 4 lanes, four points a register for 8 (two in each
+// 128-bit half); op.apply(a, b) replaces them with their results. Both
+// registers of a group are loaded before either is stored, so in == out
+// works. Every product is rounded on its own, as detail::term rounds it.
+// No prefetch: the hardware's own keeps up with these arrays, and the 3D
+// batches' prefetch 1 KiB ahead made the 2D ones slower in the caches and
+// beyond them (bench/README.md, Kernel forms set aside).
+static_assert(sizeof(vec2) == 2 * sizeof(float), "two floats");
+template <class G, class Op>
+VEXO_DETAIL_ABI inline std::size_t groups(const Op& op, const vec2* in, vec2* out,
+                                          std::size_t begin, std::size_t n) noexcept {
+  using V = typename G::V;
+  static_assert(2 * sizeof(V) == G::kPoints * sizeof(vec2), "a group in two registers");
+  const std::size_t end = begin + (n - begin) / G::kPoints * G::kPoints;
+  for (std::size_t i = begin; i < end; i += G::kPoints) {
+    const unsigned char* from = reinterpret_cast<const unsigned char*>(in + i);
+    unsigned char* to = reinterpret_cast<unsigned char*>(out + i);
+    V a, b;
+    __builtin_memcpy(&a, from, sizeof a);
+    __builtin_memcpy(&b, from + sizeof a, sizeof b);
+    op.apply(a, b);
+    __builtin_memcpy(to, &a, sizeof a);
+    __builtin_memcpy(to + sizeof a, &b, sizeof b);
+  }
+  return end;
+}
+// The groups of four from `begin` on, then the last one to three points as
+// one more group, copied out and back, its other lanes zero, as for the 3D
+// batches.
+template <class Op>
+VEXO_DETAIL_ABI inline void finishGroups(const Op& op, const vec2* in, vec2* out,
+                                         std::size_t begin, std::size_t n) noexcept {
+  const std::size_t done = groups<FourPoints>(op, in, out, begin, n);
+  if (done == n) return;
+  vec2 last[FourPoints::kPoints];
+  for (std::size_t i = done; i < n; ++i) last[i - done] = in[i];
+  groups<FourPoints>(op, last, last, 0, FourPoints::kPoints);
+  for (std::size_t i = done; i < n; ++i) out[i] = last[i - done];
+}
+
+// Rows 0 and 1 where the points lie: each lane already holds the
+// coordinate its row gives, so nothing is transposed. With xx a register's
+// x coordinates in both lanes of their point and yy its y coordinates,
+// A*xx + B*yy holds m0*x + m3*y in the even lanes and m1*x + m4*y in the
+// odd ones, for A = (m0, m1, m0, m1) and B = (m3, m4, m3, m4):
+// transformVector's two terms a row.
+template <class G>
+struct VEXO_DETAIL_ABI Directions2D {
+  using V = typename G::V;
+  V a, b;
+  explicit Directions2D(const mat3& m) noexcept
+      : a(G::lanes(m.m[0], m.m[1], m.m[0], m.m[1])), b(G::lanes(m.m[3], m.m[4], m.m[3], m.m[4])) {}
+  // (x0, x0, x1, x1) and (y0, y0, y1, y1) in each 128-bit half.
+  static V xs(V p) noexcept { return G::template permute<_MM_SHUFFLE(2, 2, 0, 0)>(p); }
+  static V ys(V p) noexcept { return G::template permute<_MM_SHUFFLE(3, 3, 1, 1)>(p); }
+  V terms(V p) const noexcept { return G::add(G::term(a, xs(p)), G::term(b, ys(p))); }
+  void apply(V& p, V& q) const noexcept {
+    p = terms(p);
+    q = terms(q);
+  }
+};
+// A matrix whose bottom row is (+-0, +-0, 1): (A*xx + B*yy) + C, C =
+// (m6, m7, m6, m7), never divided, as transformPoint leaves every point of
+// it.
+template <class G>
+struct VEXO_DETAIL_ABI AffinePoints2D : Directions2D<G> {
+  using V = typename G::V;
+  V c;
+  explicit AffinePoints2D(const mat3& m) noexcept
+      : Directions2D<G>(m), c(G::lanes(m.m[6], m.m[7], m.m[6], m.m[7])) {}
+  void apply(V& p, V& q) const noexcept {
+    p = G::add(this->terms(p), c);
+    q = G::add(this->terms(q), c);
+  }
+};
+// transformPoint, one point per lane: a group's x and y coordinates apart
+// (for 8 lanes points 0, 1, 4, 5 in the low halves, 2, 3, 6, 7 in the high
+// ones), rows 0..2, and back. Each point's w is formed once, where the
+// interleaved form would form it in both lanes of its point. A point is
+// divided where |w| > DEGENERACY_THRESHOLD and w is not exactly 1, as
+// transformPoint divides it; elsewhere (NaN w included) it keeps its
+// undivided rows. A group whose points all divide, the usual one, divides
+// by w and chooses nothing. Any other divides by w or 1 and keeps the
+// undivided rows where the divisor is 1: a select, and not the division by
+// 1 itself, since x / 1 of a subnormal x is 0 under denormals-are-zero.
+// Its quotients pass through the empty asm: clang++ otherwise turns the
+// select of r and r / d into r divided by a select of 1 and d, the
+// division by 1 again. A kept point's divisor is 1, so its discarded
+// quotients raise nothing.
+template <class G>
+struct VEXO_DETAIL_ABI ProjectedPoints2D {
+  using V = typename G::V;
+  static constexpr unsigned kEveryLane = (1u << G::kPoints) - 1u;
+  V e[9], one, threshold;
+  explicit ProjectedPoints2D(const mat3& m) noexcept
+      : one(G::splat(1.0f)), threshold(G::splat(DEGENERACY_THRESHOLD)) {
+    for (int k = 0; k < 9; ++k) e[k] = G::splat(m.m[k]);
+  }
+  // Row r of (x, y, 1): (at(0,r)*x + at(1,r)*y) + at(2,r).
+  V row(int r, V x, V y) const noexcept {
+    return G::add(G::add(G::term(e[r], x), G::term(e[3 + r], y)), e[6 + r]);
+  }
+  void apply(V& a, V& b) const noexcept {
+    const V x = G::template shuffle<_MM_SHUFFLE(2, 0, 2, 0)>(a, b);
+    const V y = G::template shuffle<_MM_SHUFFLE(3, 1, 3, 1)>(a, b);
+    const V rx = row(0, x, y), ry = row(1, x, y), w = row(2, x, y);
+    const V above = G::less(threshold, G::magnitude(w));
+    const V ones = G::equal(w, one);
+    V sx, sy;
+    if ((G::bits(above) & ~G::bits(ones)) == kEveryLane) {
+      sx = G::divide(rx, w);
+      sy = G::divide(ry, w);
+    } else {
+      const V divides = G::clear(ones, above);
+      const V d = G::select(divides, w, one);
+      V qx = G::divide(rx, d), qy = G::divide(ry, d);
+      VEXO_DETAIL_OPAQUE(qx);
+      VEXO_DETAIL_OPAQUE(qy);
+      sx = G::select(divides, qx, rx);
+      sy = G::select(divides, qy, ry);
+    }
+    a = G::unpackLow(sx, sy);
+    b = G::unpackHigh(sx, sy);
+  }
+};
+
 }  // namespace sse2
 }  // namespace detail
 }  // namespace vexo

@@ -235,6 +235,13 @@ struct VEXO_DETAIL_ABI FourPoints {
   static V larger(V a, V b) noexcept { return _mm_max_ps(b, a); }
   static V smaller(V a, V b) noexcept { return _mm_min_ps(b, a); }
   static unsigned bits(V mask) noexcept { return static_cast<unsigned>(_mm_movemask_ps(mask)); }
+  // The 2D batches' choice of a result: the mask of a == b (a quiet
+  // comparison, which raises nothing for NaN), and a where a mask is set,
+  // b elsewhere.
+  static V equal(V a, V b) noexcept { return _mm_cmpeq_ps(a, b); }
+  static V select(V mask, V a, V b) noexcept {
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+  }
   template <int Lanes>
   static V shuffle(V a, V b) noexcept {
     return _mm_shuffle_ps(a, b, Lanes);

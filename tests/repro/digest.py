@@ -218,6 +218,56 @@ def _rotate_batch(r):
     return _batch_21_and_5(r, _direction, lambda vectors: model.quat_rotate_all(q, vectors))
 
 
+# mat3 batches
+
+def _batch_2d(r, directions, batch):
+    """21 2D points into another array, then 5 in place; one direction in
+    four a pair of signed zeros."""
+    def draw():
+        x, y = Float(r), Float(r)
+        if not directions or r.below(4) != 0:
+            return (x, y)
+        signs = r.below(4)
+        return (-0.0 if signs & 1 else 0.0, -0.0 if signs & 2 else 0.0)
+    into_other = [draw() for _ in range(21)]
+    in_place = [draw() for _ in range(5)]
+    return [c for p in batch(into_other) + batch(in_place) for c in p]
+
+
+def _mat3_transform_points(r):
+    m = Mat3(r)
+    kind = r.below(4)
+    if kind < 2:  # w at the threshold, or w exactly 1 but not affine
+        signs = r.below(8)
+        m[2] = -0.0 if signs & 1 else 0.0
+        m[5] = -0.0 if signs & 2 else 0.0
+        if kind == 0:
+            t = Nudged(r, model.DEGENERACY_THRESHOLD)
+            m[8] = -t if signs & 4 else t
+        else:
+            s = Nudged(r, from_bits(0x2B800000))  # 2^-40
+            m[2] = -s if signs & 4 else s
+            m[8] = 1.0
+    return _batch_2d(r, False, lambda points: model.mat3_transform_points(m, points))
+
+
+def _mat3_transform_points_affine(r):
+    m = Mat3(r)
+    signs = r.below(4)
+    m[2] = -0.0 if signs & 1 else 0.0
+    m[5] = -0.0 if signs & 2 else 0.0
+    m[8] = 1.0
+    if r.below(4) == 0:  # a near miss
+        c = r.below(3)
+        m[3 * c + 2] = Float(r)
+    return _batch_2d(r, False, lambda points: model.mat3_transform_points(m, points))
+
+
+def _mat3_transform_vectors(r):
+    m = Mat3(r)
+    return _batch_2d(r, True, lambda vectors: model.mat3_transform_vectors(m, vectors))
+
+
 def _transform_point(r):
     m = Mat4(r)
     if r.below(2) == 0:
@@ -1277,6 +1327,10 @@ CASES = [
     ("mat4.inverted", CASES_EACH, 60, _one(_affine_or_any, model.mat4_inverted)),
     ("mat4.invertedAffine", CASES_EACH, 30, _one(_affine_or_any, model.mat4_inverted_affine)),
     ("mat4.normalMatrix", CASES_EACH, 25, _one(_affine_or_any, model.mat4_normal_matrix)),
+    # mat3 batches
+    ("mat3.transformPoints", 2000, 110, _mat3_transform_points),
+    ("mat3.transformPoints/affine", 2000, 100, _mat3_transform_points_affine),
+    ("mat3.transformVectors", 2000, 70, _mat3_transform_vectors),
     ("mat3.mat3/zero", 1, 3, _mat3_defaults),
     ("mat3.identity", 1, 3, lambda r: model.mat3_identity()),
     ("mat3.fromColumns", CASES_EACH, 9, _mat3_from_columns),

@@ -994,6 +994,16 @@ def padded_mat3_unpadded(p):
     return [p[c * 4 + r] for c in range(3) for r in range(3)]
 
 
+# mat3 batches: each point or direction through its single formula.
+
+def mat3_transform_points(m, points):
+    return [mat3_transform_point(m, p) for p in points]
+
+
+def mat3_transform_vectors(m, vectors):
+    return [mat3_transform_vector(m, v) for v in vectors]
+
+
 # ---------------------------------------------------------------------------
 # quat
 

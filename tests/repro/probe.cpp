@@ -755,6 +755,12 @@ void probeBatchOfKnownLength(const mat4& m, const quat& q) {
   m.transformVectors(probeBatch, probeBatch, 4096);
   q.rotate(probeBatch, probeBatch, 4096);
 }
+vec2 probeBatch2D[4096];
+void probeBatch2DOfKnownLength(const mat3& m);
+void probeBatch2DOfKnownLength(const mat3& m) {
+  m.transformPoints(probeBatch2D, probeBatch2D, 4096);
+  m.transformVectors(probeBatch2D, probeBatch2D, 4096);
+}
 
 // The fuzz mode's floating-point environments: "default", or one or more
 // of ftz (flush-to-zero: denormal results become zero), daz
@@ -1260,6 +1266,78 @@ int main(int argc, char** argv) {
   Run("mat4.inverted", kCases, [](Rng& r, Digest& d) { d.add(d.in(AffineOrAny(r)).inverted()); });
   Run("mat4.invertedAffine", kCases, [](Rng& r, Digest& d) { d.add(d.in(AffineOrAny(r)).invertedAffine()); });
   Run("mat4.normalMatrix", kCases, [](Rng& r, Digest& d) { d.add(d.in(AffineOrAny(r)).normalMatrix()); });
+
+  // mat3 batches
+  // 2D points and directions, 21 into another array (the 8-lane and the
+  // 4-lane groups and the last group after each), then 5 in place. Each
+  // point's formula is mat3.transformPoint's or transformVector's, which
+  // have cases of their own: these need only enough to reach every group
+  // with special values. One direction in four is a pair of signed zeros,
+  // whose row sums' signs a term more or less would change.
+  const auto batch2D = [](Rng& r, Digest& d, bool directions, const auto& batch) {
+    const auto draw = [&r, directions] {
+      const float x = Float(r);
+      const float y = Float(r);
+      if (!directions || r.below(4) != 0) return vec2(x, y);
+      const std::uint32_t signs = r.below(4);
+      return vec2((signs & 1) != 0 ? -0.0f : 0.0f, (signs & 2) != 0 ? -0.0f : 0.0f);
+    };
+    vec2 in[21], out[21];
+    for (vec2& p : in) p = draw();
+    batch(static_cast<const vec2*>(in), out, 21);
+    for (const vec2& p : out) d.add(p);
+    for (int i = 0; i < 5; ++i) in[i] = draw();
+    batch(static_cast<const vec2*>(in), in, 5);
+    for (int i = 0; i < 5; ++i) d.add(in[i]);
+  };
+  // Any matrix; one case in four its bottom row (+-0, +-0, t) with t within
+  // 4 ulps of +-DEGENERACY_THRESHOLD, which puts every finite point's w at
+  // the threshold or beside it, and one in four (s, +-0, 1) with s within 4
+  // ulps of 2^-40, which makes w exactly 1 for all but the largest x: not
+  // divided, though the matrix is not affine.
+  Run("mat3.transformPoints", 2000, [&](Rng& r, Digest& d) {
+    mat3 m = Mat3(r);
+    const std::uint32_t kind = r.below(4);
+    if (kind < 2) {
+      const std::uint32_t signs = r.below(8);
+      m.m[2] = (signs & 1) != 0 ? -0.0f : 0.0f;
+      m.m[5] = (signs & 2) != 0 ? -0.0f : 0.0f;
+      if (kind == 0) {
+        const float t = Nudged(r, vexo::DEGENERACY_THRESHOLD);
+        m.m[8] = (signs & 4) != 0 ? -t : t;
+      } else {
+        const float s = Nudged(r, FromBits(0x2B800000));
+        m.m[2] = (signs & 4) != 0 ? -s : s;
+        m.m[8] = 1.0f;
+      }
+    }
+    batch2D(r, d, false, [&m](const vec2* in, vec2* out, std::size_t n) {
+      m.transformPoints(in, out, n);
+    });
+  });
+  // The bottom row (+-0, +-0, 1), zeros of either sign, which the batch
+  // never divides by; one case in four a near miss, one of its elements any
+  // float.
+  Run("mat3.transformPoints/affine", 2000, [&](Rng& r, Digest& d) {
+    mat3 m = Mat3(r);
+    const std::uint32_t signs = r.below(4);
+    m.m[2] = (signs & 1) != 0 ? -0.0f : 0.0f;
+    m.m[5] = (signs & 2) != 0 ? -0.0f : 0.0f;
+    m.m[8] = 1.0f;
+    if (r.below(4) == 0) {
+      const std::uint32_t c = r.below(3);
+      m.m[3 * c + 2] = Float(r);
+    }
+    batch2D(r, d, false, [&m](const vec2* in, vec2* out, std::size_t n) {
+      m.transformPoints(in, out, n);
+    });
+  });
+  Run("mat3.transformVectors", 2000, [&](Rng& r, Digest& d) {
+    const mat3 m = Mat3(r);
+    batch2D(r, d, true, [&m](const vec2* in, vec2* out, std::size_t n) {
+      m.transformVectors(in, out, n);
+    });
+  });
 
   // mat3, and mat4's conversions to and from it. A vec2 result is digested
   // as x, then y.
