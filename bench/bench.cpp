@@ -37,6 +37,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -1934,13 +1935,35 @@ const std::size_t kBones = 10000;
 const char* const kFrameRows[] = {"frameLerp",     "frameNlerp",     "frameSlerp", "frameFromTrs",
                                   "frameMultiply", "frameHierarchy", "frameCull"};
 
+// Every array of these rows, in every library, is 64-byte aligned, as an
+// engine's pools of bones and objects are: a matrix then fills one cache
+// line whatever its type's own alignment (4 bytes for vexo's and GLM's, 16
+// for Eigen's, 32 for cglm's under AVX).
+template <class T>
+struct LineAligned {
+  using value_type = T;
+  LineAligned() = default;
+  template <class U>
+  LineAligned(const LineAligned<U>&) noexcept {}
+  T* allocate(std::size_t n) {
+    return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t(64)));
+  }
+  void deallocate(T* p, std::size_t) noexcept { ::operator delete(p, std::align_val_t(64)); }
+  template <class U>
+  bool operator==(const LineAligned<U>&) const noexcept { return true; }
+  template <class U>
+  bool operator!=(const LineAligned<U>&) const noexcept { return false; }
+};
+template <class T>
+using Lines = std::vector<T, LineAligned<T>>;
+
 struct FrameInputs {
-  std::vector<vexo::vec3> a, b, translation, scale;
-  std::vector<vexo::quat> q, r;
-  std::vector<vexo::mat4> local, other;
-  std::vector<int> parent;
-  std::vector<vexo::aabb> boxes;
-  std::vector<vexo::mat4> world;
+  Lines<vexo::vec3> a, b, translation, scale;
+  Lines<vexo::quat> q, r;
+  Lines<vexo::mat4> local, other;
+  Lines<int> parent;
+  Lines<vexo::aabb> boxes;
+  Lines<vexo::mat4> world;
   float t = 0.375f;
   FrameInputs() {
     unsigned s = 97531;
@@ -1963,7 +1986,7 @@ struct FrameInputs {
     // off the spine's second bone from the top with five fingers of 3 off
     // each hand, two legs of 4 off the root, and single bones off the root
     // to make up 64.
-    std::vector<int> bones = {-1};
+    Lines<int> bones = {-1};
     const auto chain = [&bones](int from, int length) {
       int at = from;
       for (int k = 0; k < length; ++k) {
@@ -2035,7 +2058,7 @@ std::vector<float> Floats(const T* p, std::size_t n) {
 void AddFloor(const std::string& op, std::size_t n, std::vector<std::pair<const void*, std::size_t>> arrays) {
   std::size_t bytes = 0;
   for (const auto& a : arrays) bytes += a.second;
-  auto scratch = std::make_shared<std::vector<unsigned char>>(bytes);
+  auto scratch = std::make_shared<Lines<unsigned char>>(bytes);
   Add(op, "copy", static_cast<double>(n), [arrays, scratch] {
     unsigned char* to = scratch->data();
     for (const auto& a : arrays) {
@@ -2055,11 +2078,11 @@ void RegisterFrameBatches() {
     using vexo::quat;
     using vexo::vec3;
     static const FrameInputs d = in;
-    static std::vector<vec3> out3(n), loop3(n);
-    static std::vector<quat> outq(n), loopq(n);
-    static std::vector<mat4> outm(n), loopm(n);
-    static std::vector<unsigned char> visible(kCull), loopVisible(kCull);
-    static std::vector<aabb> transformed(kCull);
+    static Lines<vec3> out3(n), loop3(n);
+    static Lines<quat> outq(n), loopq(n);
+    static Lines<mat4> outm(n), loopm(n);
+    static Lines<unsigned char> visible(kCull), loopVisible(kCull);
+    static Lines<aabb> transformed(kCull);
     AddFrame("frameLerp", "vexo", n, [t] { vexo::lerp(d.a.data(), d.b.data(), t, out3.data(), n); },
              [] { return Floats(out3.data(), n); });
     AddFrame("frameLerp", "loop", n, [t] { for (std::size_t i = 0; i < n; ++i) loop3[i] = vexo::lerp(d.a[i], d.b[i], t); },
@@ -2091,7 +2114,7 @@ void RegisterFrameBatches() {
       }
     }, [] { return Floats(loopm.data(), n); });
     const vexo::frustum f = In().frusta[0];
-    const auto flags = [](const std::vector<unsigned char>& v) { return std::vector<float>(v.begin(), v.end()); };
+    const auto flags = [](const Lines<unsigned char>& v) { return std::vector<float>(v.begin(), v.end()); };
     AddFrame("frameCull", "vexo", kCull, [f] { g_kept = f.cull(d.boxes.data(), d.world.data(), kCull, visible.data()); },
              [flags] { return flags(visible); });
     AddFrame("frameCull", "loop", kCull, [f] {
@@ -2119,10 +2142,10 @@ void RegisterFrameBatches() {
   }
   {
     struct Data {
-      std::vector<glm::vec3> a, b, translation, scale;
-      std::vector<glm::quat> q, r;
-      std::vector<glm::mat4> local, other, world;
-      std::vector<glmcull::Box> boxes;
+      Lines<glm::vec3> a, b, translation, scale;
+      Lines<glm::quat> q, r;
+      Lines<glm::mat4> local, other, world;
+      Lines<glmcull::Box> boxes;
     };
     static Data d;
     const auto v3 = [](const vexo::vec3& v) { return glm::vec3(v.x, v.y, v.z); };
@@ -2146,11 +2169,11 @@ void RegisterFrameBatches() {
       d.boxes.push_back(glmcull::Box{v3(in.boxes[i].min), v3(in.boxes[i].max)});
       d.world.push_back(m4(in.world[i]));
     }
-    static std::vector<glm::vec3> out3(n);
-    static std::vector<glm::quat> outq(n);
-    static std::vector<glm::mat4> outm(n);
-    static std::vector<unsigned char> visible(kCull);
-    const std::vector<int>* parent = &in.parent;
+    static Lines<glm::vec3> out3(n);
+    static Lines<glm::quat> outq(n);
+    static Lines<glm::mat4> outm(n);
+    static Lines<unsigned char> visible(kCull);
+    const Lines<int>* parent = &in.parent;
     glm::mat4 vp;
     std::memcpy(static_cast<void*>(&vp), In().viewProj[0].data(), sizeof vp);
     const glmcull::Frustum f = glmcull::FromMatrix(vp);
@@ -2201,11 +2224,11 @@ void RegisterFrameBatches() {
     using Eigen::Quaternionf;
     using Eigen::Vector3f;
     struct Data {
-      std::vector<Vector3f> a, b, translation, scale;
-      std::vector<Quaternionf, Eigen::aligned_allocator<Quaternionf>> q, r;
-      std::vector<Matrix4f, Eigen::aligned_allocator<Matrix4f>> local, other;
-      std::vector<Eigen::Affine3f, Eigen::aligned_allocator<Eigen::Affine3f>> world;
-      std::vector<Eigen::AlignedBox3f> boxes;
+      Lines<Vector3f> a, b, translation, scale;
+      Lines<Quaternionf> q, r;
+      Lines<Matrix4f> local, other;
+      Lines<Eigen::Affine3f> world;
+      Lines<Eigen::AlignedBox3f> boxes;
     };
     static Data d;
     const auto v3 = [](const vexo::vec3& v) { return Vector3f(v.x, v.y, v.z); };
@@ -2224,11 +2247,11 @@ void RegisterFrameBatches() {
       d.boxes.emplace_back(v3(in.boxes[i].min), v3(in.boxes[i].max));
       d.world.emplace_back(Eigen::Map<const Matrix4f>(in.world[i].data()));
     }
-    static std::vector<Vector3f> out3(n);
-    static std::vector<Quaternionf, Eigen::aligned_allocator<Quaternionf>> outq(n);
-    static std::vector<Matrix4f, Eigen::aligned_allocator<Matrix4f>> outm(n);
-    static std::vector<unsigned char> visible(kCull);
-    const std::vector<int>* parent = &in.parent;
+    static Lines<Vector3f> out3(n);
+    static Lines<Quaternionf> outq(n);
+    static Lines<Matrix4f> outm(n);
+    static Lines<unsigned char> visible(kCull);
+    const Lines<int>* parent = &in.parent;
     static const eigencull::Frustum f =
         eigencull::FromMatrix(Eigen::Map<const Matrix4f>(In().viewProj[0].data()));
     // Eigen keeps a quaternion's coefficients as x, y, z, w, as vexo does.
@@ -2273,10 +2296,10 @@ void RegisterFrameBatches() {
     struct M4 { mat4 m; };
     struct Q { versor q; };
     struct Data {
-      std::vector<V3> a, b, translation, scale;
-      std::vector<Q> q, r;
-      std::vector<M4> local, other, world;
-      std::vector<cglmcull::Box> boxes;
+      Lines<V3> a, b, translation, scale;
+      Lines<Q> q, r;
+      Lines<M4> local, other, world;
+      Lines<cglmcull::Box> boxes;
     };
     static Data d;
     const auto v3 = [](const vexo::vec3& v) { return V3{{v.x, v.y, v.z}}; };
@@ -2301,11 +2324,11 @@ void RegisterFrameBatches() {
       d.boxes.push_back(cglmcull::Box{{{b.min.x, b.min.y, b.min.z}, {b.max.x, b.max.y, b.max.z}}});
       d.world.push_back(m4(in.world[i]));
     }
-    static std::vector<V3> out3(n);
-    static std::vector<Q> outq(n);
-    static std::vector<M4> outm(n);
-    static std::vector<unsigned char> visible(kCull);
-    const std::vector<int>* parent = &in.parent;
+    static Lines<V3> out3(n);
+    static Lines<Q> outq(n);
+    static Lines<M4> outm(n);
+    static Lines<unsigned char> visible(kCull);
+    const Lines<int>* parent = &in.parent;
     static cglmcull::Frustum f;
     static M4 vp;
     std::memcpy(vp.m, In().viewProj[0].data(), sizeof vp.m);

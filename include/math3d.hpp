@@ -87,7 +87,7 @@
 //   sse2/quat_conversion.hpp    fromMat4, fromTo
 //   sse2/camera.hpp             project, viewFromWindow, pickRay
 //   avx/camera.hpp              unProject
-//   avx/batch.hpp               transformPoints, transformVectors, rotate, lerp on arrays, quat::slerp on arrays, quat::nlerp on arrays, mat4::fromTrs on arrays, mat4::multiplyHierarchy
+//   avx/batch.hpp               transformPoints, transformVectors, rotate, lerp on arrays, quat::slerp on arrays, quat::nlerp on arrays, mat4::fromTrs on arrays, mat4::multiply, mat4::multiplyHierarchy
 //   sse2/batch.hpp              transformPoints, transformVectors, rotate, lerp on arrays, quat::slerp on arrays, quat::nlerp on arrays, mat4::fromTrs on arrays, mat4::multiply, mat4::multiplyHierarchy
 //   sse2/culling.hpp            fromMatrix, cull(spheres), cull(boxes), aabb::transformed, cull(boxes, world)
 //   avx/culling.hpp             cull(spheres), cull(boxes), cull(boxes, world)
@@ -3743,17 +3743,16 @@ VEXO_DETAIL_ABI inline QuatLanes<G> arcs(const QuatLanes<G>& a, const QuatLanes<
   using V = typename G::V;
   float cosine[G::kPoints], sinTheta[G::kPoints], sinTheta0[G::kPoints], cosTheta[G::kPoints];
   G::storeFloats(cosine, d);
-  for (std::size_t l = 0; l < G::kPoints; ++l) {
-    if ((blended >> l) & 1u) {
-      sinTheta[l] = 0.0f;
-      sinTheta0[l] = 1.0f;
-      cosTheta[l] = 0.0f;
-    } else {
-      const SlerpSines w = slerpSines(cosine[l], t);
-      sinTheta[l] = w.sinTheta;
-      sinTheta0[l] = w.sinTheta0;
-      cosTheta[l] = w.cosTheta;
-    }
+  G::storeFloats(sinTheta, G::splat(0.0f));
+  G::storeFloats(sinTheta0, G::splat(1.0f));
+  G::storeFloats(cosTheta, G::splat(0.0f));
+  // The lanes on the arc, lowest first; the others keep s0 = s1 = 0.
+  for (unsigned arc = ~blended & ((1u << G::kPoints) - 1); arc != 0; arc &= arc - 1) {
+    const unsigned l = static_cast<unsigned>(__builtin_ctz(arc));
+    const SlerpSines w = slerpSines(cosine[l], t);
+    sinTheta[l] = w.sinTheta;
+    sinTheta0[l] = w.sinTheta0;
+    cosTheta[l] = w.cosTheta;
   }
   const V sine = G::loadFloats(sinTheta), sine0 = G::loadFloats(sinTheta0);
   const V s0 = G::subtract(G::loadFloats(cosTheta), G::divide(G::term(d, sine), sine0));
@@ -3889,6 +3888,32 @@ VEXO_DETAIL_ABI inline std::size_t fromTrs(const vec3* translation, const quat* 
   return sse2::fromTrsGroups<EightLanes>(translation, rotation, scale, out, 0, n);
 }
 
+// ------------------------------ mat4::multiply
+// avx::multiply's columns, two a register, with all four of a's columns
+// put in both halves by a load (vbroadcastf128), where the single product
+// permutes column 1 for its chains. b's columns come into registers once,
+// through the fence: g++ otherwise folds each of the eight broadcasts'
+// loads into its permute, and the loads then bound the loop (about 12%
+// slower on arrays in the caches).
+VEXO_DETAIL_ABI inline void multiply(const mat4* a, const mat4* b, mat4* out,
+                                     std::size_t n) noexcept {
+  for (std::size_t i = 0; i < n; ++i) {
+    const float* x = a[i].m;
+    const F8 c0 = bothHalves(x), c1 = bothHalves(x + 4);
+    const F8 c2 = bothHalves(x + 8), c3 = bothHalves(x + 12);
+    F8 v01 = load(b[i].m), v23 = load(b[i].m + 8);
+    VEXO_DETAIL_OPAQUE(v01);
+    VEXO_DETAIL_OPAQUE(v23);
+    const auto columns = [&](F8 v) {
+      const F8 s012 = (term(c0, broadcast<0>(v)) + term(c1, broadcast<1>(v))) +
+                      term(c2, broadcast<2>(v));
+      return s012 + term(c3, broadcast<3>(v));
+    };
+    const F8 r01 = columns(v01), r23 = columns(v23);
+    store(out[i].m, r01);
+    store(out[i].m + 8, r23);
+  }
+}
 // ------------------------------ mat4::multiplyHierarchy
 // One bone at a time, columns j and j+1 of its product in one register as
 // in avx::multiply. A bone whose parent is the bone before takes the
@@ -4027,18 +4052,36 @@ VEXO_DETAIL_ABI inline std::size_t fromTrs(const vec3* translation, const quat* 
 }
 
 // ------------------------------ mat4::multiply
-// The products one at a time by the product's own kernel: with AVX two
-// columns a register, which on arrays beats every 4-lane form (the
-// columns one at a time, b's elements broadcast from memory or from a
-// register).
+// The products one at a time. With AVX the 8-lane form, two columns a
+// register, which on arrays beats every 4-lane form (b's elements
+// broadcast from a register or from memory). In 4 lanes sse2::multiply's
+// columns, each stored as soon as it is summed: g++ -O2 otherwise keeps
+// all four columns' broadcasts live at once and spills, about 7% slower.
+// The broadcasts are pinned pshufds, which clang++ would make copies and
+// shufps.
 VEXO_DETAIL_ABI inline void multiply(const mat4* a, const mat4* b, mat4* out,
                                      std::size_t n) noexcept {
-  for (std::size_t i = 0; i < n; ++i) {
 #if defined(VEXO_DETAIL_AVX)
-    out[i] = avx::multiply(a[i], b[i]);
-#else
-    out[i] = multiply(a[i], b[i]);
+  return avx::multiply(a, b, out, n);
 #endif
+  for (std::size_t i = 0; i < n; ++i) {
+    const float* x = a[i].m;
+    const float* y = b[i].m;
+    const __m128 c0 = _mm_loadu_ps(x), c1 = _mm_loadu_ps(x + 4);
+    const __m128 c2 = _mm_loadu_ps(x + 8), c3 = _mm_loadu_ps(x + 12);
+    const __m128 v0 = _mm_loadu_ps(y), v1 = _mm_loadu_ps(y + 4);
+    const __m128 v2 = _mm_loadu_ps(y + 8), v3 = _mm_loadu_ps(y + 12);
+    const auto column = [&](__m128 v) {
+      const __m128 s01 =
+          _mm_add_ps(term(c0, pinnedBroadcast<0>(v)), term(c1, pinnedBroadcast<1>(v)));
+      return _mm_add_ps(_mm_add_ps(s01, term(c2, pinnedBroadcast<2>(v))),
+                        term(c3, pinnedBroadcast<3>(v)));
+    };
+    float* w = out[i].m;
+    _mm_storeu_ps(w, column(v0));
+    _mm_storeu_ps(w + 4, column(v1));
+    _mm_storeu_ps(w + 8, column(v2));
+    _mm_storeu_ps(w + 12, column(v3));
   }
 }
 // ------------------------------ mat4::multiplyHierarchy
@@ -4068,10 +4111,10 @@ VEXO_DETAIL_ABI inline void multiplyHierarchy(const mat4* local, const int* pare
         c3 = _mm_loadu_ps(w + 12);
       }
       const auto column = [&](__m128 v) {
-        const __m128 s01 = _mm_add_ps(fencedProduct(c0, broadcast<0>(v)),
-                                      fencedProduct(c1, broadcast<1>(v)));
-        const __m128 s012 = _mm_add_ps(s01, fencedProduct(c2, broadcast<2>(v)));
-        return _mm_add_ps(s012, fencedProduct(c3, broadcast<3>(v)));
+        const __m128 s01 = _mm_add_ps(fencedProduct(c0, pinnedBroadcast<0>(v)),
+                                      fencedProduct(c1, pinnedBroadcast<1>(v)));
+        const __m128 s012 = _mm_add_ps(s01, fencedProduct(c2, pinnedBroadcast<2>(v)));
+        return _mm_add_ps(s012, fencedProduct(c3, pinnedBroadcast<3>(v)));
       };
       r0 = column(r0);
       r1 = column(r1);

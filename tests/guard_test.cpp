@@ -6,8 +6,9 @@
 // operation and the object before the process dies. Results are built in
 // guarded memory too, where the compiler builds them in place (a mat4 or a
 // ray, returned through memory). The batches (mat4::transformPoints,
-// transformVectors, the batch quat::rotate) run on arrays of 0 to 20 points
-// laid out the same way, in place and into a second array.
+// transformVectors, the batch quat::rotate, and a frame's batches) run on
+// arrays of 0 to 20 elements laid out the same way, in place and into a
+// second array.
 //
 // Each call("type.member", ...) below is one overload of one operation, run
 // with the argument values of each of its .with(...). guard_covered.py
@@ -744,10 +745,12 @@ bool PairsArrays(T (*first)(std::size_t), U (*second)(std::size_t), Batch batch,
       const Guarded<U> b(n, U(), edge, "the second array");
       const Guarded<T> out(n, T(), edge, "the output array");
       const Guarded<T> inPlace(n, T(), edge, "the array blended in place");
+      // The single calls on the arrays' own elements, which a build for
+      // FMA may have formed from first() and second() otherwise.
       for (std::size_t i = 0; i < n; ++i) {
         a.data()[i] = inPlace.data()[i] = first(i);
         b.data()[i] = second(i);
-        want[i] = single(first(i), second(i));
+        want[i] = single(a.data()[i], b.data()[i]);
       }
       Barrier();
       batch(static_cast<const T*>(a.data()), static_cast<const U*>(b.data()), out.data(), n);
@@ -771,7 +774,7 @@ bool FromTrsArrays() {
         t.data()[i] = ArrayVec3(i);
         q.data()[i] = ArrayQuat(i);
         s.data()[i] = ArrayScale(i);
-        want[i] = mat4::fromTrs(ArrayVec3(i), ArrayQuat(i), ArrayScale(i));
+        want[i] = mat4::fromTrs(t.data()[i], q.data()[i], s.data()[i]);
       }
       Barrier();
       mat4::fromTrs(t.data(), q.data(), s.data(), out.data(), n);
@@ -797,7 +800,8 @@ bool HierarchyArrays() {
         local.data()[i] = inPlace.data()[i] = ArrayMat4(i);
         parent.data()[i] = ArrayParent(i);
         const int p = ArrayParent(i);
-        want[i] = p >= 0 && static_cast<std::size_t>(p) < i ? want[p] * ArrayMat4(i) : ArrayMat4(i);
+        want[i] = p >= 0 && static_cast<std::size_t>(p) < i ? want[p] * local.data()[i]
+                                                             : local.data()[i];
       }
       Barrier();
       mat4::multiplyHierarchy(local.data(), parent.data(), world.data(), n);

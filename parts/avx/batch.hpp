@@ -52,6 +52,32 @@ VEXO_DETAIL_ABI inline std::size_t fromTrs(const vec3* translation, const quat* 
   return sse2::fromTrsGroups<EightLanes>(translation, rotation, scale, out, 0, n);
 }
 
+// ------------------------------ mat4::multiply
+// avx::multiply's columns, two a register, with all four of a's columns
+// put in both halves by a load (vbroadcastf128), where the single product
+// permutes column 1 for its chains. b's columns come into registers once,
+// through the fence: g++ otherwise folds each of the eight broadcasts'
+// loads into its permute, and the loads then bound the loop (about 12%
+// slower on arrays in the caches).
+VEXO_DETAIL_ABI inline void multiply(const mat4* a, const mat4* b, mat4* out,
+                                     std::size_t n) noexcept {
+  for (std::size_t i = 0; i < n; ++i) {
+    const float* x = a[i].m;
+    const F8 c0 = bothHalves(x), c1 = bothHalves(x + 4);
+    const F8 c2 = bothHalves(x + 8), c3 = bothHalves(x + 12);
+    F8 v01 = load(b[i].m), v23 = load(b[i].m + 8);
+    VEXO_DETAIL_OPAQUE(v01);
+    VEXO_DETAIL_OPAQUE(v23);
+    const auto columns = [&](F8 v) {
+      const F8 s012 = (term(c0, broadcast<0>(v)) + term(c1, broadcast<1>(v))) +
+                      term(c2, broadcast<2>(v));
+      return s012 + term(c3, broadcast<3>(v));
+    };
+    const F8 r01 = columns(v01), r23 = columns(v23);
+    store(out[i].m, r01);
+    store(out[i].m + 8, r23);
+  }
+}
 // ------------------------------ mat4::multiplyHierarchy
 // One bone at a time, columns j and j+1 of its product in one register as
 // in avx::multiply. A bone whose parent is the bone before takes the

@@ -84,18 +84,36 @@ VEXO_DETAIL_ABI inline std::size_t fromTrs(const vec3* translation, const quat* 
 }
 
 // ------------------------------ mat4::multiply
-// The products one at a time by the product's own kernel: with AVX two
-// columns a register, which on arrays beats every 4-lane form (the
-// columns one at a time, b's elements broadcast from memory or from a
-// register).
+// The products one at a time. With AVX the 8-lane form, two columns a
+// register, which on arrays beats every 4-lane form (b's elements
+// broadcast from a register or from memory). In 4 lanes sse2::multiply's
+// columns, each stored as soon as it is summed: g++ -O2 otherwise keeps
+// all four columns' broadcasts live at once and spills, about 7% slower.
+// The broadcasts are pinned pshufds, which clang++ would make copies and
+// shufps.
 VEXO_DETAIL_ABI inline void multiply(const mat4* a, const mat4* b, mat4* out,
                                      std::size_t n) noexcept {
-  for (std::size_t i = 0; i < n; ++i) {
 #if defined(VEXO_DETAIL_AVX)
-    out[i] = avx::multiply(a[i], b[i]);
-#else
-    out[i] = multiply(a[i], b[i]);
+  return avx::multiply(a, b, out, n);
 #endif
+  for (std::size_t i = 0; i < n; ++i) {
+    const float* x = a[i].m;
+    const float* y = b[i].m;
+    const __m128 c0 = _mm_loadu_ps(x), c1 = _mm_loadu_ps(x + 4);
+    const __m128 c2 = _mm_loadu_ps(x + 8), c3 = _mm_loadu_ps(x + 12);
+    const __m128 v0 = _mm_loadu_ps(y), v1 = _mm_loadu_ps(y + 4);
+    const __m128 v2 = _mm_loadu_ps(y + 8), v3 = _mm_loadu_ps(y + 12);
+    const auto column = [&](__m128 v) {
+      const __m128 s01 =
+          _mm_add_ps(term(c0, pinnedBroadcast<0>(v)), term(c1, pinnedBroadcast<1>(v)));
+      return _mm_add_ps(_mm_add_ps(s01, term(c2, pinnedBroadcast<2>(v))),
+                        term(c3, pinnedBroadcast<3>(v)));
+    };
+    float* w = out[i].m;
+    _mm_storeu_ps(w, column(v0));
+    _mm_storeu_ps(w + 4, column(v1));
+    _mm_storeu_ps(w + 8, column(v2));
+    _mm_storeu_ps(w + 12, column(v3));
   }
 }
 // ------------------------------ mat4::multiplyHierarchy
@@ -125,10 +143,10 @@ VEXO_DETAIL_ABI inline void multiplyHierarchy(const mat4* local, const int* pare
         c3 = _mm_loadu_ps(w + 12);
       }
       const auto column = [&](__m128 v) {
-        const __m128 s01 = _mm_add_ps(fencedProduct(c0, broadcast<0>(v)),
-                                      fencedProduct(c1, broadcast<1>(v)));
-        const __m128 s012 = _mm_add_ps(s01, fencedProduct(c2, broadcast<2>(v)));
-        return _mm_add_ps(s012, fencedProduct(c3, broadcast<3>(v)));
+        const __m128 s01 = _mm_add_ps(fencedProduct(c0, pinnedBroadcast<0>(v)),
+                                      fencedProduct(c1, pinnedBroadcast<1>(v)));
+        const __m128 s012 = _mm_add_ps(s01, fencedProduct(c2, pinnedBroadcast<2>(v)));
+        return _mm_add_ps(s012, fencedProduct(c3, pinnedBroadcast<3>(v)));
       };
       r0 = column(r0);
       r1 = column(r1);

@@ -415,17 +415,16 @@ VEXO_DETAIL_ABI inline QuatLanes<G> arcs(const QuatLanes<G>& a, const QuatLanes<
   using V = typename G::V;
   float cosine[G::kPoints], sinTheta[G::kPoints], sinTheta0[G::kPoints], cosTheta[G::kPoints];
   G::storeFloats(cosine, d);
-  for (std::size_t l = 0; l < G::kPoints; ++l) {
-    if ((blended >> l) & 1u) {
-      sinTheta[l] = 0.0f;
-      sinTheta0[l] = 1.0f;
-      cosTheta[l] = 0.0f;
-    } else {
-      const SlerpSines w = slerpSines(cosine[l], t);
-      sinTheta[l] = w.sinTheta;
-      sinTheta0[l] = w.sinTheta0;
-      cosTheta[l] = w.cosTheta;
-    }
+  G::storeFloats(sinTheta, G::splat(0.0f));
+  G::storeFloats(sinTheta0, G::splat(1.0f));
+  G::storeFloats(cosTheta, G::splat(0.0f));
+  // The lanes on the arc, lowest first; the others keep s0 = s1 = 0.
+  for (unsigned arc = ~blended & ((1u << G::kPoints) - 1); arc != 0; arc &= arc - 1) {
+    const unsigned l = static_cast<unsigned>(__builtin_ctz(arc));
+    const SlerpSines w = slerpSines(cosine[l], t);
+    sinTheta[l] = w.sinTheta;
+    sinTheta0[l] = w.sinTheta0;
+    cosTheta[l] = w.cosTheta;
   }
   const V sine = G::loadFloats(sinTheta), sine0 = G::loadFloats(sinTheta0);
   const V s0 = G::subtract(G::loadFloats(cosTheta), G::divide(G::term(d, sine), sine0));

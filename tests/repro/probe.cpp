@@ -1539,7 +1539,7 @@ int main(int argc, char** argv) {
   Run("mat4.multiplyHierarchy", 2000, [](Rng& r, Digest& d) {
     const int n = d.in(static_cast<int>(r.below(22)));
     mat4 local[21], world[21];
-    int parent[21];
+    int parent[21] = {};
     for (int i = 0; i < n; ++i) {
       const std::uint32_t kind = r.below(8);
       const int p = kind == 0   ? -1
