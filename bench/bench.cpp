@@ -36,6 +36,8 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -2248,6 +2250,572 @@ int CountInstructions() {
   return 0;
 }
 
+// ---- frame batches ------------------------------------------------------
+// The batches a frame's animation, hierarchy and culling go through, each
+// against vexo's own loop of single calls ("loop"), each peer's idiomatic
+// loop and the floor ("copy": a memcpy of every array the batch reads and
+// of the one it writes, the bytes it moves, in the same run). Per element:
+//   frameLerp       10,000 vec3 blends at one t: lerp(a, b, t, out, n);
+//                   glm::mix, Eigen's a + (b - a) * t, glm_vec3_lerp
+//   frameNlerp      10,000 quaternion blends at one t: quat::nlerp on
+//                   arrays; GLM and Eigen along the shorter arc, normalized,
+//                   glm_quat_nlerp
+//   frameSlerp      the same pairs by quat::slerp on arrays; glm::slerp,
+//                   Quaternionf::slerp, glm_quat_slerp
+//   frameFromTrs    10,000 local matrices: mat4::fromTrs on arrays; GLM's
+//                   mat4_cast with columns 0..2 scaled and column 3 set,
+//                   Eigen's Affine3f::fromPositionOrientationScale, cglm's
+//                   glm_quat_mat4, glm_scale and column 3 set
+//   frameMultiply   10,000 products a[i] * b[i]: mat4::multiply; each
+//                   peer's product
+//   frameHierarchy  10,000 world matrices of 64-bone skeletons, parents
+//                   first: mat4::multiplyHierarchy; each peer's loop of
+//                   world[parent] * local
+//   frameCull       100,000 boxes, each under its own affine matrix,
+//                   against camera 0's frustum: frustum::cull(boxes,
+//                   world, n, visible); "twoStep" is vexo's two existing
+//                   calls, the boxes transformed into an array
+//                   (aabb::transformed) and then cull(boxes); the peers'
+//                   loops of their box transform (the boxTransformed rows)
+//                   and box test (the boxInFrustum rows)
+// The two key poses of a bone differ by a turn of 0.01 to 0.5 radians
+// about a random axis, half of the second ones negated (the other arc), so
+// that about one blend in nine is above slerp's linear threshold (a turn
+// below 0.063). No turn is below 0.002, where glm_quat_slerp lerps without
+// the shorter arc's flip. Before
+// anything is timed, each row runs once in every library: vexo's loop
+// must give its batch's bits, and each peer's results must agree with
+// vexo's to 1e-4 (relative to 1 or the value; quaternions up to sign; the
+// culling flags exactly, but for a box whose transformed box lies within
+// 1e-4 of a plane, as the culling rows allow).
+const std::size_t kBones = 10000;
+const char* const kFrameRows[] = {"frameLerp",     "frameNlerp",     "frameSlerp", "frameFromTrs",
+                                  "frameMultiply", "frameHierarchy", "frameCull"};
+
+// Every array of these rows, in every library, is 64-byte aligned, as an
+// engine's pools of bones and objects are: a matrix then fills one cache
+// line whatever its type's own alignment (4 bytes for vexo's and GLM's, 16
+// for Eigen's, 32 for cglm's under AVX).
+template <class T>
+struct LineAligned {
+  using value_type = T;
+  LineAligned() = default;
+  template <class U>
+  LineAligned(const LineAligned<U>&) noexcept {}
+  T* allocate(std::size_t n) {
+    return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t(64)));
+  }
+  void deallocate(T* p, std::size_t) noexcept { ::operator delete(p, std::align_val_t(64)); }
+  template <class U>
+  bool operator==(const LineAligned<U>&) const noexcept { return true; }
+  template <class U>
+  bool operator!=(const LineAligned<U>&) const noexcept { return false; }
+};
+template <class T>
+using Lines = std::vector<T, LineAligned<T>>;
+
+struct FrameInputs {
+  Lines<vexo::vec3> a, b, translation, scale;
+  Lines<vexo::quat> q, r;
+  Lines<vexo::mat4> local, other;
+  Lines<int> parent;
+  Lines<vexo::aabb> boxes;
+  Lines<vexo::mat4> world;
+  float t = 0.375f;
+  FrameInputs() {
+    unsigned s = 97531;
+    for (std::size_t i = 0; i < kBones; ++i) {
+      a.emplace_back(Pseudo(s), Pseudo(s), Pseudo(s));
+      b.emplace_back(Pseudo(s), Pseudo(s), Pseudo(s));
+      translation.emplace_back(Pseudo(s), Pseudo(s), Pseudo(s));
+      scale.emplace_back(1.0f + 0.25f * Pseudo(s), 1.0f + 0.25f * Pseudo(s), 1.0f + 0.25f * Pseudo(s));
+      const vexo::quat key = vexo::quat(Pseudo(s), Pseudo(s), Pseudo(s), Pseudo(s)).normalized();
+      const vexo::quat turn =
+          vexo::quat::fromAxisAngle(vexo::vec3(Pseudo(s), Pseudo(s), Pseudo(s)), 0.255f + 0.245f * Pseudo(s));
+      q.push_back(key);
+      r.push_back(Pseudo(s) < 0.0f ? -(turn * key) : turn * key);
+    }
+    local.resize(kBones);
+    vexo::mat4::fromTrs(translation.data(), q.data(), scale.data(), local.data(), kBones);
+    for (std::size_t i = 0; i < kBones; ++i) other.push_back(local[(i * 7919) % kBones]);
+    // A skeleton of 64 bones in depth-first order: the root, a spine of 8,
+    // a neck and head of 3 with 6 face bones off the head, two arms of 4
+    // off the spine's second bone from the top with five fingers of 3 off
+    // each hand, two legs of 4 off the root, and single bones off the root
+    // to make up 64.
+    Lines<int> bones = {-1};
+    const auto chain = [&bones](int from, int length) {
+      int at = from;
+      for (int k = 0; k < length; ++k) {
+        bones.push_back(at);
+        at = static_cast<int>(bones.size()) - 1;
+      }
+      return at;
+    };
+    const int top = chain(0, 8);
+    chain(chain(top, 3), 6);
+    for (int arm = 0; arm < 2; ++arm) {
+      const int hand = chain(top - 1, 4);
+      for (int finger = 0; finger < 5; ++finger) chain(hand, 3);
+    }
+    for (int leg = 0; leg < 2; ++leg) chain(0, 4);
+    while (bones.size() < 64) chain(0, 1);
+    for (std::size_t i = 0; i < kBones; ++i) {
+      const int p = bones[i % 64];
+      parent.push_back(p < 0 ? -1 : static_cast<int>(i / 64 * 64) + p);
+    }
+    // The culling row: boxes within 1 of their object's origin, half sizes
+    // 0.25..1, each object turned, scaled by 0.5..1.5 and placed about
+    // camera 0 as the culling batches place their volumes (about half of
+    // them outside).
+    const Inputs& in = In();
+    const vexo::mat4 toWorld = in.view[0].inverted();
+    const float tanHalf = std::tan(in.fov[0] / 2);
+    for (std::size_t i = 0; i < kCull; ++i) {
+      const vexo::vec3 centre(Pseudo(s), Pseudo(s), Pseudo(s));
+      const vexo::vec3 half(0.625f + 0.375f * Pseudo(s), 0.625f + 0.375f * Pseudo(s),
+                            0.625f + 0.375f * Pseudo(s));
+      boxes.emplace_back(centre - half, centre + half);
+      const float ahead = 27.5f + 27.5f * Pseudo(s);
+      const vexo::vec3 at(1.6f * ahead * tanHalf * in.aspect[0] * Pseudo(s),
+                          1.6f * ahead * tanHalf * Pseudo(s), -ahead);
+      const vexo::quat turn = vexo::quat(Pseudo(s), Pseudo(s), Pseudo(s), Pseudo(s)).normalized();
+      const float size = 1.0f + 0.5f * Pseudo(s);
+      world.push_back(vexo::mat4::fromTrs(toWorld.transformPoint(at), turn, vexo::vec3(size, size, size)));
+    }
+  }
+};
+const FrameInputs& Frame() {
+  static const FrameInputs inputs;
+  return inputs;
+}
+
+// Each row's results as floats, per library, for FrameResultsAgree.
+std::map<std::string, std::map<std::string, std::function<std::vector<float>()>>> g_frameResults;
+// The culling row's transformed boxes near a plane (see NearPlane).
+std::vector<bool> g_frameNear;
+
+template <typename Body, typename Read>
+void AddFrame(const std::string& op, const std::string& lib, std::size_t n, Body body, Read read) {
+  Add(op, lib, static_cast<double>(n), body);
+  g_frameResults[op][lib] = [body, read] {
+    body();
+    return read();
+  };
+}
+template <typename T>
+std::vector<float> Floats(const T* p, std::size_t n) {
+  static_assert(sizeof(T) % sizeof(float) == 0, "floats");
+  std::vector<float> out(n * sizeof(T) / sizeof(float));
+  std::memcpy(out.data(), static_cast<const void*>(p), out.size() * sizeof(float));
+  return out;
+}
+// The floor of a row: a memcpy of each of the arrays given, into scratch
+// of its own.
+void AddFloor(const std::string& op, std::size_t n, std::vector<std::pair<const void*, std::size_t>> arrays) {
+  std::size_t bytes = 0;
+  for (const auto& a : arrays) bytes += a.second;
+  auto scratch = std::make_shared<Lines<unsigned char>>(bytes);
+  Add(op, "copy", static_cast<double>(n), [arrays, scratch] {
+    unsigned char* to = scratch->data();
+    for (const auto& a : arrays) {
+      std::memcpy(to, a.first, a.second);
+      to += a.second;
+    }
+  });
+}
+
+void RegisterFrameBatches() {
+  const FrameInputs& in = Frame();
+  const float t = in.t;
+  const std::size_t n = kBones;
+  {
+    using vexo::aabb;
+    using vexo::mat4;
+    using vexo::quat;
+    using vexo::vec3;
+    static const FrameInputs d = in;
+    static Lines<vec3> out3(n), loop3(n);
+    static Lines<quat> outq(n), loopq(n);
+    static Lines<mat4> outm(n), loopm(n);
+    static Lines<unsigned char> visible(kCull), loopVisible(kCull);
+    static Lines<aabb> transformed(kCull);
+    AddFrame("frameLerp", "vexo", n, [t] { vexo::lerp(d.a.data(), d.b.data(), t, out3.data(), n); },
+             [] { return Floats(out3.data(), n); });
+    AddFrame("frameLerp", "loop", n, [t] { for (std::size_t i = 0; i < n; ++i) loop3[i] = vexo::lerp(d.a[i], d.b[i], t); },
+             [] { return Floats(loop3.data(), n); });
+    AddFrame("frameNlerp", "vexo", n, [t] { quat::nlerp(d.q.data(), d.r.data(), t, outq.data(), n); },
+             [] { return Floats(outq.data(), n); });
+    AddFrame("frameNlerp", "loop", n, [t] { for (std::size_t i = 0; i < n; ++i) loopq[i] = quat::nlerp(d.q[i], d.r[i], t); },
+             [] { return Floats(loopq.data(), n); });
+    AddFrame("frameSlerp", "vexo", n, [t] { quat::slerp(d.q.data(), d.r.data(), t, outq.data(), n); },
+             [] { return Floats(outq.data(), n); });
+    AddFrame("frameSlerp", "loop", n, [t] { for (std::size_t i = 0; i < n; ++i) loopq[i] = quat::slerp(d.q[i], d.r[i], t); },
+             [] { return Floats(loopq.data(), n); });
+    AddFrame("frameFromTrs", "vexo", n,
+             [] { mat4::fromTrs(d.translation.data(), d.q.data(), d.scale.data(), outm.data(), n); },
+             [] { return Floats(outm.data(), n); });
+    AddFrame("frameFromTrs", "loop", n,
+             [] { for (std::size_t i = 0; i < n; ++i) loopm[i] = mat4::fromTrs(d.translation[i], d.q[i], d.scale[i]); },
+             [] { return Floats(loopm.data(), n); });
+    AddFrame("frameMultiply", "vexo", n, [] { mat4::multiply(d.local.data(), d.other.data(), outm.data(), n); },
+             [] { return Floats(outm.data(), n); });
+    AddFrame("frameMultiply", "loop", n, [] { for (std::size_t i = 0; i < n; ++i) loopm[i] = d.local[i] * d.other[i]; },
+             [] { return Floats(loopm.data(), n); });
+    AddFrame("frameHierarchy", "vexo", n, [] { mat4::multiplyHierarchy(d.local.data(), d.parent.data(), outm.data(), n); },
+             [] { return Floats(outm.data(), n); });
+    AddFrame("frameHierarchy", "loop", n, [] {
+      for (std::size_t i = 0; i < n; ++i) {
+        const int p = d.parent[i];
+        loopm[i] = p < 0 ? d.local[i] : loopm[static_cast<std::size_t>(p)] * d.local[i];
+      }
+    }, [] { return Floats(loopm.data(), n); });
+    const vexo::frustum f = In().frusta[0];
+    const auto flags = [](const Lines<unsigned char>& v) { return std::vector<float>(v.begin(), v.end()); };
+    AddFrame("frameCull", "vexo", kCull, [f] { g_kept = f.cull(d.boxes.data(), d.world.data(), kCull, visible.data()); },
+             [flags] { return flags(visible); });
+    AddFrame("frameCull", "loop", kCull, [f] {
+      std::size_t kept = 0;
+      for (std::size_t i = 0; i < kCull; ++i) kept += loopVisible[i] = f.intersects(d.boxes[i].transformed(d.world[i])) ? 1 : 0;
+      g_kept = kept;
+    }, [flags] { return flags(loopVisible); });
+    AddFrame("frameCull", "twoStep", kCull, [f] {
+      for (std::size_t i = 0; i < kCull; ++i) transformed[i] = d.boxes[i].transformed(d.world[i]);
+      g_kept = f.cull(transformed.data(), kCull, loopVisible.data());
+    }, [flags] { return flags(loopVisible); });
+    g_frameNear.resize(kCull);
+    for (std::size_t i = 0; i < kCull; ++i) g_frameNear[i] = NearPlane(f, d.boxes[i].transformed(d.world[i]));
+    AddFloor("frameLerp", n, {{d.a.data(), n * sizeof(vec3)}, {d.b.data(), n * sizeof(vec3)}, {out3.data(), n * sizeof(vec3)}});
+    for (const char* op : {"frameNlerp", "frameSlerp"})
+      AddFloor(op, n, {{d.q.data(), n * sizeof(quat)}, {d.r.data(), n * sizeof(quat)}, {outq.data(), n * sizeof(quat)}});
+    AddFloor("frameFromTrs", n, {{d.translation.data(), n * sizeof(vec3)}, {d.q.data(), n * sizeof(quat)},
+                                 {d.scale.data(), n * sizeof(vec3)}, {outm.data(), n * sizeof(mat4)}});
+    AddFloor("frameMultiply", n, {{d.local.data(), n * sizeof(mat4)}, {d.other.data(), n * sizeof(mat4)},
+                                  {outm.data(), n * sizeof(mat4)}});
+    AddFloor("frameHierarchy", n, {{d.local.data(), n * sizeof(mat4)}, {d.parent.data(), n * sizeof(int)},
+                                   {outm.data(), n * sizeof(mat4)}});
+    AddFloor("frameCull", kCull, {{d.boxes.data(), kCull * sizeof(aabb)}, {d.world.data(), kCull * sizeof(mat4)},
+                                  {visible.data(), kCull}});
+  }
+  {
+    struct Data {
+      Lines<glm::vec3> a, b, translation, scale;
+      Lines<glm::quat> q, r;
+      Lines<glm::mat4> local, other, world;
+      Lines<glmcull::Box> boxes;
+    };
+    static Data d;
+    const auto v3 = [](const vexo::vec3& v) { return glm::vec3(v.x, v.y, v.z); };
+    const auto q4 = [](const vexo::quat& q) { return glm::quat(q.w, q.x, q.y, q.z); };
+    const auto m4 = [](const vexo::mat4& v) {
+      glm::mat4 m;
+      std::memcpy(static_cast<void*>(&m), v.data(), sizeof m);
+      return m;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+      d.a.push_back(v3(in.a[i]));
+      d.b.push_back(v3(in.b[i]));
+      d.translation.push_back(v3(in.translation[i]));
+      d.scale.push_back(v3(in.scale[i]));
+      d.q.push_back(q4(in.q[i]));
+      d.r.push_back(q4(in.r[i]));
+      d.local.push_back(m4(in.local[i]));
+      d.other.push_back(m4(in.other[i]));
+    }
+    for (std::size_t i = 0; i < kCull; ++i) {
+      d.boxes.push_back(glmcull::Box{v3(in.boxes[i].min), v3(in.boxes[i].max)});
+      d.world.push_back(m4(in.world[i]));
+    }
+    static Lines<glm::vec3> out3(n);
+    static Lines<glm::quat> outq(n);
+    static Lines<glm::mat4> outm(n);
+    static Lines<unsigned char> visible(kCull);
+    const Lines<int>* parent = &in.parent;
+    glm::mat4 vp;
+    std::memcpy(static_cast<void*>(&vp), In().viewProj[0].data(), sizeof vp);
+    const glmcull::Frustum f = glmcull::FromMatrix(vp);
+    AddFrame("frameLerp", "glm", n, [t] { for (std::size_t i = 0; i < n; ++i) out3[i] = glm::mix(d.a[i], d.b[i], t); },
+             [] { return Floats(&out3[0].x, 3 * n); });
+    AddFrame("frameNlerp", "glm", n, [t] {
+      for (std::size_t i = 0; i < n; ++i) {
+        const glm::quat e = glm::dot(d.q[i], d.r[i]) < 0.0f ? -d.r[i] : d.r[i];
+        outq[i] = glm::normalize(glm::lerp(d.q[i], e, t));
+      }
+    }, [] { return Floats(&outq[0].x, 4 * n); });
+    AddFrame("frameSlerp", "glm", n, [t] { for (std::size_t i = 0; i < n; ++i) outq[i] = glm::slerp(d.q[i], d.r[i], t); },
+             [] { return Floats(&outq[0].x, 4 * n); });
+    AddFrame("frameFromTrs", "glm", n, [] {
+      for (std::size_t i = 0; i < n; ++i) {
+        glm::mat4 m = glm::mat4_cast(d.q[i]);
+        m[0] *= d.scale[i].x;
+        m[1] *= d.scale[i].y;
+        m[2] *= d.scale[i].z;
+        m[3] = glm::vec4(d.translation[i], 1.0f);
+        outm[i] = m;
+      }
+    }, [] { return Floats(&outm[0][0][0], 16 * n); });
+    AddFrame("frameMultiply", "glm", n, [] { for (std::size_t i = 0; i < n; ++i) outm[i] = d.local[i] * d.other[i]; },
+             [] { return Floats(&outm[0][0][0], 16 * n); });
+    AddFrame("frameHierarchy", "glm", n, [parent] {
+      for (std::size_t i = 0; i < n; ++i) {
+        const int p = (*parent)[i];
+        outm[i] = p < 0 ? d.local[i] : outm[static_cast<std::size_t>(p)] * d.local[i];
+      }
+    }, [] { return Floats(&outm[0][0][0], 16 * n); });
+    AddFrame("frameCull", "glm", kCull, [f] {
+      std::size_t kept = 0;
+      for (std::size_t i = 0; i < kCull; ++i) {
+        const glm::mat4& m = d.world[i];
+        const glmcull::Box& b = d.boxes[i];
+        const glm::vec3 centre = (b.min + b.max) * 0.5f, half = (b.max - b.min) * 0.5f;
+        const glm::vec3 moved = glm::vec3(m * glm::vec4(centre, 1.0f));
+        const glm::vec3 reach = glm::abs(glm::vec3(m[0])) * half.x + glm::abs(glm::vec3(m[1])) * half.y +
+                                glm::abs(glm::vec3(m[2])) * half.z;
+        kept += visible[i] = glmcull::BoxVisible(f, glmcull::Box{moved - reach, moved + reach}) ? 1 : 0;
+      }
+      g_kept = kept;
+    }, [] { return std::vector<float>(visible.begin(), visible.end()); });
+  }
+  {
+    using Eigen::Matrix4f;
+    using Eigen::Quaternionf;
+    using Eigen::Vector3f;
+    struct Data {
+      Lines<Vector3f> a, b, translation, scale;
+      Lines<Quaternionf> q, r;
+      Lines<Matrix4f> local, other;
+      Lines<Eigen::Affine3f> world;
+      Lines<Eigen::AlignedBox3f> boxes;
+    };
+    static Data d;
+    const auto v3 = [](const vexo::vec3& v) { return Vector3f(v.x, v.y, v.z); };
+    const auto q4 = [](const vexo::quat& q) { return Quaternionf(q.w, q.x, q.y, q.z); };
+    for (std::size_t i = 0; i < n; ++i) {
+      d.a.push_back(v3(in.a[i]));
+      d.b.push_back(v3(in.b[i]));
+      d.translation.push_back(v3(in.translation[i]));
+      d.scale.push_back(v3(in.scale[i]));
+      d.q.push_back(q4(in.q[i]));
+      d.r.push_back(q4(in.r[i]));
+      d.local.push_back(Eigen::Map<const Matrix4f>(in.local[i].data()));
+      d.other.push_back(Eigen::Map<const Matrix4f>(in.other[i].data()));
+    }
+    for (std::size_t i = 0; i < kCull; ++i) {
+      d.boxes.emplace_back(v3(in.boxes[i].min), v3(in.boxes[i].max));
+      d.world.emplace_back(Eigen::Map<const Matrix4f>(in.world[i].data()));
+    }
+    static Lines<Vector3f> out3(n);
+    static Lines<Quaternionf> outq(n);
+    static Lines<Matrix4f> outm(n);
+    static Lines<unsigned char> visible(kCull);
+    const Lines<int>* parent = &in.parent;
+    static const eigencull::Frustum f =
+        eigencull::FromMatrix(Eigen::Map<const Matrix4f>(In().viewProj[0].data()));
+    // Eigen keeps a quaternion's coefficients as x, y, z, w, as vexo does.
+    AddFrame("frameLerp", "eigen", n, [t] { for (std::size_t i = 0; i < n; ++i) out3[i] = d.a[i] + (d.b[i] - d.a[i]) * t; },
+             [] { return Floats(out3[0].data(), 3 * n); });
+    AddFrame("frameNlerp", "eigen", n, [t] {
+      for (std::size_t i = 0; i < n; ++i) {
+        const Eigen::Vector4f a = d.q[i].coeffs(), e = d.q[i].dot(d.r[i]) < 0.0f ? -d.r[i].coeffs() : d.r[i].coeffs();
+        outq[i].coeffs() = (a + (e - a) * t).normalized();
+      }
+    }, [] { return Floats(outq[0].coeffs().data(), 4 * n); });
+    AddFrame("frameSlerp", "eigen", n, [t] { for (std::size_t i = 0; i < n; ++i) outq[i] = d.q[i].slerp(t, d.r[i]); },
+             [] { return Floats(outq[0].coeffs().data(), 4 * n); });
+    AddFrame("frameFromTrs", "eigen", n, [] {
+      for (std::size_t i = 0; i < n; ++i) {
+        Eigen::Affine3f a;
+        a.fromPositionOrientationScale(d.translation[i], d.q[i], d.scale[i]);
+        outm[i] = a.matrix();
+      }
+    }, [] { return Floats(outm[0].data(), 16 * n); });
+    AddFrame("frameMultiply", "eigen", n, [] { for (std::size_t i = 0; i < n; ++i) outm[i] = d.local[i] * d.other[i]; },
+             [] { return Floats(outm[0].data(), 16 * n); });
+    AddFrame("frameHierarchy", "eigen", n, [parent] {
+      for (std::size_t i = 0; i < n; ++i) {
+        const int p = (*parent)[i];
+        if (p < 0) {
+          outm[i] = d.local[i];
+        } else {
+          outm[i] = outm[static_cast<std::size_t>(p)] * d.local[i];
+        }
+      }
+    }, [] { return Floats(outm[0].data(), 16 * n); });
+    AddFrame("frameCull", "eigen", kCull, [] {
+      std::size_t kept = 0;
+      for (std::size_t i = 0; i < kCull; ++i)
+        kept += visible[i] = eigencull::BoxVisible(f, d.boxes[i].transformed(d.world[i])) ? 1 : 0;
+      g_kept = kept;
+    }, [] { return std::vector<float>(visible.begin(), visible.end()); });
+  }
+  {
+    struct V3 { vec3 v; };
+    struct M4 { mat4 m; };
+    struct Q { versor q; };
+    struct Data {
+      Lines<V3> a, b, translation, scale;
+      Lines<Q> q, r;
+      Lines<M4> local, other, world;
+      Lines<cglmcull::Box> boxes;
+    };
+    static Data d;
+    const auto v3 = [](const vexo::vec3& v) { return V3{{v.x, v.y, v.z}}; };
+    const auto q4 = [](const vexo::quat& q) { return Q{{q.x, q.y, q.z, q.w}}; };
+    const auto m4 = [](const vexo::mat4& v) {
+      M4 m;
+      std::memcpy(m.m, v.data(), sizeof m.m);
+      return m;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+      d.a.push_back(v3(in.a[i]));
+      d.b.push_back(v3(in.b[i]));
+      d.translation.push_back(v3(in.translation[i]));
+      d.scale.push_back(v3(in.scale[i]));
+      d.q.push_back(q4(in.q[i]));
+      d.r.push_back(q4(in.r[i]));
+      d.local.push_back(m4(in.local[i]));
+      d.other.push_back(m4(in.other[i]));
+    }
+    for (std::size_t i = 0; i < kCull; ++i) {
+      const vexo::aabb& b = in.boxes[i];
+      d.boxes.push_back(cglmcull::Box{{{b.min.x, b.min.y, b.min.z}, {b.max.x, b.max.y, b.max.z}}});
+      d.world.push_back(m4(in.world[i]));
+    }
+    static Lines<V3> out3(n);
+    static Lines<Q> outq(n);
+    static Lines<M4> outm(n);
+    static Lines<unsigned char> visible(kCull);
+    const Lines<int>* parent = &in.parent;
+    static cglmcull::Frustum f;
+    static M4 vp;
+    std::memcpy(vp.m, In().viewProj[0].data(), sizeof vp.m);
+    glm_frustum_planes(vp.m, f.p);
+    AddFrame("frameLerp", "cglm", n, [t] { for (std::size_t i = 0; i < n; ++i) glm_vec3_lerp(d.a[i].v, d.b[i].v, t, out3[i].v); },
+             [] { return Floats(out3.data(), n); });
+    AddFrame("frameNlerp", "cglm", n, [t] { for (std::size_t i = 0; i < n; ++i) glm_quat_nlerp(d.q[i].q, d.r[i].q, t, outq[i].q); },
+             [] { return Floats(outq.data(), n); });
+    AddFrame("frameSlerp", "cglm", n, [t] { for (std::size_t i = 0; i < n; ++i) glm_quat_slerp(d.q[i].q, d.r[i].q, t, outq[i].q); },
+             [] { return Floats(outq.data(), n); });
+    AddFrame("frameFromTrs", "cglm", n, [] {
+      for (std::size_t i = 0; i < n; ++i) {
+        glm_quat_mat4(d.q[i].q, outm[i].m);
+        glm_scale(outm[i].m, d.scale[i].v);
+        glm_vec4(d.translation[i].v, 1.0f, outm[i].m[3]);
+      }
+    }, [] { return Floats(outm.data(), n); });
+    AddFrame("frameMultiply", "cglm", n, [] { for (std::size_t i = 0; i < n; ++i) glm_mat4_mul(d.local[i].m, d.other[i].m, outm[i].m); },
+             [] { return Floats(outm.data(), n); });
+    AddFrame("frameHierarchy", "cglm", n, [parent] {
+      for (std::size_t i = 0; i < n; ++i) {
+        const int p = (*parent)[i];
+        if (p < 0) {
+          glm_mat4_copy(d.local[i].m, outm[i].m);
+        } else {
+          glm_mat4_mul(outm[static_cast<std::size_t>(p)].m, d.local[i].m, outm[i].m);
+        }
+      }
+    }, [] { return Floats(outm.data(), n); });
+    AddFrame("frameCull", "cglm", kCull, [] {
+      std::size_t kept = 0;
+      for (std::size_t i = 0; i < kCull; ++i) {
+        cglmcull::Box moved;
+        glm_aabb_transform(d.boxes[i].b, d.world[i].m, moved.b);
+        kept += visible[i] = glm_aabb_frustum(moved.b, f.p) ? 1 : 0;
+      }
+      g_kept = kept;
+    }, [] { return std::vector<float>(visible.begin(), visible.end()); });
+  }
+}
+
+// Runs every frame row once in every library and compares its results
+// with vexo's batch (see the section's comment); reports the first
+// disagreement of each row and library.
+bool FrameResultsAgree() {
+  bool agree = true;
+  std::string nearFlags;
+  for (const auto& op : g_frameResults) {
+    const std::vector<float> ours = op.second.at("vexo")();
+    const bool flags = op.first == "frameCull";
+    const bool quats = op.first == "frameNlerp" || op.first == "frameSlerp";
+    std::size_t near = 0;
+    for (const auto& lib : op.second) {
+      if (lib.first == "vexo") continue;
+      const std::vector<float> theirs = lib.second();
+      const bool exact = lib.first == "loop" || lib.first == "twoStep";
+      bool same = theirs.size() == ours.size();
+      if (same && exact) same = std::memcmp(theirs.data(), ours.data(), ours.size() * sizeof(float)) == 0;
+      for (std::size_t k = 0; same && !exact && k < ours.size(); ++k) {
+        const std::size_t group = quats ? k / 4 * 4 : k;
+        float error = std::fabs(theirs[k] - ours[k]);
+        if (quats) {
+          // Up to sign: the whole quaternion negated is the same rotation.
+          float plus = 0, minus = 0;
+          for (std::size_t c = group; c < group + 4; ++c) {
+            plus = std::max(plus, std::fabs(theirs[c] - ours[c]));
+            minus = std::max(minus, std::fabs(theirs[c] + ours[c]));
+          }
+          error = std::min(plus, minus);
+        }
+        if (error <= (flags ? 0.0f : 1e-4f * std::max(1.0f, std::fabs(ours[k])))) continue;
+        if (flags && g_frameNear[k]) {
+          ++near;
+          continue;
+        }
+        std::fprintf(stderr, "%s: %s gives %g at %zu, vexo %g\n", op.first.c_str(), lib.first.c_str(),
+                     theirs[k], k, ours[k]);
+        same = false;
+      }
+      if (!same) {
+        if (exact) std::fprintf(stderr, "%s: %s differs from the batch's bits\n", op.first.c_str(), lib.first.c_str());
+        agree = false;
+      }
+    }
+    if (flags) {
+      std::size_t kept = 0;
+      for (float x : ours) kept += x > 0.0f;
+      nearFlags = " frameCull " + std::to_string(kept) + "/" + std::to_string(ours.size()) + " visible (" +
+                  std::to_string(near) + " peer flags differ near a plane)";
+    }
+  }
+  std::printf("frame batches agree:%s\n", nearFlags.c_str());
+  return agree;
+}
+
+// ns per element for each frame row: vexo's batch, its loop of single
+// calls, each peer; the batch's ratio to the fastest peer and to its own
+// loop; the floor measured in the same run and the batch's ratio to it.
+void PrintFrameBatches() {
+  bool header = false;
+  for (const char* op : kFrameRows) {
+    const auto& row = g_table[op];
+    if (row.count("vexo") == 0 || row.count("copy") == 0) continue;  // left out by --benchmark_filter
+    if (!header) {
+      std::printf("\n%-15s %8s %8s %8s %8s %8s %7s %7s %7s %7s\n", "ns/element", "vexo", "loop", "glm",
+                  "eigen", "cglm", "ratio", "/loop", "copy", "/copy");
+      header = true;
+    }
+    const double vexo = row.at("vexo");
+    std::printf("%-15s %8.2f", op, vexo);
+    double best = 0;
+    for (const char* lib : {"loop", "glm", "eigen", "cglm"}) {
+      const auto it = row.find(lib);
+      if (it == row.end()) {
+        std::printf(" %8s", "-");
+        continue;
+      }
+      std::printf(" %8.2f", it->second);
+      if (std::strcmp(lib, "loop") != 0 && (best == 0 || it->second < best)) best = it->second;
+    }
+    const auto loop = row.find("loop");
+    std::printf(" %7.2f %7.2f %7.2f %7.2f\n", best > 0 ? vexo / best : 0.0,
+                loop != row.end() ? vexo / loop->second : 0.0, row.at("copy"), vexo / row.at("copy"));
+    const auto twoStep = row.find("twoStep");
+    if (twoStep != row.end())
+      std::printf("%-15s %8.2f   (aabb::transformed into an array, then cull(boxes): the batch is %.2f of it)\n",
+                  "  twoStep", twoStep->second, vexo / twoStep->second);
+  }
+}
+
 }  // namespace
 
 // ---- Animation and editing rows --------------------------------------------
@@ -2817,7 +3385,8 @@ int main(int argc, char** argv) {
   RegisterCullBatches();
   Register2D();
   RegisterAnimation();
-  if (!ChainsAgree() || !ResultsAgree()) return 1;
+  RegisterFrameBatches();
+  if (!ChainsAgree() || !ResultsAgree() || !FrameResultsAgree()) return 1;
   if (argc == 2 && std::strcmp(argv[1], "--count") == 0) return CountInstructions();
   // Five repetitions of every benchmark in random order, the table keeping
   // each one's fastest: a neighbour's burst then slows all four libraries
@@ -2838,5 +3407,6 @@ int main(int argc, char** argv) {
   PrintCullBatches();
   Print2D();
   PrintAnimation();
+  PrintFrameBatches();
   return 0;
 }

@@ -89,10 +89,10 @@
 //   sse2/quat_conversion.hpp    fromMat4, fromTo
 //   sse2/camera.hpp             project, viewFromWindow, pickRay
 //   avx/camera.hpp              unProject
-//   avx/batch.hpp               transformPoints, transformVectors, rotate, mat3::transformPoints, mat3::transformVectors
-//   sse2/batch.hpp              transformPoints, transformVectors, rotate, mat3::transformPoints, mat3::transformVectors
-//   sse2/culling.hpp            fromMatrix, cull(spheres), cull(boxes), aabb::transformed
-//   avx/culling.hpp             cull(spheres), cull(boxes)
+//   avx/batch.hpp               transformPoints, transformVectors, rotate, mat3::transformPoints, mat3::transformVectors, lerp on arrays, quat::slerp on arrays, quat::nlerp on arrays, mat4::fromTrs on arrays, mat4::multiply, mat4::multiplyHierarchy
+//   sse2/batch.hpp              transformPoints, transformVectors, rotate, mat3::transformPoints, mat3::transformVectors, lerp on arrays, quat::slerp on arrays, quat::nlerp on arrays, mat4::fromTrs on arrays, mat4::multiply, mat4::multiplyHierarchy
+//   sse2/culling.hpp            fromMatrix, cull(spheres), cull(boxes), aabb::transformed, cull(boxes, world)
+//   avx/culling.hpp             cull(spheres), cull(boxes), cull(boxes, world)
 //   sse2/picking.hpp            intersectAabb
 //   sse2/lanes.hpp              squareRoot, divided (kernels that several formulas call)
 #ifndef VEXO_MATH3D_HPP
@@ -1338,6 +1338,14 @@ struct mat4 {
                                        std::size_t n) const noexcept;
   VEXO_DETAIL_ABI void transformVectors(const vec3* in, vec3* out,
                                         std::size_t n) const noexcept;
+  // A frame's arrays of matrices: fromTrs, products pairwise and along a
+  // hierarchy: parts/batch.hpp.
+  VEXO_DETAIL_ABI static void fromTrs(const vec3* translation, const quat* rotation,
+                                      const vec3* scale, mat4* out, std::size_t n) noexcept;
+  VEXO_DETAIL_ABI static void multiply(const mat4* a, const mat4* b, mat4* out,
+                                       std::size_t n) noexcept;
+  VEXO_DETAIL_ABI static void multiplyHierarchy(const mat4* local, const int* parent,
+                                                mat4* world, std::size_t n) noexcept;
 
   // Inverses: parts/mat4_inverse.hpp.
   VEXO_DETAIL_ABI constexpr float determinant() const noexcept;
@@ -1657,6 +1665,11 @@ struct quat {
   // Interpolation: parts/quat_interpolation.hpp.
   VEXO_DETAIL_ABI static quat slerp(const quat& a, const quat& b, float t) noexcept;
   VEXO_DETAIL_ABI static quat nlerp(const quat& a, const quat& b, float t) noexcept;
+  // On arrays, one t for all: parts/batch.hpp.
+  VEXO_DETAIL_ABI static void slerp(const quat* a, const quat* b, float t, quat* out,
+                                    std::size_t n) noexcept;
+  VEXO_DETAIL_ABI static void nlerp(const quat* a, const quat* b, float t, quat* out,
+                                    std::size_t n) noexcept;
 
   // From a matrix and between two directions: parts/quat_conversion.hpp.
   VEXO_DETAIL_ABI static quat fromMat4(const mat4& m) noexcept;
@@ -1918,6 +1931,9 @@ struct frustum {
   VEXO_DETAIL_ABI std::size_t cull(const sphere* spheres, std::size_t count,
                                    unsigned char* visible) const noexcept;
   VEXO_DETAIL_ABI std::size_t cull(const aabb* boxes, std::size_t count,
+                                   unsigned char* visible) const noexcept;
+  // Boxes each under its own matrix, as a frame's objects are.
+  VEXO_DETAIL_ABI std::size_t cull(const aabb* boxes, const mat4* world, std::size_t count,
                                    unsigned char* visible) const noexcept;
 };
 
@@ -2224,6 +2240,38 @@ struct VEXO_DETAIL_ABI FourPoints {
   }
 };
 
+// frame batches
+// The 4-lane group of the frame batches (lerp, nlerp, slerp and fromTrs
+// on arrays, the culling of boxes under their own matrices): FourPoints
+// and the further operations those use. In every group, lane l of the
+// 128-bit block h holds element 4h + l of the batch, as the points' groups
+// have it (a group of four has the one block), and a 16-byte record (a
+// quaternion, a matrix's column) comes into a block whole and goes out
+// whole. A wider group supplies the same operations, block by block.
+struct VEXO_DETAIL_ABI FourLanes : FourPoints {
+  // Block h from the 16 bytes at p + h*stride, and back.
+  static V loadBlocks(const void* p, std::size_t) noexcept {
+    V v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+  }
+  static void storeBlocks(void* p, std::size_t, V v) noexcept {
+    __builtin_memcpy(p, &v, sizeof v);
+  }
+  // kPoints consecutive floats, and back.
+  static V loadFloats(const float* p) noexcept { return loadBlocks(p, 0); }
+  static void storeFloats(float* p, V v) noexcept { storeBlocks(p, 0, v); }
+  // a in the lanes of mask, b in the others, for a mask of whole lanes.
+  static V select(V mask, V a, V b) noexcept {
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+  }
+  // v in the lanes of mask, +0 in the others.
+  static V keep(V mask, V v) noexcept { return _mm_and_ps(mask, v); }
+  // v with its sign flipped in the lanes of mask: an exact negation there.
+  static V flip(V mask, V v) noexcept { return _mm_xor_ps(v, _mm_and_ps(mask, signs(1, 1, 1, 1))); }
+  static V squareRoot(V v) noexcept { return _mm_sqrt_ps(v); }
+};
+
 }  // namespace sse2
 }  // namespace detail
 }  // namespace vexo
@@ -2378,6 +2426,35 @@ struct VEXO_DETAIL_ABI EightPoints {
     sse2::FourPoints::store(p, low(a), low(b), low(c));
     sse2::FourPoints::store(p + 4, high(a), high(b), high(c));
   }
+};
+
+// frame batches
+// The 8-lane group of the frame batches (see sse2::FourLanes): elements
+// 0..3 in the low blocks, 4..7 in the high ones.
+struct VEXO_DETAIL_ABI EightLanes : EightPoints {
+  static V loadBlocks(const void* p, std::size_t stride) noexcept {
+    const unsigned char* bytes = static_cast<const unsigned char*>(p);
+    __m128 lowBlock, highBlock;
+    __builtin_memcpy(&lowBlock, bytes, sizeof lowBlock);
+    __builtin_memcpy(&highBlock, bytes + stride, sizeof highBlock);
+    return halves(lowBlock, highBlock);
+  }
+  static void storeBlocks(void* p, std::size_t stride, V v) noexcept {
+    unsigned char* bytes = static_cast<unsigned char*>(p);
+    const __m128 lowBlock = low(v), highBlock = high(v);
+    __builtin_memcpy(bytes, &lowBlock, sizeof lowBlock);
+    __builtin_memcpy(bytes + stride, &highBlock, sizeof highBlock);
+  }
+  static V loadFloats(const float* p) noexcept { return avx::load(p); }
+  static void storeFloats(float* p, V v) noexcept { avx::store(p, v); }
+  static V select(V mask, V a, V b) noexcept { return __builtin_ia32_blendvps256(b, a, mask); }
+  static V keep(V mask, V v) noexcept {
+    return reinterpret_cast<V>(reinterpret_cast<I8>(mask) & reinterpret_cast<I8>(v));
+  }
+  static V flip(V mask, V v) noexcept {
+    return reinterpret_cast<V>(reinterpret_cast<I8>(v) ^ (reinterpret_cast<I8>(mask) & INT32_MIN));
+  }
+  static V squareRoot(V v) noexcept { return __builtin_ia32_sqrtps256(v); }
 };
 
 }  // namespace avx
@@ -3737,6 +3814,281 @@ struct VEXO_DETAIL_ABI ProjectedPoints2D {
   }
 };
 
+// frame batches
+// ------------------------------ The frame batches: lerp, nlerp, slerp
+// ------------------------------ and fromTrs on arrays
+// Written once for every width, as the batches above, for a group with
+// the operations of FourLanes (avx::EightLanes is the other; one of 16
+// lanes supplies the same and instantiates these as they stand): element
+// 4h + l of a group in lane l of block h. Each group's inputs are all
+// loaded before its results are stored, so an output may be one of the
+// inputs (in place); the last elements, fewer than a group, are left to
+// the caller, which gives them the single calls. The components are
+// written out one by one, not as loops over arrays of registers, which
+// g++ -O2 leaves on the stack.
+//
+// The 4x4 transpose in each block: lane l of a, b, c, d to lanes 0..3 of
+// x, y, z, w (l = 0..3), records to components and components to records.
+// The culling batches use it too.
+template <class G>
+VEXO_DETAIL_ABI inline void transpose(typename G::V a, typename G::V b, typename G::V c,
+                                      typename G::V d, typename G::V& x, typename G::V& y,
+                                      typename G::V& z, typename G::V& w) noexcept {
+  using V = typename G::V;
+  const V ab01 = G::unpackLow(a, b), cd01 = G::unpackLow(c, d);
+  const V ab23 = G::unpackHigh(a, b), cd23 = G::unpackHigh(c, d);
+  x = G::lowPairs(ab01, cd01);
+  y = G::highPairs(ab01, cd01);
+  z = G::lowPairs(ab23, cd23);
+  w = G::highPairs(ab23, cd23);
+}
+// A group's quaternions as their components, one register each, and its
+// vec3s likewise.
+template <class G>
+struct VEXO_DETAIL_ABI QuatLanes {
+  typename G::V x, y, z, w;
+};
+template <class G>
+struct VEXO_DETAIL_ABI PointLanes {
+  typename G::V x, y, z;
+};
+// The group's 4-float records at p (quaternions, or a column of each of
+// its matrices, records `stride` bytes apart) to components, and back.
+template <class G>
+VEXO_DETAIL_ABI inline QuatLanes<G> loadRecords(const float* p, std::size_t stride) noexcept {
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(p);
+  const std::size_t block = 4 * stride;
+  QuatLanes<G> c;
+  transpose<G>(G::loadBlocks(bytes, block), G::loadBlocks(bytes + stride, block),
+               G::loadBlocks(bytes + 2 * stride, block), G::loadBlocks(bytes + 3 * stride, block),
+               c.x, c.y, c.z, c.w);
+  return c;
+}
+template <class G>
+VEXO_DETAIL_ABI inline void storeRecords(float* p, std::size_t stride, typename G::V x,
+                                         typename G::V y, typename G::V z,
+                                         typename G::V w) noexcept {
+  unsigned char* bytes = reinterpret_cast<unsigned char*>(p);
+  const std::size_t block = 4 * stride;
+  typename G::V r0, r1, r2, r3;
+  transpose<G>(x, y, z, w, r0, r1, r2, r3);
+  G::storeBlocks(bytes, block, r0);
+  G::storeBlocks(bytes + stride, block, r1);
+  G::storeBlocks(bytes + 2 * stride, block, r2);
+  G::storeBlocks(bytes + 3 * stride, block, r3);
+}
+template <class G>
+VEXO_DETAIL_ABI inline QuatLanes<G> loadQuats(const quat* q) noexcept {
+  return loadRecords<G>(reinterpret_cast<const float*>(q), sizeof(quat));
+}
+template <class G>
+VEXO_DETAIL_ABI inline void storeQuats(quat* q, const QuatLanes<G>& c) noexcept {
+  storeRecords<G>(reinterpret_cast<float*>(q), sizeof(quat), c.x, c.y, c.z, c.w);
+}
+template <class G>
+VEXO_DETAIL_ABI inline PointLanes<G> loadPoints(const vec3* p) noexcept {
+  typename G::V a, b, c;
+  G::load(p, a, b, c);
+  PointLanes<G> l;
+  pointsToLanes<G>(a, b, c, l.x, l.y, l.z);
+  return l;
+}
+// Component by component: mask ? a : b.
+template <class G>
+VEXO_DETAIL_ABI inline QuatLanes<G> selectQuats(typename G::V mask, const QuatLanes<G>& a,
+                                                const QuatLanes<G>& b) noexcept {
+  return QuatLanes<G>{G::select(mask, a.x, b.x), G::select(mask, a.y, b.y),
+                      G::select(mask, a.z, b.z), G::select(mask, a.w, b.w)};
+}
+// Where the groups of `begin`..n stop.
+template <class G>
+VEXO_DETAIL_ABI constexpr std::size_t groupsEnd(std::size_t begin, std::size_t n) noexcept {
+  return begin + (n - begin) / G::kPoints * G::kPoints;
+}
+
+// lerp per component, a + (b - a)*t: the group's 3*kPoints floats of each
+// array in three registers, whichever vec3 each float belongs to.
+template <class G>
+VEXO_DETAIL_ABI inline std::size_t lerpGroups(const vec3* a, const vec3* b, float t, vec3* out,
+                                              std::size_t begin, std::size_t n) noexcept {
+  using V = typename G::V;
+  constexpr std::size_t k = G::kPoints;
+  const V weight = G::splat(t);
+  const auto blend = [weight](V x, V y) { return G::add(x, G::term(G::subtract(y, x), weight)); };
+  // Pointers formed without an access, null for n = 0 included.
+  const float* fa = reinterpret_cast<const float*>(a);
+  const float* fb = reinterpret_cast<const float*>(b);
+  float* fo = reinterpret_cast<float*>(out);
+  const std::size_t end = groupsEnd<G>(begin, n);
+  for (std::size_t i = 3 * begin; i < 3 * end; i += 3 * k) {
+    const V r0 = blend(G::loadFloats(fa + i), G::loadFloats(fb + i));
+    const V r1 = blend(G::loadFloats(fa + i + k), G::loadFloats(fb + i + k));
+    const V r2 = blend(G::loadFloats(fa + i + 2 * k), G::loadFloats(fb + i + 2 * k));
+    G::storeFloats(fo + i, r0);
+    G::storeFloats(fo + i + k, r1);
+    G::storeFloats(fo + i + 2 * k, r2);
+  }
+  return end;
+}
+
+// detail::shorterArc in lanes: d = a.dot(b), summed as quat::dot sums it;
+// where d is below zero, b (which becomes e) and d are negated. Returns d.
+template <class G>
+VEXO_DETAIL_ABI inline typename G::V shorterArcs(const QuatLanes<G>& a, QuatLanes<G>& b) noexcept {
+  using V = typename G::V;
+  const V d = G::add(G::add(G::add(G::term(a.x, b.x), G::term(a.y, b.y)), G::term(a.z, b.z)),
+                     G::term(a.w, b.w));
+  const V negative = G::less(d, G::splat(0.0f));
+  b = QuatLanes<G>{G::flip(negative, b.x), G::flip(negative, b.y), G::flip(negative, b.z),
+                   G::flip(negative, b.w)};
+  return G::flip(negative, d);
+}
+// detail::normalizedBlend in lanes: a + (e - a)*t per component, then
+// quat::normalized: the length, k = 1 / length and the four products by
+// k, or the identity where the length is not above DEGENERACY_THRESHOLD
+// (or NaN). Those lanes divide 1 by the threshold instead, nothing by
+// zero: the divisor is the larger of the two (maxps, which takes the
+// threshold for a NaN length), one step behind the square root. Blends
+// that short are rare, and the branch keeps the identity's selection off
+// the usual path (a sixth of the 4-lane nlerp's time).
+template <class G>
+VEXO_DETAIL_ABI inline QuatLanes<G> normalizedBlends(const QuatLanes<G>& a, const QuatLanes<G>& e,
+                                                     typename G::V t) noexcept {
+  using V = typename G::V;
+  const auto blend = [t](V p, V q) { return G::add(p, G::term(G::subtract(q, p), t)); };
+  const V x = blend(a.x, e.x), y = blend(a.y, e.y), z = blend(a.z, e.z), w = blend(a.w, e.w);
+  const V len = G::squareRoot(
+      G::add(G::add(G::add(G::term(x, x), G::term(y, y)), G::term(z, z)), G::term(w, w)));
+  const V one = G::splat(1.0f), threshold = G::splat(DEGENERACY_THRESHOLD);
+  const V k = G::divide(one, G::larger(threshold, len));
+  QuatLanes<G> r{G::multiply(x, k), G::multiply(y, k), G::multiply(z, k), G::multiply(w, k)};
+  const V unit = G::less(threshold, len);
+  if (G::bits(unit) != (1u << G::kPoints) - 1) {
+    r = QuatLanes<G>{G::keep(unit, r.x), G::keep(unit, r.y), G::keep(unit, r.z),
+                     G::select(unit, r.w, one)};
+  }
+  return r;
+}
+
+// nlerp: the shorter arc, then the normalized blend.
+template <class G>
+VEXO_DETAIL_ABI inline std::size_t nlerpGroups(const quat* a, const quat* b, float t, quat* out,
+                                               std::size_t begin, std::size_t n) noexcept {
+  const typename G::V weight = G::splat(t);
+  const std::size_t end = groupsEnd<G>(begin, n);
+  for (std::size_t i = begin; i < end; i += G::kPoints) {
+    const QuatLanes<G> qa = loadQuats<G>(a + i);
+    QuatLanes<G> e = loadQuats<G>(b + i);
+    shorterArcs<G>(qa, e);
+    storeQuats<G>(out + i, normalizedBlends<G>(qa, e, weight));
+  }
+  return end;
+}
+
+// slerp: the shorter arc in lanes; the lanes above SLERP_LINEAR_THRESHOLD
+// take the normalized blend, the others the weights of the arc from
+// detail::slerpSines, one lane at a time (acosf, sinf, sinf and cosf are
+// the library's), then their quotients and the blend a*s0 + e*s1 in
+// lanes:
+//   s0 = cosf(theta) - (d*sinf(theta)) / sinf(theta0),
+//   s1 = sinf(theta) / sinf(theta0).
+// A group all of one kind skips the other's work. In a mixed group both
+// kinds' work runs on all lanes, with the other kind's lanes cleared to
+// zeros (and sinf(theta0) = 1), so that those lanes, whose results are
+// dropped, form nothing a single call would not: no inf * 0, no division
+// by zero.
+template <class G>
+VEXO_DETAIL_ABI inline QuatLanes<G> arcs(const QuatLanes<G>& a, const QuatLanes<G>& e,
+                                         typename G::V d, float t, unsigned blended) noexcept {
+  using V = typename G::V;
+  float cosine[G::kPoints], sinTheta[G::kPoints], sinTheta0[G::kPoints], cosTheta[G::kPoints];
+  G::storeFloats(cosine, d);
+  G::storeFloats(sinTheta, G::splat(0.0f));
+  G::storeFloats(sinTheta0, G::splat(1.0f));
+  G::storeFloats(cosTheta, G::splat(0.0f));
+  // The lanes on the arc, lowest first; the others keep s0 = s1 = 0.
+  for (unsigned arc = ~blended & ((1u << G::kPoints) - 1); arc != 0; arc &= arc - 1) {
+    const unsigned l = static_cast<unsigned>(__builtin_ctz(arc));
+    const SlerpSines w = slerpSines(cosine[l], t);
+    sinTheta[l] = w.sinTheta;
+    sinTheta0[l] = w.sinTheta0;
+    cosTheta[l] = w.cosTheta;
+  }
+  const V sine = G::loadFloats(sinTheta), sine0 = G::loadFloats(sinTheta0);
+  const V s0 = G::subtract(G::loadFloats(cosTheta), G::divide(G::term(d, sine), sine0));
+  const V s1 = G::divide(sine, sine0);
+  const auto weighted = [s0, s1](V p, V q) { return G::add(G::term(p, s0), G::term(q, s1)); };
+  return QuatLanes<G>{weighted(a.x, e.x), weighted(a.y, e.y), weighted(a.z, e.z),
+                      weighted(a.w, e.w)};
+}
+template <class G>
+VEXO_DETAIL_ABI inline std::size_t slerpGroups(const quat* a, const quat* b, float t, quat* out,
+                                               std::size_t begin, std::size_t n) noexcept {
+  using V = typename G::V;
+  constexpr unsigned kAll = (1u << G::kPoints) - 1;
+  const V weight = G::splat(t), zero = G::splat(0.0f);
+  const QuatLanes<G> zeros{zero, zero, zero, zero};
+  const std::size_t end = groupsEnd<G>(begin, n);
+  for (std::size_t i = begin; i < end; i += G::kPoints) {
+    const QuatLanes<G> qa = loadQuats<G>(a + i);
+    QuatLanes<G> e = loadQuats<G>(b + i);
+    const V d = shorterArcs<G>(qa, e);
+    const V linear = G::less(G::splat(SLERP_LINEAR_THRESHOLD), d);
+    const unsigned blended = G::bits(linear);
+    QuatLanes<G> r;
+    if (blended == 0) {
+      r = arcs<G>(qa, e, d, t, 0);
+    } else if (blended == kAll) {
+      r = normalizedBlends<G>(qa, e, weight);
+    } else {
+      r = selectQuats<G>(linear,
+                         normalizedBlends<G>(selectQuats<G>(linear, qa, zeros),
+                                             selectQuats<G>(linear, e, zeros), weight),
+                         arcs<G>(selectQuats<G>(linear, zeros, qa),
+                                 selectQuats<G>(linear, zeros, e), G::select(linear, zero, d), t,
+                                 blended));
+    }
+    storeQuats<G>(out + i, r);
+  }
+  return end;
+}
+
+// mat4::fromTrs: fromQuat's products and sums (the doublings e + e), the
+// upper 3x3's column c times the scale's component c, then the columns as
+// they stand; each column's four rows transposed into the group's
+// matrices, whose 16-byte columns are stored whole.
+template <class G>
+VEXO_DETAIL_ABI inline std::size_t fromTrsGroups(const vec3* translation, const quat* rotation,
+                                                 const vec3* scale, mat4* out, std::size_t begin,
+                                                 std::size_t n) noexcept {
+  using V = typename G::V;
+  const V zero = G::splat(0.0f), one = G::splat(1.0f);
+  const auto twice = [](V v) { return G::add(v, v); };
+  const auto diagonal = [one, twice](V a, V b) { return G::subtract(one, twice(G::add(a, b))); };
+  const std::size_t end = groupsEnd<G>(begin, n);
+  for (std::size_t i = begin; i < end; i += G::kPoints) {
+    const QuatLanes<G> q = loadQuats<G>(rotation + i);
+    const PointLanes<G> s = loadPoints<G>(scale + i);
+    const PointLanes<G> t = loadPoints<G>(translation + i);
+    const V xx = G::term(q.x, q.x), yy = G::term(q.y, q.y), zz = G::term(q.z, q.z);
+    const V xy = G::term(q.x, q.y), xz = G::term(q.x, q.z), yz = G::term(q.y, q.z);
+    const V xw = G::term(q.x, q.w), yw = G::term(q.y, q.w), zw = G::term(q.z, q.w);
+    float* m = out[i].m;
+    constexpr std::size_t kStride = sizeof(mat4);
+    storeRecords<G>(m, kStride, G::multiply(diagonal(yy, zz), s.x),
+                    G::multiply(twice(G::add(xy, zw)), s.x),
+                    G::multiply(twice(G::subtract(xz, yw)), s.x), zero);
+    storeRecords<G>(m + 4, kStride, G::multiply(twice(G::subtract(xy, zw)), s.y),
+                    G::multiply(diagonal(xx, zz), s.y), G::multiply(twice(G::add(yz, xw)), s.y),
+                    zero);
+    storeRecords<G>(m + 8, kStride, G::multiply(twice(G::add(xz, yw)), s.z),
+                    G::multiply(twice(G::subtract(yz, xw)), s.z),
+                    G::multiply(diagonal(xx, yy), s.z), zero);
+    storeRecords<G>(m + 12, kStride, t.x, t.y, t.z, one);
+  }
+  return end;
+}
+
 }  // namespace sse2
 }  // namespace detail
 }  // namespace vexo
@@ -3787,6 +4139,103 @@ VEXO_DETAIL_ABI inline std::size_t transformAffinePoints(const mat3& m, const ve
 VEXO_DETAIL_ABI inline std::size_t transformVectors(const mat3& m, const vec2* in, vec2* out,
                                                     std::size_t n) noexcept {
   return sse2::groups<EightPoints>(sse2::Directions2D<EightPoints>(m), in, out, 0, n);
+}
+
+// frame batches
+// The frame's batches from 0 on, 8 elements at a time, by the code written
+// once in sse2/batch_lanes.hpp; each returns where it stopped.
+// ------------------------------ lerp on arrays
+VEXO_DETAIL_ABI inline std::size_t lerp(const vec3* a, const vec3* b, float t, vec3* out,
+                                        std::size_t n) noexcept {
+  return sse2::lerpGroups<EightLanes>(a, b, t, out, 0, n);
+}
+// ------------------------------ quat::slerp on arrays
+VEXO_DETAIL_ABI inline std::size_t slerp(const quat* a, const quat* b, float t, quat* out,
+                                         std::size_t n) noexcept {
+  return sse2::slerpGroups<EightLanes>(a, b, t, out, 0, n);
+}
+// ------------------------------ quat::nlerp on arrays
+VEXO_DETAIL_ABI inline std::size_t nlerp(const quat* a, const quat* b, float t, quat* out,
+                                         std::size_t n) noexcept {
+  return sse2::nlerpGroups<EightLanes>(a, b, t, out, 0, n);
+}
+// ------------------------------ mat4::fromTrs on arrays
+VEXO_DETAIL_ABI inline std::size_t fromTrs(const vec3* translation, const quat* rotation,
+                                           const vec3* scale, mat4* out, std::size_t n) noexcept {
+  return sse2::fromTrsGroups<EightLanes>(translation, rotation, scale, out, 0, n);
+}
+
+// ------------------------------ mat4::multiply
+// avx::multiply's columns, two a register, with all four of a's columns
+// put in both halves by a load (vbroadcastf128), where the single product
+// permutes column 1 for its chains. b's columns come into registers once,
+// through the fence: g++ otherwise folds each of the eight broadcasts'
+// loads into its permute, and the loads then bound the loop (about 12%
+// slower on arrays in the caches).
+VEXO_DETAIL_ABI inline void multiply(const mat4* a, const mat4* b, mat4* out,
+                                     std::size_t n) noexcept {
+  for (std::size_t i = 0; i < n; ++i) {
+    const float* x = a[i].m;
+    const F8 c0 = bothHalves(x), c1 = bothHalves(x + 4);
+    const F8 c2 = bothHalves(x + 8), c3 = bothHalves(x + 12);
+    F8 v01 = load(b[i].m), v23 = load(b[i].m + 8);
+    VEXO_DETAIL_OPAQUE(v01);
+    VEXO_DETAIL_OPAQUE(v23);
+    const auto columns = [&](F8 v) {
+      const F8 s012 = (term(c0, broadcast<0>(v)) + term(c1, broadcast<1>(v))) +
+                      term(c2, broadcast<2>(v));
+      return s012 + term(c3, broadcast<3>(v));
+    };
+    const F8 r01 = columns(v01), r23 = columns(v23);
+    store(out[i].m, r01);
+    store(out[i].m + 8, r23);
+  }
+}
+// ------------------------------ mat4::multiplyHierarchy
+// One bone at a time, columns j and j+1 of its product in one register as
+// in avx::multiply. A bone whose parent is the bone before takes the
+// parent's columns from the registers they were computed in, each put in
+// both halves by one permute, rather than from memory: where parents have
+// several children (a skeleton's fingers, limbs and spine) this beats
+// both the 4-lane form and the products read from memory. (Along a single
+// chain of bones, where each product waits for the last, the permutes
+// lengthen the chain and the 4-lane form is about 15% faster.)
+VEXO_DETAIL_ABI inline void multiplyHierarchy(const mat4* local, const int* parent, mat4* world,
+                                              std::size_t n) noexcept {
+  F8 r01 = splat(0.0f), r23 = r01;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t p = static_cast<std::size_t>(parent[i]);
+    const float* l = local[i].m;
+    const F8 b01 = load(l), b23 = load(l + 8);
+    F8 o01 = b01, o23 = b23;
+    if (p < i) {
+      F8 c0, c1, c2, c3;
+      if (p + 1 != i) {
+        const float* w = world[p].m;
+        const F8 a01 = load(w);
+        c0 = bothHalves(w);
+        c1 = __builtin_ia32_vperm2f128_ps256(a01, a01, 0x11);
+        c2 = bothHalves(w + 8);
+        c3 = bothHalves(w + 12);
+      } else {
+        c0 = __builtin_ia32_vperm2f128_ps256(r01, r01, 0x00);
+        c1 = __builtin_ia32_vperm2f128_ps256(r01, r01, 0x11);
+        c2 = __builtin_ia32_vperm2f128_ps256(r23, r23, 0x00);
+        c3 = __builtin_ia32_vperm2f128_ps256(r23, r23, 0x11);
+      }
+      const auto columns = [&](F8 v) {
+        const F8 s012 = (term(c0, broadcast<0>(v)) + term(c1, broadcast<1>(v))) +
+                        term(c2, broadcast<2>(v));
+        return s012 + term(c3, broadcast<3>(v));
+      };
+      o01 = columns(b01);
+      o23 = columns(b23);
+    }
+    store(world[i].m, o01);
+    store(world[i].m + 8, o23);
+    r01 = o01;
+    r23 = o23;
+  }
 }
 
 }  // namespace avx
@@ -3866,6 +4315,129 @@ VEXO_DETAIL_ABI inline void transformVectors(const mat3& m, const vec2* in, vec2
   done = avx::transformVectors(m, in, out, n);
 #endif
   finishGroups(Directions2D<FourPoints>(m), in, out, done, n);
+}
+
+// frame batches
+// The frame's batches: the 8-lane groups first where there are any, then
+// groups of four; each returns where they stopped, and the caller gives
+// the last one to three elements the single calls.
+// ------------------------------ lerp on arrays
+VEXO_DETAIL_ABI inline std::size_t lerp(const vec3* a, const vec3* b, float t, vec3* out,
+                                        std::size_t n) noexcept {
+  std::size_t done = 0;
+#if defined(VEXO_DETAIL_AVX)
+  done = avx::lerp(a, b, t, out, n);
+#endif
+  return lerpGroups<FourLanes>(a, b, t, out, done, n);
+}
+// ------------------------------ quat::slerp on arrays
+VEXO_DETAIL_ABI inline std::size_t slerp(const quat* a, const quat* b, float t, quat* out,
+                                         std::size_t n) noexcept {
+  std::size_t done = 0;
+#if defined(VEXO_DETAIL_AVX)
+  done = avx::slerp(a, b, t, out, n);
+#endif
+  return slerpGroups<FourLanes>(a, b, t, out, done, n);
+}
+// ------------------------------ quat::nlerp on arrays
+VEXO_DETAIL_ABI inline std::size_t nlerp(const quat* a, const quat* b, float t, quat* out,
+                                         std::size_t n) noexcept {
+  std::size_t done = 0;
+#if defined(VEXO_DETAIL_AVX)
+  done = avx::nlerp(a, b, t, out, n);
+#endif
+  return nlerpGroups<FourLanes>(a, b, t, out, done, n);
+}
+// ------------------------------ mat4::fromTrs on arrays
+VEXO_DETAIL_ABI inline std::size_t fromTrs(const vec3* translation, const quat* rotation,
+                                           const vec3* scale, mat4* out, std::size_t n) noexcept {
+  std::size_t done = 0;
+#if defined(VEXO_DETAIL_AVX)
+  done = avx::fromTrs(translation, rotation, scale, out, n);
+#endif
+  return fromTrsGroups<FourLanes>(translation, rotation, scale, out, done, n);
+}
+
+// ------------------------------ mat4::multiply
+// The products one at a time. With AVX the 8-lane form, two columns a
+// register, which on arrays beats every 4-lane form (b's elements
+// broadcast from a register or from memory). In 4 lanes sse2::multiply's
+// columns, each stored as soon as it is summed: g++ -O2 otherwise keeps
+// all four columns' broadcasts live at once and spills, about 7% slower.
+// The broadcasts are pinned pshufds, which clang++ would make copies and
+// shufps.
+VEXO_DETAIL_ABI inline void multiply(const mat4* a, const mat4* b, mat4* out,
+                                     std::size_t n) noexcept {
+#if defined(VEXO_DETAIL_AVX)
+  return avx::multiply(a, b, out, n);
+#endif
+  for (std::size_t i = 0; i < n; ++i) {
+    const float* x = a[i].m;
+    const float* y = b[i].m;
+    const __m128 c0 = _mm_loadu_ps(x), c1 = _mm_loadu_ps(x + 4);
+    const __m128 c2 = _mm_loadu_ps(x + 8), c3 = _mm_loadu_ps(x + 12);
+    const __m128 v0 = _mm_loadu_ps(y), v1 = _mm_loadu_ps(y + 4);
+    const __m128 v2 = _mm_loadu_ps(y + 8), v3 = _mm_loadu_ps(y + 12);
+    const auto column = [&](__m128 v) {
+      const __m128 s01 =
+          _mm_add_ps(term(c0, pinnedBroadcast<0>(v)), term(c1, pinnedBroadcast<1>(v)));
+      return _mm_add_ps(_mm_add_ps(s01, term(c2, pinnedBroadcast<2>(v))),
+                        term(c3, pinnedBroadcast<3>(v)));
+    };
+    float* w = out[i].m;
+    _mm_storeu_ps(w, column(v0));
+    _mm_storeu_ps(w + 4, column(v1));
+    _mm_storeu_ps(w + 8, column(v2));
+    _mm_storeu_ps(w + 12, column(v3));
+  }
+}
+// ------------------------------ mat4::multiplyHierarchy
+// With AVX the 8-lane form; without, one bone at a time in 4 lanes, a
+// column a register, as sse2::multiply's columns: ((c0*b0j + c1*b1j) +
+// c2*b2j) + c3*b3j. A bone whose parent is the bone before takes that
+// world matrix from the registers it was computed in, not from memory: a
+// chain of bones is then as long as its products and sums, without a store
+// and a load between each two.
+VEXO_DETAIL_ABI inline void multiplyHierarchy(const mat4* local, const int* parent, mat4* world,
+                                              std::size_t n) noexcept {
+#if defined(VEXO_DETAIL_AVX)
+  return avx::multiplyHierarchy(local, parent, world, n);
+#endif
+  __m128 c0 = _mm_setzero_ps(), c1 = c0, c2 = c0, c3 = c0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t p = static_cast<std::size_t>(parent[i]);
+    const float* l = local[i].m;
+    __m128 r0 = _mm_loadu_ps(l), r1 = _mm_loadu_ps(l + 4);
+    __m128 r2 = _mm_loadu_ps(l + 8), r3 = _mm_loadu_ps(l + 12);
+    if (p < i) {
+      if (p + 1 != i) {
+        const float* w = world[p].m;
+        c0 = _mm_loadu_ps(w);
+        c1 = _mm_loadu_ps(w + 4);
+        c2 = _mm_loadu_ps(w + 8);
+        c3 = _mm_loadu_ps(w + 12);
+      }
+      const auto column = [&](__m128 v) {
+        const __m128 s01 = _mm_add_ps(fencedProduct(c0, pinnedBroadcast<0>(v)),
+                                      fencedProduct(c1, pinnedBroadcast<1>(v)));
+        const __m128 s012 = _mm_add_ps(s01, fencedProduct(c2, pinnedBroadcast<2>(v)));
+        return _mm_add_ps(s012, fencedProduct(c3, pinnedBroadcast<3>(v)));
+      };
+      r0 = column(r0);
+      r1 = column(r1);
+      r2 = column(r2);
+      r3 = column(r3);
+    }
+    float* w = world[i].m;
+    _mm_storeu_ps(w, r0);
+    _mm_storeu_ps(w + 4, r1);
+    _mm_storeu_ps(w + 8, r2);
+    _mm_storeu_ps(w + 12, r3);
+    c0 = r0;
+    c1 = r1;
+    c2 = r2;
+    c3 = r3;
+  }
 }
 
 }  // namespace sse2
@@ -4009,18 +4581,6 @@ VEXO_DETAIL_ABI inline typename G::V spheresOutside(const CullLanes<G>& p, typen
   }
   return outside;
 }
-template <class G>
-VEXO_DETAIL_ABI inline void transpose(typename G::V a, typename G::V b, typename G::V c,
-                                      typename G::V d, typename G::V& x, typename G::V& y,
-                                      typename G::V& z, typename G::V& w) noexcept {
-  using V = typename G::V;
-  const V ab01 = G::unpackLow(a, b), cd01 = G::unpackLow(c, d);
-  const V ab23 = G::unpackHigh(a, b), cd23 = G::unpackHigh(c, d);
-  x = G::lowPairs(ab01, cd01);
-  y = G::highPairs(ab01, cd01);
-  z = G::lowPairs(ab23, cd23);
-  w = G::highPairs(ab23, cd23);
-}
 VEXO_DETAIL_ABI inline __m128 load16(const void* p) noexcept {
   __m128 v;
   __builtin_memcpy(&v, p, sizeof v);
@@ -4143,6 +4703,104 @@ VEXO_DETAIL_ABI inline aabb transformedBox(const aabb& box, const mat4& m) noexc
   return aabb(store3(_mm_sub_ps(low, w)), store3(_mm_add_ps(high, w)));
 }
 
+// frame batches
+// ------------------------------ cull(boxes, world)
+// kPoints boxes and their matrices, one per lane: the boxes' corners as
+// cull(boxes) takes them; each matrix's columns 16 bytes at a time, the
+// group's column c transposed into its rows (row 3, which
+// aabb::transformed does not read, is dropped). Then aabb::transformed's
+// operations in lanes, and boxesOutside on the results. A lane whose box
+// is empty is outside, and its corners and matrix are cleared before the
+// arithmetic, so that nothing formed there can raise what the single
+// calls, which read no matrix for it, would not.
+//
+// One row i of the image, with a, b, c, t = at(0,i), at(1,i), at(2,i),
+// at(3,i) and r the box's |min| + |max| per axis.
+template <class G>
+VEXO_DETAIL_ABI inline void transformedRow(typename G::V a, typename G::V b, typename G::V c,
+                                           typename G::V t, const typename G::V (&lo)[3],
+                                           const typename G::V (&hi)[3],
+                                           const typename G::V (&r)[3], typename G::V& low,
+                                           typename G::V& high) noexcept {
+  using V = typename G::V;
+  const V ax = G::term(a, lo[0]), bx = G::term(a, hi[0]);
+  const V ay = G::term(b, lo[1]), by = G::term(b, hi[1]);
+  const V az = G::term(c, lo[2]), bz = G::term(c, hi[2]);
+  const V s = G::add(G::add(G::add(G::term(G::magnitude(a), r[0]), G::term(G::magnitude(b), r[1])),
+                            G::term(G::magnitude(c), r[2])),
+                     G::magnitude(t));
+  const V w = G::term(G::add(s, G::splat(kBoundFloor)), G::splat(kBoundScale));
+  low = G::subtract(
+      G::add(G::add(G::add(G::smaller(ax, bx), G::smaller(ay, by)), G::smaller(az, bz)), t), w);
+  high = G::add(
+      G::add(G::add(G::add(G::larger(ax, bx), G::larger(ay, by)), G::larger(az, bz)), t), w);
+}
+template <class G>
+VEXO_DETAIL_ABI inline typename G::V transformedBoxesOutside(const CullLanes<G>& p,
+                                                             const aabb* boxes,
+                                                             const mat4* world) noexcept {
+  using V = typename G::V;
+  static_assert(sizeof(aabb) == 2 * sizeof(vec3), "a box is two points");
+  constexpr std::size_t kCorners = 4 * sizeof(aabb);
+  const unsigned char* corners = reinterpret_cast<const unsigned char*>(boxes);
+  V lo[3], hi[3];
+  cornersToBoxes<G>(G::loadBlocks(corners, kCorners), G::loadBlocks(corners + 16, kCorners),
+                    G::loadBlocks(corners + 32, kCorners), G::loadBlocks(corners + 48, kCorners),
+                    G::loadBlocks(corners + 64, kCorners), G::loadBlocks(corners + 80, kCorners),
+                    lo, hi);
+  // Column k's rows 0..3 in x, y, z, w.
+  QuatLanes<G> c0 = loadRecords<G>(world->m, sizeof(mat4));
+  QuatLanes<G> c1 = loadRecords<G>(world->m + 4, sizeof(mat4));
+  QuatLanes<G> c2 = loadRecords<G>(world->m + 8, sizeof(mat4));
+  QuatLanes<G> c3 = loadRecords<G>(world->m + 12, sizeof(mat4));
+  const V empty = G::either(G::either(G::less(hi[0], lo[0]), G::less(hi[1], lo[1])),
+                            G::less(hi[2], lo[2]));
+  // Empty boxes are rare, and the branch keeps the clearing off the usual
+  // path.
+  if (G::bits(empty) != 0) {
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = G::clear(empty, lo[k]);
+      hi[k] = G::clear(empty, hi[k]);
+    }
+    const V zero = G::splat(0.0f);
+    const QuatLanes<G> zeros{zero, zero, zero, zero};
+    c0 = selectQuats<G>(empty, zeros, c0);
+    c1 = selectQuats<G>(empty, zeros, c1);
+    c2 = selectQuats<G>(empty, zeros, c2);
+    c3 = selectQuats<G>(empty, zeros, c3);
+  }
+  const V r[3] = {G::add(G::magnitude(lo[0]), G::magnitude(hi[0])),
+                  G::add(G::magnitude(lo[1]), G::magnitude(hi[1])),
+                  G::add(G::magnitude(lo[2]), G::magnitude(hi[2]))};
+  V low[3], high[3];
+  transformedRow<G>(c0.x, c1.x, c2.x, c3.x, lo, hi, r, low[0], high[0]);
+  transformedRow<G>(c0.y, c1.y, c2.y, c3.y, lo, hi, r, low[1], high[1]);
+  transformedRow<G>(c0.z, c1.z, c2.z, c3.z, lo, hi, r, low[2], high[2]);
+  return G::either(empty, boxesOutside<G>(p, low, high));
+}
+// The groups from `done` on; done moves past them. Returns the number
+// visible.
+template <class G>
+VEXO_DETAIL_ABI inline std::size_t transformedGroups(const CullPlanes& planes, const aabb* boxes,
+                                                     const mat4* world, std::size_t count,
+                                                     unsigned char* visible,
+                                                     std::size_t& done) noexcept {
+  const CullLanes<G> p(planes);
+  std::size_t kept = 0, i = done;
+  for (; i + G::kPoints <= count; i += G::kPoints) {
+    kept += storeVisible<G::kPoints>(G::bits(transformedBoxesOutside<G>(p, boxes + i, world + i)),
+                                     visible + i);
+  }
+  done = i;
+  return kept;
+}
+VEXO_DETAIL_ABI inline std::size_t cullTransformed(const CullPlanes& planes, const aabb* boxes,
+                                                   const mat4* world, std::size_t count,
+                                                   unsigned char* visible,
+                                                   std::size_t& done) noexcept {
+  return transformedGroups<FourLanes>(planes, boxes, world, count, visible, done);
+}
+
 }  // namespace sse2
 }  // namespace detail
 }  // namespace vexo
@@ -4196,6 +4854,17 @@ VEXO_DETAIL_ABI inline std::size_t cullGroups(const CullPlanes& planes, const aa
   }
   done = i;
   return kept;
+}
+
+// frame batches
+// ------------------------------ cull(boxes, world)
+// Boxes 0..3 in the low blocks and 4..7 in the high ones, and their
+// matrices alike.
+VEXO_DETAIL_ABI inline std::size_t cullTransformed(const CullPlanes& planes, const aabb* boxes,
+                                                   const mat4* world, std::size_t count,
+                                                   unsigned char* visible,
+                                                   std::size_t& done) noexcept {
+  return sse2::transformedGroups<EightLanes>(planes, boxes, world, count, visible, done);
 }
 
 }  // namespace avx
@@ -5886,6 +6555,109 @@ VEXO_DETAIL_ABI inline void mat3::transformVectors(const vec2* in, vec2* out,
   for (std::size_t i = 0; i < n; ++i) out[i] = copy.transformVector(in[i]);
 }
 
+// frame batches
+// The arrays a frame goes through: two key poses blended, the local
+// matrices built, their products along the hierarchy and with another
+// array. Each gives element i the bits of its single call, in every
+// floating-point environment; reads only the first n elements of its input
+// arrays and writes only the first n of its output (n = 0 touches none,
+// and the pointers may then be null); and copies its scalar arguments
+// before it writes. Where an output has an input's type it may be that
+// input (in place); otherwise the output overlaps no input. Inputs may
+// overlap each other. The single calls after the groups are counted from
+// the groups' end, so that g++ sees where the loop ends for a count it
+// knows.
+
+// ------------------------------ lerp on arrays
+// out[i] = lerp(a[i], b[i], t), one t for all, bit for bit. out may be a
+// or b.
+VEXO_DETAIL_ABI inline void lerp(const vec3* a, const vec3* b, float t, vec3* out,
+                                 std::size_t n) noexcept {
+  std::size_t done = 0;
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) done = detail::sse2::lerp(a, b, t, out, n);
+#endif
+  for (std::size_t i = 0; i < n - done; ++i) out[done + i] = lerp(a[done + i], b[done + i], t);
+}
+
+// ------------------------------ quat::slerp on arrays
+// out[i] = slerp(a[i], b[i], t), one t for all (two poses blended at one
+// time), bit for bit. out may be a or b. The element's four library calls
+// (acosf, sinf twice, cosf) are made only where its blend is not linear,
+// one element at a time; the rest, its linear branch included, runs
+// across elements.
+VEXO_DETAIL_ABI inline void quat::slerp(const quat* a, const quat* b, float t, quat* out,
+                                        std::size_t n) noexcept {
+  std::size_t done = 0;
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) done = detail::sse2::slerp(a, b, t, out, n);
+#endif
+  for (std::size_t i = 0; i < n - done; ++i) out[done + i] = slerp(a[done + i], b[done + i], t);
+}
+
+// ------------------------------ quat::nlerp on arrays
+// out[i] = nlerp(a[i], b[i], t), one t for all, bit for bit. out may be a
+// or b.
+VEXO_DETAIL_ABI inline void quat::nlerp(const quat* a, const quat* b, float t, quat* out,
+                                        std::size_t n) noexcept {
+  std::size_t done = 0;
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) done = detail::sse2::nlerp(a, b, t, out, n);
+#endif
+  for (std::size_t i = 0; i < n - done; ++i) out[done + i] = nlerp(a[done + i], b[done + i], t);
+}
+
+// ------------------------------ mat4::fromTrs on arrays
+// out[i] = fromTrs(translation[i], rotation[i], scale[i]), bit for bit.
+// out overlaps none of the three.
+VEXO_DETAIL_ABI inline void mat4::fromTrs(const vec3* translation, const quat* rotation,
+                                        const vec3* scale, mat4* out, std::size_t n) noexcept {
+  std::size_t done = 0;
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) done = detail::sse2::fromTrs(translation, rotation, scale, out, n);
+#endif
+  for (std::size_t i = 0; i < n - done; ++i) {
+    const std::size_t k = done + i;
+    out[k] = fromTrs(translation[k], rotation[k], scale[k]);
+  }
+}
+
+// ------------------------------ mat4::multiply
+// out[i] = a[i] * b[i], bit for bit (b[i] applies first). out may be a or
+// b.
+VEXO_DETAIL_ABI inline void mat4::multiply(const mat4* a, const mat4* b, mat4* out,
+                                         std::size_t n) noexcept {
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) return detail::sse2::multiply(a, b, out, n);
+#endif
+  for (std::size_t i = 0; i < n; ++i) out[i] = a[i] * b[i];
+}
+
+// ------------------------------ mat4::multiplyHierarchy
+// The world matrices of a hierarchy whose parents come before their
+// children: for i = 0..n-1 in order,
+//   world[i] = world[parent[i]] * local[i]  where 0 <= parent[i] < i,
+//   world[i] = local[i]                     otherwise (a root: a negative
+//                                           parent, or one not below i),
+// each product bit for bit mat4 * mat4, a root copied as it stands. A
+// caller's own root matrix R goes in as local[0] = R * local[0] first.
+// world may be local (in place: local[i] is read before world[i] is
+// written); parent overlaps neither.
+VEXO_DETAIL_ABI inline void mat4::multiplyHierarchy(const mat4* local, const int* parent,
+                                                  mat4* world, std::size_t n) noexcept {
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) return detail::sse2::multiplyHierarchy(local, parent, world, n);
+#endif
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t p = static_cast<std::size_t>(parent[i]);
+    if (p < i) {
+      world[i] = world[p] * local[i];
+    } else {
+      world[i] = local[i];
+    }
+  }
+}
+
 }  // namespace vexo
 // @part culling.hpp
 namespace vexo {
@@ -6223,6 +6995,37 @@ VEXO_DETAIL_ABI inline sphere sphere::transformed(const mat4& m) const noexcept 
   const float p = detail::mul(radius, k);
   return sphere(vec3(x, y, z),
                 p + detail::mul((p + e) + detail::kBoundFloor, detail::kBoundScale));
+}
+
+// frame batches
+// ------------------------------ cull(boxes, world)
+// The culling of a frame's objects, each box in its own object's space:
+// visible[i] = 1 if intersects(boxes[i].transformed(world[i])), else 0,
+// one unsigned char each, bit for bit the answers of those two calls (an
+// empty box is outside, and its matrix is not read into any result).
+// Returns the number of 1s. 8 boxes per step with AVX, 4 with SSE2: the
+// transformed boxes stay in the registers between the two steps. Nothing
+// outside the three arrays is read or written, and count 0 touches none
+// of them (the pointers may then be null). The frustum is read before the
+// first byte is written.
+VEXO_DETAIL_ABI inline std::size_t frustum::cull(const aabb* boxes, const mat4* world,
+                                                 std::size_t count,
+                                                 unsigned char* visible) const noexcept {
+  const detail::CullPlanes p(*this);
+  std::size_t done = 0, kept = 0;
+#if defined(VEXO_DETAIL_AVX)
+  kept += detail::avx::cullTransformed(p, boxes, world, count, visible, done);
+#endif
+#if defined(VEXO_DETAIL_SSE2)
+  kept += detail::sse2::cullTransformed(p, boxes, world, count, visible, done);
+#endif
+  // Counted from the groups' end, as in cullAll.
+  for (std::size_t i = 0; i < count - done; ++i) {
+    const std::size_t k = done + i;
+    visible[k] = detail::outside(p, boxes[k].transformed(world[k])) ? 0 : 1;
+    kept += visible[k];
+  }
+  return kept;
 }
 
 }  // namespace vexo

@@ -111,4 +111,107 @@ VEXO_DETAIL_ABI inline void mat3::transformVectors(const vec2* in, vec2* out,
   for (std::size_t i = 0; i < n; ++i) out[i] = copy.transformVector(in[i]);
 }
 
+// frame batches
+// The arrays a frame goes through: two key poses blended, the local
+// matrices built, their products along the hierarchy and with another
+// array. Each gives element i the bits of its single call, in every
+// floating-point environment; reads only the first n elements of its input
+// arrays and writes only the first n of its output (n = 0 touches none,
+// and the pointers may then be null); and copies its scalar arguments
+// before it writes. Where an output has an input's type it may be that
+// input (in place); otherwise the output overlaps no input. Inputs may
+// overlap each other. The single calls after the groups are counted from
+// the groups' end, so that g++ sees where the loop ends for a count it
+// knows.
+
+// ------------------------------ lerp on arrays
+// out[i] = lerp(a[i], b[i], t), one t for all, bit for bit. out may be a
+// or b.
+VEXO_DETAIL_ABI inline void lerp(const vec3* a, const vec3* b, float t, vec3* out,
+                                 std::size_t n) noexcept {
+  std::size_t done = 0;
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) done = detail::sse2::lerp(a, b, t, out, n);
+#endif
+  for (std::size_t i = 0; i < n - done; ++i) out[done + i] = lerp(a[done + i], b[done + i], t);
+}
+
+// ------------------------------ quat::slerp on arrays
+// out[i] = slerp(a[i], b[i], t), one t for all (two poses blended at one
+// time), bit for bit. out may be a or b. The element's four library calls
+// (acosf, sinf twice, cosf) are made only where its blend is not linear,
+// one element at a time; the rest, its linear branch included, runs
+// across elements.
+VEXO_DETAIL_ABI inline void quat::slerp(const quat* a, const quat* b, float t, quat* out,
+                                        std::size_t n) noexcept {
+  std::size_t done = 0;
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) done = detail::sse2::slerp(a, b, t, out, n);
+#endif
+  for (std::size_t i = 0; i < n - done; ++i) out[done + i] = slerp(a[done + i], b[done + i], t);
+}
+
+// ------------------------------ quat::nlerp on arrays
+// out[i] = nlerp(a[i], b[i], t), one t for all, bit for bit. out may be a
+// or b.
+VEXO_DETAIL_ABI inline void quat::nlerp(const quat* a, const quat* b, float t, quat* out,
+                                        std::size_t n) noexcept {
+  std::size_t done = 0;
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) done = detail::sse2::nlerp(a, b, t, out, n);
+#endif
+  for (std::size_t i = 0; i < n - done; ++i) out[done + i] = nlerp(a[done + i], b[done + i], t);
+}
+
+// ------------------------------ mat4::fromTrs on arrays
+// out[i] = fromTrs(translation[i], rotation[i], scale[i]), bit for bit.
+// out overlaps none of the three.
+VEXO_DETAIL_ABI inline void mat4::fromTrs(const vec3* translation, const quat* rotation,
+                                        const vec3* scale, mat4* out, std::size_t n) noexcept {
+  std::size_t done = 0;
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) done = detail::sse2::fromTrs(translation, rotation, scale, out, n);
+#endif
+  for (std::size_t i = 0; i < n - done; ++i) {
+    const std::size_t k = done + i;
+    out[k] = fromTrs(translation[k], rotation[k], scale[k]);
+  }
+}
+
+// ------------------------------ mat4::multiply
+// out[i] = a[i] * b[i], bit for bit (b[i] applies first). out may be a or
+// b.
+VEXO_DETAIL_ABI inline void mat4::multiply(const mat4* a, const mat4* b, mat4* out,
+                                         std::size_t n) noexcept {
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) return detail::sse2::multiply(a, b, out, n);
+#endif
+  for (std::size_t i = 0; i < n; ++i) out[i] = a[i] * b[i];
+}
+
+// ------------------------------ mat4::multiplyHierarchy
+// The world matrices of a hierarchy whose parents come before their
+// children: for i = 0..n-1 in order,
+//   world[i] = world[parent[i]] * local[i]  where 0 <= parent[i] < i,
+//   world[i] = local[i]                     otherwise (a root: a negative
+//                                           parent, or one not below i),
+// each product bit for bit mat4 * mat4, a root copied as it stands. A
+// caller's own root matrix R goes in as local[0] = R * local[0] first.
+// world may be local (in place: local[i] is read before world[i] is
+// written); parent overlaps neither.
+VEXO_DETAIL_ABI inline void mat4::multiplyHierarchy(const mat4* local, const int* parent,
+                                                  mat4* world, std::size_t n) noexcept {
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) return detail::sse2::multiplyHierarchy(local, parent, world, n);
+#endif
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t p = static_cast<std::size_t>(parent[i]);
+    if (p < i) {
+      world[i] = world[p] * local[i];
+    } else {
+      world[i] = local[i];
+    }
+  }
+}
+
 }  // namespace vexo

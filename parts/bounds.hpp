@@ -174,6 +174,9 @@ struct frustum {
                                    unsigned char* visible) const noexcept;
   VEXO_DETAIL_ABI std::size_t cull(const aabb* boxes, std::size_t count,
                                    unsigned char* visible) const noexcept;
+  // Boxes each under its own matrix, as a frame's objects are.
+  VEXO_DETAIL_ABI std::size_t cull(const aabb* boxes, const mat4* world, std::size_t count,
+                                   unsigned char* visible) const noexcept;
 };
 
 namespace detail {

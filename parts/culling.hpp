@@ -335,4 +335,35 @@ VEXO_DETAIL_ABI inline sphere sphere::transformed(const mat4& m) const noexcept 
                 p + detail::mul((p + e) + detail::kBoundFloor, detail::kBoundScale));
 }
 
+// frame batches
+// ------------------------------ cull(boxes, world)
+// The culling of a frame's objects, each box in its own object's space:
+// visible[i] = 1 if intersects(boxes[i].transformed(world[i])), else 0,
+// one unsigned char each, bit for bit the answers of those two calls (an
+// empty box is outside, and its matrix is not read into any result).
+// Returns the number of 1s. 8 boxes per step with AVX, 4 with SSE2: the
+// transformed boxes stay in the registers between the two steps. Nothing
+// outside the three arrays is read or written, and count 0 touches none
+// of them (the pointers may then be null). The frustum is read before the
+// first byte is written.
+VEXO_DETAIL_ABI inline std::size_t frustum::cull(const aabb* boxes, const mat4* world,
+                                                 std::size_t count,
+                                                 unsigned char* visible) const noexcept {
+  const detail::CullPlanes p(*this);
+  std::size_t done = 0, kept = 0;
+#if defined(VEXO_DETAIL_AVX)
+  kept += detail::avx::cullTransformed(p, boxes, world, count, visible, done);
+#endif
+#if defined(VEXO_DETAIL_SSE2)
+  kept += detail::sse2::cullTransformed(p, boxes, world, count, visible, done);
+#endif
+  // Counted from the groups' end, as in cullAll.
+  for (std::size_t i = 0; i < count - done; ++i) {
+    const std::size_t k = done + i;
+    visible[k] = detail::outside(p, boxes[k].transformed(world[k])) ? 0 : 1;
+    kept += visible[k];
+  }
+  return kept;
+}
+
 }  // namespace vexo

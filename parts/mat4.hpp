@@ -131,6 +131,14 @@ struct mat4 {
                                        std::size_t n) const noexcept;
   VEXO_DETAIL_ABI void transformVectors(const vec3* in, vec3* out,
                                         std::size_t n) const noexcept;
+  // A frame's arrays of matrices: fromTrs, products pairwise and along a
+  // hierarchy: parts/batch.hpp.
+  VEXO_DETAIL_ABI static void fromTrs(const vec3* translation, const quat* rotation,
+                                      const vec3* scale, mat4* out, std::size_t n) noexcept;
+  VEXO_DETAIL_ABI static void multiply(const mat4* a, const mat4* b, mat4* out,
+                                       std::size_t n) noexcept;
+  VEXO_DETAIL_ABI static void multiplyHierarchy(const mat4* local, const int* parent,
+                                                mat4* world, std::size_t n) noexcept;
 
   // Inverses: parts/mat4_inverse.hpp.
   VEXO_DETAIL_ABI constexpr float determinant() const noexcept;

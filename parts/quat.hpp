@@ -87,6 +87,11 @@ struct quat {
   // Interpolation: parts/quat_interpolation.hpp.
   VEXO_DETAIL_ABI static quat slerp(const quat& a, const quat& b, float t) noexcept;
   VEXO_DETAIL_ABI static quat nlerp(const quat& a, const quat& b, float t) noexcept;
+  // On arrays, one t for all: parts/batch.hpp.
+  VEXO_DETAIL_ABI static void slerp(const quat* a, const quat* b, float t, quat* out,
+                                    std::size_t n) noexcept;
+  VEXO_DETAIL_ABI static void nlerp(const quat* a, const quat* b, float t, quat* out,
+                                    std::size_t n) noexcept;
 
   // From a matrix and between two directions: parts/quat_conversion.hpp.
   VEXO_DETAIL_ABI static quat fromMat4(const mat4& m) noexcept;

@@ -38,13 +38,13 @@ CASES = [
      "  return (a - b).dot(a - b);\n}\n" + END,
      ["distance has 3 overloads in the header and 2 calls in guard_test.cpp"]),
     ("an operation's call left out", "guard", SLERP, 'callLater("quat.slerp",',
-     ["quat.slerp has 1 overload in the header and 0 calls in guard_test.cpp"]),
+     ["quat.slerp has 2 overloads in the header and 1 call in guard_test.cpp"]),
     ("a call of one overload twice", "guard", FROM_TO, SLERP,
      ["quat.fromTo has 1 overload in the header and 0 calls in guard_test.cpp",
-      "quat.slerp has 1 overload in the header and 2 calls in guard_test.cpp"]),
+      "quat.slerp has 2 overloads in the header and 3 calls in guard_test.cpp"]),
     ("a call in a comment", "guard", SLERP, '// call("quat.slerp", ...)\n  ' +
      'callLater("quat.slerp",',
-     ["quat.slerp has 1 overload in the header and 0 calls in guard_test.cpp"]),
+     ["quat.slerp has 2 overloads in the header and 1 call in guard_test.cpp"]),
     ("a call naming no operation", "guard", SLERP, 'call("quat.fake", [] { return 0; });\n  ' +
      SLERP, ["quat.fake in guard_test.cpp is no operation of the header"]),
 ]

@@ -6,8 +6,9 @@
 // operation and the object before the process dies. Results are built in
 // guarded memory too, where the compiler builds them in place (a mat4 or a
 // ray, returned through memory). The batches (mat4::transformPoints,
-// transformVectors, the batch quat::rotate, and mat3's on 2D points) run on
-// arrays of 0 to 20 points laid out the same way, in place and into a
+// transformVectors, the batch quat::rotate, mat3's on 2D points, and a
+// frame's batches) run on arrays of 0 to 20 elements laid out the same
+// way, in place and into a
 // second array.
 //
 // Each call("type.member", ...) below is one overload of one operation, run
@@ -989,6 +990,189 @@ TEST(Guard, CalculusAndCurves) {
          return vexo::bezier(p0, p1, p2, p3, t);
        })
       .with(c0, kA, kB, c3, kT);
+}
+
+// frame batches
+// The frame's batches on arrays of 0 to 20 at either edge, each array in
+// guarded memory of its own, into another array and, where the output may
+// be an input, in place: every element gets the single call's bits, and
+// nothing beside the arrays is touched. The elements vary with i, so that
+// the groups of 8 and 4 and the rest each see elements of their own.
+vec3 ArrayVec3(std::size_t i) {
+  const float f = static_cast<float>(i);
+  return vec3(0.37f * f - 3.0f, 2.0f - 0.11f * f, 0.5f + 0.25f * f);
+}
+vec3 ArrayScale(std::size_t i) {
+  const float f = static_cast<float>(i);
+  return vec3(1.0f + 0.0625f * f, 2.0f - 0.03125f * f, 0.75f);
+}
+quat ArrayQuat(std::size_t i) {
+  const float f = static_cast<float>(i);
+  return quat(0.1f * f - 1.0f, 0.5f, 0.25f - 0.05f * f, 1.0f).normalized();
+}
+// A partner for slerp: near ArrayQuat(i) for every third i (the linear
+// blend), negated for every other (the other arc).
+quat ArrayOther(std::size_t i) {
+  const quat q = i % 3 == 0 ? quat(ArrayQuat(i).x + 0.001f, ArrayQuat(i).y, ArrayQuat(i).z, ArrayQuat(i).w)
+                            : ArrayQuat(i + 7);
+  return i % 2 == 0 ? q : -q;
+}
+mat4 ArrayMat4(std::size_t i) {
+  return mat4::fromTrs(ArrayVec3(i), ArrayQuat(i), ArrayScale(i));
+}
+template <class T>
+bool SameElements(const T* got, const T* want, std::size_t n, const char* how) {
+  bool same = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    const bool ok = std::memcmp(&got[i], &want[i], sizeof(T)) == 0;
+    EXPECT_TRUE(ok) << how << ", element " << i << " of " << n;
+    same = same && ok;
+  }
+  return same;
+}
+// batch(a, b, out, n) against single(a[i], b[i]), into a third array and
+// in place (out == a).
+template <class T, class U, class Batch, class Single>
+bool PairsArrays(T (*first)(std::size_t), U (*second)(std::size_t), Batch batch, Single single) {
+  bool same = true;
+  for (const Edge edge : {Edge::kEnd, Edge::kStart}) {
+    for (std::size_t n = 0; n <= 20; ++n) {
+      T want[20];
+      const Guarded<T> a(n, T(), edge, "the first array");
+      const Guarded<U> b(n, U(), edge, "the second array");
+      const Guarded<T> out(n, T(), edge, "the output array");
+      const Guarded<T> inPlace(n, T(), edge, "the array blended in place");
+      // The single calls on the arrays' own elements, which a build for
+      // FMA may have formed from first() and second() otherwise.
+      for (std::size_t i = 0; i < n; ++i) {
+        a.data()[i] = inPlace.data()[i] = first(i);
+        b.data()[i] = second(i);
+        want[i] = single(a.data()[i], b.data()[i]);
+      }
+      Barrier();
+      batch(static_cast<const T*>(a.data()), static_cast<const U*>(b.data()), out.data(), n);
+      batch(static_cast<const T*>(inPlace.data()), static_cast<const U*>(b.data()), inPlace.data(), n);
+      same = SameElements(out.data(), want, n, "into another array") &&
+             SameElements(inPlace.data(), want, n, "in place") && same;
+    }
+  }
+  return same;
+}
+bool FromTrsArrays() {
+  bool same = true;
+  for (const Edge edge : {Edge::kEnd, Edge::kStart}) {
+    for (std::size_t n = 0; n <= 20; ++n) {
+      mat4 want[20];
+      const Guarded<vec3> t(n, vec3(), edge, "the translations");
+      const Guarded<quat> q(n, quat(), edge, "the rotations");
+      const Guarded<vec3> s(n, vec3(), edge, "the scales");
+      const Guarded<mat4> out(n, mat4(), edge, "the matrices");
+      for (std::size_t i = 0; i < n; ++i) {
+        t.data()[i] = ArrayVec3(i);
+        q.data()[i] = ArrayQuat(i);
+        s.data()[i] = ArrayScale(i);
+        want[i] = mat4::fromTrs(t.data()[i], q.data()[i], s.data()[i]);
+      }
+      Barrier();
+      mat4::fromTrs(t.data(), q.data(), s.data(), out.data(), n);
+      same = SameElements(out.data(), want, n, "fromTrs") && same;
+    }
+  }
+  return same;
+}
+// Bones of chains of three hanging off bone 0, and every fifth a root.
+int ArrayParent(std::size_t i) {
+  return i % 5 == 4 ? -1 : i % 3 == 0 ? 0 : static_cast<int>(i) - 1;
+}
+bool HierarchyArrays() {
+  bool same = true;
+  for (const Edge edge : {Edge::kEnd, Edge::kStart}) {
+    for (std::size_t n = 0; n <= 20; ++n) {
+      mat4 want[20];
+      const Guarded<mat4> local(n, mat4(), edge, "the local matrices");
+      const Guarded<int> parent(n, 0, edge, "the parents");
+      const Guarded<mat4> world(n, mat4(), edge, "the world matrices");
+      const Guarded<mat4> inPlace(n, mat4(), edge, "the matrices made world in place");
+      for (std::size_t i = 0; i < n; ++i) {
+        local.data()[i] = inPlace.data()[i] = ArrayMat4(i);
+        parent.data()[i] = ArrayParent(i);
+        const int p = ArrayParent(i);
+        want[i] = p >= 0 && static_cast<std::size_t>(p) < i ? want[p] * local.data()[i]
+                                                             : local.data()[i];
+      }
+      Barrier();
+      mat4::multiplyHierarchy(local.data(), parent.data(), world.data(), n);
+      mat4::multiplyHierarchy(inPlace.data(), parent.data(), inPlace.data(), n);
+      same = SameElements(world.data(), want, n, "into another array") &&
+             SameElements(inPlace.data(), want, n, "in place") && same;
+    }
+  }
+  return same;
+}
+// Boxes along the x axis under their own matrices, visible and culled
+// ones alternating within each group.
+bool CullsTransformedArrays(const frustum& f) {
+  bool same = true;
+  for (const Edge edge : {Edge::kEnd, Edge::kStart}) {
+    for (std::size_t n = 0; n <= 20; ++n) {
+      const Guarded<aabb> boxes(n, aabb(), edge, "the boxes");
+      const Guarded<mat4> world(n, mat4(), edge, "the matrices");
+      const Guarded<unsigned char> visible(n, 7, edge, "the visibility array");
+      std::size_t want = 0;
+      bool ok = true;
+      for (std::size_t i = 0; i < n; ++i) {
+        const float x = 1.5f * static_cast<float>(i) - 14.0f;
+        boxes.data()[i] = aabb(vec3(-0.5f, -0.5f, -0.5f), vec3(0.5f, 0.5f, 0.5f));
+        world.data()[i] = mat4::fromTrs(vec3(x, 0.5f, 0.0f), ArrayQuat(i), ArrayScale(i));
+        want += f.intersects(boxes.data()[i].transformed(world.data()[i])) ? 1 : 0;
+      }
+      Barrier();
+      const std::size_t kept = f.cull(static_cast<const aabb*>(boxes.data()),
+                                      static_cast<const mat4*>(world.data()), n, visible.data());
+      ok = kept == want;
+      for (std::size_t i = 0; i < n; ++i) {
+        ok = ok && visible.data()[i] ==
+                       (f.intersects(boxes.data()[i].transformed(world.data()[i])) ? 1 : 0);
+      }
+      EXPECT_TRUE(ok) << n << " boxes";
+      same = same && ok;
+    }
+  }
+  return same;
+}
+
+TEST(Guard, FrameBatches) {
+  call("lerp", [] {
+    return PairsArrays(ArrayVec3, ArrayScale,
+                       [](const vec3* a, const vec3* b, vec3* out, std::size_t n) {
+                         vexo::lerp(a, b, kT, out, n);
+                       },
+                       [](const vec3& a, const vec3& b) { return vexo::lerp(a, b, kT); });
+  }).with();
+  call("quat.slerp", [] {
+    return PairsArrays(ArrayQuat, ArrayOther,
+                       [](const quat* a, const quat* b, quat* out, std::size_t n) {
+                         quat::slerp(a, b, kT, out, n);
+                       },
+                       [](const quat& a, const quat& b) { return quat::slerp(a, b, kT); });
+  }).with();
+  call("quat.nlerp", [] {
+    return PairsArrays(ArrayQuat, ArrayOther,
+                       [](const quat* a, const quat* b, quat* out, std::size_t n) {
+                         quat::nlerp(a, b, kT, out, n);
+                       },
+                       [](const quat& a, const quat& b) { return quat::nlerp(a, b, kT); });
+  }).with();
+  call("mat4.fromTrs", [] { return FromTrsArrays(); }).with();
+  call("mat4.multiply", [] {
+    return PairsArrays(ArrayMat4, +[](std::size_t i) { return ArrayMat4(i + 3) * kView; },
+                       [](const mat4* a, const mat4* b, mat4* out, std::size_t n) {
+                         mat4::multiply(a, b, out, n);
+                       },
+                       [](const mat4& a, const mat4& b) { return a * b; });
+  }).with();
+  call("mat4.multiplyHierarchy", [] { return HierarchyArrays(); }).with();
+  call("frustum.cull", [](const frustum& f) { return CullsTransformedArrays(f); }).with(kFrustum);
 }
 
 #else

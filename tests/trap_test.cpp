@@ -1024,6 +1024,119 @@ TEST(Traps, ATrapNamesItsOperation) {
       "one by zero trapped (SIGFPE, division by zero) with arguments (1, 0)");
 }
 
+// frame batches
+// The frame's batches on every length from 0 to 20, into another array and
+// in place where allowed. The quaternion pairs mix slerp's two branches
+// within a group (kR with kNearR is linear, with kS on the arc, with -kS
+// on the arc after the flip) and a zero pair every seventh, whose blend is
+// degenerate (the identity, nothing divided); the boxes include empty ones
+// under matrices of their own, which no single call reads.
+template <class T, class Batch>
+bool FrameArrays(T (*make)(std::size_t), Batch batch) {
+  T first[20], second[20], out[20];
+  for (std::size_t n = 0; n <= 20; ++n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      first[i] = make(i);
+      second[i] = make(i + 5);
+    }
+    batch(static_cast<const T*>(first), static_cast<const T*>(second), out, n);
+    batch(static_cast<const T*>(first), static_cast<const T*>(second), first, n);
+  }
+  return std::memcmp(&out[0], &first[0], sizeof out) == 0;
+}
+vec3 FramePoint(std::size_t i) {
+  const float f = static_cast<float>(i);
+  return vec3(0.37f * f - 3.0f, 2.0f - 0.11f * f, 0.5f + 0.25f * f);
+}
+quat FrameQuat(std::size_t i) {
+  switch (i % 7) {
+    case 0:
+      return kZeroQuat;
+    case 1:
+      return kNearR;
+    case 2:
+      return kS;
+    case 3:
+      return -kS;
+    default:
+      return kR;
+  }
+}
+mat4 FrameMatrix(std::size_t i) {
+  return mat4::translate(FramePoint(i)) * mat4::rotate(kA, 0.25f * static_cast<float>(i)) *
+         mat4::scale(1.5f, 0.5f, 1.0f);
+}
+
+TEST(Traps, FrameBatches) {
+  call("lerp", [] {
+    return FrameArrays(FramePoint, [](const vec3* a, const vec3* b, vec3* out, std::size_t n) {
+      vexo::lerp(a, b, kT, out, n);
+    });
+  }).with();
+  call("quat.slerp", [] {
+    return FrameArrays(FrameQuat, [](const quat* a, const quat* b, quat* out, std::size_t n) {
+      quat::slerp(a, b, kT, out, n);
+    });
+  }).with();
+  call("quat.nlerp", [] {
+    return FrameArrays(FrameQuat, [](const quat* a, const quat* b, quat* out, std::size_t n) {
+      quat::nlerp(a, b, kT, out, n);
+    });
+  }).with();
+  call("mat4.fromTrs", [] {
+    vec3 t[20], s[20];
+    quat q[20];
+    mat4 out[20];
+    for (std::size_t n = 0; n <= 20; ++n) {
+      for (std::size_t i = 0; i < n; ++i) {
+        t[i] = FramePoint(i);
+        q[i] = FrameQuat(i);
+        s[i] = FramePoint(i + 3);
+      }
+      mat4::fromTrs(t, q, s, out, n);
+    }
+    return out[0].m[0];
+  }).with();
+  call("mat4.multiply", [] {
+    return FrameArrays(FrameMatrix, [](const mat4* a, const mat4* b, mat4* out, std::size_t n) {
+      mat4::multiply(a, b, out, n);
+    });
+  }).with();
+  call("mat4.multiplyHierarchy", [] {
+    mat4 local[20], world[20];
+    int parent[20];
+    for (std::size_t n = 0; n <= 20; ++n) {
+      for (std::size_t i = 0; i < n; ++i) {
+        local[i] = FrameMatrix(i);
+        parent[i] = i % 5 == 4 ? -1 : i % 3 == 0 ? 0 : static_cast<int>(i) - 1;
+      }
+      mat4::multiplyHierarchy(local, parent, world, n);
+      mat4::multiplyHierarchy(local, parent, local, n);
+    }
+    return world[0].m[0];
+  }).with();
+  const auto cullTransformed = [](const frustum& g) {
+    aabb boxes[20];
+    mat4 world[20];
+    unsigned char visible[20];
+    std::size_t kept = 0;
+    for (std::size_t n = 0; n <= 20; ++n) {
+      for (std::size_t i = 0; i < n; ++i) {
+        const float x = 1.5f * static_cast<float>(i) - 14.0f;
+        boxes[i] = i % 6 == 5 ? aabb::empty() : aabb(vec3(-0.5f, 0.0f, -0.5f), vec3(0.5f, 1.0f, 0.5f));
+        world[i] = mat4::translate(x, 0.0f, 0.0f) * FrameMatrix(i);
+      }
+      kept += g.cull(static_cast<const aabb*>(boxes), static_cast<const mat4*>(world), n, visible);
+    }
+    return kept;
+  };
+  const frustum f = frustum::fromMatrix(kViewProjection, clipDepth::NEGATIVE_ONE_TO_ONE);
+  const frustum infinite = frustum::fromMatrix(
+      mat4::perspectiveInfinite(1.0f, 1.5f, 0.5f, clipDepth::ZERO_TO_ONE) * kView,
+      clipDepth::ZERO_TO_ONE);
+  call("frustum.cull", cullTransformed).with(f).with(infinite).with(frustum());
+}
+
 #else
 
 TEST(Traps, NeedsGlibcOnX86) {

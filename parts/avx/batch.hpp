@@ -45,6 +45,103 @@ VEXO_DETAIL_ABI inline std::size_t transformVectors(const mat3& m, const vec2* i
   return sse2::groups<EightPoints>(sse2::Directions2D<EightPoints>(m), in, out, 0, n);
 }
 
+// frame batches
+// The frame's batches from 0 on, 8 elements at a time, by the code written
+// once in sse2/batch_lanes.hpp; each returns where it stopped.
+// ------------------------------ lerp on arrays
+VEXO_DETAIL_ABI inline std::size_t lerp(const vec3* a, const vec3* b, float t, vec3* out,
+                                        std::size_t n) noexcept {
+  return sse2::lerpGroups<EightLanes>(a, b, t, out, 0, n);
+}
+// ------------------------------ quat::slerp on arrays
+VEXO_DETAIL_ABI inline std::size_t slerp(const quat* a, const quat* b, float t, quat* out,
+                                         std::size_t n) noexcept {
+  return sse2::slerpGroups<EightLanes>(a, b, t, out, 0, n);
+}
+// ------------------------------ quat::nlerp on arrays
+VEXO_DETAIL_ABI inline std::size_t nlerp(const quat* a, const quat* b, float t, quat* out,
+                                         std::size_t n) noexcept {
+  return sse2::nlerpGroups<EightLanes>(a, b, t, out, 0, n);
+}
+// ------------------------------ mat4::fromTrs on arrays
+VEXO_DETAIL_ABI inline std::size_t fromTrs(const vec3* translation, const quat* rotation,
+                                           const vec3* scale, mat4* out, std::size_t n) noexcept {
+  return sse2::fromTrsGroups<EightLanes>(translation, rotation, scale, out, 0, n);
+}
+
+// ------------------------------ mat4::multiply
+// avx::multiply's columns, two a register, with all four of a's columns
+// put in both halves by a load (vbroadcastf128), where the single product
+// permutes column 1 for its chains. b's columns come into registers once,
+// through the fence: g++ otherwise folds each of the eight broadcasts'
+// loads into its permute, and the loads then bound the loop (about 12%
+// slower on arrays in the caches).
+VEXO_DETAIL_ABI inline void multiply(const mat4* a, const mat4* b, mat4* out,
+                                     std::size_t n) noexcept {
+  for (std::size_t i = 0; i < n; ++i) {
+    const float* x = a[i].m;
+    const F8 c0 = bothHalves(x), c1 = bothHalves(x + 4);
+    const F8 c2 = bothHalves(x + 8), c3 = bothHalves(x + 12);
+    F8 v01 = load(b[i].m), v23 = load(b[i].m + 8);
+    VEXO_DETAIL_OPAQUE(v01);
+    VEXO_DETAIL_OPAQUE(v23);
+    const auto columns = [&](F8 v) {
+      const F8 s012 = (term(c0, broadcast<0>(v)) + term(c1, broadcast<1>(v))) +
+                      term(c2, broadcast<2>(v));
+      return s012 + term(c3, broadcast<3>(v));
+    };
+    const F8 r01 = columns(v01), r23 = columns(v23);
+    store(out[i].m, r01);
+    store(out[i].m + 8, r23);
+  }
+}
+// ------------------------------ mat4::multiplyHierarchy
+// One bone at a time, columns j and j+1 of its product in one register as
+// in avx::multiply. A bone whose parent is the bone before takes the
+// parent's columns from the registers they were computed in, each put in
+// both halves by one permute, rather than from memory: where parents have
+// several children (a skeleton's fingers, limbs and spine) this beats
+// both the 4-lane form and the products read from memory. (Along a single
+// chain of bones, where each product waits for the last, the permutes
+// lengthen the chain and the 4-lane form is about 15% faster.)
+VEXO_DETAIL_ABI inline void multiplyHierarchy(const mat4* local, const int* parent, mat4* world,
+                                              std::size_t n) noexcept {
+  F8 r01 = splat(0.0f), r23 = r01;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t p = static_cast<std::size_t>(parent[i]);
+    const float* l = local[i].m;
+    const F8 b01 = load(l), b23 = load(l + 8);
+    F8 o01 = b01, o23 = b23;
+    if (p < i) {
+      F8 c0, c1, c2, c3;
+      if (p + 1 != i) {
+        const float* w = world[p].m;
+        const F8 a01 = load(w);
+        c0 = bothHalves(w);
+        c1 = __builtin_ia32_vperm2f128_ps256(a01, a01, 0x11);
+        c2 = bothHalves(w + 8);
+        c3 = bothHalves(w + 12);
+      } else {
+        c0 = __builtin_ia32_vperm2f128_ps256(r01, r01, 0x00);
+        c1 = __builtin_ia32_vperm2f128_ps256(r01, r01, 0x11);
+        c2 = __builtin_ia32_vperm2f128_ps256(r23, r23, 0x00);
+        c3 = __builtin_ia32_vperm2f128_ps256(r23, r23, 0x11);
+      }
+      const auto columns = [&](F8 v) {
+        const F8 s012 = (term(c0, broadcast<0>(v)) + term(c1, broadcast<1>(v))) +
+                        term(c2, broadcast<2>(v));
+        return s012 + term(c3, broadcast<3>(v));
+      };
+      o01 = columns(b01);
+      o23 = columns(b23);
+    }
+    store(world[i].m, o01);
+    store(world[i].m + 8, o23);
+    r01 = o01;
+    r23 = o23;
+  }
+}
+
 }  // namespace avx
 }  // namespace detail
 }  // namespace vexo

@@ -48,6 +48,17 @@ VEXO_DETAIL_ABI inline std::size_t cullGroups(const CullPlanes& planes, const aa
   return kept;
 }
 
+// frame batches
+// ------------------------------ cull(boxes, world)
+// Boxes 0..3 in the low blocks and 4..7 in the high ones, and their
+// matrices alike.
+VEXO_DETAIL_ABI inline std::size_t cullTransformed(const CullPlanes& planes, const aabb* boxes,
+                                                   const mat4* world, std::size_t count,
+                                                   unsigned char* visible,
+                                                   std::size_t& done) noexcept {
+  return sse2::transformedGroups<EightLanes>(planes, boxes, world, count, visible, done);
+}
+
 }  // namespace avx
 }  // namespace detail
 }  // namespace vexo

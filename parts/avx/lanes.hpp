@@ -149,6 +149,35 @@ struct VEXO_DETAIL_ABI EightPoints {
   }
 };
 
+// frame batches
+// The 8-lane group of the frame batches (see sse2::FourLanes): elements
+// 0..3 in the low blocks, 4..7 in the high ones.
+struct VEXO_DETAIL_ABI EightLanes : EightPoints {
+  static V loadBlocks(const void* p, std::size_t stride) noexcept {
+    const unsigned char* bytes = static_cast<const unsigned char*>(p);
+    __m128 lowBlock, highBlock;
+    __builtin_memcpy(&lowBlock, bytes, sizeof lowBlock);
+    __builtin_memcpy(&highBlock, bytes + stride, sizeof highBlock);
+    return halves(lowBlock, highBlock);
+  }
+  static void storeBlocks(void* p, std::size_t stride, V v) noexcept {
+    unsigned char* bytes = static_cast<unsigned char*>(p);
+    const __m128 lowBlock = low(v), highBlock = high(v);
+    __builtin_memcpy(bytes, &lowBlock, sizeof lowBlock);
+    __builtin_memcpy(bytes + stride, &highBlock, sizeof highBlock);
+  }
+  static V loadFloats(const float* p) noexcept { return avx::load(p); }
+  static void storeFloats(float* p, V v) noexcept { avx::store(p, v); }
+  static V select(V mask, V a, V b) noexcept { return __builtin_ia32_blendvps256(b, a, mask); }
+  static V keep(V mask, V v) noexcept {
+    return reinterpret_cast<V>(reinterpret_cast<I8>(mask) & reinterpret_cast<I8>(v));
+  }
+  static V flip(V mask, V v) noexcept {
+    return reinterpret_cast<V>(reinterpret_cast<I8>(v) ^ (reinterpret_cast<I8>(mask) & INT32_MIN));
+  }
+  static V squareRoot(V v) noexcept { return __builtin_ia32_sqrtps256(v); }
+};
+
 }  // namespace avx
 }  // namespace detail
 }  // namespace vexo

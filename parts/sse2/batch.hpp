@@ -72,6 +72,129 @@ VEXO_DETAIL_ABI inline void transformVectors(const mat3& m, const vec2* in, vec2
   finishGroups(Directions2D<FourPoints>(m), in, out, done, n);
 }
 
+// frame batches
+// The frame's batches: the 8-lane groups first where there are any, then
+// groups of four; each returns where they stopped, and the caller gives
+// the last one to three elements the single calls.
+// ------------------------------ lerp on arrays
+VEXO_DETAIL_ABI inline std::size_t lerp(const vec3* a, const vec3* b, float t, vec3* out,
+                                        std::size_t n) noexcept {
+  std::size_t done = 0;
+#if defined(VEXO_DETAIL_AVX)
+  done = avx::lerp(a, b, t, out, n);
+#endif
+  return lerpGroups<FourLanes>(a, b, t, out, done, n);
+}
+// ------------------------------ quat::slerp on arrays
+VEXO_DETAIL_ABI inline std::size_t slerp(const quat* a, const quat* b, float t, quat* out,
+                                         std::size_t n) noexcept {
+  std::size_t done = 0;
+#if defined(VEXO_DETAIL_AVX)
+  done = avx::slerp(a, b, t, out, n);
+#endif
+  return slerpGroups<FourLanes>(a, b, t, out, done, n);
+}
+// ------------------------------ quat::nlerp on arrays
+VEXO_DETAIL_ABI inline std::size_t nlerp(const quat* a, const quat* b, float t, quat* out,
+                                         std::size_t n) noexcept {
+  std::size_t done = 0;
+#if defined(VEXO_DETAIL_AVX)
+  done = avx::nlerp(a, b, t, out, n);
+#endif
+  return nlerpGroups<FourLanes>(a, b, t, out, done, n);
+}
+// ------------------------------ mat4::fromTrs on arrays
+VEXO_DETAIL_ABI inline std::size_t fromTrs(const vec3* translation, const quat* rotation,
+                                           const vec3* scale, mat4* out, std::size_t n) noexcept {
+  std::size_t done = 0;
+#if defined(VEXO_DETAIL_AVX)
+  done = avx::fromTrs(translation, rotation, scale, out, n);
+#endif
+  return fromTrsGroups<FourLanes>(translation, rotation, scale, out, done, n);
+}
+
+// ------------------------------ mat4::multiply
+// The products one at a time. With AVX the 8-lane form, two columns a
+// register, which on arrays beats every 4-lane form (b's elements
+// broadcast from a register or from memory). In 4 lanes sse2::multiply's
+// columns, each stored as soon as it is summed: g++ -O2 otherwise keeps
+// all four columns' broadcasts live at once and spills, about 7% slower.
+// The broadcasts are pinned pshufds, which clang++ would make copies and
+// shufps.
+VEXO_DETAIL_ABI inline void multiply(const mat4* a, const mat4* b, mat4* out,
+                                     std::size_t n) noexcept {
+#if defined(VEXO_DETAIL_AVX)
+  return avx::multiply(a, b, out, n);
+#endif
+  for (std::size_t i = 0; i < n; ++i) {
+    const float* x = a[i].m;
+    const float* y = b[i].m;
+    const __m128 c0 = _mm_loadu_ps(x), c1 = _mm_loadu_ps(x + 4);
+    const __m128 c2 = _mm_loadu_ps(x + 8), c3 = _mm_loadu_ps(x + 12);
+    const __m128 v0 = _mm_loadu_ps(y), v1 = _mm_loadu_ps(y + 4);
+    const __m128 v2 = _mm_loadu_ps(y + 8), v3 = _mm_loadu_ps(y + 12);
+    const auto column = [&](__m128 v) {
+      const __m128 s01 =
+          _mm_add_ps(term(c0, pinnedBroadcast<0>(v)), term(c1, pinnedBroadcast<1>(v)));
+      return _mm_add_ps(_mm_add_ps(s01, term(c2, pinnedBroadcast<2>(v))),
+                        term(c3, pinnedBroadcast<3>(v)));
+    };
+    float* w = out[i].m;
+    _mm_storeu_ps(w, column(v0));
+    _mm_storeu_ps(w + 4, column(v1));
+    _mm_storeu_ps(w + 8, column(v2));
+    _mm_storeu_ps(w + 12, column(v3));
+  }
+}
+// ------------------------------ mat4::multiplyHierarchy
+// With AVX the 8-lane form; without, one bone at a time in 4 lanes, a
+// column a register, as sse2::multiply's columns: ((c0*b0j + c1*b1j) +
+// c2*b2j) + c3*b3j. A bone whose parent is the bone before takes that
+// world matrix from the registers it was computed in, not from memory: a
+// chain of bones is then as long as its products and sums, without a store
+// and a load between each two.
+VEXO_DETAIL_ABI inline void multiplyHierarchy(const mat4* local, const int* parent, mat4* world,
+                                              std::size_t n) noexcept {
+#if defined(VEXO_DETAIL_AVX)
+  return avx::multiplyHierarchy(local, parent, world, n);
+#endif
+  __m128 c0 = _mm_setzero_ps(), c1 = c0, c2 = c0, c3 = c0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t p = static_cast<std::size_t>(parent[i]);
+    const float* l = local[i].m;
+    __m128 r0 = _mm_loadu_ps(l), r1 = _mm_loadu_ps(l + 4);
+    __m128 r2 = _mm_loadu_ps(l + 8), r3 = _mm_loadu_ps(l + 12);
+    if (p < i) {
+      if (p + 1 != i) {
+        const float* w = world[p].m;
+        c0 = _mm_loadu_ps(w);
+        c1 = _mm_loadu_ps(w + 4);
+        c2 = _mm_loadu_ps(w + 8);
+        c3 = _mm_loadu_ps(w + 12);
+      }
+      const auto column = [&](__m128 v) {
+        const __m128 s01 = _mm_add_ps(fencedProduct(c0, pinnedBroadcast<0>(v)),
+                                      fencedProduct(c1, pinnedBroadcast<1>(v)));
+        const __m128 s012 = _mm_add_ps(s01, fencedProduct(c2, pinnedBroadcast<2>(v)));
+        return _mm_add_ps(s012, fencedProduct(c3, pinnedBroadcast<3>(v)));
+      };
+      r0 = column(r0);
+      r1 = column(r1);
+      r2 = column(r2);
+      r3 = column(r3);
+    }
+    float* w = world[i].m;
+    _mm_storeu_ps(w, r0);
+    _mm_storeu_ps(w + 4, r1);
+    _mm_storeu_ps(w + 8, r2);
+    _mm_storeu_ps(w + 12, r3);
+    c0 = r0;
+    c1 = r1;
+    c2 = r2;
+    c3 = r3;
+  }
+}
+
 }  // namespace sse2
 }  // namespace detail
 }  // namespace vexo

@@ -355,6 +355,281 @@ struct VEXO_DETAIL_ABI ProjectedPoints2D {
   }
 };
 
+// frame batches
+// ------------------------------ The frame batches: lerp, nlerp, slerp
+// ------------------------------ and fromTrs on arrays
+// Written once for every width, as the batches above, for a group with
+// the operations of FourLanes (avx::EightLanes is the other; one of 16
+// lanes supplies the same and instantiates these as they stand): element
+// 4h + l of a group in lane l of block h. Each group's inputs are all
+// loaded before its results are stored, so an output may be one of the
+// inputs (in place); the last elements, fewer than a group, are left to
+// the caller, which gives them the single calls. The components are
+// written out one by one, not as loops over arrays of registers, which
+// g++ -O2 leaves on the stack.
+//
+// The 4x4 transpose in each block: lane l of a, b, c, d to lanes 0..3 of
+// x, y, z, w (l = 0..3), records to components and components to records.
+// The culling batches use it too.
+template <class G>
+VEXO_DETAIL_ABI inline void transpose(typename G::V a, typename G::V b, typename G::V c,
+                                      typename G::V d, typename G::V& x, typename G::V& y,
+                                      typename G::V& z, typename G::V& w) noexcept {
+  using V = typename G::V;
+  const V ab01 = G::unpackLow(a, b), cd01 = G::unpackLow(c, d);
+  const V ab23 = G::unpackHigh(a, b), cd23 = G::unpackHigh(c, d);
+  x = G::lowPairs(ab01, cd01);
+  y = G::highPairs(ab01, cd01);
+  z = G::lowPairs(ab23, cd23);
+  w = G::highPairs(ab23, cd23);
+}
+// A group's quaternions as their components, one register each, and its
+// vec3s likewise.
+template <class G>
+struct VEXO_DETAIL_ABI QuatLanes {
+  typename G::V x, y, z, w;
+};
+template <class G>
+struct VEXO_DETAIL_ABI PointLanes {
+  typename G::V x, y, z;
+};
+// The group's 4-float records at p (quaternions, or a column of each of
+// its matrices, records `stride` bytes apart) to components, and back.
+template <class G>
+VEXO_DETAIL_ABI inline QuatLanes<G> loadRecords(const float* p, std::size_t stride) noexcept {
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(p);
+  const std::size_t block = 4 * stride;
+  QuatLanes<G> c;
+  transpose<G>(G::loadBlocks(bytes, block), G::loadBlocks(bytes + stride, block),
+               G::loadBlocks(bytes + 2 * stride, block), G::loadBlocks(bytes + 3 * stride, block),
+               c.x, c.y, c.z, c.w);
+  return c;
+}
+template <class G>
+VEXO_DETAIL_ABI inline void storeRecords(float* p, std::size_t stride, typename G::V x,
+                                         typename G::V y, typename G::V z,
+                                         typename G::V w) noexcept {
+  unsigned char* bytes = reinterpret_cast<unsigned char*>(p);
+  const std::size_t block = 4 * stride;
+  typename G::V r0, r1, r2, r3;
+  transpose<G>(x, y, z, w, r0, r1, r2, r3);
+  G::storeBlocks(bytes, block, r0);
+  G::storeBlocks(bytes + stride, block, r1);
+  G::storeBlocks(bytes + 2 * stride, block, r2);
+  G::storeBlocks(bytes + 3 * stride, block, r3);
+}
+template <class G>
+VEXO_DETAIL_ABI inline QuatLanes<G> loadQuats(const quat* q) noexcept {
+  return loadRecords<G>(reinterpret_cast<const float*>(q), sizeof(quat));
+}
+template <class G>
+VEXO_DETAIL_ABI inline void storeQuats(quat* q, const QuatLanes<G>& c) noexcept {
+  storeRecords<G>(reinterpret_cast<float*>(q), sizeof(quat), c.x, c.y, c.z, c.w);
+}
+template <class G>
+VEXO_DETAIL_ABI inline PointLanes<G> loadPoints(const vec3* p) noexcept {
+  typename G::V a, b, c;
+  G::load(p, a, b, c);
+  PointLanes<G> l;
+  pointsToLanes<G>(a, b, c, l.x, l.y, l.z);
+  return l;
+}
+// Component by component: mask ? a : b.
+template <class G>
+VEXO_DETAIL_ABI inline QuatLanes<G> selectQuats(typename G::V mask, const QuatLanes<G>& a,
+                                                const QuatLanes<G>& b) noexcept {
+  return QuatLanes<G>{G::select(mask, a.x, b.x), G::select(mask, a.y, b.y),
+                      G::select(mask, a.z, b.z), G::select(mask, a.w, b.w)};
+}
+// Where the groups of `begin`..n stop.
+template <class G>
+VEXO_DETAIL_ABI constexpr std::size_t groupsEnd(std::size_t begin, std::size_t n) noexcept {
+  return begin + (n - begin) / G::kPoints * G::kPoints;
+}
+
+// lerp per component, a + (b - a)*t: the group's 3*kPoints floats of each
+// array in three registers, whichever vec3 each float belongs to.
+template <class G>
+VEXO_DETAIL_ABI inline std::size_t lerpGroups(const vec3* a, const vec3* b, float t, vec3* out,
+                                              std::size_t begin, std::size_t n) noexcept {
+  using V = typename G::V;
+  constexpr std::size_t k = G::kPoints;
+  const V weight = G::splat(t);
+  const auto blend = [weight](V x, V y) { return G::add(x, G::term(G::subtract(y, x), weight)); };
+  // Pointers formed without an access, null for n = 0 included.
+  const float* fa = reinterpret_cast<const float*>(a);
+  const float* fb = reinterpret_cast<const float*>(b);
+  float* fo = reinterpret_cast<float*>(out);
+  const std::size_t end = groupsEnd<G>(begin, n);
+  for (std::size_t i = 3 * begin; i < 3 * end; i += 3 * k) {
+    const V r0 = blend(G::loadFloats(fa + i), G::loadFloats(fb + i));
+    const V r1 = blend(G::loadFloats(fa + i + k), G::loadFloats(fb + i + k));
+    const V r2 = blend(G::loadFloats(fa + i + 2 * k), G::loadFloats(fb + i + 2 * k));
+    G::storeFloats(fo + i, r0);
+    G::storeFloats(fo + i + k, r1);
+    G::storeFloats(fo + i + 2 * k, r2);
+  }
+  return end;
+}
+
+// detail::shorterArc in lanes: d = a.dot(b), summed as quat::dot sums it;
+// where d is below zero, b (which becomes e) and d are negated. Returns d.
+template <class G>
+VEXO_DETAIL_ABI inline typename G::V shorterArcs(const QuatLanes<G>& a, QuatLanes<G>& b) noexcept {
+  using V = typename G::V;
+  const V d = G::add(G::add(G::add(G::term(a.x, b.x), G::term(a.y, b.y)), G::term(a.z, b.z)),
+                     G::term(a.w, b.w));
+  const V negative = G::less(d, G::splat(0.0f));
+  b = QuatLanes<G>{G::flip(negative, b.x), G::flip(negative, b.y), G::flip(negative, b.z),
+                   G::flip(negative, b.w)};
+  return G::flip(negative, d);
+}
+// detail::normalizedBlend in lanes: a + (e - a)*t per component, then
+// quat::normalized: the length, k = 1 / length and the four products by
+// k, or the identity where the length is not above DEGENERACY_THRESHOLD
+// (or NaN). Those lanes divide 1 by the threshold instead, nothing by
+// zero: the divisor is the larger of the two (maxps, which takes the
+// threshold for a NaN length), one step behind the square root. Blends
+// that short are rare, and the branch keeps the identity's selection off
+// the usual path (a sixth of the 4-lane nlerp's time).
+template <class G>
+VEXO_DETAIL_ABI inline QuatLanes<G> normalizedBlends(const QuatLanes<G>& a, const QuatLanes<G>& e,
+                                                     typename G::V t) noexcept {
+  using V = typename G::V;
+  const auto blend = [t](V p, V q) { return G::add(p, G::term(G::subtract(q, p), t)); };
+  const V x = blend(a.x, e.x), y = blend(a.y, e.y), z = blend(a.z, e.z), w = blend(a.w, e.w);
+  const V len = G::squareRoot(
+      G::add(G::add(G::add(G::term(x, x), G::term(y, y)), G::term(z, z)), G::term(w, w)));
+  const V one = G::splat(1.0f), threshold = G::splat(DEGENERACY_THRESHOLD);
+  const V k = G::divide(one, G::larger(threshold, len));
+  QuatLanes<G> r{G::multiply(x, k), G::multiply(y, k), G::multiply(z, k), G::multiply(w, k)};
+  const V unit = G::less(threshold, len);
+  if (G::bits(unit) != (1u << G::kPoints) - 1) {
+    r = QuatLanes<G>{G::keep(unit, r.x), G::keep(unit, r.y), G::keep(unit, r.z),
+                     G::select(unit, r.w, one)};
+  }
+  return r;
+}
+
+// nlerp: the shorter arc, then the normalized blend.
+template <class G>
+VEXO_DETAIL_ABI inline std::size_t nlerpGroups(const quat* a, const quat* b, float t, quat* out,
+                                               std::size_t begin, std::size_t n) noexcept {
+  const typename G::V weight = G::splat(t);
+  const std::size_t end = groupsEnd<G>(begin, n);
+  for (std::size_t i = begin; i < end; i += G::kPoints) {
+    const QuatLanes<G> qa = loadQuats<G>(a + i);
+    QuatLanes<G> e = loadQuats<G>(b + i);
+    shorterArcs<G>(qa, e);
+    storeQuats<G>(out + i, normalizedBlends<G>(qa, e, weight));
+  }
+  return end;
+}
+
+// slerp: the shorter arc in lanes; the lanes above SLERP_LINEAR_THRESHOLD
+// take the normalized blend, the others the weights of the arc from
+// detail::slerpSines, one lane at a time (acosf, sinf, sinf and cosf are
+// the library's), then their quotients and the blend a*s0 + e*s1 in
+// lanes:
+//   s0 = cosf(theta) - (d*sinf(theta)) / sinf(theta0),
+//   s1 = sinf(theta) / sinf(theta0).
+// A group all of one kind skips the other's work. In a mixed group both
+// kinds' work runs on all lanes, with the other kind's lanes cleared to
+// zeros (and sinf(theta0) = 1), so that those lanes, whose results are
+// dropped, form nothing a single call would not: no inf * 0, no division
+// by zero.
+template <class G>
+VEXO_DETAIL_ABI inline QuatLanes<G> arcs(const QuatLanes<G>& a, const QuatLanes<G>& e,
+                                         typename G::V d, float t, unsigned blended) noexcept {
+  using V = typename G::V;
+  float cosine[G::kPoints], sinTheta[G::kPoints], sinTheta0[G::kPoints], cosTheta[G::kPoints];
+  G::storeFloats(cosine, d);
+  G::storeFloats(sinTheta, G::splat(0.0f));
+  G::storeFloats(sinTheta0, G::splat(1.0f));
+  G::storeFloats(cosTheta, G::splat(0.0f));
+  // The lanes on the arc, lowest first; the others keep s0 = s1 = 0.
+  for (unsigned arc = ~blended & ((1u << G::kPoints) - 1); arc != 0; arc &= arc - 1) {
+    const unsigned l = static_cast<unsigned>(__builtin_ctz(arc));
+    const SlerpSines w = slerpSines(cosine[l], t);
+    sinTheta[l] = w.sinTheta;
+    sinTheta0[l] = w.sinTheta0;
+    cosTheta[l] = w.cosTheta;
+  }
+  const V sine = G::loadFloats(sinTheta), sine0 = G::loadFloats(sinTheta0);
+  const V s0 = G::subtract(G::loadFloats(cosTheta), G::divide(G::term(d, sine), sine0));
+  const V s1 = G::divide(sine, sine0);
+  const auto weighted = [s0, s1](V p, V q) { return G::add(G::term(p, s0), G::term(q, s1)); };
+  return QuatLanes<G>{weighted(a.x, e.x), weighted(a.y, e.y), weighted(a.z, e.z),
+                      weighted(a.w, e.w)};
+}
+template <class G>
+VEXO_DETAIL_ABI inline std::size_t slerpGroups(const quat* a, const quat* b, float t, quat* out,
+                                               std::size_t begin, std::size_t n) noexcept {
+  using V = typename G::V;
+  constexpr unsigned kAll = (1u << G::kPoints) - 1;
+  const V weight = G::splat(t), zero = G::splat(0.0f);
+  const QuatLanes<G> zeros{zero, zero, zero, zero};
+  const std::size_t end = groupsEnd<G>(begin, n);
+  for (std::size_t i = begin; i < end; i += G::kPoints) {
+    const QuatLanes<G> qa = loadQuats<G>(a + i);
+    QuatLanes<G> e = loadQuats<G>(b + i);
+    const V d = shorterArcs<G>(qa, e);
+    const V linear = G::less(G::splat(SLERP_LINEAR_THRESHOLD), d);
+    const unsigned blended = G::bits(linear);
+    QuatLanes<G> r;
+    if (blended == 0) {
+      r = arcs<G>(qa, e, d, t, 0);
+    } else if (blended == kAll) {
+      r = normalizedBlends<G>(qa, e, weight);
+    } else {
+      r = selectQuats<G>(linear,
+                         normalizedBlends<G>(selectQuats<G>(linear, qa, zeros),
+                                             selectQuats<G>(linear, e, zeros), weight),
+                         arcs<G>(selectQuats<G>(linear, zeros, qa),
+                                 selectQuats<G>(linear, zeros, e), G::select(linear, zero, d), t,
+                                 blended));
+    }
+    storeQuats<G>(out + i, r);
+  }
+  return end;
+}
+
+// mat4::fromTrs: fromQuat's products and sums (the doublings e + e), the
+// upper 3x3's column c times the scale's component c, then the columns as
+// they stand; each column's four rows transposed into the group's
+// matrices, whose 16-byte columns are stored whole.
+template <class G>
+VEXO_DETAIL_ABI inline std::size_t fromTrsGroups(const vec3* translation, const quat* rotation,
+                                                 const vec3* scale, mat4* out, std::size_t begin,
+                                                 std::size_t n) noexcept {
+  using V = typename G::V;
+  const V zero = G::splat(0.0f), one = G::splat(1.0f);
+  const auto twice = [](V v) { return G::add(v, v); };
+  const auto diagonal = [one, twice](V a, V b) { return G::subtract(one, twice(G::add(a, b))); };
+  const std::size_t end = groupsEnd<G>(begin, n);
+  for (std::size_t i = begin; i < end; i += G::kPoints) {
+    const QuatLanes<G> q = loadQuats<G>(rotation + i);
+    const PointLanes<G> s = loadPoints<G>(scale + i);
+    const PointLanes<G> t = loadPoints<G>(translation + i);
+    const V xx = G::term(q.x, q.x), yy = G::term(q.y, q.y), zz = G::term(q.z, q.z);
+    const V xy = G::term(q.x, q.y), xz = G::term(q.x, q.z), yz = G::term(q.y, q.z);
+    const V xw = G::term(q.x, q.w), yw = G::term(q.y, q.w), zw = G::term(q.z, q.w);
+    float* m = out[i].m;
+    constexpr std::size_t kStride = sizeof(mat4);
+    storeRecords<G>(m, kStride, G::multiply(diagonal(yy, zz), s.x),
+                    G::multiply(twice(G::add(xy, zw)), s.x),
+                    G::multiply(twice(G::subtract(xz, yw)), s.x), zero);
+    storeRecords<G>(m + 4, kStride, G::multiply(twice(G::subtract(xy, zw)), s.y),
+                    G::multiply(diagonal(xx, zz), s.y), G::multiply(twice(G::add(yz, xw)), s.y),
+                    zero);
+    storeRecords<G>(m + 8, kStride, G::multiply(twice(G::add(xz, yw)), s.z),
+                    G::multiply(twice(G::subtract(yz, xw)), s.z),
+                    G::multiply(diagonal(xx, yy), s.z), zero);
+    storeRecords<G>(m + 12, kStride, t.x, t.y, t.z, one);
+  }
+  return end;
+}
+
 }  // namespace sse2
 }  // namespace detail
 }  // namespace vexo

@@ -134,18 +134,6 @@ VEXO_DETAIL_ABI inline typename G::V spheresOutside(const CullLanes<G>& p, typen
   }
   return outside;
 }
-template <class G>
-VEXO_DETAIL_ABI inline void transpose(typename G::V a, typename G::V b, typename G::V c,
-                                      typename G::V d, typename G::V& x, typename G::V& y,
-                                      typename G::V& z, typename G::V& w) noexcept {
-  using V = typename G::V;
-  const V ab01 = G::unpackLow(a, b), cd01 = G::unpackLow(c, d);
-  const V ab23 = G::unpackHigh(a, b), cd23 = G::unpackHigh(c, d);
-  x = G::lowPairs(ab01, cd01);
-  y = G::highPairs(ab01, cd01);
-  z = G::lowPairs(ab23, cd23);
-  w = G::highPairs(ab23, cd23);
-}
 VEXO_DETAIL_ABI inline __m128 load16(const void* p) noexcept {
   __m128 v;
   __builtin_memcpy(&v, p, sizeof v);
@@ -266,6 +254,104 @@ VEXO_DETAIL_ABI inline aabb transformedBox(const aabb& box, const mat4& m) noexc
                               _mm_andnot_ps(signs(1, 1, 1, 1), t));
   const __m128 w = term(_mm_add_ps(s, splat(kBoundFloor)), splat(kBoundScale));
   return aabb(store3(_mm_sub_ps(low, w)), store3(_mm_add_ps(high, w)));
+}
+
+// frame batches
+// ------------------------------ cull(boxes, world)
+// kPoints boxes and their matrices, one per lane: the boxes' corners as
+// cull(boxes) takes them; each matrix's columns 16 bytes at a time, the
+// group's column c transposed into its rows (row 3, which
+// aabb::transformed does not read, is dropped). Then aabb::transformed's
+// operations in lanes, and boxesOutside on the results. A lane whose box
+// is empty is outside, and its corners and matrix are cleared before the
+// arithmetic, so that nothing formed there can raise what the single
+// calls, which read no matrix for it, would not.
+//
+// One row i of the image, with a, b, c, t = at(0,i), at(1,i), at(2,i),
+// at(3,i) and r the box's |min| + |max| per axis.
+template <class G>
+VEXO_DETAIL_ABI inline void transformedRow(typename G::V a, typename G::V b, typename G::V c,
+                                           typename G::V t, const typename G::V (&lo)[3],
+                                           const typename G::V (&hi)[3],
+                                           const typename G::V (&r)[3], typename G::V& low,
+                                           typename G::V& high) noexcept {
+  using V = typename G::V;
+  const V ax = G::term(a, lo[0]), bx = G::term(a, hi[0]);
+  const V ay = G::term(b, lo[1]), by = G::term(b, hi[1]);
+  const V az = G::term(c, lo[2]), bz = G::term(c, hi[2]);
+  const V s = G::add(G::add(G::add(G::term(G::magnitude(a), r[0]), G::term(G::magnitude(b), r[1])),
+                            G::term(G::magnitude(c), r[2])),
+                     G::magnitude(t));
+  const V w = G::term(G::add(s, G::splat(kBoundFloor)), G::splat(kBoundScale));
+  low = G::subtract(
+      G::add(G::add(G::add(G::smaller(ax, bx), G::smaller(ay, by)), G::smaller(az, bz)), t), w);
+  high = G::add(
+      G::add(G::add(G::add(G::larger(ax, bx), G::larger(ay, by)), G::larger(az, bz)), t), w);
+}
+template <class G>
+VEXO_DETAIL_ABI inline typename G::V transformedBoxesOutside(const CullLanes<G>& p,
+                                                             const aabb* boxes,
+                                                             const mat4* world) noexcept {
+  using V = typename G::V;
+  static_assert(sizeof(aabb) == 2 * sizeof(vec3), "a box is two points");
+  constexpr std::size_t kCorners = 4 * sizeof(aabb);
+  const unsigned char* corners = reinterpret_cast<const unsigned char*>(boxes);
+  V lo[3], hi[3];
+  cornersToBoxes<G>(G::loadBlocks(corners, kCorners), G::loadBlocks(corners + 16, kCorners),
+                    G::loadBlocks(corners + 32, kCorners), G::loadBlocks(corners + 48, kCorners),
+                    G::loadBlocks(corners + 64, kCorners), G::loadBlocks(corners + 80, kCorners),
+                    lo, hi);
+  // Column k's rows 0..3 in x, y, z, w.
+  QuatLanes<G> c0 = loadRecords<G>(world->m, sizeof(mat4));
+  QuatLanes<G> c1 = loadRecords<G>(world->m + 4, sizeof(mat4));
+  QuatLanes<G> c2 = loadRecords<G>(world->m + 8, sizeof(mat4));
+  QuatLanes<G> c3 = loadRecords<G>(world->m + 12, sizeof(mat4));
+  const V empty = G::either(G::either(G::less(hi[0], lo[0]), G::less(hi[1], lo[1])),
+                            G::less(hi[2], lo[2]));
+  // Empty boxes are rare, and the branch keeps the clearing off the usual
+  // path.
+  if (G::bits(empty) != 0) {
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = G::clear(empty, lo[k]);
+      hi[k] = G::clear(empty, hi[k]);
+    }
+    const V zero = G::splat(0.0f);
+    const QuatLanes<G> zeros{zero, zero, zero, zero};
+    c0 = selectQuats<G>(empty, zeros, c0);
+    c1 = selectQuats<G>(empty, zeros, c1);
+    c2 = selectQuats<G>(empty, zeros, c2);
+    c3 = selectQuats<G>(empty, zeros, c3);
+  }
+  const V r[3] = {G::add(G::magnitude(lo[0]), G::magnitude(hi[0])),
+                  G::add(G::magnitude(lo[1]), G::magnitude(hi[1])),
+                  G::add(G::magnitude(lo[2]), G::magnitude(hi[2]))};
+  V low[3], high[3];
+  transformedRow<G>(c0.x, c1.x, c2.x, c3.x, lo, hi, r, low[0], high[0]);
+  transformedRow<G>(c0.y, c1.y, c2.y, c3.y, lo, hi, r, low[1], high[1]);
+  transformedRow<G>(c0.z, c1.z, c2.z, c3.z, lo, hi, r, low[2], high[2]);
+  return G::either(empty, boxesOutside<G>(p, low, high));
+}
+// The groups from `done` on; done moves past them. Returns the number
+// visible.
+template <class G>
+VEXO_DETAIL_ABI inline std::size_t transformedGroups(const CullPlanes& planes, const aabb* boxes,
+                                                     const mat4* world, std::size_t count,
+                                                     unsigned char* visible,
+                                                     std::size_t& done) noexcept {
+  const CullLanes<G> p(planes);
+  std::size_t kept = 0, i = done;
+  for (; i + G::kPoints <= count; i += G::kPoints) {
+    kept += storeVisible<G::kPoints>(G::bits(transformedBoxesOutside<G>(p, boxes + i, world + i)),
+                                     visible + i);
+  }
+  done = i;
+  return kept;
+}
+VEXO_DETAIL_ABI inline std::size_t cullTransformed(const CullPlanes& planes, const aabb* boxes,
+                                                   const mat4* world, std::size_t count,
+                                                   unsigned char* visible,
+                                                   std::size_t& done) noexcept {
+  return transformedGroups<FourLanes>(planes, boxes, world, count, visible, done);
 }
 
 }  // namespace sse2

@@ -267,6 +267,38 @@ struct VEXO_DETAIL_ABI FourPoints {
   }
 };
 
+// frame batches
+// The 4-lane group of the frame batches (lerp, nlerp, slerp and fromTrs
+// on arrays, the culling of boxes under their own matrices): FourPoints
+// and the further operations those use. In every group, lane l of the
+// 128-bit block h holds element 4h + l of the batch, as the points' groups
+// have it (a group of four has the one block), and a 16-byte record (a
+// quaternion, a matrix's column) comes into a block whole and goes out
+// whole. A wider group supplies the same operations, block by block.
+struct VEXO_DETAIL_ABI FourLanes : FourPoints {
+  // Block h from the 16 bytes at p + h*stride, and back.
+  static V loadBlocks(const void* p, std::size_t) noexcept {
+    V v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+  }
+  static void storeBlocks(void* p, std::size_t, V v) noexcept {
+    __builtin_memcpy(p, &v, sizeof v);
+  }
+  // kPoints consecutive floats, and back.
+  static V loadFloats(const float* p) noexcept { return loadBlocks(p, 0); }
+  static void storeFloats(float* p, V v) noexcept { storeBlocks(p, 0, v); }
+  // a in the lanes of mask, b in the others, for a mask of whole lanes.
+  static V select(V mask, V a, V b) noexcept {
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+  }
+  // v in the lanes of mask, +0 in the others.
+  static V keep(V mask, V v) noexcept { return _mm_and_ps(mask, v); }
+  // v with its sign flipped in the lanes of mask: an exact negation there.
+  static V flip(V mask, V v) noexcept { return _mm_xor_ps(v, _mm_and_ps(mask, signs(1, 1, 1, 1))); }
+  static V squareRoot(V v) noexcept { return _mm_sqrt_ps(v); }
+};
+
 }  // namespace sse2
 }  // namespace detail
 }  // namespace vexo

@@ -1445,6 +1445,113 @@ CASES = [
 ]
 
 
+# frame batches: the probe's draws, case for case (see probe.cpp).
+
+def _blend_t(r):
+    return SLERP_T[r.below(9)] if r.below(2) == 0 else Float(r)
+
+
+def _flat(values):
+    return [x for v in values for x in v]
+
+
+def _lerp_batch(r):
+    t = _blend_t(r)
+    a, b = [], []
+    for _ in range(21):
+        a.append(Vec3(r))
+        b.append(Vec3(r))
+    out = model.vec3_lerp_all(a, b, t)
+    return _flat(out) + _flat(out[:5])
+
+
+def _pairs(r, n):
+    mode = r.below(3)
+    a, b = [], []
+    for _ in range(n):
+        kind = 0 if mode == 1 else 3 if mode == 2 else r.below(4)
+        a.append(Quat(r) if kind == 3 else NearUnit(r))
+        b.append(a[-1] if kind == 0 else Quat(r) if kind == 3 else NearUnit(r))
+    return a, b
+
+
+def _blends_batch(batch):
+    def case(r):
+        t = _blend_t(r)
+        a, b = _pairs(r, 21)
+        out = batch(a, b, t)
+        a, b = _pairs(r, 5)
+        return _flat(out) + _flat(batch(a, b, t))
+    return case
+
+
+def _from_trs_batch(r):
+    t, q, s = [], [], []
+    for _ in range(21):
+        t.append(Vec3(r))
+        q.append(NearUnit(r) if r.below(2) == 0 else Quat(r))
+        s.append(Vec3(r))
+    return _flat(model.mat4_from_trs_all(t, q, s))
+
+
+def _multiply_batch(r):
+    a, b = [], []
+    for _ in range(21):
+        a.append(_affine_or_any(r))
+        b.append(Mat4(r))
+    out = model.mat4_multiply_all(a, b)
+    return _flat(out) + _flat(out[:5])
+
+
+INT_MIN = -(1 << 31)
+
+
+def _hierarchy(r):
+    n = r.below(22)
+    local, parent = [], []
+    for i in range(n):
+        kind = r.below(8)
+        if kind == 0:
+            p = -1
+        elif kind == 1:
+            p = INT_MIN
+        elif kind == 2:
+            p = i + r.below(3)
+        elif kind < 5:
+            p = i - 1
+        else:
+            p = 0 if i == 0 else r.below(i)
+        parent.append(p)
+        local.append(_affine_or_any(r))
+    world = _flat(model.mat4_multiply_hierarchy(local, parent))
+    return world + world
+
+
+def _cull_transformed(r, camera, f):
+    count = r.below(20)
+    boxes, worlds = [], []
+    for _ in range(count):
+        if r.below(4) == 0:
+            boxes.append(_box(r))
+            worlds.append(_affine_matrix(r))
+        else:
+            t = SmallVec3(r)
+            near = _near_box(r, camera, f)
+            boxes.append((model.vec3_sub(near[0], t), model.vec3_sub(near[1], t)))
+            worlds.append(model.mat4_translate(t))
+    return model.frustum_cull_transformed(f, boxes, worlds)
+
+
+CASES += [
+    ("lerp/batch", 2000, 130, _lerp_batch),
+    ("quat.slerp/batch", 2000, 200, _blends_batch(model.quat_slerp_all)),
+    ("quat.nlerp/batch", 2000, 200, _blends_batch(model.quat_nlerp_all)),
+    ("mat4.fromTrs/batch", 2000, 250, _from_trs_batch),
+    ("mat4.multiply", 2000, 700, _multiply_batch),
+    ("mat4.multiplyHierarchy", 2000, 700, _hierarchy),
+    ("frustum.cull/transformed", 2000, 900, _with_frustum(_cull_transformed)),
+]
+
 def pieces(count):
     """The names of CASES in `count` pieces of about equal cost: the dearest
     case first, each to the piece with the least so far. Fixed by the table

@@ -1824,3 +1824,56 @@ def hermite(p0, m0, p1, m1, t):
 
 def bezier(p0, p1, p2, p3, t):
     return _weighted(p0, p1, p2, p3, bezier_weights(t))
+# frame batches: the arrays of a frame, each element its single call's
+# formula.
+
+def vec3_lerp_all(a, b, t):
+    return [vec3_lerp(a[i], b[i], t) for i in range(len(a))]
+
+
+def quat_slerp_all(a, b, t):
+    return [quat_slerp(a[i], b[i], t) for i in range(len(a))]
+
+
+def quat_nlerp_all(a, b, t):
+    return [quat_nlerp(a[i], b[i], t) for i in range(len(a))]
+
+
+def mat4_from_trs(translation, rotation, scale):
+    """fromQuat(rotation)'s upper 3x3, column c times scale[c]; column 3 the
+    translation and 1; row 3 otherwise zeros."""
+    r = mat4_from_quat(rotation)
+    m = mat4_zero()
+    for c in range(3):
+        for row in range(3):
+            _set(m, c, row, mul(r[c * 4 + row], scale[c]))
+    for row in range(3):
+        _set(m, 3, row, translation[row])
+    _set(m, 3, 3, 1.0)
+    return m
+
+
+def mat4_from_trs_all(translation, rotation, scale):
+    return [mat4_from_trs(translation[i], rotation[i], scale[i]) for i in range(len(rotation))]
+
+
+def mat4_multiply_all(a, b):
+    return [mat4_mul_mat4(a[i], b[i]) for i in range(len(a))]
+
+
+def mat4_multiply_hierarchy(local, parent):
+    """world[i] = world[parent[i]] * local[i] for 0 <= parent[i] < i, else
+    local[i] as it stands."""
+    world = []
+    for i, m in enumerate(local):
+        p = parent[i]
+        world.append(mat4_mul_mat4(world[p], m) if 0 <= p < i else list(m))
+    return world
+
+
+def frustum_cull_transformed(f, boxes, worlds):
+    """The visibility of each box under its matrix as 1 or 0, then the
+    number of 1s."""
+    visible = [1 if frustum_intersects_aabb(f, aabb_transformed(boxes[i], worlds[i])) else 0
+               for i in range(len(boxes))]
+    return visible + [sum(visible)]

@@ -2192,6 +2192,123 @@ int main(int argc, char** argv) {
     Run("bezier", kCases, curve3(vexo::bezier));
     Run("bezier/vec2", kCases, curve2(vexo::bezier));
   }
+  // frame batches
+  // The arrays of a frame. Each element's formula is its single call's,
+  // digested on that call's own line, so these need only enough cases to
+  // bring the special values into every group of 8 and of 4 and into the
+  // last elements after them: 21 into another array, then 5 in place.
+  static const float kBlendT[] = {-0.5f, -0.25f, 0, 0.25f, 0.5f, 0.75f, 1, 1.25f, 1.5f};
+  const auto blendT = [](Rng& r, Digest& d) {
+    return d.in(r.below(2) == 0 ? kBlendT[r.below(9)] : Float(r));
+  };
+  Run("lerp/batch", 2000, [&](Rng& r, Digest& d) {
+    const float t = blendT(r, d);
+    vec3 a[21], b[21], out[21];
+    for (int i = 0; i < 21; ++i) {
+      a[i] = d.in(Vec3(r));
+      b[i] = d.in(Vec3(r));
+    }
+    vexo::lerp(a, b, t, out, 21);
+    for (const vec3& v : out) d.add(v);
+    vexo::lerp(a, b, t, b, 5);
+    for (int i = 0; i < 5; ++i) d.add(b[i]);
+  });
+  // Pairs as slerp's single line draws them, each element on its own, or a
+  // whole case of equal pairs (every group linear) or of any quaternions
+  // (every group on the arc, nearly).
+  const auto pairs = [](Rng& r, Digest& d, quat* a, quat* b, int n) {
+    const std::uint32_t mode = r.below(3);
+    for (int i = 0; i < n; ++i) {
+      const std::uint32_t kind = mode == 1 ? 0 : mode == 2 ? 3 : r.below(4);
+      a[i] = d.in(kind == 3 ? Quat(r) : NearUnit(r));
+      b[i] = d.in(kind == 0 ? a[i] : kind == 3 ? Quat(r) : NearUnit(r));
+    }
+  };
+  const auto blends = [&](Rng& r, Digest& d, void (*batch)(const quat*, const quat*, float, quat*,
+                                                          std::size_t)) {
+    const float t = blendT(r, d);
+    quat a[21], b[21], out[21];
+    pairs(r, d, a, b, 21);
+    batch(a, b, t, out, 21);
+    for (const quat& q : out) d.add(q);
+    pairs(r, d, a, b, 5);
+    batch(a, b, t, a, 5);
+    for (int i = 0; i < 5; ++i) d.add(a[i]);
+  };
+  Run("quat.slerp/batch", 2000, [&](Rng& r, Digest& d) { blends(r, d, quat::slerp); });
+  Run("quat.nlerp/batch", 2000, [&](Rng& r, Digest& d) { blends(r, d, quat::nlerp); });
+  Run("mat4.fromTrs/batch", 2000, [](Rng& r, Digest& d) {
+    vec3 t[21], s[21];
+    quat q[21];
+    mat4 out[21];
+    for (int i = 0; i < 21; ++i) {
+      t[i] = d.in(Vec3(r));
+      q[i] = d.in(r.below(2) == 0 ? NearUnit(r) : Quat(r));
+      s[i] = d.in(Vec3(r));
+    }
+    mat4::fromTrs(t, q, s, out, 21);
+    for (const mat4& m : out) d.add(m);
+  });
+  Run("mat4.multiply", 2000, [](Rng& r, Digest& d) {
+    mat4 a[21], b[21], out[21];
+    for (int i = 0; i < 21; ++i) {
+      a[i] = d.in(AffineOrAny(r));
+      b[i] = d.in(Mat4(r));
+    }
+    mat4::multiply(a, b, out, 21);
+    for (const mat4& m : out) d.add(m);
+    mat4::multiply(a, b, a, 5);
+    for (int i = 0; i < 5; ++i) d.add(a[i]);
+  });
+  // 0 to 21 bones, each parent the bone before, an earlier one, or a root:
+  // negative, or not below the bone's own index. Into another array, then
+  // in place.
+  Run("mat4.multiplyHierarchy", 2000, [](Rng& r, Digest& d) {
+    const int n = d.in(static_cast<int>(r.below(22)));
+    mat4 local[21], world[21];
+    int parent[21] = {};
+    for (int i = 0; i < n; ++i) {
+      const std::uint32_t kind = r.below(8);
+      const int p = kind == 0   ? -1
+                    : kind == 1 ? INT_MIN
+                    : kind == 2 ? i + static_cast<int>(r.below(3))
+                    : kind < 5  ? i - 1
+                                : (i == 0 ? 0 : static_cast<int>(r.below(static_cast<std::uint32_t>(i))));
+      parent[i] = d.in(p);
+      local[i] = d.in(AffineOrAny(r));
+    }
+    const std::size_t count = static_cast<std::size_t>(n);
+    mat4::multiplyHierarchy(local, parent, world, count);
+    for (int i = 0; i < n; ++i) d.add(world[i]);
+    mat4::multiplyHierarchy(local, parent, local, count);
+    for (int i = 0; i < n; ++i) d.add(local[i]);
+  });
+  // 0 to 19 boxes under their own matrices: one in four any box under an
+  // affine matrix; else a box near a plane of the frustum moved back by a
+  // translation of a few exact values, under that translation.
+  Run("frustum.cull/transformed", 2000, [](Rng& r, Digest& d) {
+    const Camera c = ViewProjection(r);
+    d.in(c.m);
+    const frustum f = frustum::fromMatrix(c.m, d.in(c.depth));
+    const int count = d.in(static_cast<int>(r.below(20)));
+    aabb boxes[19];
+    mat4 world[19];
+    unsigned char visible[19];
+    for (int i = 0; i < count; ++i) {
+      if (r.below(4) == 0) {
+        boxes[i] = d.in(Box(r));
+        world[i] = d.in(AffineMatrix(r));
+      } else {
+        const vec3 t = SmallVec3(r);
+        const aabb near = NearBox(r, c, f);
+        boxes[i] = d.in(aabb(near.min - t, near.max - t));
+        world[i] = d.in(mat4::translate(t));
+      }
+    }
+    const std::size_t kept = f.cull(boxes, world, static_cast<std::size_t>(count), visible);
+    for (int i = 0; i < count; ++i) d.add(static_cast<std::uint32_t>(visible[i]));
+    d.add(static_cast<std::uint32_t>(kept));
+  });
   if (gFuzz.dump != nullptr && !gFuzz.dumped) {
     std::fprintf(stderr, "no operation %s\n", gFuzz.dump);
     return 2;
