@@ -24,8 +24,9 @@
 // The floor of a stage is the time of moving its bytes: a memcpy of the
 // bytes it writes from as many of the bytes it reads, and memchr over the
 // rest of the bytes it reads (or memset over the rest it writes), on
-// buffers of those sizes (Floor). Library code, so the floor is the same in
-// every build.
+// buffers of those sizes (Floor); for the vertices, copies of the same
+// scattered runs of bytes (VertexFloor). Library code, so the floor is the
+// same in every build.
 //
 //   frame [--count] [Google Benchmark flags]
 // --count runs each workload under callgrind (bench/count.sh) instead.
@@ -100,6 +101,7 @@ struct Scene {
   vexo::mat4 viewProjection;
   std::vector<vexo::mat4> objectWorld;
   std::vector<vexo::aabb> objectBox;
+  std::vector<unsigned char> visible;  // as drawn: 1 inside, 0 outside
   std::vector<std::uint32_t> firstVertex, vertexCount;
   std::vector<vexo::vec3> points, normals;
 
@@ -185,7 +187,6 @@ struct Scene {
     };
     const float tanHalf = std::tan(fovY / 2);
     std::size_t inside = 0, outside = 0;
-    std::vector<bool> visible;
     while (inside + outside < kObjects) {
       const float ahead = 126 + 124 * Pseudo(s);
       const vec3 centre(1.6f * ahead * tanHalf * aspect * Pseudo(s),
@@ -201,7 +202,7 @@ struct Scene {
       if (in < 0 || (in == 1 && inside == kVisible) || (in == 0 && outside == kObjects - kVisible))
         continue;
       (in ? inside : outside) += 1;
-      visible.push_back(in == 1);
+      visible.push_back(in == 1 ? 1 : 0);
       objectWorld.push_back(world);
       objectBox.push_back(box);
     }
@@ -830,8 +831,8 @@ void AddCglm() {
 // up to sign (cglm's slerp negates the start rather than the end of a long
 // arc: -q for q, the same rotation, and fromQuat(-q) = fromQuat(q)). The
 // hierarchy multiplies up to 12 matrices, each rounded differently in
-// each library; the largest differences, printed, were below 2e-5 in every
-// build (the slerp frame's palette).
+// each library; the largest differences, printed, were at most 2.5e-5 in
+// every build (the slerp frame's palette with clang++).
 // The largest difference of each quantity over the peers and both frames,
 // relative as the tolerance is, printed after the checks.
 std::map<std::string, double> g_largest;
@@ -870,6 +871,10 @@ bool FramesAgree() {
     std::size_t shown = 0, vertices = 0;
     for (float v : ours.visible) shown += v > 0.0f;
     vertices = ours.points.size() / 3;
+    if (ours.visible != std::vector<float>(TheScene().visible.begin(), TheScene().visible.end())) {
+      std::fprintf(stderr, "vexo culls other objects than the scene's double-precision test\n");
+      agree = false;
+    }
     if (shown != kVisible || vertices != kVertices) {
       std::fprintf(stderr, "vexo keeps %zu objects with %zu vertices, not %zu with %zu\n", shown, vertices, kVisible,
                    kVertices);
@@ -924,9 +929,10 @@ Bytes StageBytes(int stage) {
   }
 }
 
-// memcpy of min(read, written) bytes, then memchr over the rest of the
-// source (for a byte it does not hold: every byte is read) or memset over
-// the rest of the destination.
+// The stages before the vertices read and write whole arrays in order: their
+// floor is a memcpy of min(read, written) bytes, then memchr over the rest
+// of the source (for a byte it does not hold: every byte is read) or memset
+// over the rest of the destination, on buffers of those sizes.
 struct Floor {
   std::vector<unsigned char> source, destination;
   explicit Floor(Bytes b) : source(b.read), destination(b.written) {}
@@ -937,6 +943,35 @@ struct Floor {
       benchmark::DoNotOptimize(std::memchr(source.data() + both, 1, source.size() - both));
     } else {
       std::memset(destination.data() + both, 0, destination.size() - both);
+    }
+  }
+};
+// The vertices stage moves the visible objects' vertices, runs of 10 to 30
+// scattered through arrays that hold every object's: a copy of the same
+// bytes in one run takes a third of the time of the same bytes in those
+// runs, which the hardware's prefetchers follow less well. So its floor
+// copies the same runs: for each visible object a memcpy of its points, of
+// its normals and of its matrix, between arrays of the scene's sizes, and
+// memchr over the flags and the vertex ranges.
+struct VertexFloor {
+  std::vector<vexo::vec3> points, normals, outPoints, outNormals;
+  std::vector<vexo::mat4> matrices;
+  vexo::mat4 matrix;
+  VertexFloor()
+      : points(TheScene().points), normals(TheScene().normals), outPoints(points.size()),
+        outNormals(normals.size()), matrices(TheScene().objectWorld) {}
+  void run() {
+    const Scene& scene = TheScene();
+    benchmark::DoNotOptimize(std::memchr(scene.visible.data(), 2, kObjects));
+    benchmark::DoNotOptimize(std::memchr(scene.firstVertex.data(), 1, kObjects * sizeof(std::uint32_t)));
+    benchmark::DoNotOptimize(std::memchr(scene.vertexCount.data(), 255, kObjects * sizeof(std::uint32_t)));
+    for (std::size_t j = 0; j < kObjects; ++j) {
+      if (!scene.visible[j]) continue;
+      const std::size_t first = scene.firstVertex[j], bytes = scene.vertexCount[j] * sizeof(vexo::vec3);
+      std::memcpy(static_cast<void*>(&matrix), &matrices[j], sizeof matrix);
+      std::memcpy(static_cast<void*>(&outPoints[first]), &points[first], bytes);
+      std::memcpy(static_cast<void*>(&outNormals[first]), &normals[first], bytes);
+      benchmark::ClobberMemory();
     }
   }
 };
@@ -967,12 +1002,15 @@ void Register(const std::string& row, const std::string& lib, std::function<void
 
 void RegisterAll() {
   static std::vector<Floor> floors;
-  floors.reserve(kStages);
-  for (int k = 0; k < kStages; ++k) floors.emplace_back(StageBytes(k));
+  static VertexFloor vertexFloor;
+  floors.reserve(kVertexStage);
+  for (int k = 0; k < kVertexStage; ++k) floors.emplace_back(StageBytes(k));
+  static std::vector<std::function<void()>> floor;
+  for (int k = 0; k < kVertexStage; ++k) floor.push_back([k] { floors[static_cast<std::size_t>(k)].run(); });
+  floor.push_back([] { vertexFloor.run(); });
   for (int k = 0; k < kStages; ++k) {
     for (const Library& lib : g_libraries) Register(kStageNames[k], lib.name, lib.stage[k]);
-    Floor* f = &floors[static_cast<std::size_t>(k)];
-    Register(kStageNames[k], "floor", [f] { f->run(); });
+    Register(kStageNames[k], "floor", floor[static_cast<std::size_t>(k)]);
   }
   for (const Library& lib : g_libraries) {
     const Library* l = &lib;
@@ -982,7 +1020,7 @@ void RegisterAll() {
   // The frame's floor: its stages' floors one after another.
   const auto frameFloor = [](bool slerp) {
     for (int k = 0; k < kStages; ++k)
-      if (k != (slerp ? kAnimationNlerp : kAnimationSlerp)) floors[static_cast<std::size_t>(k)].run();
+      if (k != (slerp ? kAnimationNlerp : kAnimationSlerp)) floor[static_cast<std::size_t>(k)]();
   };
   Register(kFrameNlerp, "floor", [frameFloor] { frameFloor(false); });
   Register(kFrameSlerp, "floor", [frameFloor] { frameFloor(true); });
@@ -1064,9 +1102,11 @@ int CountInstructions() {
     w.body();
     benchmark::ClobberMemory();
     CALLGRIND_TOGGLE_COLLECT;
-    std::string row = w.row;
-    std::replace(row.begin(), row.end(), ' ', '_');
-    CALLGRIND_DUMP_STATS_AT((row + "/" + w.lib + "/1000").c_str());
+    // A name that outlives the request, which reads it after the statement
+    // that passes it.
+    std::string name = w.row + "/" + w.lib + "/1000";
+    std::replace(name.begin(), name.end(), ' ', '_');
+    CALLGRIND_DUMP_STATS_AT(name.c_str());
   }
   return 0;
 }
