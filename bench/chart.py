@@ -7,8 +7,10 @@ on a logarithmic axis with the 1.0 line marked (left of it vexo is faster).
 
 Each OUTPUT is what one build of the benchmark printed (the table at its end
 is read, the rest ignored), and LABEL names that build in the legend, for
-example "g++ -O2". Writes ratios.svg next to this script unless --out says
-otherwise. Standard library only.
+example "g++ -O2". An OUTPUT that also holds what the frame benchmark
+(frame.cpp) printed adds its stages and whole frames, vexo over the fastest
+peer, after the other rows. Writes ratios.svg next to this script unless
+--out says otherwise. Standard library only.
 """
 
 import argparse
@@ -24,15 +26,32 @@ COLOURS = ["#4e79a7", "#f28e2b", "#59a14f", "#b07aa1", "#76b7b2", "#e15759"]
 def read_table(path):
     """The (operation, ratio) rows of the benchmark's table, in order, then
     those of the batch tables that follow it (points, then culled volumes;
-    their ratio column, vexo over the fastest peer), and the geometric mean
-    of the first table; a row whose ratio is "-" has no peer and is left
-    out."""
+    their ratio column, vexo over the fastest peer), then the frame's
+    stages if the file holds the frame benchmark's table, and the geometric
+    mean of the first table; a row whose ratio is "-" has no peer and is
+    left out."""
     rows, batches, mean, inside, in_batches = [], [], None, False, False
     volumes, in_volumes = [], False
+    stages, in_stages = [], False
     with open(path, encoding="utf-8", errors="replace") as f:
         for line in f:
             line = re.sub(r"\x1b\[[0-9;]*m", "", line).rstrip()
             fields = line.split()
+            if fields[:2] == ["us/frame", "vexo"]:
+                stages, in_stages = [], True
+                continue
+            if in_stages:
+                # a stage's name in 20 columns, four times, the ratio, the
+                # floor and vexo over it
+                cells = line[20:].split()
+                name = line[:20].strip()
+                if len(cells) == 7 and name:
+                    if not name.startswith("frame"):
+                        name = "frame: " + name
+                    stages.append((name, float(cells[4])))
+                else:
+                    in_stages = False
+                continue
             if fields[:2] == ["ns/op", "vexo"]:
                 rows, batches, mean, inside = [], [], None, True  # the last table wins
                 continue
@@ -70,7 +89,7 @@ def read_table(path):
                 rows.append((fields[0], float(fields[5])))
     if not rows:
         sys.exit(f"{path}: no benchmark table found")
-    return rows + batches + volumes, mean
+    return rows + batches + volumes + stages, mean
 
 
 def draw(builds, out):

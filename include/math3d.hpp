@@ -151,8 +151,15 @@
 //   VEXO_DETAIL_SSE2_QUAT    the quaternion product and rotate in 4 lanes; not
 //                            where the products are FMA terms, since there the
 //                            scalar formulas vectorize across a caller's loop
-//   VEXO_DETAIL_SSE2_DETERMINANT  mat4::determinant in 4 lanes; not where the
-//                            products are FMA terms, as VEXO_DETAIL_SSE2_QUAT
+//   VEXO_DETAIL_SSE2_DETERMINANT  mat4::determinant in 4 lanes; not where g++
+//                            targets AVX-512 with FMA terms, whose vectorizer
+//                            packs a caller's loop of the scalar formula 8
+//                            or 16 calls wide in a third to two thirds of
+//                            the kernel's time. Elsewhere a packed loop of
+//                            the formula is at most 15% ahead of the kernel
+//                            (clang++ with AVX2) or behind it, and a loop of
+//                            it that is not packed takes 1.5 to 1.9 times
+//                            the kernel's time.
 //   VEXO_DETAIL_THREE_LANES  quat::rotate's kernel reads and returns its
 //                            vector as a three-lane vector (clang++'s
 //                            ext_vector_type), so that a chain of rotations
@@ -229,10 +236,12 @@
 #endif
 #if !defined(VEXO_DETAIL_FMA_TERMS)
 #define VEXO_DETAIL_SSE2_QUAT 1
-#define VEXO_DETAIL_SSE2_DETERMINANT 1
 #if defined(__clang__)
 #define VEXO_DETAIL_THREE_LANES 1
 #endif
+#endif
+#if !defined(VEXO_DETAIL_FMA_TERMS) || defined(__clang__) || !defined(__AVX512F__)
+#define VEXO_DETAIL_SSE2_DETERMINANT 1
 #endif
 #if !defined(__AVX__)
 #define VEXO_DETAIL_PINNED_PERMUTES 1
@@ -3171,12 +3180,18 @@ namespace sse2 {
 // detail::shorterArc in lanes, without a branch: the sign of d is as good
 // as random, and a mispredicted branch costs more than the four sign flips.
 // The flip is the sign of d (lane 0) in every lane, kept only where d < 0;
-// e is b with that flip, and d (in lane 0) too.
+// e is b with that flip. d is returned as |d| in lane 0, which does not
+// wait for the comparison, so that slerp's acosf starts three operations
+// sooner. That is the formula's d but for d = -0, which it keeps: each use
+// of d gives the same bits for both zeros (the comparison with the
+// threshold; acosf(-0) = acosf(+0); and d*sinf(theta), whose quotient,
+// +-0, leaves s0 = cosf(theta) - +-0 at cosf(theta), never a zero), and
+// for NaN, whose sign is the hardware's.
 VEXO_DETAIL_ABI inline __m128 shorterArc(__m128 a, __m128 b, __m128& d) noexcept {
   const __m128 sum = pinnedSum4(term(a, b));
   const __m128 flip = _mm_and_ps(_mm_cmplt_ps(pinnedBroadcast<0>(sum), _mm_setzero_ps()),
                                  signs(1, 1, 1, 1));
-  d = _mm_xor_ps(sum, flip);
+  d = _mm_andnot_ps(signs(1, 1, 1, 1), sum);
   return _mm_xor_ps(b, flip);
 }
 // detail::normalizedBlend: a + (e - a)*t in lanes, then quat::normalized.

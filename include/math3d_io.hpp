@@ -31,8 +31,15 @@
 //   VEXO_DETAIL_SSE2_QUAT    the quaternion product and rotate in 4 lanes; not
 //                            where the products are FMA terms, since there the
 //                            scalar formulas vectorize across a caller's loop
-//   VEXO_DETAIL_SSE2_DETERMINANT  mat4::determinant in 4 lanes; not where the
-//                            products are FMA terms, as VEXO_DETAIL_SSE2_QUAT
+//   VEXO_DETAIL_SSE2_DETERMINANT  mat4::determinant in 4 lanes; not where g++
+//                            targets AVX-512 with FMA terms, whose vectorizer
+//                            packs a caller's loop of the scalar formula 8
+//                            or 16 calls wide in a third to two thirds of
+//                            the kernel's time. Elsewhere a packed loop of
+//                            the formula is at most 15% ahead of the kernel
+//                            (clang++ with AVX2) or behind it, and a loop of
+//                            it that is not packed takes 1.5 to 1.9 times
+//                            the kernel's time.
 //   VEXO_DETAIL_THREE_LANES  quat::rotate's kernel reads and returns its
 //                            vector as a three-lane vector (clang++'s
 //                            ext_vector_type), so that a chain of rotations
@@ -109,10 +116,12 @@
 #endif
 #if !defined(VEXO_DETAIL_FMA_TERMS)
 #define VEXO_DETAIL_SSE2_QUAT 1
-#define VEXO_DETAIL_SSE2_DETERMINANT 1
 #if defined(__clang__)
 #define VEXO_DETAIL_THREE_LANES 1
 #endif
+#endif
+#if !defined(VEXO_DETAIL_FMA_TERMS) || defined(__clang__) || !defined(__AVX512F__)
+#define VEXO_DETAIL_SSE2_DETERMINANT 1
 #endif
 #if !defined(__AVX__)
 #define VEXO_DETAIL_PINNED_PERMUTES 1

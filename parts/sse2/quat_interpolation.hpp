@@ -7,12 +7,18 @@ namespace sse2 {
 // detail::shorterArc in lanes, without a branch: the sign of d is as good
 // as random, and a mispredicted branch costs more than the four sign flips.
 // The flip is the sign of d (lane 0) in every lane, kept only where d < 0;
-// e is b with that flip, and d (in lane 0) too.
+// e is b with that flip. d is returned as |d| in lane 0, which does not
+// wait for the comparison, so that slerp's acosf starts three operations
+// sooner. That is the formula's d but for d = -0, which it keeps: each use
+// of d gives the same bits for both zeros (the comparison with the
+// threshold; acosf(-0) = acosf(+0); and d*sinf(theta), whose quotient,
+// +-0, leaves s0 = cosf(theta) - +-0 at cosf(theta), never a zero), and
+// for NaN, whose sign is the hardware's.
 VEXO_DETAIL_ABI inline __m128 shorterArc(__m128 a, __m128 b, __m128& d) noexcept {
   const __m128 sum = pinnedSum4(term(a, b));
   const __m128 flip = _mm_and_ps(_mm_cmplt_ps(pinnedBroadcast<0>(sum), _mm_setzero_ps()),
                                  signs(1, 1, 1, 1));
-  d = _mm_xor_ps(sum, flip);
+  d = _mm_andnot_ps(signs(1, 1, 1, 1), sum);
   return _mm_xor_ps(b, flip);
 }
 // detail::normalizedBlend: a + (e - a)*t in lanes, then quat::normalized.
