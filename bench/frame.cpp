@@ -281,46 +281,38 @@ void AppendVisible(std::vector<float>& out, const std::vector<V3>& v, const std:
 }
 
 // ---- vexo ----------------------------------------------------------------------
-// Each stage is one small function over arrays, with what the header has
-// now: loops of single calls, transformPoints and transformVectors, and
-// frustum::cull on boxes. A comment names the batch that is to replace each
-// loop.
+// Each stage is one small function over arrays, by the header's batches:
+// quat::nlerp, quat::slerp and lerp on arrays with one t, mat4::fromTrs on
+// arrays, mat4::multiplyHierarchy and mat4::multiply, frustum::cull of
+// boxes under their own matrices, transformPoints and transformVectors.
 namespace vexoframe {
 using vexo::aabb;
 using vexo::mat4;
 using vexo::quat;
 using vexo::vec3;
 
-// To be quat::nlerp and quat::slerp on arrays, one t for all.
 void BlendRotationsNlerp(const quat* a, const quat* b, float t, quat* out, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) out[i] = quat::nlerp(a[i], b[i], t);
+  quat::nlerp(a, b, t, out, n);
 }
 void BlendRotationsSlerp(const quat* a, const quat* b, float t, quat* out, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) out[i] = quat::slerp(a[i], b[i], t);
+  quat::slerp(a, b, t, out, n);
 }
-// To be lerp on vec3 arrays, one t for all.
 void BlendVectors(const vec3* a, const vec3* b, float t, vec3* out, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) out[i] = vexo::lerp(a[i], b[i], t);
+  vexo::lerp(a, b, t, out, n);
 }
-// To be mat4::fromTrs on arrays.
 void Locals(const vec3* translation, const quat* rotation, const vec3* scale, mat4* out, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) out[i] = mat4::fromTrs(translation[i], rotation[i], scale[i]);
+  mat4::fromTrs(translation, rotation, scale, out, n);
 }
-// To be the mat4 product by a parent array.
+// A negative parent is a root, as the scene's parent array has it.
 void Hierarchy(const mat4* local, const int* parent, mat4* world, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i)
-    world[i] = parent[i] < 0 ? local[i] : world[parent[i]] * local[i];
+  mat4::multiplyHierarchy(local, parent, world, n);
 }
-// To be the pairwise mat4 product on arrays.
 void Palette(const mat4* world, const mat4* inverseBind, mat4* out, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) out[i] = world[i] * inverseBind[i];
+  mat4::multiply(world, inverseBind, out, n);
 }
-// To be the boxes transformed and culled in one batch; now aabb::transformed
-// into worldBox, then frustum::cull of those.
-std::size_t Cull(const vexo::frustum& f, const mat4* world, const aabb* box, aabb* worldBox,
+std::size_t Cull(const vexo::frustum& f, const mat4* world, const aabb* box, aabb* /*worldBox*/,
                  unsigned char* visible, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) worldBox[i] = box[i].transformed(world[i]);
-  return f.cull(worldBox, n, visible);
+  return f.cull(box, world, n, visible);
 }
 // transformPoints and transformVectors over each visible object's vertices.
 void Vertices(const mat4* world, const unsigned char* visible, const std::uint32_t* first,
