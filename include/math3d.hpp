@@ -90,9 +90,11 @@
 //   sse2/camera.hpp             project, viewFromWindow, pickRay
 //   avx/camera.hpp              unProject
 //   avx/batch.hpp               transformPoints, transformVectors, rotate, mat3::transformPoints, mat3::transformVectors, lerp on arrays, quat::slerp on arrays, quat::nlerp on arrays, mat4::fromTrs on arrays, mat4::multiply, mat4::multiplyHierarchy
+//   avx512/batch.hpp            transformPoints, transformVectors, rotate
 //   sse2/batch.hpp              transformPoints, transformVectors, rotate, mat3::transformPoints, mat3::transformVectors, lerp on arrays, quat::slerp on arrays, quat::nlerp on arrays, mat4::fromTrs on arrays, mat4::multiply, mat4::multiplyHierarchy
 //   sse2/culling.hpp            fromMatrix, cull(spheres), cull(boxes), aabb::transformed, cull(boxes, world)
 //   avx/culling.hpp             cull(spheres), cull(boxes), cull(boxes, world)
+//   avx512/culling.hpp          cull(spheres), cull(boxes)
 //   sse2/picking.hpp            intersectAabb
 //   sse2/lanes.hpp              squareRoot, divided (kernels that several formulas call)
 #ifndef VEXO_MATH3D_HPP
@@ -148,6 +150,9 @@
 // library's own switches, all named VEXO_DETAIL_*:
 //   VEXO_DETAIL_SSE2         4-lane kernels (x86 with SSE2, unless VEXO_NO_SIMD)
 //   VEXO_DETAIL_AVX          also the 8-lane kernels
+//   VEXO_DETAIL_AVX512       also the 16-lane kernels of the batches (AVX-512F;
+//                            their selects are the vector extensions' ?:,
+//                            which clang++ has from 11 on)
 //   VEXO_DETAIL_SSE2_QUAT    the quaternion product and rotate in 4 lanes; not
 //                            where the products are FMA terms, since there the
 //                            scalar formulas vectorize across a caller's loop
@@ -176,6 +181,10 @@
 //                            the operand constraint of the registers that
 //                            the target's float arithmetic uses (below,
 //                            each architecture's branch says why)
+//   VEXO_DETAIL_OPAQUE_ANY(v)  the same for a 16-lane vector, in any of
+//                            AVX-512's 32 registers (OPAQUE's constraint
+//                            names the first 16 only, which costs a copy
+//                            around each fence where the others are in use)
 //   VEXO_DETAIL_KEEP_NEGATIVE_ZERO(v)  hides a -0 literal from clang++, which
 //                            folds fma(a, b, -0) back into a*b
 //   VEXO_DETAIL_TARGET       the target's name, "x86_sse42_avx2_fma_popcnt_crc32"
@@ -232,6 +241,10 @@
 #if defined(__AVX__) && defined(__has_builtin)
 #if __has_builtin(__builtin_shufflevector)
 #define VEXO_DETAIL_AVX 1
+#if defined(__AVX512F__) && (!defined(__clang__) || __clang_major__ >= 11)
+#define VEXO_DETAIL_AVX512 1
+#define VEXO_DETAIL_OPAQUE_ANY(value) __asm__("" : "+v"(value))
+#endif
 #endif
 #endif
 #if !defined(VEXO_DETAIL_FMA_TERMS)
@@ -1981,7 +1994,7 @@ struct VEXO_DETAIL_ABI CullPlanes {
 }  // namespace vexo
 // @part sse2/lanes.hpp
 // 4-lane machinery: lane operations, loads and stores, packed terms, sums
-// in order, and the FourPoints group.
+// in order, points in lanes, and the FourPoints group.
 #if defined(VEXO_DETAIL_SSE2)
 namespace vexo {
 namespace detail {
@@ -2183,12 +2196,37 @@ VEXO_DETAIL_ABI inline vec3 divided(const vec3& v, float s) noexcept {
   return store3(_mm_div_ps(loadPair3(v), splat(s)));
 }
 
+// ------------------------------ Points in lanes
+// For groups whose lane operations work on each 128-bit block alike
+// (FourPoints, avx::EightPoints): points x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3
+// y3 z3 go to one coordinate per register, and back, in each block.
+template <class G, class V>
+VEXO_DETAIL_ABI inline void pointsToLanes(V a, V b, V c, V& x, V& y, V& z) noexcept {
+  const V x2y2x3y3 = G::template shuffle<_MM_SHUFFLE(2, 1, 3, 2)>(b, c);
+  const V y0z0y1z1 = G::template shuffle<_MM_SHUFFLE(1, 0, 2, 1)>(a, b);
+  x = G::template shuffle<_MM_SHUFFLE(2, 0, 3, 0)>(a, x2y2x3y3);
+  y = G::template shuffle<_MM_SHUFFLE(3, 1, 2, 0)>(y0z0y1z1, x2y2x3y3);
+  z = G::template shuffle<_MM_SHUFFLE(3, 0, 3, 1)>(y0z0y1z1, c);
+}
+// Back in six shuffles, two deep: the even and odd lanes of pairs of
+// coordinates first, then each register of points from two of those.
+template <class G, class V>
+VEXO_DETAIL_ABI inline void lanesToPoints(V x, V y, V z, V& a, V& b, V& c) noexcept {
+  const V x0x2y0y2 = G::template shuffle<_MM_SHUFFLE(2, 0, 2, 0)>(x, y);
+  const V y1y3z1z3 = G::template shuffle<_MM_SHUFFLE(3, 1, 3, 1)>(y, z);
+  const V z0z2x1x3 = G::template shuffle<_MM_SHUFFLE(3, 1, 2, 0)>(z, x);
+  a = G::template shuffle<_MM_SHUFFLE(2, 0, 2, 0)>(x0x2y0y2, z0z2x1x3);
+  b = G::template shuffle<_MM_SHUFFLE(3, 1, 2, 0)>(y1y3z1z3, x0x2y0y2);
+  c = G::template shuffle<_MM_SHUFFLE(3, 1, 3, 1)>(z0z2x1x3, y1y3z1z3);
+}
 // ------------------------------ Groups
 // The 4-lane group: one register type and the operations on it that the
-// code written once for 4 and 8 lanes uses (avx::EightPoints is the other).
+// code written once for every width uses (avx::EightPoints and
+// avx512::SixteenPoints are the others).
 struct VEXO_DETAIL_ABI FourPoints {
   using V = __m128;
   static constexpr std::size_t kPoints = 4;
+  static constexpr bool kPrefetch = true;  // see sse2::groups
   static V splat(float f) noexcept { return sse2::splat(f); }
   // (a, b, c, d) in each 128-bit half.
   static V lanes(float a, float b, float c, float d) noexcept { return _mm_setr_ps(a, b, c, d); }
@@ -2233,8 +2271,15 @@ struct VEXO_DETAIL_ABI FourPoints {
     return sse2::permute<Lanes>(a);
   }
   // The 48 bytes of the four points p[0..3], 16 at a time, in three
-  // registers, and back.
+  // registers, and back; and those registers to one coordinate of the four
+  // points in each (pointsToLanes), and back.
   static_assert(3 * sizeof(V) == kPoints * sizeof(vec3), "four points");
+  static void toLanes(V a, V b, V c, V& x, V& y, V& z) noexcept {
+    pointsToLanes<FourPoints>(a, b, c, x, y, z);
+  }
+  static void toPoints(V x, V y, V z, V& a, V& b, V& c) noexcept {
+    lanesToPoints<FourPoints>(x, y, z, a, b, c);
+  }
   static void load(const vec3* p, V& a, V& b, V& c) noexcept {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(p);
     __builtin_memcpy(&a, bytes, sizeof a);
@@ -2350,6 +2395,7 @@ VEXO_DETAIL_ABI inline F8 splat(float f) noexcept { return F8{f, f, f, f, f, f, 
 struct VEXO_DETAIL_ABI EightPoints {
   using V = F8;
   static constexpr std::size_t kPoints = 8;
+  static constexpr bool kPrefetch = true;
   static V splat(float f) noexcept { return avx::splat(f); }
   static V term(V a, V b) noexcept { return avx::term(a, b); }
   static V lanes(float a, float b, float c, float d) noexcept {
@@ -2435,6 +2481,12 @@ struct VEXO_DETAIL_ABI EightPoints {
     sse2::FourPoints::store(p, low(a), low(b), low(c));
     sse2::FourPoints::store(p + 4, high(a), high(b), high(c));
   }
+  static void toLanes(V a, V b, V c, V& x, V& y, V& z) noexcept {
+    sse2::pointsToLanes<EightPoints>(a, b, c, x, y, z);
+  }
+  static void toPoints(V x, V y, V z, V& a, V& b, V& c) noexcept {
+    sse2::lanesToPoints<EightPoints>(x, y, z, a, b, c);
+  }
 };
 
 // frame batches
@@ -2470,6 +2522,277 @@ struct VEXO_DETAIL_ABI EightLanes : EightPoints {
 }  // namespace detail
 }  // namespace vexo
 #endif  // VEXO_DETAIL_AVX
+// @part avx512/lanes.hpp
+// 16-lane machinery: lane operations and the SixteenPoints group.
+#if defined(VEXO_DETAIL_AVX512)
+namespace vexo {
+namespace detail {
+namespace avx512 {
+
+// ===========================================================================
+// Kernels: 16 lanes (AVX-512)
+//
+// 512-bit registers of 16 floats, written with the compilers' vector
+// extensions (AVX-512F alone). The group's lane operations work on each
+// 128-bit quarter alike, as sse2::FourPoints does on its one register, so
+// the code the batches share for every width (sse2/batch_lanes.hpp,
+// sse2/culling.hpp) serves 16 lanes as it stands. The points stay in their
+// registers as they lie in memory; only the group's transposes, its rows
+// in place and the culling kernels' loads cross quarters, with two-source
+// permutes (vpermt2ps: two a cycle on the machine measured, where a move
+// of whole quarters, vshuff32x4, is one).
+typedef float F16 __attribute__((vector_size(64)));
+typedef int I16 __attribute__((vector_size(64)));
+
+// ------------------------------ Lane operations
+// The packed product, fenced as avx::term: the multiplication rounded on
+// its own, never fused into the sum it feeds (AVX-512F has multiply-adds
+// of its own, with -mfma or without).
+VEXO_DETAIL_ABI inline F16 term(F16 a, F16 b) noexcept {
+  F16 p = a * b;
+  VEXO_DETAIL_OPAQUE_ANY(p);
+  return p;
+}
+VEXO_DETAIL_ABI inline F16 splat(float f) noexcept {
+  return F16{f, f, f, f, f, f, f, f, f, f, f, f, f, f, f, f};
+}
+// Lane k of the result is lane Index::of(k) of a (0..15) or of b (16..31),
+// for each k of the list: one vpermt2ps, or a cheaper move where the
+// indices allow one.
+template <int... K>
+struct LaneList {};
+using AllLanes = LaneList<0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15>;
+template <class Index, int... K>
+VEXO_DETAIL_ABI inline F16 permute2(F16 a, F16 b, LaneList<K...>) noexcept {
+  return __builtin_shufflevector(a, b, Index::of(K)...);
+}
+// Lane k gets float Float::at(k) (0..47) of the 48 in registers a, b, c:
+// first the lanes whose float lies in a or b, then those from c.
+template <class Float>
+struct FromFirstTwo {
+  static constexpr int of(int k) noexcept { return Float::at(k) < 32 ? Float::at(k) : 0; }
+};
+template <class Float>
+struct ThenThird {
+  static constexpr int of(int k) noexcept { return Float::at(k) < 32 ? k : Float::at(k) - 16; }
+};
+template <class Float>
+VEXO_DETAIL_ABI inline F16 gather(F16 a, F16 b, F16 c) noexcept {
+  return permute2<ThenThird<Float>>(permute2<FromFirstTwo<Float>>(a, b, AllLanes()), c,
+                                    AllLanes());
+}
+// Two values of 8 volumes of Size floats each, side by side: value D of
+// volume k in lane k, value D + 1 of volume k - 8 in lane k >= 8.
+template <int Size, int D>
+struct TwoValues {
+  static constexpr int at(int k) noexcept { return k < 8 ? Size * k + D : Size * (k - 8) + D + 1; }
+};
+// Lanes 8H..8H + 7 of a, then the same of b: the value H of volumes 0..7
+// (in a) and 8..15 (in b), from two TwoValues registers.
+template <int H>
+struct Halves {
+  static constexpr int of(int k) noexcept { return k < 8 ? 8 * H + k : 16 + 8 * H + k - 8; }
+};
+// The number of 12-byte points before the first 64-byte line boundary of
+// an array of points, 0..15 (0 for an array not on a 4-byte boundary), so
+// that the 16-lane groups from there on load whole lines: 64-byte loads
+// across two lines cost the batches of a million points half as much time
+// again.
+// 12k = -p (mod 64) for p = the address mod 64, a multiple of 4: k is
+// 11 * (-p / 4) mod 16, since 3 * 11 = 1 (mod 16).
+VEXO_DETAIL_ABI inline std::size_t pointsBeforeLine(const void* p) noexcept {
+  const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(p) % 64;
+  if (offset % 4 != 0) return 0;
+  return (11 * ((16 - offset / 4) % 16)) % 16;
+}
+// 64 bytes from p. Through the empty asm, so that g++ keeps the register
+// rather than reading the memory again for each permute that takes it (as
+// that permute's memory operand): a line read three or four times over
+// cost the batches of a million points half as much time again.
+VEXO_DETAIL_ABI inline F16 load(const void* p) noexcept {
+  F16 v;
+  __builtin_memcpy(&v, p, sizeof v);
+  VEXO_DETAIL_OPAQUE_ANY(v);
+  return v;
+}
+VEXO_DETAIL_ABI inline void store(void* p, F16 v) noexcept { __builtin_memcpy(p, &v, sizeof v); }
+
+struct VEXO_DETAIL_ABI SixteenPoints {
+  using V = F16;
+  static constexpr std::size_t kPoints = 16;
+  static constexpr bool kPrefetch = false;  // see sse2::groups
+  static V splat(float f) noexcept { return avx512::splat(f); }
+  static V term(V a, V b) noexcept { return avx512::term(a, b); }
+  // (a, b, c, d) in each quarter.
+  static V lanes(float a, float b, float c, float d) noexcept {
+    return V{a, b, c, d, a, b, c, d, a, b, c, d, a, b, c, d};
+  }
+  static V add(V a, V b) noexcept { return a + b; }
+  static V subtract(V a, V b) noexcept { return a - b; }
+  static V multiply(V a, V b) noexcept { return a * b; }
+  static V divide(V a, V b) noexcept { return a / b; }
+  // w where |w| > DEGENERACY_THRESHOLD, 1 elsewhere (NaN included), as
+  // sse2::divisor.
+  static V divisor(V w) noexcept {
+    const V magnitude = reinterpret_cast<V>(reinterpret_cast<I16>(w) & 0x7FFFFFFF);
+    return magnitude > splat(DEGENERACY_THRESHOLD) ? w : splat(1.0f);
+  }
+  // _mm512_shuffle_ps: lanes (L & 3, L >> 2 & 3) of a's quarter, then
+  // (L >> 4 & 3, L >> 6 & 3) of b's, in each quarter.
+  template <int L>
+  static V shuffle(V a, V b) noexcept {
+    constexpr int i = L & 3, j = (L >> 2) & 3, k = 16 + ((L >> 4) & 3), l = 16 + ((L >> 6) & 3);
+    return __builtin_shufflevector(a, b, i, j, k, l, 4 + i, 4 + j, 4 + k, 4 + l, 8 + i, 8 + j,
+                                   8 + k, 8 + l, 12 + i, 12 + j, 12 + k, 12 + l);
+  }
+  template <int L>
+  static V permute(V a) noexcept {
+    return shuffle<L>(a, a);
+  }
+  // As FourPoints, in each quarter.
+  static V unpackLow(V a, V b) noexcept {
+    return __builtin_shufflevector(a, b, 0, 16, 1, 17, 4, 20, 5, 21, 8, 24, 9, 25, 12, 28, 13, 29);
+  }
+  static V unpackHigh(V a, V b) noexcept {
+    return __builtin_shufflevector(a, b, 2, 18, 3, 19, 6, 22, 7, 23, 10, 26, 11, 27, 14, 30, 15,
+                                   31);
+  }
+  static V lowPairs(V x, V y) noexcept { return shuffle<_MM_SHUFFLE(1, 0, 1, 0)>(x, y); }
+  static V highPairs(V x, V y) noexcept { return shuffle<_MM_SHUFFLE(3, 2, 3, 2)>(x, y); }
+  // As FourPoints: |v|, the mask of a < b, either mask, lanes cleared,
+  // vexo::max's and vexo::min's rules, a mask's lanes as bits 0..15.
+  static V magnitude(V v) noexcept {
+    return reinterpret_cast<V>(reinterpret_cast<I16>(v) & 0x7FFFFFFF);
+  }
+  static V less(V a, V b) noexcept { return reinterpret_cast<V>(a < b); }
+  static V either(V a, V b) noexcept {
+    return reinterpret_cast<V>(reinterpret_cast<I16>(a) | reinterpret_cast<I16>(b));
+  }
+  static V clear(V mask, V v) noexcept {
+    return reinterpret_cast<V>(~reinterpret_cast<I16>(mask) & reinterpret_cast<I16>(v));
+  }
+  static V larger(V a, V b) noexcept { return a < b ? b : a; }
+  static V smaller(V a, V b) noexcept { return b < a ? b : a; }
+  static unsigned bits(V mask) noexcept {
+    return static_cast<unsigned short>(__builtin_ia32_cmpd512_mask(
+        reinterpret_cast<I16>(mask), I16{}, 1, static_cast<unsigned short>(0xFFFF)));
+  }
+  // The 192 bytes of the sixteen points p[0..15] as they lie, 64 to a
+  // register: float f of the 48 (coordinate f mod 3 of point f div 3) in
+  // lane f mod 16 of register f div 16.
+  static_assert(3 * sizeof(V) == kPoints * sizeof(vec3), "sixteen points");
+  static void load(const vec3* p, V& a, V& b, V& c) noexcept {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(p);
+    a = avx512::load(bytes);
+    b = avx512::load(bytes + 64);
+    c = avx512::load(bytes + 128);
+  }
+  static void store(vec3* p, V a, V b, V c) noexcept {
+    unsigned char* bytes = reinterpret_cast<unsigned char*>(p);
+    avx512::store(bytes, a);
+    avx512::store(bytes + 64, b);
+    avx512::store(bytes + 128, c);
+  }
+  // Those registers to coordinate C of point k in lane k of register C, and
+  // back, each register in two two-source permutes (vpermt2ps, see gather).
+  // The lane operations stay within quarters; these cross them.
+  template <int C>
+  struct Coordinate {
+    static constexpr int at(int k) noexcept { return 3 * k + C; }
+  };
+  template <int C>
+  static V coordinate(V a, V b, V c) noexcept {
+    return gather<Coordinate<C>>(a, b, c);
+  }
+  // Register R from the coordinates: lane l holds float f = 16R + l,
+  // coordinate f mod 3 of point f div 3.
+  template <int R>
+  struct FromXY {
+    static constexpr int of(int l) noexcept {
+      return (16 * R + l) % 3 == 2 ? 0 : 16 * ((16 * R + l) % 3) + (16 * R + l) / 3;
+    }
+  };
+  template <int R>
+  struct ThenZ {
+    static constexpr int of(int l) noexcept {
+      return (16 * R + l) % 3 == 2 ? 16 + (16 * R + l) / 3 : l;
+    }
+  };
+  template <int R>
+  static V points(V x, V y, V z) noexcept {
+    return permute2<ThenZ<R>>(permute2<FromXY<R>>(x, y, AllLanes()), z, AllLanes());
+  }
+  static void toLanes(V a, V b, V c, V& x, V& y, V& z) noexcept {
+    x = coordinate<0>(a, b, c);
+    y = coordinate<1>(a, b, c);
+    z = coordinate<2>(a, b, c);
+  }
+  static void toPoints(V x, V y, V z, V& a, V& b, V& c) noexcept {
+    a = points<0>(x, y, z);
+    b = points<1>(x, y, z);
+    c = points<2>(x, y, z);
+  }
+};
+
+// Rows 0..2 where the points lie, as sse2::RowsInPlace does it in 128-bit
+// blocks: lane l of register j holds coordinate (16j + l) mod 3 of point
+// (16j + l) div 3, which is row (j + l) mod 3 of that point (16 is 1 mod
+// 3). Each lane gets its point's x, y and z by one permute of its register
+// and the next, and its row's elements from a register of constants;
+// nothing is transposed and nothing moves on the way out. e[j][c] holds
+// column c's elements for the rows of register j's lanes.
+struct VEXO_DETAIL_ABI SixteenRowsInPlace {
+  using V = F16;
+  V e[3][4];
+  // Element (j + l) mod 3 of column c in lane l, from the matrix's 16
+  // floats in one register.
+  template <int J, int C>
+  struct Column {
+    static constexpr int of(int l) noexcept { return 4 * C + (J + l) % 3; }
+  };
+  template <int J>
+  void columns(F16 m) noexcept {
+    e[J][0] = permute2<Column<J, 0>>(m, m, AllLanes());
+    e[J][1] = permute2<Column<J, 1>>(m, m, AllLanes());
+    e[J][2] = permute2<Column<J, 2>>(m, m, AllLanes());
+    e[J][3] = permute2<Column<J, 3>>(m, m, AllLanes());
+  }
+  explicit SixteenRowsInPlace(const mat4& m) noexcept {
+    static_assert(sizeof(mat4) == sizeof(F16), "sixteen floats");
+    const F16 elements = load(&m);
+    columns<0>(elements);
+    columns<1>(elements);
+    columns<2>(elements);
+  }
+  // Coordinate C of the point of each lane of register J: float 3p + C for
+  // p = (16J + l) div 3, from the register lane 0's float lies in (first)
+  // and the next.
+  template <int J, int C>
+  struct Pick {
+    static constexpr int first = (3 * (16 * J / 3) + C) / 16;
+    static constexpr int of(int l) noexcept { return 3 * ((16 * J + l) / 3) + C - 16 * first; }
+  };
+  template <int J, int C>
+  static V pick(const V (&r)[3]) noexcept {
+    constexpr int first = Pick<J, C>::first;
+    return permute2<Pick<J, C>>(r[first], r[first < 2 ? first + 1 : first], AllLanes());
+  }
+  // The three terms of each lane's row, (e0*x + e1*y) + e2*z.
+  V sum(int j, V x, V y, V z) const noexcept {
+    return ((term(e[j][0], x) + term(e[j][1], y)) + term(e[j][2], z));
+  }
+  void terms(V& a, V& b, V& c) const noexcept {
+    const V r[3] = {a, b, c};
+    a = sum(0, pick<0, 0>(r), pick<0, 1>(r), pick<0, 2>(r));
+    b = sum(1, pick<1, 0>(r), pick<1, 1>(r), pick<1, 2>(r));
+    c = sum(2, pick<2, 0>(r), pick<2, 1>(r), pick<2, 2>(r));
+  }
+};
+
+}  // namespace avx512
+}  // namespace detail
+}  // namespace vexo
+#endif  // VEXO_DETAIL_AVX512
 // @part sse2/vec3_length.hpp
 // 4 lanes: vec3::normalized.
 #if defined(VEXO_DETAIL_SSE2)
@@ -3483,32 +3806,13 @@ namespace sse2 {
 // ------------------------------ transformVectors, rotate
 // Written once for every width: Group supplies a register type V holding
 // one coordinate of kPoints points, and the lane operations on it (for 8
-// lanes, two 128-bit halves side by side).
+// lanes, two 128-bit halves side by side), and its own load, store and
+// transposes between points and lanes (toLanes, toPoints: for 16 lanes,
+// avx512::SixteenPoints keeps the points as they lie in memory).
 //
-// Points x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3 go to one coordinate per
-// register, and back, in each 128-bit half.
-template <class G, class V>
-VEXO_DETAIL_ABI inline void pointsToLanes(V a, V b, V c, V& x, V& y, V& z) noexcept {
-  const V x2y2x3y3 = G::template shuffle<_MM_SHUFFLE(2, 1, 3, 2)>(b, c);
-  const V y0z0y1z1 = G::template shuffle<_MM_SHUFFLE(1, 0, 2, 1)>(a, b);
-  x = G::template shuffle<_MM_SHUFFLE(2, 0, 3, 0)>(a, x2y2x3y3);
-  y = G::template shuffle<_MM_SHUFFLE(3, 1, 2, 0)>(y0z0y1z1, x2y2x3y3);
-  z = G::template shuffle<_MM_SHUFFLE(3, 0, 3, 1)>(y0z0y1z1, c);
-}
-// Back in six shuffles, two deep: the even and odd lanes of pairs of
-// coordinates first, then each register of points from two of those.
-template <class G, class V>
-VEXO_DETAIL_ABI inline void lanesToPoints(V x, V y, V z, V& a, V& b, V& c) noexcept {
-  const V x0x2y0y2 = G::template shuffle<_MM_SHUFFLE(2, 0, 2, 0)>(x, y);
-  const V y1y3z1z3 = G::template shuffle<_MM_SHUFFLE(3, 1, 3, 1)>(y, z);
-  const V z0z2x1x3 = G::template shuffle<_MM_SHUFFLE(3, 1, 2, 0)>(z, x);
-  a = G::template shuffle<_MM_SHUFFLE(2, 0, 2, 0)>(x0x2y0y2, z0z2x1x3);
-  b = G::template shuffle<_MM_SHUFFLE(3, 1, 2, 0)>(y1y3z1z3, x0x2y0y2);
-  c = G::template shuffle<_MM_SHUFFLE(3, 1, 3, 1)>(z0z2x1x3, y1y3z1z3);
-}
 // The batch from `begin` on, a group of points at a time: op.apply(a, b, c)
-// replaces a group's three registers of points (as pointsToLanes takes
-// them) with its results. A group's floats are all loaded before any is
+// replaces a group's three registers of points (as G::load gives them)
+// with its results. A group's floats are all loaded before any is
 // stored, so in == out works. The ops splat their matrix or quaternion
 // once, into locals no store to out can change. Returns where the groups
 // stopped.
@@ -3520,7 +3824,10 @@ VEXO_DETAIL_ABI inline void lanesToPoints(V x, V y, V z, V& a, V& b, V& c) noexc
 // prefetch never faults, so it may pass the ends; its address is formed
 // as an integer, not as a pointer past the arrays. One prefetch per 64
 // bytes, the shortest line of the x86 targets, so that 8-lane groups (96
-// bytes) miss no line.
+// bytes) miss no line. A group whose kPrefetch is false asks for nothing:
+// the 16-lane groups, which on the AVX-512 machine measured (bench/README.md)
+// ran a million points in two thirds of the time on the hardware's
+// prefetch alone.
 template <std::size_t Bytes>
 VEXO_DETAIL_ABI inline void prefetchAhead(const vec3* in, const vec3* out) noexcept {
   constexpr std::uintptr_t kAhead = 1024;
@@ -3535,7 +3842,7 @@ VEXO_DETAIL_ABI inline std::size_t groups(const Op& op, const vec3* in, vec3* ou
   using V = typename G::V;
   const std::size_t end = begin + (n - begin) / G::kPoints * G::kPoints;
   for (std::size_t i = begin; i < end; i += G::kPoints) {
-    prefetchAhead<G::kPoints * sizeof(vec3)>(in + i, out + i);
+    if (G::kPrefetch) prefetchAhead<G::kPoints * sizeof(vec3)>(in + i, out + i);
     V a, b, c;
     G::load(in + i, a, b, c);
     op.apply(a, b, c);
@@ -3543,18 +3850,18 @@ VEXO_DETAIL_ABI inline std::size_t groups(const Op& op, const vec3* in, vec3* ou
   }
   return end;
 }
-// groups two at a time from 0 on, both loaded before either is stored;
-// returns where they stopped. For the 8-lane rotate batch: its loop and
-// prefetch instructions per point halve, and a step is exactly three
-// lines. With SSE2's eight or sixteen registers the second group would
-// spill, so the 4-lane batches take one group at a time.
+// groups two at a time from `begin` on, both loaded before either is
+// stored; returns where they stopped. For the 8-lane rotate batch: its
+// loop and prefetch instructions per point halve, and a step is exactly
+// three lines. With SSE2's eight or sixteen registers the second group
+// would spill, so the 4-lane batches take one group at a time.
 template <class G, class Op>
 VEXO_DETAIL_ABI inline std::size_t pairs(const Op& op, const vec3* in, vec3* out,
-                                         std::size_t n) noexcept {
+                                         std::size_t begin, std::size_t n) noexcept {
   using V = typename G::V;
   constexpr std::size_t kStep = 2 * G::kPoints;
-  const std::size_t end = n / kStep * kStep;
-  for (std::size_t i = 0; i < end; i += kStep) {
+  const std::size_t end = begin + (n - begin) / kStep * kStep;
+  for (std::size_t i = begin; i < end; i += kStep) {
     prefetchAhead<kStep * sizeof(vec3)>(in + i, out + i);
     V a[2], b[2], c[2];
     for (std::size_t k = 0; k < 2; ++k) G::load(in + i + k * G::kPoints, a[k], b[k], c[k]);
@@ -3594,10 +3901,10 @@ struct VEXO_DETAIL_ABI ProjectedPoints {
   }
   void apply(V& a, V& b, V& c) const noexcept {
     V x, y, z;
-    pointsToLanes<G>(a, b, c, x, y, z);
+    G::toLanes(a, b, c, x, y, z);
     const V d = G::divisor(row(3, x, y, z));
-    lanesToPoints<G>(G::divide(row(0, x, y, z), d), G::divide(row(1, x, y, z), d),
-                     G::divide(row(2, x, y, z), d), a, b, c);
+    G::toPoints(G::divide(row(0, x, y, z), d), G::divide(row(1, x, y, z), d),
+                G::divide(row(2, x, y, z), d), a, b, c);
   }
 };
 
@@ -3646,12 +3953,14 @@ struct VEXO_DETAIL_ABI RowsInPlace {
 };
 // transformPoint for a matrix with affineBottomRow: rows 0..2 for w = 1,
 // column 3 added as it stands, each times a 1 the compiler cannot fold,
-// where the division by the divisor 1 was.
-template <class G>
-struct VEXO_DETAIL_ABI AffinePoints : RowsInPlace<G> {
+// where the division by the divisor 1 was. Rows is RowsInPlace<G>, or a
+// group's own form of it for another layout of the points in its
+// registers (avx512::SixteenRowsInPlace).
+template <class G, class Rows = RowsInPlace<G>>
+struct VEXO_DETAIL_ABI AffinePoints : Rows {
   using V = typename G::V;
   V one;
-  explicit AffinePoints(const mat4& m) noexcept : RowsInPlace<G>(m), one(G::splat(1.0f)) {
+  explicit AffinePoints(const mat4& m) noexcept : Rows(m), one(G::splat(1.0f)) {
     VEXO_DETAIL_OPAQUE(one);
   }
   void apply(V& a, V& b, V& c) const noexcept {
@@ -3661,10 +3970,10 @@ struct VEXO_DETAIL_ABI AffinePoints : RowsInPlace<G> {
     c = G::multiply(G::add(c, this->e[2][3]), one);
   }
 };
-// transformVector: the three terms of rows 0..2.
-template <class G>
-struct VEXO_DETAIL_ABI Directions : RowsInPlace<G> {
-  using RowsInPlace<G>::RowsInPlace;
+// transformVector: the three terms of rows 0..2, Rows as for AffinePoints.
+template <class G, class Rows = RowsInPlace<G>>
+struct VEXO_DETAIL_ABI Directions : Rows {
+  explicit Directions(const mat4& m) noexcept : Rows(m) {}
   using V = typename G::V;
   void apply(V& a, V& b, V& c) const noexcept { this->terms(a, b, c); }
 };
@@ -3686,17 +3995,17 @@ struct VEXO_DETAIL_ABI Rotation {
         zw(G::splat(detail::term(q.z, 0.0f))), ww(G::splat(detail::term(q.w, 0.0f))) {}
   void apply(V& a, V& b, V& c) const noexcept {
     V vx, vy, vz;
-    pointsToLanes<G>(a, b, c, vx, vy, vz);
+    G::toLanes(a, b, c, vx, vy, vz);
     const auto t = [](V p, V q) { return G::term(p, q); };
     const V px = G::subtract(G::add(G::add(t(w, vx), xw), t(y, vz)), t(z, vy));
     const V py = G::add(G::add(G::subtract(t(w, vy), t(x, vz)), yw), t(z, vx));
     const V pz = G::add(G::subtract(G::add(t(w, vz), t(x, vy)), t(y, vx)), zw);
     const V pw = G::subtract(G::subtract(G::subtract(ww, t(x, vx)), t(y, vy)), t(z, vz));
     // p * (cx, cy, cz, w)
-    lanesToPoints<G>(G::subtract(G::add(G::add(t(pw, cx), t(px, w)), t(py, cz)), t(pz, cy)),
-                     G::add(G::add(G::subtract(t(pw, cy), t(px, cz)), t(py, w)), t(pz, cx)),
-                     G::add(G::subtract(G::add(t(pw, cz), t(px, cy)), t(py, cx)), t(pz, w)),
-                     a, b, c);
+    G::toPoints(G::subtract(G::add(G::add(t(pw, cx), t(px, w)), t(py, cz)), t(pz, cy)),
+                G::add(G::add(G::subtract(t(pw, cy), t(px, cz)), t(py, w)), t(pz, cx)),
+                G::add(G::subtract(G::add(t(pw, cz), t(px, cy)), t(py, cx)), t(pz, w)), a, b,
+                c);
   }
 };
 
@@ -4117,27 +4426,30 @@ namespace detail {
 namespace avx {
 
 // ------------------------------ transformPoints
-// The batches from 0 on, 8 points at a time; each returns where it stopped.
-// transformAffinePoints is transformPoints for a matrix with
-// affineBottomRow.
-VEXO_DETAIL_ABI inline std::size_t transformPoints(const mat4& m, const vec3* in,
-                                                   vec3* out, std::size_t n) noexcept {
-  return sse2::groups<EightPoints>(sse2::ProjectedPoints<EightPoints>(m), in, out, 0, n);
+// The batches from `begin` on (0, or where the 16-lane groups stopped), 8
+// points at a time; each returns where it stopped. transformAffinePoints
+// is transformPoints for a matrix with affineBottomRow.
+VEXO_DETAIL_ABI inline std::size_t transformPoints(const mat4& m, const vec3* in, vec3* out,
+                                                   std::size_t begin, std::size_t n) noexcept {
+  return sse2::groups<EightPoints>(sse2::ProjectedPoints<EightPoints>(m), in, out, begin, n);
 }
 VEXO_DETAIL_ABI inline std::size_t transformAffinePoints(const mat4& m, const vec3* in,
-                                                         vec3* out, std::size_t n) noexcept {
-  return sse2::groups<EightPoints>(sse2::AffinePoints<EightPoints>(m), in, out, 0, n);
+                                                         vec3* out, std::size_t begin,
+                                                         std::size_t n) noexcept {
+  return sse2::groups<EightPoints>(sse2::AffinePoints<EightPoints>(m), in, out, begin, n);
 }
 // ------------------------------ transformVectors
-VEXO_DETAIL_ABI inline std::size_t transformVectors(const mat4& m, const vec3* in,
-                                                    vec3* out, std::size_t n) noexcept {
-  return sse2::groups<EightPoints>(sse2::Directions<EightPoints>(m), in, out, 0, n);
+VEXO_DETAIL_ABI inline std::size_t transformVectors(const mat4& m, const vec3* in, vec3* out,
+                                                    std::size_t begin, std::size_t n) noexcept {
+  return sse2::groups<EightPoints>(sse2::Directions<EightPoints>(m), in, out, begin, n);
 }
 // ------------------------------ rotate
+// Two groups of 8 at a time (sse2::pairs), then the one left, if any.
 VEXO_DETAIL_ABI inline std::size_t rotate(const quat& q, const vec3* in, vec3* out,
-                                          std::size_t n) noexcept {
+                                          std::size_t begin, std::size_t n) noexcept {
   const sse2::Rotation<EightPoints> op(q);
-  return sse2::groups<EightPoints>(op, in, out, sse2::pairs<EightPoints>(op, in, out, n), n);
+  return sse2::groups<EightPoints>(op, in, out, sse2::pairs<EightPoints>(op, in, out, begin, n),
+                                   n);
 }
 
 // ------------------------------ mat3::transformPoints
@@ -4257,28 +4569,86 @@ VEXO_DETAIL_ABI inline void multiplyHierarchy(const mat4* local, const int* pare
 }  // namespace detail
 }  // namespace vexo
 #endif  // VEXO_DETAIL_AVX
+// @part avx512/batch.hpp
+// 16 lanes: the batches, written with the 4-lane machinery of sse2/batch_lanes.hpp.
+#if defined(VEXO_DETAIL_AVX512)
+namespace vexo {
+namespace detail {
+namespace avx512 {
+
+// The batches from 0 on, each op (Wide) over 16 points at a time: first
+// the points before the input's first line boundary (pointsBeforeLine) by
+// the 4-lane op (Narrow), then the 16-lane groups from there; returns where
+// they stopped, for the 8- and 4-lane groups to go on from there. Without
+// a 16-lane group to run, nothing (0).
+template <class Narrow, class Wide, class Operand>
+VEXO_DETAIL_ABI inline std::size_t lineGroups(const Operand& operand, const vec3* in, vec3* out,
+                                              std::size_t n) noexcept {
+  const std::size_t head = pointsBeforeLine(in);
+  if (n < head + SixteenPoints::kPoints) return 0;
+  if (head != 0) sse2::finishGroups(Narrow(operand), in, out, 0, head);
+  return sse2::groups<SixteenPoints>(Wide(operand), in, out, head, n);
+}
+
+// ------------------------------ transformPoints
+// transformAffinePoints is transformPoints for a matrix with
+// affineBottomRow.
+VEXO_DETAIL_ABI inline std::size_t transformPoints(const mat4& m, const vec3* in, vec3* out,
+                                                   std::size_t n) noexcept {
+  return lineGroups<sse2::ProjectedPoints<sse2::FourPoints>,
+                    sse2::ProjectedPoints<SixteenPoints>>(m, in, out, n);
+}
+VEXO_DETAIL_ABI inline std::size_t transformAffinePoints(const mat4& m, const vec3* in,
+                                                         vec3* out, std::size_t n) noexcept {
+  return lineGroups<sse2::AffinePoints<sse2::FourPoints>,
+                    sse2::AffinePoints<SixteenPoints, SixteenRowsInPlace>>(m, in, out, n);
+}
+// ------------------------------ transformVectors
+VEXO_DETAIL_ABI inline std::size_t transformVectors(const mat4& m, const vec3* in, vec3* out,
+                                                    std::size_t n) noexcept {
+  return lineGroups<sse2::Directions<sse2::FourPoints>,
+                    sse2::Directions<SixteenPoints, SixteenRowsInPlace>>(m, in, out, n);
+}
+// ------------------------------ rotate
+VEXO_DETAIL_ABI inline std::size_t rotate(const quat& q, const vec3* in, vec3* out,
+                                          std::size_t n) noexcept {
+  return lineGroups<sse2::Rotation<sse2::FourPoints>, sse2::Rotation<SixteenPoints>>(q, in, out,
+                                                                                    n);
+}
+
+}  // namespace avx512
+}  // namespace detail
+}  // namespace vexo
+#endif  // VEXO_DETAIL_AVX512
 // @part sse2/batch.hpp
-// 4 lanes: the batches, after their 8-lane groups where the target has AVX;
-// mat3's on 2D points.
+// 4 lanes: the batches, after their 16- and 8-lane groups where the target
+// has AVX-512 and AVX; mat3's on 2D points.
 #if defined(VEXO_DETAIL_SSE2)
 namespace vexo {
 namespace detail {
 namespace sse2 {
 
 // ------------------------------ transformPoints
-// The 8-lane groups first where there are any, then groups of four, the
-// last one to three points as one more group (finishGroups).
+// The 16-lane groups first where there are any, then the 8-lane ones,
+// then groups of four, the last one to three points as one more group
+// (finishGroups): each width starts where the one before it stopped.
 VEXO_DETAIL_ABI inline void transformPoints(const mat4& m, const vec3* in,
                                             vec3* out, std::size_t n) noexcept {
   std::size_t done = 0;
   if (affineBottomRow(m.m)) {
+#if defined(VEXO_DETAIL_AVX512)
+    done = avx512::transformAffinePoints(m, in, out, n);
+#endif
 #if defined(VEXO_DETAIL_AVX)
-    done = avx::transformAffinePoints(m, in, out, n);
+    done = avx::transformAffinePoints(m, in, out, done, n);
 #endif
     return finishGroups(AffinePoints<FourPoints>(m), in, out, done, n);
   }
+#if defined(VEXO_DETAIL_AVX512)
+  done = avx512::transformPoints(m, in, out, n);
+#endif
 #if defined(VEXO_DETAIL_AVX)
-  done = avx::transformPoints(m, in, out, n);
+  done = avx::transformPoints(m, in, out, done, n);
 #endif
   finishGroups(ProjectedPoints<FourPoints>(m), in, out, done, n);
 }
@@ -4287,8 +4657,11 @@ VEXO_DETAIL_ABI inline void transformPoints(const mat4& m, const vec3* in,
 VEXO_DETAIL_ABI inline void transformVectors(const mat4& m, const vec3* in,
                                              vec3* out, std::size_t n) noexcept {
   std::size_t done = 0;
+#if defined(VEXO_DETAIL_AVX512)
+  done = avx512::transformVectors(m, in, out, n);
+#endif
 #if defined(VEXO_DETAIL_AVX)
-  done = avx::transformVectors(m, in, out, n);
+  done = avx::transformVectors(m, in, out, done, n);
 #endif
   finishGroups(Directions<FourPoints>(m), in, out, done, n);
 }
@@ -4297,8 +4670,11 @@ VEXO_DETAIL_ABI inline void transformVectors(const mat4& m, const vec3* in,
 VEXO_DETAIL_ABI inline void rotate(const quat& q, const vec3* in, vec3* out,
                                    std::size_t n) noexcept {
   std::size_t done = 0;
+#if defined(VEXO_DETAIL_AVX512)
+  done = avx512::rotate(q, in, out, n);
+#endif
 #if defined(VEXO_DETAIL_AVX)
-  done = avx::rotate(q, in, out, n);
+  done = avx::rotate(q, in, out, done, n);
 #endif
   finishGroups(Rotation<FourPoints>(q), in, out, done, n);
 }
@@ -4460,7 +4836,7 @@ VEXO_DETAIL_ABI inline void multiplyHierarchy(const mat4* local, const int* pare
 }  // namespace vexo
 #endif  // VEXO_DETAIL_SSE2
 // @part sse2/culling.hpp
-// 4 lanes: the culling batches, written once for 4 and 8 lanes.
+// 4 lanes: the culling batches, written once for 4, 8 and 16 lanes.
 #if defined(VEXO_DETAIL_SSE2)
 namespace vexo {
 namespace detail {
@@ -4886,6 +5262,91 @@ VEXO_DETAIL_ABI inline std::size_t cullTransformed(const CullPlanes& planes, con
 }  // namespace detail
 }  // namespace vexo
 #endif  // VEXO_DETAIL_AVX
+// @part avx512/culling.hpp
+// 16 lanes: the culling batches, by the 4-lane code written for every width.
+#if defined(VEXO_DETAIL_AVX512)
+namespace vexo {
+namespace detail {
+namespace avx512 {
+
+// The lanes of a mask of volumes outside to 16 bytes at visible, 1 for a
+// lane clear in it and 0 for a set one, in one 16-byte store (vpmovdb);
+// returns the number of 1s. sse2::storeVisible's four-byte pieces became
+// sixteen single-byte stores under clang++.
+VEXO_DETAIL_ABI inline std::size_t storeVisible(F16 outside, unsigned char* visible) noexcept {
+  typedef unsigned char Bytes __attribute__((vector_size(16)));
+  const Bytes bytes = __builtin_convertvector(~reinterpret_cast<I16>(outside) & 1, Bytes);
+  __builtin_memcpy(visible, &bytes, sizeof bytes);
+  return static_cast<std::size_t>(__builtin_popcount(~SixteenPoints::bits(outside) & 0xFFFFu));
+}
+
+// ------------------------------ cull(spheres)
+// Sixteen spheres are four registers; two permutes of each pair put two
+// of the four values of its eight spheres side by side (TwoValues), and
+// one more of those of both pairs each value of the sixteen in its own
+// register, sphere k in lane k.
+VEXO_DETAIL_ABI inline std::size_t cullGroups(const CullPlanes& planes, const sphere* s,
+                                               std::size_t count, unsigned char* visible,
+                                               std::size_t& done) noexcept {
+  using G = SixteenPoints;
+  const sse2::CullLanes<G> p(planes);
+  std::size_t kept = 0, i = done;
+  for (; i + 16 <= count; i += 16) {
+    F16 z[4];
+    for (int k = 0; k < 4; ++k) z[k] = load(s + i + 4 * k);
+    const F16 xy0to7 = permute2<FromFirstTwo<TwoValues<4, 0>>>(z[0], z[1], AllLanes());
+    const F16 xy8to15 = permute2<FromFirstTwo<TwoValues<4, 0>>>(z[2], z[3], AllLanes());
+    const F16 zr0to7 = permute2<FromFirstTwo<TwoValues<4, 2>>>(z[0], z[1], AllLanes());
+    const F16 zr8to15 = permute2<FromFirstTwo<TwoValues<4, 2>>>(z[2], z[3], AllLanes());
+    const F16 x = permute2<Halves<0>>(xy0to7, xy8to15, AllLanes());
+    const F16 y = permute2<Halves<1>>(xy0to7, xy8to15, AllLanes());
+    const F16 c = permute2<Halves<0>>(zr0to7, zr8to15, AllLanes());
+    const F16 r = permute2<Halves<1>>(zr0to7, zr8to15, AllLanes());
+    kept += storeVisible(sse2::spheresOutside<G>(p, x, y, c, r), visible + i);
+  }
+  done = i;
+  return kept;
+}
+
+// ------------------------------ cull(boxes)
+// Sixteen boxes are six registers, boxes 0..7 in the first three and 8..15
+// in the others; each three give two of the six values (min x, y, z, max
+// x, y, z) of their eight boxes side by side (gather of TwoValues), and
+// one permute of both halves each value of the sixteen boxes in its own
+// register, box k in lane k.
+VEXO_DETAIL_ABI inline std::size_t cullGroups(const CullPlanes& planes, const aabb* boxes,
+                                             std::size_t count, unsigned char* visible,
+                                             std::size_t& done) noexcept {
+  using G = SixteenPoints;
+  const sse2::CullLanes<G> p(planes);
+  std::size_t kept = 0, i = done;
+  for (; i + 16 <= count; i += 16) {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(boxes + i);
+    F16 z[6];
+    for (int k = 0; k < 6; ++k) z[k] = load(bytes + 64 * k);
+    F16 lo[3], hi[3];
+    const F16 loXY[2] = {gather<TwoValues<6, 0>>(z[0], z[1], z[2]),
+                         gather<TwoValues<6, 0>>(z[3], z[4], z[5])};
+    const F16 loZhiX[2] = {gather<TwoValues<6, 2>>(z[0], z[1], z[2]),
+                           gather<TwoValues<6, 2>>(z[3], z[4], z[5])};
+    const F16 hiYZ[2] = {gather<TwoValues<6, 4>>(z[0], z[1], z[2]),
+                         gather<TwoValues<6, 4>>(z[3], z[4], z[5])};
+    lo[0] = permute2<Halves<0>>(loXY[0], loXY[1], AllLanes());
+    lo[1] = permute2<Halves<1>>(loXY[0], loXY[1], AllLanes());
+    lo[2] = permute2<Halves<0>>(loZhiX[0], loZhiX[1], AllLanes());
+    hi[0] = permute2<Halves<1>>(loZhiX[0], loZhiX[1], AllLanes());
+    hi[1] = permute2<Halves<0>>(hiYZ[0], hiYZ[1], AllLanes());
+    hi[2] = permute2<Halves<1>>(hiYZ[0], hiYZ[1], AllLanes());
+    kept += storeVisible(sse2::boxesOutside<G>(p, lo, hi), visible + i);
+  }
+  done = i;
+  return kept;
+}
+
+}  // namespace avx512
+}  // namespace detail
+}  // namespace vexo
+#endif  // VEXO_DETAIL_AVX512
 // @part sse2/picking.hpp
 // 4 lanes: ray::intersectAabb.
 #if defined(VEXO_DETAIL_SSE2)
@@ -6869,14 +7330,17 @@ VEXO_DETAIL_ABI inline bool outside(const CullPlanes& p, const sphere& s) noexce
 VEXO_DETAIL_ABI inline bool outside(const CullPlanes& p, const aabb& box) noexcept {
   return boxOutside(p, box);
 }
-// Both batches: the groups of 8 (AVX), then of 4 (SSE2), then the rest one
-// at a time (all of them without the kernels), each group's kernel
-// starting where the last stopped.
+// Both batches: the groups of 16 (AVX-512), then of 8 (AVX), then of 4
+// (SSE2), then the rest one at a time (all of them without the kernels),
+// each group's kernel starting where the last stopped.
 template <class Volume>
 VEXO_DETAIL_ABI inline std::size_t cullAll(const frustum& f, const Volume* volumes,
                                            std::size_t count, unsigned char* visible) noexcept {
   const CullPlanes p(f);
   std::size_t done = 0, kept = 0;
+#if defined(VEXO_DETAIL_AVX512)
+  kept += avx512::cullGroups(p, volumes, count, visible, done);
+#endif
 #if defined(VEXO_DETAIL_AVX)
   kept += avx::cullGroups(p, volumes, count, visible, done);
 #endif
@@ -7659,6 +8123,7 @@ VEXO_DETAIL_ABI inline std::uint32_t ulpDistance(const vec2& a, const vec2& b) n
 // includes vexo; math3d_io.hpp selects the target again for its own tags.
 #undef VEXO_DETAIL_ABI
 #undef VEXO_DETAIL_AVX
+#undef VEXO_DETAIL_AVX512
 #undef VEXO_DETAIL_FIXED_ENVIRONMENT
 #undef VEXO_DETAIL_FMA_TERMS
 #undef VEXO_DETAIL_FPCR
@@ -7712,6 +8177,7 @@ VEXO_DETAIL_ABI inline std::uint32_t ulpDistance(const vec2& a, const vec2& b) n
 #undef VEXO_DETAIL_NAME_VPCLMULQDQ
 #undef VEXO_DETAIL_NAME_XOP
 #undef VEXO_DETAIL_OPAQUE
+#undef VEXO_DETAIL_OPAQUE_ANY
 #undef VEXO_DETAIL_PINNED_PERMUTES
 #undef VEXO_DETAIL_SSE2
 #undef VEXO_DETAIL_SSE2_DETERMINANT

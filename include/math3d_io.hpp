@@ -28,6 +28,9 @@
 // library's own switches, all named VEXO_DETAIL_*:
 //   VEXO_DETAIL_SSE2         4-lane kernels (x86 with SSE2, unless VEXO_NO_SIMD)
 //   VEXO_DETAIL_AVX          also the 8-lane kernels
+//   VEXO_DETAIL_AVX512       also the 16-lane kernels of the batches (AVX-512F;
+//                            their selects are the vector extensions' ?:,
+//                            which clang++ has from 11 on)
 //   VEXO_DETAIL_SSE2_QUAT    the quaternion product and rotate in 4 lanes; not
 //                            where the products are FMA terms, since there the
 //                            scalar formulas vectorize across a caller's loop
@@ -56,6 +59,10 @@
 //                            the operand constraint of the registers that
 //                            the target's float arithmetic uses (below,
 //                            each architecture's branch says why)
+//   VEXO_DETAIL_OPAQUE_ANY(v)  the same for a 16-lane vector, in any of
+//                            AVX-512's 32 registers (OPAQUE's constraint
+//                            names the first 16 only, which costs a copy
+//                            around each fence where the others are in use)
 //   VEXO_DETAIL_KEEP_NEGATIVE_ZERO(v)  hides a -0 literal from clang++, which
 //                            folds fma(a, b, -0) back into a*b
 //   VEXO_DETAIL_TARGET       the target's name, "x86_sse42_avx2_fma_popcnt_crc32"
@@ -112,6 +119,10 @@
 #if defined(__AVX__) && defined(__has_builtin)
 #if __has_builtin(__builtin_shufflevector)
 #define VEXO_DETAIL_AVX 1
+#if defined(__AVX512F__) && (!defined(__clang__) || __clang_major__ >= 11)
+#define VEXO_DETAIL_AVX512 1
+#define VEXO_DETAIL_OPAQUE_ANY(value) __asm__("" : "+v"(value))
+#endif
 #endif
 #endif
 #if !defined(VEXO_DETAIL_FMA_TERMS)
@@ -585,6 +596,7 @@ VEXO_DETAIL_ABI inline std::ostream& operator<<(std::ostream& out, const mat3& m
 // includes vexo; math3d_io.hpp selects the target again for its own tags.
 #undef VEXO_DETAIL_ABI
 #undef VEXO_DETAIL_AVX
+#undef VEXO_DETAIL_AVX512
 #undef VEXO_DETAIL_FIXED_ENVIRONMENT
 #undef VEXO_DETAIL_FMA_TERMS
 #undef VEXO_DETAIL_FPCR
@@ -638,6 +650,7 @@ VEXO_DETAIL_ABI inline std::ostream& operator<<(std::ostream& out, const mat3& m
 #undef VEXO_DETAIL_NAME_VPCLMULQDQ
 #undef VEXO_DETAIL_NAME_XOP
 #undef VEXO_DETAIL_OPAQUE
+#undef VEXO_DETAIL_OPAQUE_ANY
 #undef VEXO_DETAIL_PINNED_PERMUTES
 #undef VEXO_DETAIL_SSE2
 #undef VEXO_DETAIL_SSE2_DETERMINANT

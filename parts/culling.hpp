@@ -192,14 +192,17 @@ VEXO_DETAIL_ABI inline bool outside(const CullPlanes& p, const sphere& s) noexce
 VEXO_DETAIL_ABI inline bool outside(const CullPlanes& p, const aabb& box) noexcept {
   return boxOutside(p, box);
 }
-// Both batches: the groups of 8 (AVX), then of 4 (SSE2), then the rest one
-// at a time (all of them without the kernels), each group's kernel
-// starting where the last stopped.
+// Both batches: the groups of 16 (AVX-512), then of 8 (AVX), then of 4
+// (SSE2), then the rest one at a time (all of them without the kernels),
+// each group's kernel starting where the last stopped.
 template <class Volume>
 VEXO_DETAIL_ABI inline std::size_t cullAll(const frustum& f, const Volume* volumes,
                                            std::size_t count, unsigned char* visible) noexcept {
   const CullPlanes p(f);
   std::size_t done = 0, kept = 0;
+#if defined(VEXO_DETAIL_AVX512)
+  kept += avx512::cullGroups(p, volumes, count, visible, done);
+#endif
 #if defined(VEXO_DETAIL_AVX)
   kept += avx::cullGroups(p, volumes, count, visible, done);
 #endif

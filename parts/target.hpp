@@ -5,6 +5,9 @@
 // library's own switches, all named VEXO_DETAIL_*:
 //   VEXO_DETAIL_SSE2         4-lane kernels (x86 with SSE2, unless VEXO_NO_SIMD)
 //   VEXO_DETAIL_AVX          also the 8-lane kernels
+//   VEXO_DETAIL_AVX512       also the 16-lane kernels of the batches (AVX-512F;
+//                            their selects are the vector extensions' ?:,
+//                            which clang++ has from 11 on)
 //   VEXO_DETAIL_SSE2_QUAT    the quaternion product and rotate in 4 lanes; not
 //                            where the products are FMA terms, since there the
 //                            scalar formulas vectorize across a caller's loop
@@ -33,6 +36,10 @@
 //                            the operand constraint of the registers that
 //                            the target's float arithmetic uses (below,
 //                            each architecture's branch says why)
+//   VEXO_DETAIL_OPAQUE_ANY(v)  the same for a 16-lane vector, in any of
+//                            AVX-512's 32 registers (OPAQUE's constraint
+//                            names the first 16 only, which costs a copy
+//                            around each fence where the others are in use)
 //   VEXO_DETAIL_KEEP_NEGATIVE_ZERO(v)  hides a -0 literal from clang++, which
 //                            folds fma(a, b, -0) back into a*b
 //   VEXO_DETAIL_TARGET       the target's name, "x86_sse42_avx2_fma_popcnt_crc32"
@@ -89,6 +96,10 @@
 #if defined(__AVX__) && defined(__has_builtin)
 #if __has_builtin(__builtin_shufflevector)
 #define VEXO_DETAIL_AVX 1
+#if defined(__AVX512F__) && (!defined(__clang__) || __clang_major__ >= 11)
+#define VEXO_DETAIL_AVX512 1
+#define VEXO_DETAIL_OPAQUE_ANY(value) __asm__("" : "+v"(value))
+#endif
 #endif
 #endif
 #if !defined(VEXO_DETAIL_FMA_TERMS)

@@ -98,9 +98,64 @@ TEST(Flush, KnownCasesGiveTheSameBitsOnEveryPath) {
     SCOPED_TRACE(c.name);
     const unsigned saved = _mm_getcsr();
     _mm_setcsr(saved | c.mode);
-    const vec3 got = c.op(c.in);
+    vec3 got = c.op(c.in);
+    // In memory before the mode is restored, past which compilers, taking
+    // the environment as fixed, may otherwise move the last operations.
+    __asm__ __volatile__("" : "+m"(got));
     _mm_setcsr(saved);
     EXPECT_TRUE(SameBits(got, Vec3Bits(c.want[0], c.want[1], c.want[2])));
+  }
+}
+
+// The batches in each mode: every point of a batch of 40 (the groups of
+// 16, 8 and 4 lanes and the last one padded, as far as the path has them)
+// gets the bits of its single call in that mode. The coordinates are
+// FLT_MIN's neighbours, denormals and tiny normals, so that the row sums
+// of the translation are denormal results of normal operands, which
+// transformPoint divides by 1 (zero under denormals-are-zero) and the
+// affine batch multiplies by 1: a batch that left out the 1 keeps them.
+TEST(Flush, BatchesGiveTheSingleCallsBits) {
+  const std::uint32_t pool[] = {0x80800000, 0x00800000, 0x80000001, 0x00400000,
+                                0x1F800000, 0x3F800000, 0xBF000000, 0x00800001, 0x807FFFFF};
+  const std::size_t kPool = sizeof pool / sizeof pool[0];
+  vec3 points[40];
+  for (std::size_t i = 0; i < 40; ++i) {
+    points[i] = vec3(In(pool[i % kPool]), In(pool[(i / 2 + 3) % kPool]),
+                     In(pool[(i * 5 + 1) % kPool]));
+  }
+  const mat4 affine = mat4::translate(FromBits(0x00800001), FromBits(0x80800001),
+                                      FromBits(0x00000003));
+  mat4 projective = affine;
+  projective.at(3, 3) = 2.0f;
+  projective.at(0, 3) = FromBits(0x00800000);
+  mat4 directions = mat4::scale(FromBits(0x3F800001), 1.0f, FromBits(0x1F800000));
+  directions.at(1, 0) = FromBits(0x80800000);
+  const vexo::quat q(FromBits(0x1F800000), FromBits(0x00800000), 0.0f, 1.0f);
+  for (const unsigned mode : {0u, kFtz, kDaz, kFtz | kDaz}) {
+    SCOPED_TRACE(mode);
+    vec3 got[4][40], want[4][40];
+    const unsigned saved = _mm_getcsr();
+    _mm_setcsr(saved | mode);
+    // The points read again after the mode is set, and the results in
+    // memory before it is restored, so that no operation moves out of it.
+    __asm__ __volatile__("" : "+m"(points));
+    affine.transformPoints(points, got[0], 40);
+    projective.transformPoints(points, got[1], 40);
+    directions.transformVectors(points, got[2], 40);
+    q.rotate(points, got[3], 40);
+    for (std::size_t i = 0; i < 40; ++i) {
+      want[0][i] = affine.transformPoint(points[i]);
+      want[1][i] = projective.transformPoint(points[i]);
+      want[2][i] = directions.transformVector(points[i]);
+      want[3][i] = q.rotate(points[i]);
+    }
+    __asm__ __volatile__("" : "+m"(got), "+m"(want));
+    _mm_setcsr(saved);
+    for (int b = 0; b < 4; ++b) {
+      for (std::size_t i = 0; i < 40; ++i) {
+        EXPECT_TRUE(SameBits(got[b][i], want[b][i])) << "batch " << b << ", point " << i;
+      }
+    }
   }
 }
 

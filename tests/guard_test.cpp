@@ -7,9 +7,10 @@
 // guarded memory too, where the compiler builds them in place (a mat4 or a
 // ray, returned through memory). The batches (mat4::transformPoints,
 // transformVectors, the batch quat::rotate, mat3's on 2D points, and a
-// frame's batches) run on arrays of 0 to 20 elements laid out the same
-// way, in place and into a
-// second array.
+// frame's batches) run on arrays of 0 to 20 elements (0 to 40 for those
+// with 16-lane groups: the 3D points and directions, rotate and the
+// culling of spheres and boxes) laid out the same way, in place and into
+// a second array.
 //
 // Each call("type.member", ...) below is one overload of one operation, run
 // with the argument values of each of its .with(...). guard_covered.py
@@ -469,18 +470,18 @@ TEST(Guard, Mat4Operations) {
   call("mat4.normalMatrix", [](const mat4& m) { return m.normalMatrix(); }).with(kAffine);
 }
 
-// A batch on arrays of n points, n from 0 to 20, both edges, in place and
+// A batch on arrays of n points, n from 0 to 40, both edges, in place and
 // from one array into another; every point gets the single call's bits,
 // and nothing around the arrays is touched (before or after them is a
-// guard page). The batches work in groups of 8 or 4 and finish with one
-// more group for the last points, so these take every mix of groups and
-// the rest.
+// guard page). The batches work in groups of 16, 8 or 4 (as far as the
+// path has them) and finish with one more group for the last points, so
+// these take every mix of groups and the rest.
 template <class Batch, class Single>
 bool BatchesArrays(Batch batch, Single single) {
   bool same = true;
   for (const Edge edge : {Edge::kEnd, Edge::kStart}) {
-    for (std::size_t n = 0; n <= 20; ++n) {
-      vec3 points[20], want[20];
+    for (std::size_t n = 0; n <= 40; ++n) {
+      vec3 points[40], want[40];
       for (std::size_t i = 0; i < n; ++i) {
         const float f = static_cast<float>(i);
         points[i] = vec3(0.37f * f - 3.0f, 2.0f - 0.11f * f, -1.0f - 0.5f * f);
@@ -679,21 +680,21 @@ bool BoxesOfArrays() {
   return same;
 }
 
-// A frustum's batch on arrays of n volumes, n from 0 to 20, at either edge:
+// A frustum's batch on arrays of n volumes, n from 0 to 40, at either edge:
 // each visibility byte that of intersects() on the volume, the count
-// returned the number of 1s. The volumes run from one side of the frustum
-// across to the other, so that visible and culled ones alternate within a
-// group of 8 and of 4 and in the rest.
+// returned the number of 1s. Each run of 20 volumes goes from one side of
+// the frustum across to the other, so that visible and culled ones
+// alternate within a group of 16, of 8 and of 4 and in the rest.
 template <class Volume, class Make>
 bool CullsArrays(const frustum& f, Make make) {
   bool same = true;
   for (const Edge edge : {Edge::kEnd, Edge::kStart}) {
-    for (std::size_t n = 0; n <= 20; ++n) {
+    for (std::size_t n = 0; n <= 40; ++n) {
       const Guarded<Volume> volumes(n, Volume(), edge, "the volumes");
       const Guarded<unsigned char> visible(n, 7, edge, "the visibility array");
       std::size_t want = 0;
       for (std::size_t i = 0; i < n; ++i) {
-        volumes.data()[i] = make(static_cast<float>(i));
+        volumes.data()[i] = make(static_cast<float>(i % 20));
         want += f.intersects(volumes.data()[i]) ? 1 : 0;
       }
       Barrier();

@@ -450,13 +450,14 @@ TEST(Traps, Mat4Operations) {
       .with(mat4());
 }
 
-// A batch on every length from 0 to 20, so that each mix of 8- and 4-point
-// groups and a last group padded with zero points runs; the points of the
-// projection's batch include some with w = 0 (z = 0), which divide by 1.
+// A batch on every length from 0 to 40, so that each mix of 16-, 8- and
+// 4-point groups and a last group padded with zero points runs; the points
+// of the projection's batch include some with w = 0 (z = 0), which divide
+// by 1.
 template <class Batch>
 bool Batches(Batch batch) {
-  vec3 points[20], out[20];
-  for (std::size_t n = 0; n <= 20; ++n) {
+  vec3 points[40], out[40];
+  for (std::size_t n = 0; n <= 40; ++n) {
     for (std::size_t i = 0; i < n; ++i) {
       const float f = static_cast<float>(i);
       points[i] = vec3(0.37f * f - 3.0f, 2.0f - 0.11f * f, i % 5 == 0 ? 0.0f : -1.0f - 0.5f * f);
@@ -769,19 +770,19 @@ TEST(Traps, Bounds) {
       .with(aabb::empty(), kAffine);  // empty: empty(), no arithmetic on its infinities
 }
 
-// The batches on every length from 0 to 20 (8- and 4-lane groups and the
-// rest), the volumes from one side of the frustum across to the other, the
-// last two empty: a negative radius, at an infinite centre for the last,
-// and min above max, aabb::empty() for the last. The single calls do no
+// The batches on every length from 0 to 40 (16-, 8- and 4-lane groups and
+// the rest), each run of 20 volumes from one side of the frustum across to
+// the other, its last two empty: a negative radius, at an infinite centre
+// for the last, and min above max, aabb::empty() for the last. The single calls do no
 // arithmetic on them, and the vector lanes clear them, so that infinities
 // times a zero plane's normal raise nothing there either.
 template <class Volume, class Make>
 std::size_t Culls(const frustum& f, Make make) {
-  Volume volumes[20];
-  unsigned char visible[20];
+  Volume volumes[40];
+  unsigned char visible[40];
   std::size_t kept = 0;
-  for (std::size_t n = 0; n <= 20; ++n) {
-    for (std::size_t i = 0; i < n; ++i) volumes[i] = make(static_cast<float>(i));
+  for (std::size_t n = 0; n <= 40; ++n) {
+    for (std::size_t i = 0; i < n; ++i) volumes[i] = make(static_cast<float>(i % 20));
     kept += f.cull(static_cast<const Volume*>(volumes), n, visible);
   }
   return kept;

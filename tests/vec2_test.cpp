@@ -406,7 +406,11 @@ template <class F>
 auto InMode(unsigned mode, F f) -> decltype(f()) {
   const unsigned saved = _mm_getcsr();
   _mm_setcsr(saved | mode);
-  const auto result = f();
+  auto result = f();
+  // The result in memory before the mode is restored: compilers take the
+  // floating-point environment as fixed and may otherwise move the last
+  // operations past the restore (clang++ does with AVX-512).
+  __asm__ __volatile__("" : "+m"(result));
   _mm_setcsr(saved);
   return result;
 }

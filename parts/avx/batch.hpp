@@ -6,27 +6,30 @@ namespace detail {
 namespace avx {
 
 // ------------------------------ transformPoints
-// The batches from 0 on, 8 points at a time; each returns where it stopped.
-// transformAffinePoints is transformPoints for a matrix with
-// affineBottomRow.
-VEXO_DETAIL_ABI inline std::size_t transformPoints(const mat4& m, const vec3* in,
-                                                   vec3* out, std::size_t n) noexcept {
-  return sse2::groups<EightPoints>(sse2::ProjectedPoints<EightPoints>(m), in, out, 0, n);
+// The batches from `begin` on (0, or where the 16-lane groups stopped), 8
+// points at a time; each returns where it stopped. transformAffinePoints
+// is transformPoints for a matrix with affineBottomRow.
+VEXO_DETAIL_ABI inline std::size_t transformPoints(const mat4& m, const vec3* in, vec3* out,
+                                                   std::size_t begin, std::size_t n) noexcept {
+  return sse2::groups<EightPoints>(sse2::ProjectedPoints<EightPoints>(m), in, out, begin, n);
 }
 VEXO_DETAIL_ABI inline std::size_t transformAffinePoints(const mat4& m, const vec3* in,
-                                                         vec3* out, std::size_t n) noexcept {
-  return sse2::groups<EightPoints>(sse2::AffinePoints<EightPoints>(m), in, out, 0, n);
+                                                         vec3* out, std::size_t begin,
+                                                         std::size_t n) noexcept {
+  return sse2::groups<EightPoints>(sse2::AffinePoints<EightPoints>(m), in, out, begin, n);
 }
 // ------------------------------ transformVectors
-VEXO_DETAIL_ABI inline std::size_t transformVectors(const mat4& m, const vec3* in,
-                                                    vec3* out, std::size_t n) noexcept {
-  return sse2::groups<EightPoints>(sse2::Directions<EightPoints>(m), in, out, 0, n);
+VEXO_DETAIL_ABI inline std::size_t transformVectors(const mat4& m, const vec3* in, vec3* out,
+                                                    std::size_t begin, std::size_t n) noexcept {
+  return sse2::groups<EightPoints>(sse2::Directions<EightPoints>(m), in, out, begin, n);
 }
 // ------------------------------ rotate
+// Two groups of 8 at a time (sse2::pairs), then the one left, if any.
 VEXO_DETAIL_ABI inline std::size_t rotate(const quat& q, const vec3* in, vec3* out,
-                                          std::size_t n) noexcept {
+                                          std::size_t begin, std::size_t n) noexcept {
   const sse2::Rotation<EightPoints> op(q);
-  return sse2::groups<EightPoints>(op, in, out, sse2::pairs<EightPoints>(op, in, out, n), n);
+  return sse2::groups<EightPoints>(op, in, out, sse2::pairs<EightPoints>(op, in, out, begin, n),
+                                   n);
 }
 
 // ------------------------------ mat3::transformPoints

@@ -62,6 +62,7 @@ VEXO_DETAIL_ABI inline F8 splat(float f) noexcept { return F8{f, f, f, f, f, f, 
 struct VEXO_DETAIL_ABI EightPoints {
   using V = F8;
   static constexpr std::size_t kPoints = 8;
+  static constexpr bool kPrefetch = true;
   static V splat(float f) noexcept { return avx::splat(f); }
   static V term(V a, V b) noexcept { return avx::term(a, b); }
   static V lanes(float a, float b, float c, float d) noexcept {
@@ -146,6 +147,12 @@ struct VEXO_DETAIL_ABI EightPoints {
   static void store(vec3* p, V a, V b, V c) noexcept {
     sse2::FourPoints::store(p, low(a), low(b), low(c));
     sse2::FourPoints::store(p + 4, high(a), high(b), high(c));
+  }
+  static void toLanes(V a, V b, V c, V& x, V& y, V& z) noexcept {
+    sse2::pointsToLanes<EightPoints>(a, b, c, x, y, z);
+  }
+  static void toPoints(V x, V y, V z, V& a, V& b, V& c) noexcept {
+    sse2::lanesToPoints<EightPoints>(x, y, z, a, b, c);
   }
 };
 

@@ -1,24 +1,31 @@
-// 4 lanes: the batches, after their 8-lane groups where the target has AVX;
-// mat3's on 2D points.
+// 4 lanes: the batches, after their 16- and 8-lane groups where the target
+// has AVX-512 and AVX; mat3's on 2D points.
 #if defined(VEXO_DETAIL_SSE2)
 namespace vexo {
 namespace detail {
 namespace sse2 {
 
 // ------------------------------ transformPoints
-// The 8-lane groups first where there are any, then groups of four, the
-// last one to three points as one more group (finishGroups).
+// The 16-lane groups first where there are any, then the 8-lane ones,
+// then groups of four, the last one to three points as one more group
+// (finishGroups): each width starts where the one before it stopped.
 VEXO_DETAIL_ABI inline void transformPoints(const mat4& m, const vec3* in,
                                             vec3* out, std::size_t n) noexcept {
   std::size_t done = 0;
   if (affineBottomRow(m.m)) {
+#if defined(VEXO_DETAIL_AVX512)
+    done = avx512::transformAffinePoints(m, in, out, n);
+#endif
 #if defined(VEXO_DETAIL_AVX)
-    done = avx::transformAffinePoints(m, in, out, n);
+    done = avx::transformAffinePoints(m, in, out, done, n);
 #endif
     return finishGroups(AffinePoints<FourPoints>(m), in, out, done, n);
   }
+#if defined(VEXO_DETAIL_AVX512)
+  done = avx512::transformPoints(m, in, out, n);
+#endif
 #if defined(VEXO_DETAIL_AVX)
-  done = avx::transformPoints(m, in, out, n);
+  done = avx::transformPoints(m, in, out, done, n);
 #endif
   finishGroups(ProjectedPoints<FourPoints>(m), in, out, done, n);
 }
@@ -27,8 +34,11 @@ VEXO_DETAIL_ABI inline void transformPoints(const mat4& m, const vec3* in,
 VEXO_DETAIL_ABI inline void transformVectors(const mat4& m, const vec3* in,
                                              vec3* out, std::size_t n) noexcept {
   std::size_t done = 0;
+#if defined(VEXO_DETAIL_AVX512)
+  done = avx512::transformVectors(m, in, out, n);
+#endif
 #if defined(VEXO_DETAIL_AVX)
-  done = avx::transformVectors(m, in, out, n);
+  done = avx::transformVectors(m, in, out, done, n);
 #endif
   finishGroups(Directions<FourPoints>(m), in, out, done, n);
 }
@@ -37,8 +47,11 @@ VEXO_DETAIL_ABI inline void transformVectors(const mat4& m, const vec3* in,
 VEXO_DETAIL_ABI inline void rotate(const quat& q, const vec3* in, vec3* out,
                                    std::size_t n) noexcept {
   std::size_t done = 0;
+#if defined(VEXO_DETAIL_AVX512)
+  done = avx512::rotate(q, in, out, n);
+#endif
 #if defined(VEXO_DETAIL_AVX)
-  done = avx::rotate(q, in, out, n);
+  done = avx::rotate(q, in, out, done, n);
 #endif
   finishGroups(Rotation<FourPoints>(q), in, out, done, n);
 }

@@ -9,32 +9,13 @@ namespace sse2 {
 // ------------------------------ transformVectors, rotate
 // Written once for every width: Group supplies a register type V holding
 // one coordinate of kPoints points, and the lane operations on it (for 8
-// lanes, two 128-bit halves side by side).
+// lanes, two 128-bit halves side by side), and its own load, store and
+// transposes between points and lanes (toLanes, toPoints: for 16 lanes,
+// avx512::SixteenPoints keeps the points as they lie in memory).
 //
-// Points x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3 go to one coordinate per
-// register, and back, in each 128-bit half.
-template <class G, class V>
-VEXO_DETAIL_ABI inline void pointsToLanes(V a, V b, V c, V& x, V& y, V& z) noexcept {
-  const V x2y2x3y3 = G::template shuffle<_MM_SHUFFLE(2, 1, 3, 2)>(b, c);
-  const V y0z0y1z1 = G::template shuffle<_MM_SHUFFLE(1, 0, 2, 1)>(a, b);
-  x = G::template shuffle<_MM_SHUFFLE(2, 0, 3, 0)>(a, x2y2x3y3);
-  y = G::template shuffle<_MM_SHUFFLE(3, 1, 2, 0)>(y0z0y1z1, x2y2x3y3);
-  z = G::template shuffle<_MM_SHUFFLE(3, 0, 3, 1)>(y0z0y1z1, c);
-}
-// Back in six shuffles, two deep: the even and odd lanes of pairs of
-// coordinates first, then each register of points from two of those.
-template <class G, class V>
-VEXO_DETAIL_ABI inline void lanesToPoints(V x, V y, V z, V& a, V& b, V& c) noexcept {
-  const V x0x2y0y2 = G::template shuffle<_MM_SHUFFLE(2, 0, 2, 0)>(x, y);
-  const V y1y3z1z3 = G::template shuffle<_MM_SHUFFLE(3, 1, 3, 1)>(y, z);
-  const V z0z2x1x3 = G::template shuffle<_MM_SHUFFLE(3, 1, 2, 0)>(z, x);
-  a = G::template shuffle<_MM_SHUFFLE(2, 0, 2, 0)>(x0x2y0y2, z0z2x1x3);
-  b = G::template shuffle<_MM_SHUFFLE(3, 1, 2, 0)>(y1y3z1z3, x0x2y0y2);
-  c = G::template shuffle<_MM_SHUFFLE(3, 1, 3, 1)>(z0z2x1x3, y1y3z1z3);
-}
 // The batch from `begin` on, a group of points at a time: op.apply(a, b, c)
-// replaces a group's three registers of points (as pointsToLanes takes
-// them) with its results. A group's floats are all loaded before any is
+// replaces a group's three registers of points (as G::load gives them)
+// with its results. A group's floats are all loaded before any is
 // stored, so in == out works. The ops splat their matrix or quaternion
 // once, into locals no store to out can change. Returns where the groups
 // stopped.
@@ -46,7 +27,10 @@ VEXO_DETAIL_ABI inline void lanesToPoints(V x, V y, V z, V& a, V& b, V& c) noexc
 // prefetch never faults, so it may pass the ends; its address is formed
 // as an integer, not as a pointer past the arrays. One prefetch per 64
 // bytes, the shortest line of the x86 targets, so that 8-lane groups (96
-// bytes) miss no line.
+// bytes) miss no line. A group whose kPrefetch is false asks for nothing:
+// the 16-lane groups, which on the AVX-512 machine measured (bench/README.md)
+// ran a million points in two thirds of the time on the hardware's
+// prefetch alone.
 template <std::size_t Bytes>
 VEXO_DETAIL_ABI inline void prefetchAhead(const vec3* in, const vec3* out) noexcept {
   constexpr std::uintptr_t kAhead = 1024;
@@ -61,7 +45,7 @@ VEXO_DETAIL_ABI inline std::size_t groups(const Op& op, const vec3* in, vec3* ou
   using V = typename G::V;
   const std::size_t end = begin + (n - begin) / G::kPoints * G::kPoints;
   for (std::size_t i = begin; i < end; i += G::kPoints) {
-    prefetchAhead<G::kPoints * sizeof(vec3)>(in + i, out + i);
+    if (G::kPrefetch) prefetchAhead<G::kPoints * sizeof(vec3)>(in + i, out + i);
     V a, b, c;
     G::load(in + i, a, b, c);
     op.apply(a, b, c);
@@ -69,18 +53,18 @@ VEXO_DETAIL_ABI inline std::size_t groups(const Op& op, const vec3* in, vec3* ou
   }
   return end;
 }
-// groups two at a time from 0 on, both loaded before either is stored;
-// returns where they stopped. For the 8-lane rotate batch: its loop and
-// prefetch instructions per point halve, and a step is exactly three
-// lines. With SSE2's eight or sixteen registers the second group would
-// spill, so the 4-lane batches take one group at a time.
+// groups two at a time from `begin` on, both loaded before either is
+// stored; returns where they stopped. For the 8-lane rotate batch: its
+// loop and prefetch instructions per point halve, and a step is exactly
+// three lines. With SSE2's eight or sixteen registers the second group
+// would spill, so the 4-lane batches take one group at a time.
 template <class G, class Op>
 VEXO_DETAIL_ABI inline std::size_t pairs(const Op& op, const vec3* in, vec3* out,
-                                         std::size_t n) noexcept {
+                                         std::size_t begin, std::size_t n) noexcept {
   using V = typename G::V;
   constexpr std::size_t kStep = 2 * G::kPoints;
-  const std::size_t end = n / kStep * kStep;
-  for (std::size_t i = 0; i < end; i += kStep) {
+  const std::size_t end = begin + (n - begin) / kStep * kStep;
+  for (std::size_t i = begin; i < end; i += kStep) {
     prefetchAhead<kStep * sizeof(vec3)>(in + i, out + i);
     V a[2], b[2], c[2];
     for (std::size_t k = 0; k < 2; ++k) G::load(in + i + k * G::kPoints, a[k], b[k], c[k]);
@@ -120,10 +104,10 @@ struct VEXO_DETAIL_ABI ProjectedPoints {
   }
   void apply(V& a, V& b, V& c) const noexcept {
     V x, y, z;
-    pointsToLanes<G>(a, b, c, x, y, z);
+    G::toLanes(a, b, c, x, y, z);
     const V d = G::divisor(row(3, x, y, z));
-    lanesToPoints<G>(G::divide(row(0, x, y, z), d), G::divide(row(1, x, y, z), d),
-                     G::divide(row(2, x, y, z), d), a, b, c);
+    G::toPoints(G::divide(row(0, x, y, z), d), G::divide(row(1, x, y, z), d),
+                G::divide(row(2, x, y, z), d), a, b, c);
   }
 };
 
@@ -172,12 +156,14 @@ struct VEXO_DETAIL_ABI RowsInPlace {
 };
 // transformPoint for a matrix with affineBottomRow: rows 0..2 for w = 1,
 // column 3 added as it stands, each times a 1 the compiler cannot fold,
-// where the division by the divisor 1 was.
-template <class G>
-struct VEXO_DETAIL_ABI AffinePoints : RowsInPlace<G> {
+// where the division by the divisor 1 was. Rows is RowsInPlace<G>, or a
+// group's own form of it for another layout of the points in its
+// registers (avx512::SixteenRowsInPlace).
+template <class G, class Rows = RowsInPlace<G>>
+struct VEXO_DETAIL_ABI AffinePoints : Rows {
   using V = typename G::V;
   V one;
-  explicit AffinePoints(const mat4& m) noexcept : RowsInPlace<G>(m), one(G::splat(1.0f)) {
+  explicit AffinePoints(const mat4& m) noexcept : Rows(m), one(G::splat(1.0f)) {
     VEXO_DETAIL_OPAQUE(one);
   }
   void apply(V& a, V& b, V& c) const noexcept {
@@ -187,10 +173,10 @@ struct VEXO_DETAIL_ABI AffinePoints : RowsInPlace<G> {
     c = G::multiply(G::add(c, this->e[2][3]), one);
   }
 };
-// transformVector: the three terms of rows 0..2.
-template <class G>
-struct VEXO_DETAIL_ABI Directions : RowsInPlace<G> {
-  using RowsInPlace<G>::RowsInPlace;
+// transformVector: the three terms of rows 0..2, Rows as for AffinePoints.
+template <class G, class Rows = RowsInPlace<G>>
+struct VEXO_DETAIL_ABI Directions : Rows {
+  explicit Directions(const mat4& m) noexcept : Rows(m) {}
   using V = typename G::V;
   void apply(V& a, V& b, V& c) const noexcept { this->terms(a, b, c); }
 };
@@ -212,17 +198,17 @@ struct VEXO_DETAIL_ABI Rotation {
         zw(G::splat(detail::term(q.z, 0.0f))), ww(G::splat(detail::term(q.w, 0.0f))) {}
   void apply(V& a, V& b, V& c) const noexcept {
     V vx, vy, vz;
-    pointsToLanes<G>(a, b, c, vx, vy, vz);
+    G::toLanes(a, b, c, vx, vy, vz);
     const auto t = [](V p, V q) { return G::term(p, q); };
     const V px = G::subtract(G::add(G::add(t(w, vx), xw), t(y, vz)), t(z, vy));
     const V py = G::add(G::add(G::subtract(t(w, vy), t(x, vz)), yw), t(z, vx));
     const V pz = G::add(G::subtract(G::add(t(w, vz), t(x, vy)), t(y, vx)), zw);
     const V pw = G::subtract(G::subtract(G::subtract(ww, t(x, vx)), t(y, vy)), t(z, vz));
     // p * (cx, cy, cz, w)
-    lanesToPoints<G>(G::subtract(G::add(G::add(t(pw, cx), t(px, w)), t(py, cz)), t(pz, cy)),
-                     G::add(G::add(G::subtract(t(pw, cy), t(px, cz)), t(py, w)), t(pz, cx)),
-                     G::add(G::subtract(G::add(t(pw, cz), t(px, cy)), t(py, cx)), t(pz, w)),
-                     a, b, c);
+    G::toPoints(G::subtract(G::add(G::add(t(pw, cx), t(px, w)), t(py, cz)), t(pz, cy)),
+                G::add(G::add(G::subtract(t(pw, cy), t(px, cz)), t(py, w)), t(pz, cx)),
+                G::add(G::subtract(G::add(t(pw, cz), t(px, cy)), t(py, cx)), t(pz, w)), a, b,
+                c);
   }
 };
 

@@ -1,4 +1,4 @@
-// 4 lanes: the culling batches, written once for 4 and 8 lanes.
+// 4 lanes: the culling batches, written once for 4, 8 and 16 lanes.
 #if defined(VEXO_DETAIL_SSE2)
 namespace vexo {
 namespace detail {

@@ -1,5 +1,5 @@
 // 4-lane machinery: lane operations, loads and stores, packed terms, sums
-// in order, and the FourPoints group.
+// in order, points in lanes, and the FourPoints group.
 #if defined(VEXO_DETAIL_SSE2)
 namespace vexo {
 namespace detail {
@@ -201,12 +201,37 @@ VEXO_DETAIL_ABI inline vec3 divided(const vec3& v, float s) noexcept {
   return store3(_mm_div_ps(loadPair3(v), splat(s)));
 }
 
+// ------------------------------ Points in lanes
+// For groups whose lane operations work on each 128-bit block alike
+// (FourPoints, avx::EightPoints): points x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3
+// y3 z3 go to one coordinate per register, and back, in each block.
+template <class G, class V>
+VEXO_DETAIL_ABI inline void pointsToLanes(V a, V b, V c, V& x, V& y, V& z) noexcept {
+  const V x2y2x3y3 = G::template shuffle<_MM_SHUFFLE(2, 1, 3, 2)>(b, c);
+  const V y0z0y1z1 = G::template shuffle<_MM_SHUFFLE(1, 0, 2, 1)>(a, b);
+  x = G::template shuffle<_MM_SHUFFLE(2, 0, 3, 0)>(a, x2y2x3y3);
+  y = G::template shuffle<_MM_SHUFFLE(3, 1, 2, 0)>(y0z0y1z1, x2y2x3y3);
+  z = G::template shuffle<_MM_SHUFFLE(3, 0, 3, 1)>(y0z0y1z1, c);
+}
+// Back in six shuffles, two deep: the even and odd lanes of pairs of
+// coordinates first, then each register of points from two of those.
+template <class G, class V>
+VEXO_DETAIL_ABI inline void lanesToPoints(V x, V y, V z, V& a, V& b, V& c) noexcept {
+  const V x0x2y0y2 = G::template shuffle<_MM_SHUFFLE(2, 0, 2, 0)>(x, y);
+  const V y1y3z1z3 = G::template shuffle<_MM_SHUFFLE(3, 1, 3, 1)>(y, z);
+  const V z0z2x1x3 = G::template shuffle<_MM_SHUFFLE(3, 1, 2, 0)>(z, x);
+  a = G::template shuffle<_MM_SHUFFLE(2, 0, 2, 0)>(x0x2y0y2, z0z2x1x3);
+  b = G::template shuffle<_MM_SHUFFLE(3, 1, 2, 0)>(y1y3z1z3, x0x2y0y2);
+  c = G::template shuffle<_MM_SHUFFLE(3, 1, 3, 1)>(z0z2x1x3, y1y3z1z3);
+}
 // ------------------------------ Groups
 // The 4-lane group: one register type and the operations on it that the
-// code written once for 4 and 8 lanes uses (avx::EightPoints is the other).
+// code written once for every width uses (avx::EightPoints and
+// avx512::SixteenPoints are the others).
 struct VEXO_DETAIL_ABI FourPoints {
   using V = __m128;
   static constexpr std::size_t kPoints = 4;
+  static constexpr bool kPrefetch = true;  // see sse2::groups
   static V splat(float f) noexcept { return sse2::splat(f); }
   // (a, b, c, d) in each 128-bit half.
   static V lanes(float a, float b, float c, float d) noexcept { return _mm_setr_ps(a, b, c, d); }
@@ -251,8 +276,15 @@ struct VEXO_DETAIL_ABI FourPoints {
     return sse2::permute<Lanes>(a);
   }
   // The 48 bytes of the four points p[0..3], 16 at a time, in three
-  // registers, and back.
+  // registers, and back; and those registers to one coordinate of the four
+  // points in each (pointsToLanes), and back.
   static_assert(3 * sizeof(V) == kPoints * sizeof(vec3), "four points");
+  static void toLanes(V a, V b, V c, V& x, V& y, V& z) noexcept {
+    pointsToLanes<FourPoints>(a, b, c, x, y, z);
+  }
+  static void toPoints(V x, V y, V z, V& a, V& b, V& c) noexcept {
+    lanesToPoints<FourPoints>(x, y, z, a, b, c);
+  }
   static void load(const vec3* p, V& a, V& b, V& c) noexcept {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(p);
     __builtin_memcpy(&a, bytes, sizeof a);

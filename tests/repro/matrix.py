@@ -78,9 +78,16 @@ WARNINGS = ["-Wall", "-Wextra", "-Wpedantic", "-Wshadow", "-Wconversion",
 
 STANDARDS = ["c++14", "gnu++14", "c++17", "gnu++17", "c++20", "gnu++20"]
 OPTIMISATIONS = ["-O0", "-O1", "-O2", "-O3"]
-TARGETS = ["", "-march=native", "-march=haswell", "-mfma"]
-# Targets whose code needs FMA; -march=native is whatever this machine has.
-FMA_TARGETS = {"-march=haswell", "-mfma"}
+TARGETS = ["", "-march=native", "-march=haswell", "-mfma", "-march=skylake-avx512"]
+# The CPU features (/proc/cpuinfo's flags) that a target's code needs, the
+# builds of any other target only compiled here; -march=native is whatever
+# this machine has. skylake-avx512 is the AVX-512 build, vexo's 16-lane
+# batches.
+TARGET_NEEDS = {
+    "-march=haswell": {"fma"},
+    "-mfma": {"fma"},
+    "-march=skylake-avx512": {"fma", "avx512f", "avx512cd", "avx512vl", "avx512bw", "avx512dq"},
+}
 CONTRACTIONS = ["fast", "on", "off"]
 PATHS = ["", "-DVEXO_NO_SIMD"]  # the SSE2 code, and the scalar code
 
@@ -227,8 +234,8 @@ def _factors_text(factors):
     return " x ".join("%s (%d)" % (name, len(levels)) for name, levels in factors)
 
 
-def _fma_runner(target, has_fma):
-    return "here" if target not in FMA_TARGETS or has_fma else "compile-only"
+def _runner(target, cpu):
+    return "here" if TARGET_NEEDS.get(target, set()) <= cpu else "compile-only"
 
 
 # The factors of the covering arrays, largest first, which keeps the
@@ -254,11 +261,11 @@ AARCH64_CLANG_FULL = [("standard", ["c++14", "c++17"]), ("optimisation", ["-O0",
                       ("contraction", ["", "-ffp-contract=fast"])]
 
 
-def x86_builds(which, has_fma):
+def x86_builds(which, cpu):
     if which == "everyday":
         builds = [Build([compiler], ["-std=" + dialect + std, opt, target,
                                      "-ffp-contract=" + contract, path],
-                        runner=_fma_runner(target, has_fma))
+                        runner=_runner(target, cpu))
                   for opt, target, std, contract, dialect, compiler, path
                   in covering(X86_FACTORS)]
         return builds, "a pairwise covering array of " + _factors_text(X86_FACTORS)
@@ -267,7 +274,7 @@ def x86_builds(which, has_fma):
         for std, opt, target, contract in itertools.product(
                 STANDARDS, OPTIMISATIONS, TARGETS, CONTRACTIONS):
             flags = ["-std=" + std, opt, target, "-ffp-contract=" + contract]
-            builds.append(Build([compiler], flags, runner=_fma_runner(target, has_fma)))
+            builds.append(Build([compiler], flags, runner=_runner(target, cpu)))
         # The scalar code, which other targets use, on this one too.
         for opt, target in itertools.product(("-O2", "-O3"), ("", "-march=native")):
             builds.append(Build([compiler], ["-std=c++17", opt, target, "-ffp-contract=fast",
@@ -431,7 +438,7 @@ GROUPS = ["x86", "system-libm", "aarch64", "refused"] + OTHER_TARGETS + \
 
 def builds_of(which, group):
     if group == "x86":
-        return x86_builds(which, _has_fma())
+        return x86_builds(which, _cpu_features())
     if group == "system-libm" and which == "full":
         return system_libm_builds()
     if group == "aarch64":
@@ -462,12 +469,17 @@ def chunk(builds, k, n):
     return sorted(sorted(range(len(builds)), key=deal_order)[k - 1::n])
 
 
-def _has_fma():
+def _cpu_features():
+    """The flags of /proc/cpuinfo's first processor; none where it cannot be
+    read."""
     try:
         with open("/proc/cpuinfo") as f:
-            return any(line.startswith("flags") and " fma " in line + " " for line in f)
+            for line in f:
+                if line.startswith("flags"):
+                    return set(line.split(":", 1)[1].split())
     except OSError:
-        return False
+        pass
+    return set()
 
 
 def _run(command):
@@ -615,7 +627,7 @@ AARCH64_ENVIRONMENTS = {"ftz+daz", "upward", "downward", "towardzero"}
 FUZZ_GROUPS = ("x86", "aarch64", "system-libm")
 
 
-def fuzz_builds(which, groups, has_fma):
+def fuzz_builds(which, groups):
     """The builds of the groups that can run here, and their description."""
     builds, texts = [], []
     for group in groups:
@@ -823,7 +835,7 @@ def fuzz_environment(builds, work, seed, cases, environment, jobs):
 
 def fuzz(args, parser):
     groups = args.group.split(",")
-    builds, texts = fuzz_builds(args.set, groups, _has_fma())
+    builds, texts = fuzz_builds(args.set, groups)
     environments = args.environments.split(",")
     for text in texts:
         print(text)
@@ -966,7 +978,8 @@ def main():
     compiled_only = sum(1 for i in mine if builds[i].runner == "compile-only")
     print("chunk %d/%d: %d builds, %d failed%s%s" % (
         k, n, len(mine), failures,
-        ", %d only compiled (this machine has no FMA)" % compiled_only if compiled_only else "",
+        ", %d only compiled (this machine does not run their targets)" % compiled_only
+        if compiled_only else "",
         ", %d only compiled (an emulator fault, above)" % notes if notes else ""))
     return 1 if failures else 0
 

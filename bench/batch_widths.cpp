@@ -1,0 +1,170 @@
+// vexo's batches alone, in the cache and out of it, each beside a memcpy of
+// the bytes it reads and writes, to compare the kernels of one width with
+// another: build it once per target, for instance
+//   g++ -std=c++17 -O3 -march=native -DNDEBUG -Iinclude bench/batch_widths.cpp -lbenchmark -pthread
+// with and without -mno-avx512f (16-lane and 8-lane batches on an AVX-512
+// machine), and compare the tables they print. Rows: transformPoints on a
+// projective and on an affine matrix, transformVectors and rotate over 4096
+// and 1,000,000 points (48 KB and 12 MB each way), and frustum::cull over
+// 4096 and 100,000 spheres and boxes. Each figure is the median of the
+// repetitions (five unless --benchmark_repetitions says otherwise).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "math3d.hpp"
+
+namespace {
+
+using vexo::aabb;
+using vexo::frustum;
+using vexo::mat4;
+using vexo::quat;
+using vexo::sphere;
+using vexo::vec3;
+
+float Pseudo(unsigned& s) {
+  s = s * 1664525u + 1013904223u;
+  return static_cast<float>(s >> 8) / 16777216.0f * 2.0f - 1.0f;
+}
+
+struct Data {
+  std::vector<vec3> in, out;
+  std::vector<sphere> spheres;
+  std::vector<aabb> boxes;
+  std::vector<unsigned char> visible, scratch;  // scratch: the volumes' floor copies
+  mat4 general, affine;
+  quat q;
+  frustum f;
+  explicit Data(std::size_t n)
+      : in(n), out(n), spheres(n), boxes(n), visible(n), scratch(n * sizeof(aabb)) {
+    unsigned s = 7;
+    for (vec3& v : in) v = vec3(Pseudo(s), Pseudo(s), Pseudo(s));
+    for (float& e : general.m) e = Pseudo(s);
+    general.at(3, 3) = 2.0f;
+    affine = mat4::translate(1, 2, 3) * mat4::rotate(vec3(1, 2, 3), 0.5f) * mat4::scale(1, 2, 0.5f);
+    q = quat(0.18257418f, 0.36514837f, 0.5477226f, 0.73029674f);
+    f = frustum::fromMatrix(mat4::perspective(1.0f, 1.5f, 0.5f, 50.0f) *
+                                mat4::lookAt(vec3(0, 0, 5), vec3(0, 0, 0), vec3(0, 1, 0)),
+                            vexo::clipDepth::NEGATIVE_ONE_TO_ONE);
+    // About half of the volumes visible.
+    for (std::size_t i = 0; i < n; ++i) {
+      const vec3 c(Pseudo(s) * 30.0f, Pseudo(s) * 30.0f, Pseudo(s) * 40.0f);
+      spheres[i] = sphere(c, 1.0f + 0.5f * Pseudo(s));
+      boxes[i] = aabb(c - vec3(1, 1, 1), c + vec3(1, 0.5f, 1));
+    }
+  }
+};
+
+Data& Small() {
+  static Data d(4096);
+  return d;
+}
+Data& Large() {
+  static Data d(1000000);
+  return d;
+}
+const std::size_t kVolumes = 100000;  // the large culling batches, as bench.cpp's
+
+enum Row { kProjective, kAffine, kVectors, kRotate, kPointsCopy, kSpheres, kSpheresCopy,
+           kBoxes, kBoxesCopy };
+const char* const kNames[] = {"transformPoints", "transformPoints/affine", "transformVectors",
+                              "rotate", "copy (24 B a point)", "cullSpheres",
+                              "copy (17 B a sphere)", "cullBoxes", "copy (25 B a box)"};
+
+template <Row R>
+void Run(benchmark::State& state) {
+  Data& d = state.range(0) == 0 ? Small() : Large();
+  const bool volumes = R >= kSpheres;
+  const std::size_t n = volumes && state.range(0) != 0 ? kVolumes : d.in.size();
+  for (auto _ : state) {
+    switch (R) {
+      case kProjective: d.general.transformPoints(d.in.data(), d.out.data(), n); break;
+      case kAffine: d.affine.transformPoints(d.in.data(), d.out.data(), n); break;
+      case kVectors: d.general.transformVectors(d.in.data(), d.out.data(), n); break;
+      case kRotate: d.q.rotate(d.in.data(), d.out.data(), n); break;
+      case kPointsCopy:
+        std::memcpy(static_cast<void*>(d.out.data()), d.in.data(), n * sizeof(vec3));
+        break;
+      case kSpheres: benchmark::DoNotOptimize(d.f.cull(d.spheres.data(), n, d.visible.data())); break;
+      case kBoxes: benchmark::DoNotOptimize(d.f.cull(d.boxes.data(), n, d.visible.data())); break;
+      case kSpheresCopy:
+      case kBoxesCopy: {
+        // The volumes' bytes, and as many as the flags.
+        const std::size_t size = R == kSpheresCopy ? sizeof(sphere) : sizeof(aabb);
+        const void* from = R == kSpheresCopy ? static_cast<const void*>(d.spheres.data())
+                                             : static_cast<const void*>(d.boxes.data());
+        std::memcpy(d.scratch.data(), from, n * size);
+        std::memcpy(d.visible.data(), d.in.data(), n);
+        break;
+      }
+    }
+    benchmark::ClobberMemory();
+  }
+  state.counters["n"] = static_cast<double>(n);
+}
+
+// Median ns per element of each row and size, from every repetition.
+std::map<std::string, std::vector<double>> g_times;
+class Collect : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration) continue;
+      const double n = run.counters.at("n");
+      g_times[run.run_name.str()].push_back(run.GetAdjustedRealTime() / n);
+    }
+  }
+};
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+double Time(const char* name, int size) {
+  const auto it = g_times.find(std::string(name) + "/" + std::to_string(size));
+  return it == g_times.end() ? 0 : Median(it->second);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto add = [](Row r, void (*f)(benchmark::State&)) {
+    benchmark::RegisterBenchmark(kNames[r], f)->Arg(0)->Arg(1);
+  };
+  add(kProjective, Run<kProjective>);
+  add(kAffine, Run<kAffine>);
+  add(kVectors, Run<kVectors>);
+  add(kRotate, Run<kRotate>);
+  add(kPointsCopy, Run<kPointsCopy>);
+  add(kSpheres, Run<kSpheres>);
+  add(kSpheresCopy, Run<kSpheresCopy>);
+  add(kBoxes, Run<kBoxes>);
+  add(kBoxesCopy, Run<kBoxesCopy>);
+  std::vector<char*> args(argv, argv + argc);
+  char repetitions[] = "--benchmark_repetitions=5";
+  char interleaving[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, {repetitions, interleaving});
+  argc = static_cast<int>(args.size());
+  argv = args.data();
+  benchmark::Initialize(&argc, argv);
+  Collect reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\nmedian ns per element      4096   floor  ratio    large   floor  ratio\n");
+  for (int r = kProjective; r <= kBoxesCopy; ++r) {
+    if (r == kPointsCopy || r == kSpheresCopy || r == kBoxesCopy) continue;
+    const char* floor = kNames[r < kPointsCopy ? kPointsCopy : r + 1];
+    std::printf("%-22s", kNames[r]);
+    for (int size = 0; size < 2; ++size) {
+      const double t = Time(kNames[r], size), c = Time(floor, size);
+      std::printf(" %8.3f %7.3f %6.2f", t, c, c > 0 ? t / c : 0.0);
+    }
+    std::printf("\n");
+  }
+  return 0;
+}
