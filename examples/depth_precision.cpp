@@ -64,7 +64,8 @@ double spacing(const vexo::mat4& projection, vexo::clipDepth depth, float distan
   }
   const float far = depth == vexo::clipDepth::ONE_TO_ZERO ? 0.0f : 1.0f;
   const float next = std::nextafter(z, far);
-  return std::fabs(distanceAt(depth, next) - distanceAt(depth, z));
+  return std::fabs(distanceAt(depth, static_cast<double>(next)) -
+                   distanceAt(depth, static_cast<double>(z)));
 }
 
 // Plot area and logarithmic axes: distance 0.1..1000, spacing 1e-9..1e3.
