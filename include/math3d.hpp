@@ -4214,7 +4214,7 @@ VEXO_DETAIL_ABI inline PointLanes<G> loadPoints(const vec3* p) noexcept {
   typename G::V a, b, c;
   G::load(p, a, b, c);
   PointLanes<G> l;
-  pointsToLanes<G>(a, b, c, l.x, l.y, l.z);
+  G::toLanes(a, b, c, l.x, l.y, l.z);
   return l;
 }
 // Component by component: mask ? a : b.
