@@ -1,7 +1,6 @@
 // Orientation: Euler angles both ways, a quaternion's axis and angle,
 // lookRotation and lookTo, fromTrs and decompose.
 #include <cmath>
-#include <cstdint>
 
 #include "support.hpp"
 
@@ -75,10 +74,11 @@ bool AnyNan(const vec3& v) { return std::isnan(v.x) || std::isnan(v.y) || std::i
 
 // The convention, one product per order written out: angles.x always
 // turns about X, and the order is the order of the matrix product, the
-// intrinsic turns in the order made. mat4::fromEuler is this product bit
-// for bit; the quaternion's matrix is the same rotation.
-mat4 Product(eulerOrder order, const vec3& a) {
-  const mat4 x = mat4::rotateX(a.x), y = mat4::rotateY(a.y), z = mat4::rotateZ(a.z);
+// intrinsic turns in the order made. mat4::fromEuler is this product of
+// matrices bit for bit; the quaternion's matrix is the same rotation, and
+// the same product of quaternions, q_i(a) * q_j(b) * q_k(c), is near it.
+template <class Turn>
+Turn InOrder(eulerOrder order, const Turn& x, const Turn& y, const Turn& z) {
   switch (order) {
     case eulerOrder::XYZ:
       return (x * y) * z;
@@ -93,27 +93,14 @@ mat4 Product(eulerOrder order, const vec3& a) {
     case eulerOrder::ZYX:
       return (z * y) * x;
   }
-  return mat4();
+  return Turn();
 }
-// The same as quaternions, q_i(a) * q_j(b) * q_k(c).
+mat4 Product(eulerOrder order, const vec3& a) {
+  return InOrder(order, mat4::rotateX(a.x), mat4::rotateY(a.y), mat4::rotateZ(a.z));
+}
 quat QuatProduct(eulerOrder order, const vec3& a) {
-  const quat x = quat::fromAxisAngle(kX, a.x), y = quat::fromAxisAngle(kY, a.y),
-             z = quat::fromAxisAngle(kZ, a.z);
-  switch (order) {
-    case eulerOrder::XYZ:
-      return (x * y) * z;
-    case eulerOrder::XZY:
-      return (x * z) * y;
-    case eulerOrder::YXZ:
-      return (y * x) * z;
-    case eulerOrder::YZX:
-      return (y * z) * x;
-    case eulerOrder::ZXY:
-      return (z * x) * y;
-    case eulerOrder::ZYX:
-      return (z * y) * x;
-  }
-  return quat();
+  return InOrder(order, quat::fromAxisAngle(kX, a.x), quat::fromAxisAngle(kY, a.y),
+                 quat::fromAxisAngle(kZ, a.z));
 }
 
 TEST(Euler, EachOrderIsItsProductOfTurns) {
@@ -229,8 +216,7 @@ TEST(Decompose, OneScaleNearAHalfTurn) {
       const vec3 about = axis == 0 ? vec3(0, 0.6f, 0.8f) : axis == 1 ? vec3(0.8f, 0, 0.6f)
                                                                    : vec3(0.6f, 0.8f, 0);
       const quat q = quat::fromAxisAngle(about, PI - std::ldexp(1.0f, -k));
-      vec3 s(0, 0, 0);
-      s = axis == 0 ? vec3(3, 0, 0) : axis == 1 ? vec3(0, 3, 0) : vec3(0, 0, 3);
+      const vec3 s = axis == 0 ? vec3(3, 0, 0) : axis == 1 ? vec3(0, 3, 0) : vec3(0, 0, 3);
       const mat4 m = mat4::fromTrs(vec3(1, 2, 3), q, s);
       const vexo::trs parts = m.decompose();
       ASSERT_TRUE(parts.isTrs) << axis << " " << k;
