@@ -1678,16 +1678,19 @@ BatchCells Cells(const std::map<std::string, double>& row, double floor) {
   return out;
 }
 
-// ns per volume for each culling batch, vexo's ratio to the fastest peer,
-// the floor measured in the same run, and each library's ratio to it.
-void PrintCullBatches() {
+// A batch table with a floor of each row's own ("copy", measured in the
+// same run): ns per element (unit) for each row, vexo's ratio to the
+// fastest peer, the floor, and each library's ratio to it. The header
+// comes before the first row that ran.
+template <std::size_t N>
+void PrintFloorTable(const char* unit, const char* const (&ops)[N]) {
   bool header = false;
-  for (const char* op : kCullRows) {
+  for (const char* op : ops) {
     const auto& row = g_table[op];
     if (row.count("vexo") == 0 || row.count("copy") == 0) continue;  // left out by --benchmark_filter
     if (!header) {
-      std::printf("\n%-15s %8s %8s %8s %8s %7s %7s   ratio to the floor\n", "ns/volume", "vexo", "glm",
-                  "eigen", "cglm", "ratio", "copy");
+      std::printf("\n%-15s %8s %8s %8s %8s %7s %7s   ratio to the floor\n", unit, "vexo", "glm", "eigen",
+                  "cglm", "ratio", "copy");
       header = true;
     }
     const double floor = row.at("copy");
@@ -1697,6 +1700,51 @@ void PrintCullBatches() {
     std::printf("%-15s%s%s %7.2f  %s\n", op, c.times.c_str(), ratio, floor, c.floors.c_str());
   }
 }
+
+// A table of per-call rows: ns per call in each library ("-" for a peer
+// without the operation), vexo's ratio to the fastest peer ("-" where no
+// peer has it, left out of the mean) and the geometric mean of the ratios,
+// labelled mean. The header comes first where always is set, else before
+// the first row that ran.
+template <std::size_t N>
+void PrintPerCallTable(const char* title, const char* const (&ops)[N], const char* mean, bool always) {
+  const char* peers[] = {"glm", "eigen", "cglm"};
+  bool header = false;
+  double logSum = 0;
+  int count = 0;
+  for (const char* op : ops) {
+    const auto& row = g_table[op];
+    if (!header && (always || row.count("vexo") != 0)) {
+      std::printf("\n%-22s %8s %8s %8s %8s %7s\n", title, "vexo", "glm", "eigen", "cglm", "ratio");
+      header = true;
+    }
+    if (row.count("vexo") == 0) continue;  // left out by --benchmark_filter
+    std::printf("%-22s %8.2f", op, row.at("vexo"));
+    double best = 0;
+    for (const char* peer : peers) {
+      const auto it = row.find(peer);
+      if (it == row.end()) {
+        std::printf(" %8s", "-");
+        continue;
+      }
+      std::printf(" %8.2f", it->second);
+      if (best == 0 || it->second < best) best = it->second;
+    }
+    if (best == 0) {
+      std::printf(" %7s\n", "-");
+      continue;
+    }
+    const double ratio = row.at("vexo") / best;
+    logSum += std::log(ratio);
+    ++count;
+    std::printf(" %7.2f\n", ratio);
+  }
+  if (count > 0) std::printf("%-22s %44.2f\n", mean, std::exp(logSum / count));
+}
+
+// ns per volume for each culling batch, vexo's ratio to the fastest peer,
+// the floor measured in the same run, and each library's ratio to it.
+void PrintCullBatches() { PrintFloorTable("ns/volume", kCullRows); }
 
 // ---- 2D points and 3x3 matrices ---------------------------------------------
 // vec2 and mat3 in every library, printed in tables of their own after the
@@ -2010,49 +2058,8 @@ void Register2D() {
 // library's ratio to it). Their headers differ from the tables above, which
 // chart.py reads.
 void Print2D() {
-  const char* peers[] = {"glm", "eigen", "cglm"};
-  bool header = false;
-  double logSum = 0;
-  int count = 0;
-  for (const char* op : k2DOps) {
-    const auto& row = g_table[op];
-    if (row.count("vexo") == 0) continue;  // left out by --benchmark_filter
-    if (!header) {
-      std::printf("\n%-22s %8s %8s %8s %8s %7s\n", "ns/op(2D,3x3)", "vexo", "glm", "eigen", "cglm", "ratio");
-      header = true;
-    }
-    std::printf("%-22s %8.2f", op, row.at("vexo"));
-    double best = 0;
-    for (const char* peer : peers) {
-      const auto it = row.find(peer);
-      if (it == row.end()) {
-        std::printf(" %8s", "-");
-        continue;
-      }
-      std::printf(" %8.2f", it->second);
-      if (best == 0 || it->second < best) best = it->second;
-    }
-    const double ratio = row.at("vexo") / best;
-    logSum += std::log(ratio);
-    ++count;
-    std::printf(" %7.2f\n", ratio);
-  }
-  if (count > 0) std::printf("%-22s %44.2f\n", "geometric mean (2D)", std::exp(logSum / count));
-  header = false;
-  for (const char* op : k2DBatchRows) {
-    const auto& row = g_table[op];
-    if (row.count("vexo") == 0 || row.count("copy") == 0) continue;
-    if (!header) {
-      std::printf("\n%-15s %8s %8s %8s %8s %7s %7s   ratio to the floor\n", "ns/2Dpoint", "vexo", "glm",
-                  "eigen", "cglm", "ratio", "copy");
-      header = true;
-    }
-    const double floor = row.at("copy");
-    const BatchCells c = Cells(row, floor);
-    char ratio[32];
-    std::snprintf(ratio, sizeof ratio, " %7.2f", c.best > 0 ? row.at("vexo") / c.best : 0.0);
-    std::printf("%-15s%s%s %7.2f  %s\n", op, c.times.c_str(), ratio, floor, c.floors.c_str());
-  }
+  PrintPerCallTable("ns/op(2D,3x3)", k2DOps, "geometric mean (2D)", false);
+  PrintFloorTable("ns/2Dpoint", k2DBatchRows);
 }
 
 // ns per point for each batch row, vexo's ratio to the fastest peer, and
@@ -2111,34 +2118,7 @@ const char* const kOps[] = {
     "latency:rotate", "latency:slerp", "latency:mat4*mat4", "batch"};
 
 void PrintTable() {
-  const char* peers[] = {"glm", "eigen", "cglm"};
-  std::printf("\n%-22s %8s %8s %8s %8s %7s\n", "ns/op", "vexo", "glm", "eigen", "cglm", "ratio");
-  double logSum = 0;
-  int count = 0;
-  for (const char* op : kOps) {
-    const auto& row = g_table[op];
-    if (row.count("vexo") == 0) continue;  // left out by --benchmark_filter
-    std::printf("%-22s %8.2f", op, row.at("vexo"));
-    double best = 0;
-    for (const char* peer : peers) {
-      const auto it = row.find(peer);
-      if (it == row.end()) {
-        std::printf(" %8s", "-");
-        continue;
-      }
-      std::printf(" %8.2f", it->second);
-      if (best == 0 || it->second < best) best = it->second;
-    }
-    if (best == 0) {
-      std::printf(" %7s\n", "-");
-      continue;
-    }
-    const double ratio = row.at("vexo") / best;
-    logSum += std::log(ratio);
-    ++count;
-    std::printf(" %7.2f\n", ratio);
-  }
-  if (count > 0) std::printf("%-22s %44.2f\n", "geometric mean", std::exp(logSum / count));
+  PrintPerCallTable("ns/op", kOps, "geometric mean", true);
   auto& batch = g_table["batch"];
   if (batch.count("vexo") == 0 || batch.count("copy") == 0) return;
   std::printf("batch: vexo %.2f ns/point, copy of the same bytes %.2f ns/point: %.2fx the floor\n",
@@ -3339,40 +3319,7 @@ void RegisterAnimation() {
 
 // ns per call of each of these rows, vexo's ratio to the fastest peer and
 // the geometric mean of the ratios, as the main table.
-void PrintAnimation() {
-  const char* peers[] = {"glm", "eigen", "cglm"};
-  bool header = false;
-  double logSum = 0;
-  int count = 0;
-  for (const char* op : kAnimationRows) {
-    const auto& row = g_table[op];
-    if (row.count("vexo") == 0) continue;  // left out by --benchmark_filter
-    if (!header) {
-      std::printf("\n%-22s %8s %8s %8s %8s %7s\n", "animation, ns/op", "vexo", "glm", "eigen", "cglm",
-                  "ratio");
-      header = true;
-    }
-    std::printf("%-22s %8.2f", op, row.at("vexo"));
-    double best = 0;
-    for (const char* peer : peers) {
-      const auto it = row.find(peer);
-      if (it == row.end()) {
-        std::printf(" %8s", "-");
-        continue;
-      }
-      std::printf(" %8.2f", it->second);
-      if (best == 0 || it->second < best) best = it->second;
-    }
-    if (best == 0) {
-      std::printf(" %7s\n", "-");
-      continue;
-    }
-    logSum += std::log(row.at("vexo") / best);
-    ++count;
-    std::printf(" %7.2f\n", row.at("vexo") / best);
-  }
-  if (count > 0) std::printf("%-22s %44.2f\n", "geometric mean", std::exp(logSum / count));
-}
+void PrintAnimation() { PrintPerCallTable("animation, ns/op", kAnimationRows, "geometric mean", false); }
 
 }  // namespace
 
