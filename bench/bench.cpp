@@ -364,7 +364,8 @@ bool NearPlane(const vexo::frustum& f, const vexo::aabb& b) {
   return false;
 }
 
-std::vector<float> Flags(const std::vector<unsigned char>& flags) {
+template <class Bytes>
+std::vector<float> Flags(const Bytes& flags) {
   return std::vector<float>(flags.begin(), flags.end());
 }
 
@@ -1811,13 +1812,18 @@ const Inputs2D& In2D() {
   return inputs;
 }
 
-// The floats of a library's results, for ResultsAgree.
+// The floats of n results of a library's type T, in memory order.
+template <typename T>
+std::vector<float> Floats(const T* p, std::size_t n) {
+  static_assert(sizeof(T) % sizeof(float) == 0, "floats");
+  std::vector<float> out(n * sizeof(T) / sizeof(float));
+  std::memcpy(out.data(), static_cast<const void*>(p), out.size() * sizeof(float));
+  return out;
+}
+// The floats of a library's results, read when ResultsAgree calls it.
 template <class T>
 std::function<std::vector<float>()> Floats(const std::vector<T>& out) {
-  return [&out] {
-    const float* f = reinterpret_cast<const float*>(out.data());
-    return std::vector<float>(f, f + out.size() * sizeof(T) / sizeof(float));
-  };
+  return [&out] { return Floats(out.data(), out.size()); };
 }
 
 void Register2D() {
@@ -2383,13 +2389,6 @@ void AddFrame(const std::string& op, const std::string& lib, std::size_t n, Body
     return read();
   };
 }
-template <typename T>
-std::vector<float> Floats(const T* p, std::size_t n) {
-  static_assert(sizeof(T) % sizeof(float) == 0, "floats");
-  std::vector<float> out(n * sizeof(T) / sizeof(float));
-  std::memcpy(out.data(), static_cast<const void*>(p), out.size() * sizeof(float));
-  return out;
-}
 // The floor of a row: a memcpy of each of the arrays given, into scratch
 // of its own.
 void AddFloor(const std::string& op, std::size_t n, std::vector<std::pair<const void*, std::size_t>> arrays) {
@@ -2451,18 +2450,17 @@ void RegisterFrameBatches() {
       }
     }, [] { return Floats(loopm.data(), n); });
     const vexo::frustum f = In().frusta[0];
-    const auto flags = [](const Lines<unsigned char>& v) { return std::vector<float>(v.begin(), v.end()); };
     AddFrame("frameCull", "vexo", kCull, [f] { g_kept = f.cull(d.boxes.data(), d.world.data(), kCull, visible.data()); },
-             [flags] { return flags(visible); });
+             [] { return Flags(visible); });
     AddFrame("frameCull", "loop", kCull, [f] {
       std::size_t kept = 0;
       for (std::size_t i = 0; i < kCull; ++i) kept += loopVisible[i] = f.intersects(d.boxes[i].transformed(d.world[i])) ? 1 : 0;
       g_kept = kept;
-    }, [flags] { return flags(loopVisible); });
+    }, [] { return Flags(loopVisible); });
     AddFrame("frameCull", "twoStep", kCull, [f] {
       for (std::size_t i = 0; i < kCull; ++i) transformed[i] = d.boxes[i].transformed(d.world[i]);
       g_kept = f.cull(transformed.data(), kCull, loopVisible.data());
-    }, [flags] { return flags(loopVisible); });
+    }, [] { return Flags(loopVisible); });
     g_frameNear.resize(kCull);
     for (std::size_t i = 0; i < kCull; ++i) g_frameNear[i] = NearPlane(f, d.boxes[i].transformed(d.world[i]));
     AddFloor("frameLerp", n, {{d.a.data(), n * sizeof(vec3)}, {d.b.data(), n * sizeof(vec3)}, {out3.data(), n * sizeof(vec3)}});
@@ -2554,7 +2552,7 @@ void RegisterFrameBatches() {
         kept += visible[i] = glmcull::BoxVisible(f, glmcull::Box{moved - reach, moved + reach}) ? 1 : 0;
       }
       g_kept = kept;
-    }, [] { return std::vector<float>(visible.begin(), visible.end()); });
+    }, [] { return Flags(visible); });
   }
   {
     using Eigen::Matrix4f;
@@ -2626,7 +2624,7 @@ void RegisterFrameBatches() {
       for (std::size_t i = 0; i < kCull; ++i)
         kept += visible[i] = eigencull::BoxVisible(f, d.boxes[i].transformed(d.world[i])) ? 1 : 0;
       g_kept = kept;
-    }, [] { return std::vector<float>(visible.begin(), visible.end()); });
+    }, [] { return Flags(visible); });
   }
   {
     struct V3 { vec3 v; };
@@ -2703,7 +2701,7 @@ void RegisterFrameBatches() {
         kept += visible[i] = glm_aabb_frustum(moved.b, f.p) ? 1 : 0;
       }
       g_kept = kept;
-    }, [] { return std::vector<float>(visible.begin(), visible.end()); });
+    }, [] { return Flags(visible); });
   }
 }
 
@@ -3244,6 +3242,11 @@ void RegisterAnimationCglm() {
     for (const V3& v : out3) r.insert(r.end(), {v.v[0], v.v[1], v.v[2]});
     return r;
   };
+  const auto readMatrices = [] {
+    std::vector<float> r;
+    for (const M4& m : outm) PushMatrix(r, &m.m[0][0]);
+    return r;
+  };
   AddChecked("toEuler", "cglm", kN, [] {
     M4 m;
     for (int i = 0; i < kN; ++i) {
@@ -3257,11 +3260,7 @@ void RegisterAnimationCglm() {
   });
   AddChecked("mat4FromEuler", "cglm", kN, [] {
     for (int i = 0; i < kN; ++i) glm_euler_yxz(d.angles[i].v, outm[i].m);
-  }, [] {
-    std::vector<float> r;
-    for (const M4& m : outm) PushMatrix(r, &m.m[0][0]);
-    return r;
-  });
+  }, readMatrices);
   AddChecked("decompose", "cglm", kN, [] {
     M4 rotation;
     for (int i = 0; i < kN; ++i) {
@@ -3285,11 +3284,7 @@ void RegisterAnimationCglm() {
       glm_quat_rotate(outm[i].m, d.q[i].q, outm[i].m);
       glm_scale(outm[i].m, d.scale[i].v);
     }
-  }, [] {
-    std::vector<float> r;
-    for (const M4& m : outm) PushMatrix(r, &m.m[0][0]);
-    return r;
-  });
+  }, readMatrices);
   AddChecked("angle", "cglm", kN, [] {
     for (int i = 0; i < kN; ++i) outf[i] = glm_quat_angle(d.upper[i].q);
   }, [] { return outf; });
