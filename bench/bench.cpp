@@ -41,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "common.hpp"
 #include "math3d.hpp"
 
 #include <Eigen/Dense>
@@ -65,10 +66,7 @@ const int kN = 4096;
 const std::size_t kBatch = 1000000;
 const std::size_t kCull = 100000;  // volumes in each culling batch
 
-float Pseudo(unsigned& s) {
-  s = s * 1664525u + 1013904223u;
-  return static_cast<float>(s >> 8) / 16777216.0f * 2.0f - 1.0f;
-}
+using vexobench::Pseudo;
 
 // The shared inputs, in vexo's types; each library converts them once.
 struct Inputs {
@@ -3330,18 +3328,8 @@ int main(int argc, char** argv) {
   RegisterFrameBatches();
   if (!ChainsAgree() || !ResultsAgree() || !FrameResultsAgree()) return 1;
   if (argc == 2 && std::strcmp(argv[1], "--count") == 0) return CountInstructions();
-  // Five repetitions of every benchmark in random order, the table keeping
-  // each one's fastest: a neighbour's burst then slows all four libraries
-  // alike instead of whichever ran at that moment. Flags given on the command
-  // line come later and win.
-  std::vector<char*> args(argv, argv + argc);
-  char repetitions[] = "--benchmark_repetitions=5";
-  char interleaving[] = "--benchmark_enable_random_interleaving=true";
-  char minTime[] = "--benchmark_min_time=0.05";
-  args.insert(args.begin() + 1, {repetitions, interleaving, minTime});
-  argc = static_cast<int>(args.size());
-  argv = args.data();
-  benchmark::Initialize(&argc, argv);
+  // Five repetitions, the table keeping each one's fastest.
+  vexobench::Initialize(argc, argv, 5);
   TableReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintTable();

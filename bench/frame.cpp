@@ -44,6 +44,7 @@
 #include <string>
 #include <vector>
 
+#include "common.hpp"
 #include "math3d.hpp"
 
 #include <Eigen/Dense>
@@ -62,10 +63,7 @@ const std::size_t kVisible = 50000;      // objects inside the frustum
 const std::size_t kVertices = 1000000;   // points (and normals) of the visible objects
 const float kBlend = 0.37f;              // the frame's weight between the key poses
 
-float Pseudo(unsigned& s) {
-  s = s * 1664525u + 1013904223u;
-  return static_cast<float>(s >> 8) / 16777216.0f * 2.0f - 1.0f;
-}
+using vexobench::Pseudo;
 std::size_t PseudoIndex(unsigned& s, std::size_t n) {
   s = s * 1664525u + 1013904223u;
   return static_cast<std::size_t>((s >> 8) % n);
@@ -1116,16 +1114,8 @@ int main(int argc, char** argv) {
   for (const auto& q : g_largest) std::printf("  %-20s %.2g\n", q.first.c_str(), q.second);
   RegisterAll();
   if (argc == 2 && std::strcmp(argv[1], "--count") == 0) return CountInstructions();
-  // Repetitions in random order, the table keeping each one's median:
-  // flags given on the command line come later and win.
-  std::vector<char*> args(argv, argv + argc);
-  char repetitions[] = "--benchmark_repetitions=9";
-  char interleaving[] = "--benchmark_enable_random_interleaving=true";
-  char minTime[] = "--benchmark_min_time=0.05";
-  args.insert(args.begin() + 1, {repetitions, interleaving, minTime});
-  argc = static_cast<int>(args.size());
-  argv = args.data();
-  benchmark::Initialize(&argc, argv);
+  // Nine repetitions, the table keeping each one's median.
+  vexobench::Initialize(argc, argv, 9);
   TableReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintTable();
