@@ -278,6 +278,22 @@ void AppendVisible(std::vector<float>& out, const std::vector<V3>& v, const std:
   }
 }
 
+// Sizes the arrays a library's frame writes, in its own types: the bones'
+// blended poses and matrices, the objects' flags and the vertices out.
+template <typename Data>
+void SizeResults(Data& d) {
+  const Scene& scene = TheScene();
+  d.translation.resize(kBones);
+  d.scale.resize(kBones);
+  d.rotation.resize(kBones);
+  d.local.resize(kBones);
+  d.world.resize(kBones);
+  d.palette.resize(kBones);
+  d.visible.resize(kObjects);
+  d.outPoints.resize(scene.points.size());
+  d.outNormals.resize(scene.normals.size());
+}
+
 // ---- vexo ----------------------------------------------------------------------
 // Each stage is one small function over arrays, by the header's batches:
 // quat::nlerp, quat::slerp and lerp on arrays with one t, mat4::fromTrs on
@@ -342,16 +358,8 @@ void AddVexo() {
   static Data d;
   d.in = TheScene();
   d.frustum = vexo::frustum::fromMatrix(d.in.viewProjection, vexo::clipDepth::NEGATIVE_ONE_TO_ONE);
-  d.translation.resize(kBones);
-  d.scale.resize(kBones);
-  d.rotation.resize(kBones);
-  d.local.resize(kBones);
-  d.world.resize(kBones);
-  d.palette.resize(kBones);
+  SizeResults(d);
   d.worldBox.resize(kObjects);
-  d.visible.resize(kObjects);
-  d.outPoints.resize(d.in.points.size());
-  d.outNormals.resize(d.in.normals.size());
   Library lib;
   lib.name = "vexo";
   const auto blendVectors = [] {
@@ -443,15 +451,7 @@ void AddGlm() {
   const glm::mat4 t = glm::transpose(m4(in.viewProjection));
   const glm::vec4 rows[6] = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
   for (int k = 0; k < 6; ++k) d.planes[k] = rows[k] / glm::length(glm::vec3(rows[k]));
-  d.translation.resize(kBones);
-  d.scale.resize(kBones);
-  d.rotation.resize(kBones);
-  d.local.resize(kBones);
-  d.world.resize(kBones);
-  d.palette.resize(kBones);
-  d.visible.resize(kObjects);
-  d.outPoints.resize(d.points.size());
-  d.outNormals.resize(d.normals.size());
+  SizeResults(d);
   Library lib;
   lib.name = "glm";
   const auto blendVectors = [] {
@@ -592,15 +592,7 @@ void AddEigen() {
     p.normalize();
     d.planes.push_back(p);
   }
-  d.translation.resize(kBones);
-  d.scale.resize(kBones);
-  d.rotation.resize(kBones);
-  d.local.resize(kBones);
-  d.world.resize(kBones);
-  d.palette.resize(kBones);
-  d.visible.resize(kObjects);
-  d.outPoints.resize(d.points.size());
-  d.outNormals.resize(d.normals.size());
+  SizeResults(d);
   Library lib;
   lib.name = "eigen";
   const auto blendVectors = [] {
@@ -727,15 +719,7 @@ void AddCglm() {
   for (const vexo::vec3& n : in.normals) d.normals.push_back(v3(n));
   M4 vp = m4(in.viewProjection);
   glm_frustum_planes(vp.m, d.planes);
-  d.translation.resize(kBones);
-  d.scale.resize(kBones);
-  d.rotation.resize(kBones);
-  d.local.resize(kBones);
-  d.world.resize(kBones);
-  d.palette.resize(kBones);
-  d.visible.resize(kObjects);
-  d.outPoints.resize(d.points.size());
-  d.outNormals.resize(d.normals.size());
+  SizeResults(d);
   Library lib;
   lib.name = "cglm";
   const auto blendVectors = [] {
