@@ -89,7 +89,7 @@
 //   sse2/quat_conversion.hpp    fromMat4, fromTo
 //   sse2/camera.hpp             project, viewFromWindow, pickRay
 //   avx/camera.hpp              unProject
-//   avx/batch.hpp               transformPoints, transformVectors, rotate, mat3::transformPoints, mat3::transformVectors, lerp on arrays, quat::slerp on arrays, quat::nlerp on arrays, mat4::fromTrs on arrays, mat4::multiply, mat4::multiplyHierarchy
+//   avx/batch.hpp               transformPoints, transformVectors, rotate, mat3::transformPoints, mat3::transformVectors, mat4::multiply, mat4::multiplyHierarchy
 //   avx512/batch.hpp            transformPoints, transformVectors, rotate
 //   sse2/batch.hpp              transformPoints, transformVectors, rotate, mat3::transformPoints, mat3::transformVectors, lerp on arrays, quat::slerp on arrays, quat::nlerp on arrays, mat4::fromTrs on arrays, mat4::multiply, mat4::multiplyHierarchy
 //   sse2/culling.hpp            fromMatrix, cull(spheres), cull(boxes), aabb::transformed, cull(boxes, world)
@@ -4452,29 +4452,6 @@ VEXO_DETAIL_ABI inline std::size_t transformVectors(const mat3& m, const vec2* i
 }
 
 // frame batches
-// The frame's batches from 0 on, 8 elements at a time, by the code written
-// once in sse2/batch_lanes.hpp; each returns where it stopped.
-// ------------------------------ lerp on arrays
-VEXO_DETAIL_ABI inline std::size_t lerp(const vec3* a, const vec3* b, float t, vec3* out,
-                                        std::size_t n) noexcept {
-  return sse2::lerpGroups<EightLanes>(a, b, t, out, 0, n);
-}
-// ------------------------------ quat::slerp on arrays
-VEXO_DETAIL_ABI inline std::size_t slerp(const quat* a, const quat* b, float t, quat* out,
-                                         std::size_t n) noexcept {
-  return sse2::slerpGroups<EightLanes>(a, b, t, out, 0, n);
-}
-// ------------------------------ quat::nlerp on arrays
-VEXO_DETAIL_ABI inline std::size_t nlerp(const quat* a, const quat* b, float t, quat* out,
-                                         std::size_t n) noexcept {
-  return sse2::nlerpGroups<EightLanes>(a, b, t, out, 0, n);
-}
-// ------------------------------ mat4::fromTrs on arrays
-VEXO_DETAIL_ABI inline std::size_t fromTrs(const vec3* translation, const quat* rotation,
-                                           const vec3* scale, mat4* out, std::size_t n) noexcept {
-  return sse2::fromTrsGroups<EightLanes>(translation, rotation, scale, out, 0, n);
-}
-
 // ------------------------------ mat4::multiply
 // avx::multiply's columns, two a register, with all four of a's columns
 // put in both halves by a load (vbroadcastf128), where the single product
@@ -4694,42 +4671,44 @@ VEXO_DETAIL_ABI inline void transformVectors(const mat3& m, const vec2* in, vec2
 // frame batches
 // The frame's batches: the 8-lane groups first where there are any, then
 // groups of four; each returns where they stopped, and the caller gives
-// the last one to three elements the single calls.
+// the last one to three elements the single calls. everyWidth runs the
+// widths in that order: groups(G(), begin) runs group G's from `begin` on
+// and returns where they stopped.
+template <class Groups>
+VEXO_DETAIL_ABI inline std::size_t everyWidth(const Groups& groups) noexcept {
+  std::size_t done = 0;
+#if defined(VEXO_DETAIL_AVX)
+  done = groups(avx::EightLanes(), done);
+#endif
+  return groups(FourLanes(), done);
+}
 // ------------------------------ lerp on arrays
 VEXO_DETAIL_ABI inline std::size_t lerp(const vec3* a, const vec3* b, float t, vec3* out,
                                         std::size_t n) noexcept {
-  std::size_t done = 0;
-#if defined(VEXO_DETAIL_AVX)
-  done = avx::lerp(a, b, t, out, n);
-#endif
-  return lerpGroups<FourLanes>(a, b, t, out, done, n);
+  return everyWidth([&](auto g, std::size_t begin) {
+    return lerpGroups<decltype(g)>(a, b, t, out, begin, n);
+  });
 }
 // ------------------------------ quat::slerp on arrays
 VEXO_DETAIL_ABI inline std::size_t slerp(const quat* a, const quat* b, float t, quat* out,
                                          std::size_t n) noexcept {
-  std::size_t done = 0;
-#if defined(VEXO_DETAIL_AVX)
-  done = avx::slerp(a, b, t, out, n);
-#endif
-  return slerpGroups<FourLanes>(a, b, t, out, done, n);
+  return everyWidth([&](auto g, std::size_t begin) {
+    return slerpGroups<decltype(g)>(a, b, t, out, begin, n);
+  });
 }
 // ------------------------------ quat::nlerp on arrays
 VEXO_DETAIL_ABI inline std::size_t nlerp(const quat* a, const quat* b, float t, quat* out,
                                          std::size_t n) noexcept {
-  std::size_t done = 0;
-#if defined(VEXO_DETAIL_AVX)
-  done = avx::nlerp(a, b, t, out, n);
-#endif
-  return nlerpGroups<FourLanes>(a, b, t, out, done, n);
+  return everyWidth([&](auto g, std::size_t begin) {
+    return nlerpGroups<decltype(g)>(a, b, t, out, begin, n);
+  });
 }
 // ------------------------------ mat4::fromTrs on arrays
 VEXO_DETAIL_ABI inline std::size_t fromTrs(const vec3* translation, const quat* rotation,
                                            const vec3* scale, mat4* out, std::size_t n) noexcept {
-  std::size_t done = 0;
-#if defined(VEXO_DETAIL_AVX)
-  done = avx::fromTrs(translation, rotation, scale, out, n);
-#endif
-  return fromTrsGroups<FourLanes>(translation, rotation, scale, out, done, n);
+  return everyWidth([&](auto g, std::size_t begin) {
+    return fromTrsGroups<decltype(g)>(translation, rotation, scale, out, begin, n);
+  });
 }
 
 // ------------------------------ mat4::multiply
