@@ -89,7 +89,7 @@
 //   sse2/quat_conversion.hpp    fromMat4, fromTo
 //   sse2/camera.hpp             project, viewFromWindow, pickRay
 //   avx/camera.hpp              unProject
-//   avx/batch.hpp               transformPoints, transformVectors, rotate, mat3::transformPoints, mat3::transformVectors, lerp on arrays, quat::slerp on arrays, quat::nlerp on arrays, mat4::fromTrs on arrays, mat4::multiply, mat4::multiplyHierarchy
+//   avx/batch.hpp               transformPoints, transformVectors, rotate, mat3::transformPoints, mat3::transformVectors, mat4::multiply, mat4::multiplyHierarchy
 //   avx512/batch.hpp            transformPoints, transformVectors, rotate
 //   sse2/batch.hpp              transformPoints, transformVectors, rotate, mat3::transformPoints, mat3::transformVectors, lerp on arrays, quat::slerp on arrays, quat::nlerp on arrays, mat4::fromTrs on arrays, mat4::multiply, mat4::multiplyHierarchy
 //   sse2/culling.hpp            fromMatrix, cull(spheres), cull(boxes), aabb::transformed, cull(boxes, world)
@@ -2256,8 +2256,8 @@ struct VEXO_DETAIL_ABI FourPoints {
   static V smaller(V a, V b) noexcept { return _mm_min_ps(b, a); }
   static unsigned bits(V mask) noexcept { return static_cast<unsigned>(_mm_movemask_ps(mask)); }
   // The 2D batches' choice of a result: the mask of a == b (a quiet
-  // comparison, which raises nothing for NaN), and a where a mask is set,
-  // b elsewhere.
+  // comparison, which raises nothing for NaN); and theirs and the frame
+  // batches', a where a mask of whole lanes is set, b elsewhere.
   static V equal(V a, V b) noexcept { return _mm_cmpeq_ps(a, b); }
   static V select(V mask, V a, V b) noexcept {
     return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
@@ -2315,10 +2315,6 @@ struct VEXO_DETAIL_ABI FourLanes : FourPoints {
   // kPoints consecutive floats, and back.
   static V loadFloats(const float* p) noexcept { return loadBlocks(p, 0); }
   static void storeFloats(float* p, V v) noexcept { storeBlocks(p, 0, v); }
-  // a in the lanes of mask, b in the others, for a mask of whole lanes.
-  static V select(V mask, V a, V b) noexcept {
-    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
-  }
   // v in the lanes of mask, +0 in the others.
   static V keep(V mask, V v) noexcept { return _mm_and_ps(mask, v); }
   // v with its sign flipped in the lanes of mask: an exact negation there.
@@ -2508,7 +2504,6 @@ struct VEXO_DETAIL_ABI EightLanes : EightPoints {
   }
   static V loadFloats(const float* p) noexcept { return avx::load(p); }
   static void storeFloats(float* p, V v) noexcept { avx::store(p, v); }
-  static V select(V mask, V a, V b) noexcept { return __builtin_ia32_blendvps256(b, a, mask); }
   static V keep(V mask, V v) noexcept {
     return reinterpret_cast<V>(reinterpret_cast<I8>(mask) & reinterpret_cast<I8>(v));
   }
@@ -3870,19 +3865,6 @@ VEXO_DETAIL_ABI inline std::size_t pairs(const Op& op, const vec3* in, vec3* out
   }
   return end;
 }
-// The groups of four from `begin` on, then the last one to three points as
-// one more group, copied out and back, its other lanes zero: every point
-// of a batch takes the same operations.
-template <class Op>
-VEXO_DETAIL_ABI inline void finishGroups(const Op& op, const vec3* in, vec3* out,
-                                         std::size_t begin, std::size_t n) noexcept {
-  const std::size_t done = groups<FourPoints>(op, in, out, begin, n);
-  if (done == n) return;
-  vec3 last[FourPoints::kPoints];
-  for (std::size_t i = done; i < n; ++i) last[i - done] = in[i];
-  groups<FourPoints>(op, last, last, 0, FourPoints::kPoints);
-  for (std::size_t i = done; i < n; ++i) out[i] = last[i - done];
-}
 
 // transformPoint, one point per lane: the four rows, then rows 0..2
 // divided by the divisor of row 3.
@@ -4039,14 +4021,15 @@ VEXO_DETAIL_ABI inline std::size_t groups(const Op& op, const vec2* in, vec2* ou
   return end;
 }
 // The groups of four from `begin` on, then the last one to three points as
-// one more group, copied out and back, its other lanes zero, as for the 3D
-// batches.
-template <class Op>
-VEXO_DETAIL_ABI inline void finishGroups(const Op& op, const vec2* in, vec2* out,
+// one more group, copied out and back, its other lanes zero: every point
+// of a batch takes the same operations. Point is vec3 or vec2, whose
+// groups() the call finds.
+template <class Op, class Point>
+VEXO_DETAIL_ABI inline void finishGroups(const Op& op, const Point* in, Point* out,
                                          std::size_t begin, std::size_t n) noexcept {
   const std::size_t done = groups<FourPoints>(op, in, out, begin, n);
   if (done == n) return;
-  vec2 last[FourPoints::kPoints];
+  Point last[FourPoints::kPoints];
   for (std::size_t i = done; i < n; ++i) last[i - done] = in[i];
   groups<FourPoints>(op, last, last, 0, FourPoints::kPoints);
   for (std::size_t i = done; i < n; ++i) out[i] = last[i - done];
@@ -4469,29 +4452,6 @@ VEXO_DETAIL_ABI inline std::size_t transformVectors(const mat3& m, const vec2* i
 }
 
 // frame batches
-// The frame's batches from 0 on, 8 elements at a time, by the code written
-// once in sse2/batch_lanes.hpp; each returns where it stopped.
-// ------------------------------ lerp on arrays
-VEXO_DETAIL_ABI inline std::size_t lerp(const vec3* a, const vec3* b, float t, vec3* out,
-                                        std::size_t n) noexcept {
-  return sse2::lerpGroups<EightLanes>(a, b, t, out, 0, n);
-}
-// ------------------------------ quat::slerp on arrays
-VEXO_DETAIL_ABI inline std::size_t slerp(const quat* a, const quat* b, float t, quat* out,
-                                         std::size_t n) noexcept {
-  return sse2::slerpGroups<EightLanes>(a, b, t, out, 0, n);
-}
-// ------------------------------ quat::nlerp on arrays
-VEXO_DETAIL_ABI inline std::size_t nlerp(const quat* a, const quat* b, float t, quat* out,
-                                         std::size_t n) noexcept {
-  return sse2::nlerpGroups<EightLanes>(a, b, t, out, 0, n);
-}
-// ------------------------------ mat4::fromTrs on arrays
-VEXO_DETAIL_ABI inline std::size_t fromTrs(const vec3* translation, const quat* rotation,
-                                           const vec3* scale, mat4* out, std::size_t n) noexcept {
-  return sse2::fromTrsGroups<EightLanes>(translation, rotation, scale, out, 0, n);
-}
-
 // ------------------------------ mat4::multiply
 // avx::multiply's columns, two a register, with all four of a's columns
 // put in both halves by a load (vbroadcastf128), where the single product
@@ -4711,42 +4671,44 @@ VEXO_DETAIL_ABI inline void transformVectors(const mat3& m, const vec2* in, vec2
 // frame batches
 // The frame's batches: the 8-lane groups first where there are any, then
 // groups of four; each returns where they stopped, and the caller gives
-// the last one to three elements the single calls.
+// the last one to three elements the single calls. everyWidth runs the
+// widths in that order: groups(G(), begin) runs group G's from `begin` on
+// and returns where they stopped.
+template <class Groups>
+VEXO_DETAIL_ABI inline std::size_t everyWidth(const Groups& groups) noexcept {
+  std::size_t done = 0;
+#if defined(VEXO_DETAIL_AVX)
+  done = groups(avx::EightLanes(), done);
+#endif
+  return groups(FourLanes(), done);
+}
 // ------------------------------ lerp on arrays
 VEXO_DETAIL_ABI inline std::size_t lerp(const vec3* a, const vec3* b, float t, vec3* out,
                                         std::size_t n) noexcept {
-  std::size_t done = 0;
-#if defined(VEXO_DETAIL_AVX)
-  done = avx::lerp(a, b, t, out, n);
-#endif
-  return lerpGroups<FourLanes>(a, b, t, out, done, n);
+  return everyWidth([&](auto g, std::size_t begin) {
+    return lerpGroups<decltype(g)>(a, b, t, out, begin, n);
+  });
 }
 // ------------------------------ quat::slerp on arrays
 VEXO_DETAIL_ABI inline std::size_t slerp(const quat* a, const quat* b, float t, quat* out,
                                          std::size_t n) noexcept {
-  std::size_t done = 0;
-#if defined(VEXO_DETAIL_AVX)
-  done = avx::slerp(a, b, t, out, n);
-#endif
-  return slerpGroups<FourLanes>(a, b, t, out, done, n);
+  return everyWidth([&](auto g, std::size_t begin) {
+    return slerpGroups<decltype(g)>(a, b, t, out, begin, n);
+  });
 }
 // ------------------------------ quat::nlerp on arrays
 VEXO_DETAIL_ABI inline std::size_t nlerp(const quat* a, const quat* b, float t, quat* out,
                                          std::size_t n) noexcept {
-  std::size_t done = 0;
-#if defined(VEXO_DETAIL_AVX)
-  done = avx::nlerp(a, b, t, out, n);
-#endif
-  return nlerpGroups<FourLanes>(a, b, t, out, done, n);
+  return everyWidth([&](auto g, std::size_t begin) {
+    return nlerpGroups<decltype(g)>(a, b, t, out, begin, n);
+  });
 }
 // ------------------------------ mat4::fromTrs on arrays
 VEXO_DETAIL_ABI inline std::size_t fromTrs(const vec3* translation, const quat* rotation,
                                            const vec3* scale, mat4* out, std::size_t n) noexcept {
-  std::size_t done = 0;
-#if defined(VEXO_DETAIL_AVX)
-  done = avx::fromTrs(translation, rotation, scale, out, n);
-#endif
-  return fromTrsGroups<FourLanes>(translation, rotation, scale, out, done, n);
+  return everyWidth([&](auto g, std::size_t begin) {
+    return fromTrsGroups<decltype(g)>(translation, rotation, scale, out, begin, n);
+  });
 }
 
 // ------------------------------ mat4::multiply

@@ -49,29 +49,6 @@ VEXO_DETAIL_ABI inline std::size_t transformVectors(const mat3& m, const vec2* i
 }
 
 // frame batches
-// The frame's batches from 0 on, 8 elements at a time, by the code written
-// once in sse2/batch_lanes.hpp; each returns where it stopped.
-// ------------------------------ lerp on arrays
-VEXO_DETAIL_ABI inline std::size_t lerp(const vec3* a, const vec3* b, float t, vec3* out,
-                                        std::size_t n) noexcept {
-  return sse2::lerpGroups<EightLanes>(a, b, t, out, 0, n);
-}
-// ------------------------------ quat::slerp on arrays
-VEXO_DETAIL_ABI inline std::size_t slerp(const quat* a, const quat* b, float t, quat* out,
-                                         std::size_t n) noexcept {
-  return sse2::slerpGroups<EightLanes>(a, b, t, out, 0, n);
-}
-// ------------------------------ quat::nlerp on arrays
-VEXO_DETAIL_ABI inline std::size_t nlerp(const quat* a, const quat* b, float t, quat* out,
-                                         std::size_t n) noexcept {
-  return sse2::nlerpGroups<EightLanes>(a, b, t, out, 0, n);
-}
-// ------------------------------ mat4::fromTrs on arrays
-VEXO_DETAIL_ABI inline std::size_t fromTrs(const vec3* translation, const quat* rotation,
-                                           const vec3* scale, mat4* out, std::size_t n) noexcept {
-  return sse2::fromTrsGroups<EightLanes>(translation, rotation, scale, out, 0, n);
-}
-
 // ------------------------------ mat4::multiply
 // avx::multiply's columns, two a register, with all four of a's columns
 // put in both halves by a load (vbroadcastf128), where the single product

@@ -175,7 +175,6 @@ struct VEXO_DETAIL_ABI EightLanes : EightPoints {
   }
   static V loadFloats(const float* p) noexcept { return avx::load(p); }
   static void storeFloats(float* p, V v) noexcept { avx::store(p, v); }
-  static V select(V mask, V a, V b) noexcept { return __builtin_ia32_blendvps256(b, a, mask); }
   static V keep(V mask, V v) noexcept {
     return reinterpret_cast<V>(reinterpret_cast<I8>(mask) & reinterpret_cast<I8>(v));
   }

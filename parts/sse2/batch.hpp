@@ -88,42 +88,44 @@ VEXO_DETAIL_ABI inline void transformVectors(const mat3& m, const vec2* in, vec2
 // frame batches
 // The frame's batches: the 8-lane groups first where there are any, then
 // groups of four; each returns where they stopped, and the caller gives
-// the last one to three elements the single calls.
+// the last one to three elements the single calls. everyWidth runs the
+// widths in that order: groups(G(), begin) runs group G's from `begin` on
+// and returns where they stopped.
+template <class Groups>
+VEXO_DETAIL_ABI inline std::size_t everyWidth(const Groups& groups) noexcept {
+  std::size_t done = 0;
+#if defined(VEXO_DETAIL_AVX)
+  done = groups(avx::EightLanes(), done);
+#endif
+  return groups(FourLanes(), done);
+}
 // ------------------------------ lerp on arrays
 VEXO_DETAIL_ABI inline std::size_t lerp(const vec3* a, const vec3* b, float t, vec3* out,
                                         std::size_t n) noexcept {
-  std::size_t done = 0;
-#if defined(VEXO_DETAIL_AVX)
-  done = avx::lerp(a, b, t, out, n);
-#endif
-  return lerpGroups<FourLanes>(a, b, t, out, done, n);
+  return everyWidth([&](auto g, std::size_t begin) {
+    return lerpGroups<decltype(g)>(a, b, t, out, begin, n);
+  });
 }
 // ------------------------------ quat::slerp on arrays
 VEXO_DETAIL_ABI inline std::size_t slerp(const quat* a, const quat* b, float t, quat* out,
                                          std::size_t n) noexcept {
-  std::size_t done = 0;
-#if defined(VEXO_DETAIL_AVX)
-  done = avx::slerp(a, b, t, out, n);
-#endif
-  return slerpGroups<FourLanes>(a, b, t, out, done, n);
+  return everyWidth([&](auto g, std::size_t begin) {
+    return slerpGroups<decltype(g)>(a, b, t, out, begin, n);
+  });
 }
 // ------------------------------ quat::nlerp on arrays
 VEXO_DETAIL_ABI inline std::size_t nlerp(const quat* a, const quat* b, float t, quat* out,
                                          std::size_t n) noexcept {
-  std::size_t done = 0;
-#if defined(VEXO_DETAIL_AVX)
-  done = avx::nlerp(a, b, t, out, n);
-#endif
-  return nlerpGroups<FourLanes>(a, b, t, out, done, n);
+  return everyWidth([&](auto g, std::size_t begin) {
+    return nlerpGroups<decltype(g)>(a, b, t, out, begin, n);
+  });
 }
 // ------------------------------ mat4::fromTrs on arrays
 VEXO_DETAIL_ABI inline std::size_t fromTrs(const vec3* translation, const quat* rotation,
                                            const vec3* scale, mat4* out, std::size_t n) noexcept {
-  std::size_t done = 0;
-#if defined(VEXO_DETAIL_AVX)
-  done = avx::fromTrs(translation, rotation, scale, out, n);
-#endif
-  return fromTrsGroups<FourLanes>(translation, rotation, scale, out, done, n);
+  return everyWidth([&](auto g, std::size_t begin) {
+    return fromTrsGroups<decltype(g)>(translation, rotation, scale, out, begin, n);
+  });
 }
 
 // ------------------------------ mat4::multiply

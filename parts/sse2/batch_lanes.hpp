@@ -73,19 +73,6 @@ VEXO_DETAIL_ABI inline std::size_t pairs(const Op& op, const vec3* in, vec3* out
   }
   return end;
 }
-// The groups of four from `begin` on, then the last one to three points as
-// one more group, copied out and back, its other lanes zero: every point
-// of a batch takes the same operations.
-template <class Op>
-VEXO_DETAIL_ABI inline void finishGroups(const Op& op, const vec3* in, vec3* out,
-                                         std::size_t begin, std::size_t n) noexcept {
-  const std::size_t done = groups<FourPoints>(op, in, out, begin, n);
-  if (done == n) return;
-  vec3 last[FourPoints::kPoints];
-  for (std::size_t i = done; i < n; ++i) last[i - done] = in[i];
-  groups<FourPoints>(op, last, last, 0, FourPoints::kPoints);
-  for (std::size_t i = done; i < n; ++i) out[i] = last[i - done];
-}
 
 // transformPoint, one point per lane: the four rows, then rows 0..2
 // divided by the divisor of row 3.
@@ -242,14 +229,15 @@ VEXO_DETAIL_ABI inline std::size_t groups(const Op& op, const vec2* in, vec2* ou
   return end;
 }
 // The groups of four from `begin` on, then the last one to three points as
-// one more group, copied out and back, its other lanes zero, as for the 3D
-// batches.
-template <class Op>
-VEXO_DETAIL_ABI inline void finishGroups(const Op& op, const vec2* in, vec2* out,
+// one more group, copied out and back, its other lanes zero: every point
+// of a batch takes the same operations. Point is vec3 or vec2, whose
+// groups() the call finds.
+template <class Op, class Point>
+VEXO_DETAIL_ABI inline void finishGroups(const Op& op, const Point* in, Point* out,
                                          std::size_t begin, std::size_t n) noexcept {
   const std::size_t done = groups<FourPoints>(op, in, out, begin, n);
   if (done == n) return;
-  vec2 last[FourPoints::kPoints];
+  Point last[FourPoints::kPoints];
   for (std::size_t i = done; i < n; ++i) last[i - done] = in[i];
   groups<FourPoints>(op, last, last, 0, FourPoints::kPoints);
   for (std::size_t i = done; i < n; ++i) out[i] = last[i - done];

@@ -261,8 +261,8 @@ struct VEXO_DETAIL_ABI FourPoints {
   static V smaller(V a, V b) noexcept { return _mm_min_ps(b, a); }
   static unsigned bits(V mask) noexcept { return static_cast<unsigned>(_mm_movemask_ps(mask)); }
   // The 2D batches' choice of a result: the mask of a == b (a quiet
-  // comparison, which raises nothing for NaN), and a where a mask is set,
-  // b elsewhere.
+  // comparison, which raises nothing for NaN); and theirs and the frame
+  // batches', a where a mask of whole lanes is set, b elsewhere.
   static V equal(V a, V b) noexcept { return _mm_cmpeq_ps(a, b); }
   static V select(V mask, V a, V b) noexcept {
     return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
@@ -320,10 +320,6 @@ struct VEXO_DETAIL_ABI FourLanes : FourPoints {
   // kPoints consecutive floats, and back.
   static V loadFloats(const float* p) noexcept { return loadBlocks(p, 0); }
   static void storeFloats(float* p, V v) noexcept { storeBlocks(p, 0, v); }
-  // a in the lanes of mask, b in the others, for a mask of whole lanes.
-  static V select(V mask, V a, V b) noexcept {
-    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
-  }
   // v in the lanes of mask, +0 in the others.
   static V keep(V mask, V v) noexcept { return _mm_and_ps(mask, v); }
   // v with its sign flipped in the lanes of mask: an exact negation there.
