@@ -80,8 +80,8 @@
 //   sse2/mat4_builders.hpp      lookAt, lookTo
 //   avx/mat4_builders.hpp       fromQuat
 //   sse2/mat4_projection.hpp    ortho, frustum
-//   sse2/mat4_product.hpp       mat4 * vec4, mat4 * mat4, transformVector, transformPoint
-//   avx/mat4_product.hpp        mat4 * mat4
+//   sse2/mat4_product.hpp       mat4 * vec4, mat4 * mat4, transformVector, transformPoint, multiplyAffine
+//   avx/mat4_product.hpp        mat4 * mat4, multiplyAffine
 //   sse2/mat4_inverse.hpp       determinant, inverted, invertedAffine, normalMatrix
 //   avx/mat4_inverse.hpp        normalMatrix
 //   sse2/quat_rotation.hpp      fromAxisAngle, quat * quat, rotate
@@ -89,9 +89,9 @@
 //   sse2/quat_conversion.hpp    fromMat4, fromTo
 //   sse2/camera.hpp             project, viewFromWindow, pickRay
 //   avx/camera.hpp              unProject
-//   avx/batch.hpp               transformPoints, transformVectors, rotate, mat3::transformPoints, mat3::transformVectors, mat4::multiply, mat4::multiplyHierarchy
+//   avx/batch.hpp               transformPoints, transformVectors, rotate, mat3::transformPoints, mat3::transformVectors, mat4::multiply, mat4::multiplyHierarchy, mat4::multiplyAffine
 //   avx512/batch.hpp            transformPoints, transformVectors, rotate
-//   sse2/batch.hpp              transformPoints, transformVectors, rotate, mat3::transformPoints, mat3::transformVectors, lerp on arrays, quat::slerp on arrays, quat::nlerp on arrays, mat4::fromTrs on arrays, mat4::multiply, mat4::multiplyHierarchy
+//   sse2/batch.hpp              transformPoints, transformVectors, rotate, mat3::transformPoints, mat3::transformVectors, lerp on arrays, quat::slerp on arrays, quat::nlerp on arrays, mat4::fromTrs on arrays, mat4::multiply, mat4::multiplyHierarchy, mat4::multiplyAffine, mat4::multiplyHierarchyAffine
 //   sse2/culling.hpp            fromMatrix, cull(spheres), cull(boxes), aabb::transformed, cull(boxes, world)
 //   avx/culling.hpp             cull(spheres), cull(boxes), cull(boxes, world)
 //   avx512/culling.hpp          cull(spheres), cull(boxes)
@@ -1354,6 +1354,9 @@ struct mat4 {
   VEXO_DETAIL_ABI constexpr mat4 operator*(const mat4& o) const noexcept;
   VEXO_DETAIL_ABI constexpr vec3 transformVector(const vec3& v) const noexcept;
   VEXO_DETAIL_ABI constexpr vec3 transformPoint(const vec3& p) const noexcept;
+  // a * b for two affine matrices, their bottom rows taken as (0, 0, 0, 1)
+  // and never read.
+  VEXO_DETAIL_ABI static constexpr mat4 multiplyAffine(const mat4& a, const mat4& b) noexcept;
 
   // Arrays of points and directions: parts/batch.hpp.
   VEXO_DETAIL_ABI void transformPoints(const vec3* in, vec3* out,
@@ -1368,6 +1371,11 @@ struct mat4 {
                                        std::size_t n) noexcept;
   VEXO_DETAIL_ABI static void multiplyHierarchy(const mat4* local, const int* parent,
                                                 mat4* world, std::size_t n) noexcept;
+  // The same two with multiplyAffine's product.
+  VEXO_DETAIL_ABI static void multiplyAffine(const mat4* a, const mat4* b, mat4* out,
+                                             std::size_t n) noexcept;
+  VEXO_DETAIL_ABI static void multiplyHierarchyAffine(const mat4* local, const int* parent,
+                                                      mat4* world, std::size_t n) noexcept;
 
   // Inverses: parts/mat4_inverse.hpp.
   VEXO_DETAIL_ABI constexpr float determinant() const noexcept;
@@ -2993,7 +3001,8 @@ VEXO_DETAIL_ABI inline mat4 frustum(float left, float right, float bottom, float
 }  // namespace vexo
 #endif  // VEXO_DETAIL_SSE2
 // @part sse2/mat4_product.hpp
-// 4 lanes: mat4 * vec4, mat4 * mat4, transformVector, transformPoint.
+// 4 lanes: mat4 * vec4, mat4 * mat4, transformVector, transformPoint,
+// multiplyAffine.
 #if defined(VEXO_DETAIL_SSE2)
 namespace vexo {
 namespace detail {
@@ -3056,12 +3065,46 @@ VEXO_DETAIL_ABI inline vec3 transformPoint(const mat4& m, const vec3& p) noexcep
   return store3(_mm_div_ps(r, one));
 }
 
+// ------------------------------ multiplyAffine
+// Lanes 0..2 of column j are the three terms of b's column j summed as
+// multiply's, over a's columns with lane 3 (the bottom row) cleared, so
+// that no bottom row takes part in the arithmetic: lane 3 of each sum is a
+// sum of zeros (NaN where b holds an infinity). a's column 3 is added to
+// column 3's sum; then lane 3 is cleared to +0 in columns 0..2 and set to
+// 1 in column 3.
+struct VEXO_DETAIL_ABI AffineMask {
+  __m128 rows = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+  __m128 one = _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f);
+  // v with lane 3 +0; v with lane 3 1.
+  __m128 column(__m128 v) const noexcept { return _mm_and_ps(v, rows); }
+  __m128 translation(__m128 v) const noexcept { return _mm_or_ps(_mm_and_ps(v, rows), one); }
+};
+// (c0*v0 + c1*v1) + c2*v2 lane by lane, v's lanes broadcast.
+VEXO_DETAIL_ABI inline __m128 affineSum(__m128 c0, __m128 c1, __m128 c2, __m128 v) noexcept {
+  return _mm_add_ps(_mm_add_ps(fencedProduct(c0, pinnedBroadcast<0>(v)),
+                               fencedProduct(c1, pinnedBroadcast<1>(v))),
+                    fencedProduct(c2, pinnedBroadcast<2>(v)));
+}
+VEXO_DETAIL_ABI inline mat4 multiplyAffine(const mat4& a, const mat4& b) noexcept {
+  const AffineMask k;
+  const __m128 c0 = k.column(_mm_loadu_ps(a.m)), c1 = k.column(_mm_loadu_ps(a.m + 4));
+  const __m128 c2 = k.column(_mm_loadu_ps(a.m + 8)), t = k.column(_mm_loadu_ps(a.m + 12));
+  const auto column = [&](int j) { return affineSum(c0, c1, c2, _mm_loadu_ps(b.m + 4 * j)); };
+  const __m128 r0 = column(0), r1 = column(1), r2 = column(2), r3 = column(3);
+  mat4 out;
+  _mm_storeu_ps(out.m, k.column(r0));
+  _mm_storeu_ps(out.m + 4, k.column(r1));
+  _mm_storeu_ps(out.m + 8, k.column(r2));
+  _mm_storeu_ps(out.m + 12, k.translation(_mm_add_ps(r3, t)));
+  return out;
+}
+
 }  // namespace sse2
 }  // namespace detail
 }  // namespace vexo
 #endif  // VEXO_DETAIL_SSE2
 // @part avx/mat4_product.hpp
-// 8 lanes: mat4 * mat4.
+// 8 lanes: mat4 * mat4, multiplyAffine.
 #if defined(VEXO_DETAIL_AVX)
 namespace vexo {
 namespace detail {
@@ -3090,6 +3133,32 @@ VEXO_DETAIL_ABI inline mat4 multiply(const mat4& a, const mat4& b) noexcept {
     return s012 + term(c3, broadcast<3>(v));
   };
   const F8 r01 = columns(0), r23 = columns(2);
+  mat4 out;
+  store(out.m, r01);
+  store(out.m + 8, r23);
+  return out;
+}
+
+// ------------------------------ multiplyAffine
+// sse2::multiplyAffine two columns a register, as multiply: a's columns
+// 0..2 in both halves with lanes 3 and 7 (the bottom row) cleared, the
+// sums of columns 0 and 1 and of columns 2 and 3, a's column 3 added to the
+// upper half of the second and blended in (adding anything to column 2
+// could change it: -0 + +0 is +0), then lanes 3 and 7 set to +0 and 1.
+VEXO_DETAIL_ABI inline mat4 multiplyAffine(const mat4& a, const mat4& b) noexcept {
+  const I8 rows = {-1, -1, -1, 0, -1, -1, -1, 0};
+  const auto clear = [&](F8 v) { return reinterpret_cast<F8>(reinterpret_cast<I8>(v) & rows); };
+  const F8 a01 = load(a.m);
+  const F8 c0 = clear(bothHalves(a.m));
+  const F8 c1 = clear(__builtin_ia32_vperm2f128_ps256(a01, a01, 0x11));
+  const F8 c2 = clear(bothHalves(a.m + 8)), t = clear(bothHalves(a.m + 12));
+  const auto columns = [&](int j) {
+    const F8 v = load(b.m + 4 * j);
+    return (term(c0, broadcast<0>(v)) + term(c1, broadcast<1>(v))) + term(c2, broadcast<2>(v));
+  };
+  const F8 r01 = clear(columns(0)), s23 = columns(2);
+  const I8 one = {0, 0, 0, 0, 0, 0, 0, 0x3F800000};
+  const F8 r23 = reinterpret_cast<F8>(reinterpret_cast<I8>(clear(blend<0xF0>(s23, s23 + t))) | one);
   mat4 out;
   store(out.m, r01);
   store(out.m + 8, r23);
@@ -4525,6 +4594,32 @@ VEXO_DETAIL_ABI inline void multiplyHierarchy(const mat4* local, const int* pare
   }
 }
 
+// ------------------------------ mat4::multiplyAffine
+// avx::multiplyAffine's columns, two a register, a's columns put in both
+// halves by a load and cleared, b's columns through the fence as in
+// multiply.
+VEXO_DETAIL_ABI inline void multiplyAffine(const mat4* a, const mat4* b, mat4* out,
+                                           std::size_t n) noexcept {
+  const I8 rows = {-1, -1, -1, 0, -1, -1, -1, 0};
+  const I8 one = {0, 0, 0, 0, 0, 0, 0, 0x3F800000};
+  const auto clear = [&](F8 v) { return reinterpret_cast<F8>(reinterpret_cast<I8>(v) & rows); };
+  for (std::size_t i = 0; i < n; ++i) {
+    const float* x = a[i].m;
+    const F8 c0 = clear(bothHalves(x)), c1 = clear(bothHalves(x + 4));
+    const F8 c2 = clear(bothHalves(x + 8)), t = clear(bothHalves(x + 12));
+    F8 v01 = load(b[i].m), v23 = load(b[i].m + 8);
+    VEXO_DETAIL_OPAQUE(v01);
+    VEXO_DETAIL_OPAQUE(v23);
+    const auto columns = [&](F8 v) {
+      return (term(c0, broadcast<0>(v)) + term(c1, broadcast<1>(v))) + term(c2, broadcast<2>(v));
+    };
+    const F8 s23 = columns(v23);
+    store(out[i].m, clear(columns(v01)));
+    store(out[i].m + 8,
+          reinterpret_cast<F8>(reinterpret_cast<I8>(clear(blend<0xF0>(s23, s23 + t))) | one));
+  }
+}
+
 }  // namespace avx
 }  // namespace detail
 }  // namespace vexo
@@ -4790,6 +4885,68 @@ VEXO_DETAIL_ABI inline void multiplyHierarchy(const mat4* local, const int* pare
     c1 = r1;
     c2 = r2;
     c3 = r3;
+  }
+}
+
+// ------------------------------ mat4::multiplyAffine
+// With AVX the 8-lane form. In 4 lanes multiplyAffine's columns, each
+// stored as soon as it is summed, as multiply's.
+VEXO_DETAIL_ABI inline void multiplyAffine(const mat4* a, const mat4* b, mat4* out,
+                                           std::size_t n) noexcept {
+#if defined(VEXO_DETAIL_AVX)
+  return avx::multiplyAffine(a, b, out, n);
+#endif
+  const AffineMask k;
+  for (std::size_t i = 0; i < n; ++i) {
+    const float* x = a[i].m;
+    const float* y = b[i].m;
+    const __m128 c0 = k.column(_mm_loadu_ps(x)), c1 = k.column(_mm_loadu_ps(x + 4));
+    const __m128 c2 = k.column(_mm_loadu_ps(x + 8)), t = _mm_loadu_ps(x + 12);
+    const __m128 v0 = _mm_loadu_ps(y), v1 = _mm_loadu_ps(y + 4);
+    const __m128 v2 = _mm_loadu_ps(y + 8), v3 = _mm_loadu_ps(y + 12);
+    float* w = out[i].m;
+    _mm_storeu_ps(w, k.column(affineSum(c0, c1, c2, v0)));
+    _mm_storeu_ps(w + 4, k.column(affineSum(c0, c1, c2, v1)));
+    _mm_storeu_ps(w + 8, k.column(affineSum(c0, c1, c2, v2)));
+    _mm_storeu_ps(w + 12, k.translation(_mm_add_ps(affineSum(c0, c1, c2, v3), k.column(t))));
+  }
+}
+// ------------------------------ mat4::multiplyHierarchyAffine
+// As multiplyHierarchy in 4 lanes, with multiplyAffine's columns. A
+// parent's columns, from the registers they were computed in or from
+// world[p], have lane 3 (the bottom row) +0, +0, +0, 1 as this batch wrote
+// them, and so need no clearing; a root's are its local's with lane 3 set.
+VEXO_DETAIL_ABI inline void multiplyHierarchyAffine(const mat4* local, const int* parent,
+                                                    mat4* world, std::size_t n) noexcept {
+  const AffineMask k;
+  __m128 c0 = _mm_setzero_ps(), c1 = c0, c2 = c0, c3 = k.one;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t p = static_cast<std::size_t>(parent[i]);
+    const float* l = local[i].m;
+    __m128 r0 = _mm_loadu_ps(l), r1 = _mm_loadu_ps(l + 4);
+    __m128 r2 = _mm_loadu_ps(l + 8), r3 = _mm_loadu_ps(l + 12);
+    if (p < i) {
+      if (p + 1 != i) {
+        const float* w = world[p].m;
+        c0 = _mm_loadu_ps(w);
+        c1 = _mm_loadu_ps(w + 4);
+        c2 = _mm_loadu_ps(w + 8);
+        c3 = _mm_loadu_ps(w + 12);
+      }
+      r3 = _mm_add_ps(affineSum(c0, c1, c2, r3), c3);
+      r0 = affineSum(c0, c1, c2, r0);
+      r1 = affineSum(c0, c1, c2, r1);
+      r2 = affineSum(c0, c1, c2, r2);
+    }
+    c0 = k.column(r0);
+    c1 = k.column(r1);
+    c2 = k.column(r2);
+    c3 = k.translation(r3);
+    float* w = world[i].m;
+    _mm_storeu_ps(w, c0);
+    _mm_storeu_ps(w + 4, c1);
+    _mm_storeu_ps(w + 8, c2);
+    _mm_storeu_ps(w + 12, c3);
   }
 }
 
@@ -5798,6 +5955,50 @@ VEXO_DETAIL_ABI constexpr vec3 mat4::transformPoint(const vec3& p) const noexcep
 #endif
   return vec4(pointRow(0, p), pointRow(1, p), pointRow(2, p), pointRow(3, p))
       .perspectiveDivide();
+}
+
+// ------------------------------ multiplyAffine
+// a * b for two affine matrices: both bottom rows are taken as (0, 0, 0, 1)
+// and never read, and the result's is (+0, +0, +0, 1). With a_rk for
+// a.at(k, r) (row r, column k) and b_kc alike, element (r, c) for r < 3 is
+//   c < 3:  (a_r0*b_0c + a_r1*b_1c) + a_r2*b_2c
+//   c = 3:  ((a_r0*b_03 + a_r1*b_13) + a_r2*b_23) + a_r3
+// the first three terms of mat4 * mat4's sum in its order; the fourth,
+// a_r3*b_3c, is a_r3*0 or a_r3*1, so a_r3 is added as it stands (as
+// transformPoint adds column 3) or not at all (as transformVector leaves
+// at(3,r)*0 out). Column c < 3 is a.transformVector of b's column c, column
+// 3 rows 0..2 of the sums transformPoint divides. No divide.
+//
+// When both bottom rows are (+-0, +-0, +-0, 1) and every product of
+// a * b is finite, this is a * b bit for bit but in these elements:
+//   * r, c < 3, rounding other than downward: where the three terms sum to -0 and
+//     a_r3*b_3c is +0 (a_r3 and b_3c of one sign), a * b adds it and has
+//     +0, this -0. a = translate(1, 1, 1) and b whose column 0 is (-0, -0,
+//     -0, 0) give it in rows 0..2 of column 0.
+//   * row 3, c < 3: a * b sums signed zeros there, -0 where all four
+//     terms are -0 (rounding downward, where one is); this is +0.
+//   * with denormals-are-zero set, r, c < 3: a * b adds a zero to a
+//     subnormal sum of three terms, which reads it as zero; this keeps it.
+//   * with flush-to-zero set and denormals-are-zero not, c = 3: a * b
+//     flushes a subnormal a_r3 in a_r3*1, this adds it as it stands.
+VEXO_DETAIL_ABI constexpr mat4 mat4::multiplyAffine(const mat4& a, const mat4& b) noexcept {
+#if defined(VEXO_DETAIL_AVX)
+  if (detail::runtime()) return detail::avx::multiplyAffine(a, b);
+#endif
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) return detail::sse2::multiplyAffine(a, b);
+#endif
+  using detail::term;
+  mat4 out;
+  for (int c = 0; c < 4; ++c) {
+    for (int r = 0; r < 3; ++r) {
+      const float sum = (term(a.m[r], b.m[4 * c]) + term(a.m[4 + r], b.m[4 * c + 1])) +
+                        term(a.m[8 + r], b.m[4 * c + 2]);
+      out.m[4 * c + r] = c < 3 ? sum : sum + a.m[12 + r];
+    }
+  }
+  out.m[15] = 1.0f;
+  return out;
 }
 
 VEXO_DETAIL_ABI constexpr float mat4::row(int r, const vec4& v) const noexcept {
@@ -7092,6 +7293,51 @@ VEXO_DETAIL_ABI inline void mat4::multiplyHierarchy(const mat4* local, const int
       world[i] = world[p] * local[i];
     } else {
       world[i] = local[i];
+    }
+  }
+}
+
+// ------------------------------ mat4::multiplyAffine
+// out[i] = multiplyAffine(a[i], b[i]), bit for bit (b[i] applies first):
+// no bottom row of a or b is read, and every out[i]'s is (+0, +0, +0, 1).
+// out may be a or b.
+VEXO_DETAIL_ABI inline void mat4::multiplyAffine(const mat4* a, const mat4* b, mat4* out,
+                                               std::size_t n) noexcept {
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) return detail::sse2::multiplyAffine(a, b, out, n);
+#endif
+  for (std::size_t i = 0; i < n; ++i) out[i] = multiplyAffine(a[i], b[i]);
+}
+
+// ------------------------------ mat4::multiplyHierarchyAffine
+// multiplyHierarchy with multiplyAffine's product: for i = 0..n-1 in order,
+//   world[i] = multiplyAffine(world[parent[i]], local[i])  where 0 <= parent[i] < i,
+//   world[i] = local[i], bottom row (+0, +0, +0, 1)        otherwise (a root),
+// a root's upper three rows copied as they stand. No bottom row of local is
+// read, so a root's is set as the product sets its own: every world[i] is
+// then the matrix its children's products take it to be, and the result
+// depends on the locals' upper three rows alone (a root copied whole would
+// keep a bottom row its children never see). Where the locals' bottom rows
+// are (+0, +0, +0, 1), a root is copied as it stands. A caller's own root
+// matrix R goes in as local[0] = multiplyAffine(R, local[0]) first. world
+// may be local (in place: local[i] is read before world[i] is written);
+// parent overlaps neither.
+VEXO_DETAIL_ABI inline void mat4::multiplyHierarchyAffine(const mat4* local, const int* parent,
+                                                        mat4* world, std::size_t n) noexcept {
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) return detail::sse2::multiplyHierarchyAffine(local, parent, world, n);
+#endif
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t p = static_cast<std::size_t>(parent[i]);
+    if (p < i) {
+      world[i] = multiplyAffine(world[p], local[i]);
+    } else {
+      mat4 root = local[i];
+      root.m[3] = 0.0f;
+      root.m[7] = 0.0f;
+      root.m[11] = 0.0f;
+      root.m[15] = 1.0f;
+      world[i] = root;
     }
   }
 }

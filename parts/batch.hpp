@@ -214,4 +214,49 @@ VEXO_DETAIL_ABI inline void mat4::multiplyHierarchy(const mat4* local, const int
   }
 }
 
+// ------------------------------ mat4::multiplyAffine
+// out[i] = multiplyAffine(a[i], b[i]), bit for bit (b[i] applies first):
+// no bottom row of a or b is read, and every out[i]'s is (+0, +0, +0, 1).
+// out may be a or b.
+VEXO_DETAIL_ABI inline void mat4::multiplyAffine(const mat4* a, const mat4* b, mat4* out,
+                                               std::size_t n) noexcept {
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) return detail::sse2::multiplyAffine(a, b, out, n);
+#endif
+  for (std::size_t i = 0; i < n; ++i) out[i] = multiplyAffine(a[i], b[i]);
+}
+
+// ------------------------------ mat4::multiplyHierarchyAffine
+// multiplyHierarchy with multiplyAffine's product: for i = 0..n-1 in order,
+//   world[i] = multiplyAffine(world[parent[i]], local[i])  where 0 <= parent[i] < i,
+//   world[i] = local[i], bottom row (+0, +0, +0, 1)        otherwise (a root),
+// a root's upper three rows copied as they stand. No bottom row of local is
+// read, so a root's is set as the product sets its own: every world[i] is
+// then the matrix its children's products take it to be, and the result
+// depends on the locals' upper three rows alone (a root copied whole would
+// keep a bottom row its children never see). Where the locals' bottom rows
+// are (+0, +0, +0, 1), a root is copied as it stands. A caller's own root
+// matrix R goes in as local[0] = multiplyAffine(R, local[0]) first. world
+// may be local (in place: local[i] is read before world[i] is written);
+// parent overlaps neither.
+VEXO_DETAIL_ABI inline void mat4::multiplyHierarchyAffine(const mat4* local, const int* parent,
+                                                        mat4* world, std::size_t n) noexcept {
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) return detail::sse2::multiplyHierarchyAffine(local, parent, world, n);
+#endif
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t p = static_cast<std::size_t>(parent[i]);
+    if (p < i) {
+      world[i] = multiplyAffine(world[p], local[i]);
+    } else {
+      mat4 root = local[i];
+      root.m[3] = 0.0f;
+      root.m[7] = 0.0f;
+      root.m[11] = 0.0f;
+      root.m[15] = 1.0f;
+      world[i] = root;
+    }
+  }
+}
+
 }  // namespace vexo

@@ -125,6 +125,9 @@ struct mat4 {
   VEXO_DETAIL_ABI constexpr mat4 operator*(const mat4& o) const noexcept;
   VEXO_DETAIL_ABI constexpr vec3 transformVector(const vec3& v) const noexcept;
   VEXO_DETAIL_ABI constexpr vec3 transformPoint(const vec3& p) const noexcept;
+  // a * b for two affine matrices, their bottom rows taken as (0, 0, 0, 1)
+  // and never read.
+  VEXO_DETAIL_ABI static constexpr mat4 multiplyAffine(const mat4& a, const mat4& b) noexcept;
 
   // Arrays of points and directions: parts/batch.hpp.
   VEXO_DETAIL_ABI void transformPoints(const vec3* in, vec3* out,
@@ -139,6 +142,11 @@ struct mat4 {
                                        std::size_t n) noexcept;
   VEXO_DETAIL_ABI static void multiplyHierarchy(const mat4* local, const int* parent,
                                                 mat4* world, std::size_t n) noexcept;
+  // The same two with multiplyAffine's product.
+  VEXO_DETAIL_ABI static void multiplyAffine(const mat4* a, const mat4* b, mat4* out,
+                                             std::size_t n) noexcept;
+  VEXO_DETAIL_ABI static void multiplyHierarchyAffine(const mat4* local, const int* parent,
+                                                      mat4* world, std::size_t n) noexcept;
 
   // Inverses: parts/mat4_inverse.hpp.
   VEXO_DETAIL_ABI constexpr float determinant() const noexcept;

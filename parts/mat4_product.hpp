@@ -60,6 +60,50 @@ VEXO_DETAIL_ABI constexpr vec3 mat4::transformPoint(const vec3& p) const noexcep
       .perspectiveDivide();
 }
 
+// ------------------------------ multiplyAffine
+// a * b for two affine matrices: both bottom rows are taken as (0, 0, 0, 1)
+// and never read, and the result's is (+0, +0, +0, 1). With a_rk for
+// a.at(k, r) (row r, column k) and b_kc alike, element (r, c) for r < 3 is
+//   c < 3:  (a_r0*b_0c + a_r1*b_1c) + a_r2*b_2c
+//   c = 3:  ((a_r0*b_03 + a_r1*b_13) + a_r2*b_23) + a_r3
+// the first three terms of mat4 * mat4's sum in its order; the fourth,
+// a_r3*b_3c, is a_r3*0 or a_r3*1, so a_r3 is added as it stands (as
+// transformPoint adds column 3) or not at all (as transformVector leaves
+// at(3,r)*0 out). Column c < 3 is a.transformVector of b's column c, column
+// 3 rows 0..2 of the sums transformPoint divides. No divide.
+//
+// When both bottom rows are (+-0, +-0, +-0, 1) and every product of
+// a * b is finite, this is a * b bit for bit but in these elements:
+//   * r, c < 3, rounding other than downward: where the three terms sum to -0 and
+//     a_r3*b_3c is +0 (a_r3 and b_3c of one sign), a * b adds it and has
+//     +0, this -0. a = translate(1, 1, 1) and b whose column 0 is (-0, -0,
+//     -0, 0) give it in rows 0..2 of column 0.
+//   * row 3, c < 3: a * b sums signed zeros there, -0 where all four
+//     terms are -0 (rounding downward, where one is); this is +0.
+//   * with denormals-are-zero set, r, c < 3: a * b adds a zero to a
+//     subnormal sum of three terms, which reads it as zero; this keeps it.
+//   * with flush-to-zero set and denormals-are-zero not, c = 3: a * b
+//     flushes a subnormal a_r3 in a_r3*1, this adds it as it stands.
+VEXO_DETAIL_ABI constexpr mat4 mat4::multiplyAffine(const mat4& a, const mat4& b) noexcept {
+#if defined(VEXO_DETAIL_AVX)
+  if (detail::runtime()) return detail::avx::multiplyAffine(a, b);
+#endif
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) return detail::sse2::multiplyAffine(a, b);
+#endif
+  using detail::term;
+  mat4 out;
+  for (int c = 0; c < 4; ++c) {
+    for (int r = 0; r < 3; ++r) {
+      const float sum = (term(a.m[r], b.m[4 * c]) + term(a.m[4 + r], b.m[4 * c + 1])) +
+                        term(a.m[8 + r], b.m[4 * c + 2]);
+      out.m[4 * c + r] = c < 3 ? sum : sum + a.m[12 + r];
+    }
+  }
+  out.m[15] = 1.0f;
+  return out;
+}
+
 VEXO_DETAIL_ABI constexpr float mat4::row(int r, const vec4& v) const noexcept {
   return ((detail::term(m[r], v.x) + detail::term(m[4 + r], v.y)) +
           detail::term(m[8 + r], v.z)) +

@@ -450,6 +450,8 @@ TEST(Guard, Mat4Operations) {
       .with(kViewProjection, kP);
   call("mat4.operator*", [](const mat4& a, const mat4& b) { return a * b; })
       .with(kProjection, kView);
+  call("mat4.multiplyAffine", [](const mat4& a, const mat4& b) { return mat4::multiplyAffine(a, b); })
+      .with(kAffine, kView);
   call("mat4.transformPoint", [](const mat4& m, const vec3& p) { return m.transformPoint(p); })
       .with(kViewProjection, kA);
   call("mat4.transformVector",
@@ -1085,7 +1087,9 @@ bool FromTrsArrays() {
 int ArrayParent(std::size_t i) {
   return i % 5 == 4 ? -1 : i % 3 == 0 ? 0 : static_cast<int>(i) - 1;
 }
-bool HierarchyArrays() {
+// multiplyHierarchy, or with `affine` multiplyHierarchyAffine: the locals'
+// bottom rows are then any values, which the batch never reads.
+bool HierarchyArrays(bool affine = false) {
   bool same = true;
   for (const Edge edge : {Edge::kEnd, Edge::kStart}) {
     for (std::size_t n = 0; n <= 20; ++n) {
@@ -1095,15 +1099,25 @@ bool HierarchyArrays() {
       const Guarded<mat4> world(n, mat4(), edge, "the world matrices");
       const Guarded<mat4> inPlace(n, mat4(), edge, "the matrices made world in place");
       for (std::size_t i = 0; i < n; ++i) {
-        local.data()[i] = inPlace.data()[i] = ArrayMat4(i);
+        mat4 m = ArrayMat4(i);
+        if (affine) m.at(static_cast<int>(i % 4), 3) = 2.5f + static_cast<float>(i);
+        local.data()[i] = inPlace.data()[i] = m;
         parent.data()[i] = ArrayParent(i);
         const int p = ArrayParent(i);
-        want[i] = p >= 0 && static_cast<std::size_t>(p) < i ? want[p] * local.data()[i]
-                                                             : local.data()[i];
+        mat4 root = local.data()[i];
+        if (affine) root.at(static_cast<int>(i % 4), 3) = i % 4 == 3 ? 1.0f : 0.0f;
+        want[i] = p < 0 || static_cast<std::size_t>(p) >= i ? root
+                  : affine ? mat4::multiplyAffine(want[p], local.data()[i])
+                           : want[p] * local.data()[i];
       }
       Barrier();
-      mat4::multiplyHierarchy(local.data(), parent.data(), world.data(), n);
-      mat4::multiplyHierarchy(inPlace.data(), parent.data(), inPlace.data(), n);
+      if (affine) {
+        mat4::multiplyHierarchyAffine(local.data(), parent.data(), world.data(), n);
+        mat4::multiplyHierarchyAffine(inPlace.data(), parent.data(), inPlace.data(), n);
+      } else {
+        mat4::multiplyHierarchy(local.data(), parent.data(), world.data(), n);
+        mat4::multiplyHierarchy(inPlace.data(), parent.data(), inPlace.data(), n);
+      }
       same = SameElements(world.data(), want, n, "into another array") &&
              SameElements(inPlace.data(), want, n, "in place") && same;
     }
@@ -1173,6 +1187,14 @@ TEST(Guard, FrameBatches) {
                        [](const mat4& a, const mat4& b) { return a * b; });
   }).with();
   call("mat4.multiplyHierarchy", [] { return HierarchyArrays(); }).with();
+  call("mat4.multiplyAffine", [] {
+    return PairsArrays(ArrayMat4, +[](std::size_t i) { return ArrayMat4(i + 3) * kView; },
+                       [](const mat4* a, const mat4* b, mat4* out, std::size_t n) {
+                         mat4::multiplyAffine(a, b, out, n);
+                       },
+                       [](const mat4& a, const mat4& b) { return mat4::multiplyAffine(a, b); });
+  }).with();
+  call("mat4.multiplyHierarchyAffine", [] { return HierarchyArrays(true); }).with();
   call("frustum.cull", [](const frustum& f) { return CullsTransformedArrays(f); }).with(kFrustum);
 }
 

@@ -233,6 +233,12 @@ const mat4 kViewProjection = kProjection * kView;
 const mat4 kAffine = mat4::translate(1, -2, 3) * mat4::rotate(vec3(1, 2, 3), 0.7f) *
                      mat4::scale(2, 0.5f, 1.5f);
 const mat4 kFlat = mat4::scale(1, 0, 1);  // singular
+// kAffine with a bottom row of 1e30s, which multiplyAffine never reads.
+const mat4 kHugeBottomRow = mat4::fromColumns(
+    vec4(kAffine.column(0).x, kAffine.column(0).y, kAffine.column(0).z, 1e30f),
+    vec4(kAffine.column(1).x, kAffine.column(1).y, kAffine.column(1).z, 1e30f),
+    vec4(kAffine.column(2).x, kAffine.column(2).y, kAffine.column(2).z, 1e30f),
+    vec4(kAffine.column(3).x, kAffine.column(3).y, kAffine.column(3).z, 1e30f));
 const ray kRay(vec3(0.5f, 0.25f, 4.0f), vec3(0.0f, 0.0f, -1.0f));
 const float kT = 0.25f;
 const clipDepth kDepths[] = {clipDepth::NEGATIVE_ONE_TO_ONE, clipDepth::ZERO_TO_ONE,
@@ -419,6 +425,11 @@ TEST(Traps, Mat4Operations) {
       .with(kViewProjection, kP);
   call("mat4.operator*", [](const mat4& a, const mat4& b) { return a * b; })
       .with(kProjection, kView);
+  // Bottom rows whose products with the other matrix would overflow: they
+  // take no part in the arithmetic, in no lane.
+  call("mat4.multiplyAffine", [](const mat4& a, const mat4& b) { return mat4::multiplyAffine(a, b); })
+      .with(kAffine, kAffine)
+      .with(kHugeBottomRow, kHugeBottomRow);
   call("mat4.transformPoint", [](const mat4& m, const vec3& p) { return m.transformPoint(p); })
       .with(kViewProjection, kA)
       .with(kAffine, kA)
@@ -1068,6 +1079,13 @@ mat4 FrameMatrix(std::size_t i) {
          mat4::scale(1.5f, 0.5f, 1.0f);
 }
 
+// FrameMatrix(i) with a bottom row of 1e30s, as kHugeBottomRow.
+mat4 FrameHugeBottomRow(std::size_t i) {
+  mat4 m = FrameMatrix(i);
+  for (int c = 0; c < 4; ++c) m.at(c, 3) = 1e30f;
+  return m;
+}
+
 TEST(Traps, FrameBatches) {
   call("lerp", [] {
     return FrameArrays(FramePoint, [](const vec3* a, const vec3* b, vec3* out, std::size_t n) {
@@ -1102,6 +1120,24 @@ TEST(Traps, FrameBatches) {
     return FrameArrays(FrameMatrix, [](const mat4* a, const mat4* b, mat4* out, std::size_t n) {
       mat4::multiply(a, b, out, n);
     });
+  }).with();
+  call("mat4.multiplyAffine", [] {
+    return FrameArrays(FrameHugeBottomRow, [](const mat4* a, const mat4* b, mat4* out, std::size_t n) {
+      mat4::multiplyAffine(a, b, out, n);
+    });
+  }).with();
+  call("mat4.multiplyHierarchyAffine", [] {
+    mat4 local[20], world[20];
+    int parent[20];
+    for (std::size_t n = 0; n <= 20; ++n) {
+      for (std::size_t i = 0; i < n; ++i) {
+        local[i] = FrameHugeBottomRow(i);
+        parent[i] = i % 5 == 4 ? -1 : i % 3 == 0 ? 0 : static_cast<int>(i) - 1;
+      }
+      mat4::multiplyHierarchyAffine(local, parent, world, n);
+      mat4::multiplyHierarchyAffine(local, parent, local, n);
+    }
+    return world[0].m[0];
   }).with();
   call("mat4.multiplyHierarchy", [] {
     mat4 local[20], world[20];

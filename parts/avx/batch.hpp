@@ -122,6 +122,32 @@ VEXO_DETAIL_ABI inline void multiplyHierarchy(const mat4* local, const int* pare
   }
 }
 
+// ------------------------------ mat4::multiplyAffine
+// avx::multiplyAffine's columns, two a register, a's columns put in both
+// halves by a load and cleared, b's columns through the fence as in
+// multiply.
+VEXO_DETAIL_ABI inline void multiplyAffine(const mat4* a, const mat4* b, mat4* out,
+                                           std::size_t n) noexcept {
+  const I8 rows = {-1, -1, -1, 0, -1, -1, -1, 0};
+  const I8 one = {0, 0, 0, 0, 0, 0, 0, 0x3F800000};
+  const auto clear = [&](F8 v) { return reinterpret_cast<F8>(reinterpret_cast<I8>(v) & rows); };
+  for (std::size_t i = 0; i < n; ++i) {
+    const float* x = a[i].m;
+    const F8 c0 = clear(bothHalves(x)), c1 = clear(bothHalves(x + 4));
+    const F8 c2 = clear(bothHalves(x + 8)), t = clear(bothHalves(x + 12));
+    F8 v01 = load(b[i].m), v23 = load(b[i].m + 8);
+    VEXO_DETAIL_OPAQUE(v01);
+    VEXO_DETAIL_OPAQUE(v23);
+    const auto columns = [&](F8 v) {
+      return (term(c0, broadcast<0>(v)) + term(c1, broadcast<1>(v))) + term(c2, broadcast<2>(v));
+    };
+    const F8 s23 = columns(v23);
+    store(out[i].m, clear(columns(v01)));
+    store(out[i].m + 8,
+          reinterpret_cast<F8>(reinterpret_cast<I8>(clear(blend<0xF0>(s23, s23 + t))) | one));
+  }
+}
+
 }  // namespace avx
 }  // namespace detail
 }  // namespace vexo

@@ -210,6 +210,68 @@ VEXO_DETAIL_ABI inline void multiplyHierarchy(const mat4* local, const int* pare
   }
 }
 
+// ------------------------------ mat4::multiplyAffine
+// With AVX the 8-lane form. In 4 lanes multiplyAffine's columns, each
+// stored as soon as it is summed, as multiply's.
+VEXO_DETAIL_ABI inline void multiplyAffine(const mat4* a, const mat4* b, mat4* out,
+                                           std::size_t n) noexcept {
+#if defined(VEXO_DETAIL_AVX)
+  return avx::multiplyAffine(a, b, out, n);
+#endif
+  const AffineMask k;
+  for (std::size_t i = 0; i < n; ++i) {
+    const float* x = a[i].m;
+    const float* y = b[i].m;
+    const __m128 c0 = k.column(_mm_loadu_ps(x)), c1 = k.column(_mm_loadu_ps(x + 4));
+    const __m128 c2 = k.column(_mm_loadu_ps(x + 8)), t = _mm_loadu_ps(x + 12);
+    const __m128 v0 = _mm_loadu_ps(y), v1 = _mm_loadu_ps(y + 4);
+    const __m128 v2 = _mm_loadu_ps(y + 8), v3 = _mm_loadu_ps(y + 12);
+    float* w = out[i].m;
+    _mm_storeu_ps(w, k.column(affineSum(c0, c1, c2, v0)));
+    _mm_storeu_ps(w + 4, k.column(affineSum(c0, c1, c2, v1)));
+    _mm_storeu_ps(w + 8, k.column(affineSum(c0, c1, c2, v2)));
+    _mm_storeu_ps(w + 12, k.translation(_mm_add_ps(affineSum(c0, c1, c2, v3), k.column(t))));
+  }
+}
+// ------------------------------ mat4::multiplyHierarchyAffine
+// As multiplyHierarchy in 4 lanes, with multiplyAffine's columns. A
+// parent's columns, from the registers they were computed in or from
+// world[p], have lane 3 (the bottom row) +0, +0, +0, 1 as this batch wrote
+// them, and so need no clearing; a root's are its local's with lane 3 set.
+VEXO_DETAIL_ABI inline void multiplyHierarchyAffine(const mat4* local, const int* parent,
+                                                    mat4* world, std::size_t n) noexcept {
+  const AffineMask k;
+  __m128 c0 = _mm_setzero_ps(), c1 = c0, c2 = c0, c3 = k.one;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t p = static_cast<std::size_t>(parent[i]);
+    const float* l = local[i].m;
+    __m128 r0 = _mm_loadu_ps(l), r1 = _mm_loadu_ps(l + 4);
+    __m128 r2 = _mm_loadu_ps(l + 8), r3 = _mm_loadu_ps(l + 12);
+    if (p < i) {
+      if (p + 1 != i) {
+        const float* w = world[p].m;
+        c0 = _mm_loadu_ps(w);
+        c1 = _mm_loadu_ps(w + 4);
+        c2 = _mm_loadu_ps(w + 8);
+        c3 = _mm_loadu_ps(w + 12);
+      }
+      r3 = _mm_add_ps(affineSum(c0, c1, c2, r3), c3);
+      r0 = affineSum(c0, c1, c2, r0);
+      r1 = affineSum(c0, c1, c2, r1);
+      r2 = affineSum(c0, c1, c2, r2);
+    }
+    c0 = k.column(r0);
+    c1 = k.column(r1);
+    c2 = k.column(r2);
+    c3 = k.translation(r3);
+    float* w = world[i].m;
+    _mm_storeu_ps(w, c0);
+    _mm_storeu_ps(w + 4, c1);
+    _mm_storeu_ps(w + 8, c2);
+    _mm_storeu_ps(w + 12, c3);
+  }
+}
+
 }  // namespace sse2
 }  // namespace detail
 }  // namespace vexo

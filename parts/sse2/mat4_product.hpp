@@ -1,4 +1,5 @@
-// 4 lanes: mat4 * vec4, mat4 * mat4, transformVector, transformPoint.
+// 4 lanes: mat4 * vec4, mat4 * mat4, transformVector, transformPoint,
+// multiplyAffine.
 #if defined(VEXO_DETAIL_SSE2)
 namespace vexo {
 namespace detail {
@@ -59,6 +60,40 @@ VEXO_DETAIL_ABI inline vec3 transformPoint(const mat4& m, const vec3& p) noexcep
   __m128 one = splat(1.0f);
   VEXO_DETAIL_OPAQUE(one);
   return store3(_mm_div_ps(r, one));
+}
+
+// ------------------------------ multiplyAffine
+// Lanes 0..2 of column j are the three terms of b's column j summed as
+// multiply's, over a's columns with lane 3 (the bottom row) cleared, so
+// that no bottom row takes part in the arithmetic: lane 3 of each sum is a
+// sum of zeros (NaN where b holds an infinity). a's column 3 is added to
+// column 3's sum; then lane 3 is cleared to +0 in columns 0..2 and set to
+// 1 in column 3.
+struct VEXO_DETAIL_ABI AffineMask {
+  __m128 rows = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+  __m128 one = _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f);
+  // v with lane 3 +0; v with lane 3 1.
+  __m128 column(__m128 v) const noexcept { return _mm_and_ps(v, rows); }
+  __m128 translation(__m128 v) const noexcept { return _mm_or_ps(_mm_and_ps(v, rows), one); }
+};
+// (c0*v0 + c1*v1) + c2*v2 lane by lane, v's lanes broadcast.
+VEXO_DETAIL_ABI inline __m128 affineSum(__m128 c0, __m128 c1, __m128 c2, __m128 v) noexcept {
+  return _mm_add_ps(_mm_add_ps(fencedProduct(c0, pinnedBroadcast<0>(v)),
+                               fencedProduct(c1, pinnedBroadcast<1>(v))),
+                    fencedProduct(c2, pinnedBroadcast<2>(v)));
+}
+VEXO_DETAIL_ABI inline mat4 multiplyAffine(const mat4& a, const mat4& b) noexcept {
+  const AffineMask k;
+  const __m128 c0 = k.column(_mm_loadu_ps(a.m)), c1 = k.column(_mm_loadu_ps(a.m + 4));
+  const __m128 c2 = k.column(_mm_loadu_ps(a.m + 8)), t = k.column(_mm_loadu_ps(a.m + 12));
+  const auto column = [&](int j) { return affineSum(c0, c1, c2, _mm_loadu_ps(b.m + 4 * j)); };
+  const __m128 r0 = column(0), r1 = column(1), r2 = column(2), r3 = column(3);
+  mat4 out;
+  _mm_storeu_ps(out.m, k.column(r0));
+  _mm_storeu_ps(out.m + 4, k.column(r1));
+  _mm_storeu_ps(out.m + 8, k.column(r2));
+  _mm_storeu_ps(out.m + 12, k.translation(_mm_add_ps(r3, t)));
+  return out;
 }
 
 }  // namespace sse2

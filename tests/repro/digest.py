@@ -1552,6 +1552,46 @@ CASES += [
     ("frustum.cull/transformed", 2000, 900, _with_frustum(_cull_transformed)),
 ]
 
+def _affine_products(r):
+    return model.mat4_multiply_affine(_affine_or_any(r), _affine_or_any(r))
+
+
+def _multiply_affine_batch(r):
+    a, b = [], []
+    for _ in range(21):
+        a.append(_affine_or_any(r))
+        b.append(_affine_or_any(r))
+    out = model.mat4_multiply_affine_all(a, b)
+    return _flat(out) + _flat(out[:5])
+
+
+def _hierarchy_affine(r):
+    n = r.below(22)
+    local, parent = [], []
+    for i in range(n):
+        kind = r.below(8)
+        if kind == 0:
+            p = -1
+        elif kind == 1:
+            p = INT_MIN
+        elif kind == 2:
+            p = i + r.below(3)
+        elif kind < 5:
+            p = i - 1
+        else:
+            p = 0 if i == 0 else r.below(i)
+        parent.append(p)
+        local.append(_affine_or_any(r))
+    world = _flat(model.mat4_multiply_hierarchy_affine(local, parent))
+    return world + world
+
+
+CASES += [
+    ("mat4.multiplyAffine", CASES_EACH, 30, _affine_products),
+    ("mat4.multiplyAffine/batch", 2000, 500, _multiply_affine_batch),
+    ("mat4.multiplyHierarchyAffine", 2000, 500, _hierarchy_affine),
+]
+
 def pieces(count):
     """The names of CASES in `count` pieces of about equal cost: the dearest
     case first, each to the piece with the least so far. Fixed by the table

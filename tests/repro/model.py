@@ -1871,6 +1871,40 @@ def mat4_multiply_hierarchy(local, parent):
     return world
 
 
+def mat4_multiply_affine(a, b):
+    """Rows 0..2 of a * b from its first three terms, a's column 3 added as
+    it stands in column 3; neither bottom row read, the result's (0, 0, 0, 1)."""
+    out = mat4_zero()
+    for c in range(4):
+        for r in range(3):
+            s = add(add(mul(a[r], b[c * 4]), mul(a[4 + r], b[c * 4 + 1])),
+                    mul(a[8 + r], b[c * 4 + 2]))
+            _set(out, c, r, add(s, a[12 + r]) if c == 3 else s)
+    _set(out, 3, 3, 1.0)
+    return out
+
+
+def mat4_multiply_affine_all(a, b):
+    return [mat4_multiply_affine(a[i], b[i]) for i in range(len(a))]
+
+
+def mat4_multiply_hierarchy_affine(local, parent):
+    """world[i] = multiplyAffine(world[parent[i]], local[i]) for
+    0 <= parent[i] < i, else local[i]'s rows 0..2 with the bottom row
+    (0, 0, 0, 1)."""
+    world = []
+    for i, m in enumerate(local):
+        p = parent[i]
+        if 0 <= p < i:
+            world.append(mat4_multiply_affine(world[p], m))
+        else:
+            root = list(m)
+            root[3] = root[7] = root[11] = 0.0
+            root[15] = 1.0
+            world.append(root)
+    return world
+
+
 def frustum_cull_transformed(f, boxes, worlds):
     """The visibility of each box under its matrix as 1 or 0, then the
     number of 1s."""

@@ -2309,6 +2309,44 @@ int main(int argc, char** argv) {
     for (int i = 0; i < count; ++i) d.add(static_cast<std::uint32_t>(visible[i]));
     d.add(static_cast<std::uint32_t>(kept));
   });
+  // Both matrices affine half the time, any bottom rows otherwise: the
+  // product reads none.
+  Run("mat4.multiplyAffine", kCases, [](Rng& r, Digest& d) {
+    const mat4 a = d.in(AffineOrAny(r));
+    d.add(mat4::multiplyAffine(a, d.in(AffineOrAny(r))));
+  });
+  Run("mat4.multiplyAffine/batch", 2000, [](Rng& r, Digest& d) {
+    mat4 a[21], b[21], out[21];
+    for (int i = 0; i < 21; ++i) {
+      a[i] = d.in(AffineOrAny(r));
+      b[i] = d.in(AffineOrAny(r));
+    }
+    mat4::multiplyAffine(a, b, out, 21);
+    for (const mat4& m : out) d.add(m);
+    mat4::multiplyAffine(a, b, a, 5);
+    for (int i = 0; i < 5; ++i) d.add(a[i]);
+  });
+  // As mat4.multiplyHierarchy's bones.
+  Run("mat4.multiplyHierarchyAffine", 2000, [](Rng& r, Digest& d) {
+    const int n = d.in(static_cast<int>(r.below(22)));
+    mat4 local[21], world[21];
+    int parent[21] = {};
+    for (int i = 0; i < n; ++i) {
+      const std::uint32_t kind = r.below(8);
+      const int p = kind == 0   ? -1
+                    : kind == 1 ? INT_MIN
+                    : kind == 2 ? i + static_cast<int>(r.below(3))
+                    : kind < 5  ? i - 1
+                                : (i == 0 ? 0 : static_cast<int>(r.below(static_cast<std::uint32_t>(i))));
+      parent[i] = d.in(p);
+      local[i] = d.in(AffineOrAny(r));
+    }
+    const std::size_t count = static_cast<std::size_t>(n);
+    mat4::multiplyHierarchyAffine(local, parent, world, count);
+    for (int i = 0; i < n; ++i) d.add(world[i]);
+    mat4::multiplyHierarchyAffine(local, parent, local, count);
+    for (int i = 0; i < n; ++i) d.add(local[i]);
+  });
   if (gFuzz.dump != nullptr && !gFuzz.dumped) {
     std::fprintf(stderr, "no operation %s\n", gFuzz.dump);
     return 2;
