@@ -66,6 +66,11 @@ class Digest:
 # Each case draws its inputs in the probe's order and returns the floats of
 # its results in the order the probe adds them.
 
+def _near_unit_or_any(r):
+    """A near-unit quaternion half the time, else any."""
+    return NearUnit(r) if r.below(2) == 0 else Quat(r)
+
+
 def _one(gen, op):
     return lambda r: _floats(op(gen(r)))
 
@@ -214,7 +219,7 @@ def _transform_vectors(r):
 
 
 def _rotate_batch(r):
-    q = NearUnit(r) if r.below(2) == 0 else Quat(r)
+    q = _near_unit_or_any(r)
     return _batch_21_and_5(r, _direction, lambda vectors: model.quat_rotate_all(q, vectors))
 
 
@@ -281,17 +286,16 @@ def _from_columns(r):
 
 
 def _from_quat(r):
-    return model.mat4_from_quat(NearUnit(r) if r.below(2) == 0 else Quat(r))
+    return model.mat4_from_quat(_near_unit_or_any(r))
 
 
-def _columns(r):
-    m = Mat4(r)
-    return [e for c in range(4) for e in model.mat4_column(m, c)]
-
-
-def _rows(r):
-    m = Mat4(r)
-    return [e for i in range(4) for e in model.mat4_row(m, i)]
+def _parts(draw, n, part):
+    """Every column (or row) of a drawn n x n matrix, part(m, i) for i in
+    order, one list."""
+    def case(r):
+        m = draw(r)
+        return [e for i in range(n) for e in part(m, i)]
+    return case
 
 
 def _clamp(r):
@@ -362,17 +366,7 @@ def _mat3_builder(builder):
 
 
 def _mat3_from_quat(r):
-    return model.mat3_from_quat(NearUnit(r) if r.below(2) == 0 else Quat(r))
-
-
-def _mat3_columns(r):
-    m = Mat3(r)
-    return [e for c in range(3) for e in model.mat3_column(m, c)]
-
-
-def _mat3_rows(r):
-    m = Mat3(r)
-    return [e for i in range(3) for e in model.mat3_row(m, i)]
+    return model.mat3_from_quat(_near_unit_or_any(r))
 
 
 def _mat3_pair(r):
@@ -449,16 +443,12 @@ def _padded_mat3(r):
 
 
 def _mat3_approx_equal(r):
-    tolerance = Tolerance(r)
-    a, b = [], []
-    for _ in range(9):
-        a.append(Float(r))
-        b.append(Partner(r, a[-1]))
+    tolerance, a, b = _partners(r, 9)
     return (model.approx_equal_all(a, b, tolerance),)
 
 
 def _rotate(r):
-    q = NearUnit(r) if r.below(2) == 0 else Quat(r)
+    q = _near_unit_or_any(r)
     return model.quat_rotate(q, Vec3(r))
 
 
@@ -484,12 +474,19 @@ def _sum_of_products(r):
     return [model.sum_of_products(*f[:n]) for n in (4, 6, 8)]
 
 
-def _approx_equal(r):
+def _partners(r, n):
+    """approxEqual's inputs: a tolerance, then n floats of a, each followed
+    by its partner in b."""
     tolerance = Tolerance(r)
     a, b = [], []
-    for _ in range(16):
+    for _ in range(n):
         a.append(Float(r))
         b.append(Partner(r, a[-1]))
+    return tolerance, a, b
+
+
+def _approx_equal(r):
+    tolerance, a, b = _partners(r, 16)
     return [model.approx_equal(a[0], b[0], tolerance)] + [
         model.approx_equal_all(a[:n], b[:n], tolerance) for n in (3, 4, 4, 16)]
 
@@ -501,11 +498,7 @@ def _ulp_distance(r):
 
 
 def _approx_equal_vec2(r):
-    tolerance = Tolerance(r)
-    a, b = [], []
-    for _ in range(2):
-        a.append(Float(r))
-        b.append(Partner(r, a[-1]))
+    tolerance, a, b = _partners(r, 2)
     return (model.approx_equal_vec2(a, b, tolerance),)
 
 
@@ -522,7 +515,7 @@ def _operator_mul(r):
 
 
 def _inverted(r):
-    q = NearUnit(r) if r.below(2) == 0 else Quat(r)
+    q = _near_unit_or_any(r)
     return model.quat_inverted(q)
 
 
@@ -673,7 +666,7 @@ def _look_to(r):
 
 def _from_trs(r):
     translation = Vec3(r)
-    rotation = NearUnit(r) if r.below(2) == 0 else Quat(r)
+    rotation = _near_unit_or_any(r)
     scale = Vec3(r)
     r.below(2)  # isTrs, not read
     return model.mat4_from_trs(translation, rotation, scale) * 2  # both overloads
@@ -1317,8 +1310,8 @@ CASES = [
     ("mat4.transformPoints", 2000, 140, _transform_points),
     ("mat4.transformPoints/affine", 2000, 140, _transform_points_affine),
     ("mat4.transformVectors", 2000, 100, _transform_vectors),
-    ("mat4.column", CASES_EACH, 14, _columns),
-    ("mat4.row", CASES_EACH, 14, _rows),
+    ("mat4.column", CASES_EACH, 14, _parts(Mat4, 4, model.mat4_column)),
+    ("mat4.row", CASES_EACH, 14, _parts(Mat4, 4, model.mat4_row)),
     ("mat4.operator*", CASES_EACH, 38, _mat4_products),
     ("mat4.transposed", CASES_EACH, 14, _one(Mat4, model.mat4_transposed)),
     ("mat4.transformVector", CASES_EACH, 15, _transform_vector),
@@ -1339,8 +1332,8 @@ CASES = [
     ("mat3.scale", CASES_EACH, 6, _mat3_builder(model.mat3_scale)),
     ("mat3.rotate", CASES_EACH, 4, _one(Float, model.mat3_rotate)),
     ("mat3.fromQuat", CASES_EACH, 9, _mat3_from_quat),
-    ("mat3.column", CASES_EACH, 9, _mat3_columns),
-    ("mat3.row", CASES_EACH, 9, _mat3_rows),
+    ("mat3.column", CASES_EACH, 9, _parts(Mat3, 3, model.mat3_column)),
+    ("mat3.row", CASES_EACH, 9, _parts(Mat3, 3, model.mat3_row)),
     ("mat3.transposed", CASES_EACH, 9, _one(Mat3, model.mat3_transposed)),
     ("mat3.operator==", CASES_EACH, 12, _mat3_truth(model.mat3_eq)),
     ("mat3.operator!=", CASES_EACH, 12, _mat3_truth(model.mat3_ne)),
@@ -1489,7 +1482,7 @@ def _from_trs_batch(r):
     t, q, s = [], [], []
     for _ in range(21):
         t.append(Vec3(r))
-        q.append(NearUnit(r) if r.below(2) == 0 else Quat(r))
+        q.append(_near_unit_or_any(r))
         s.append(Vec3(r))
     return _flat(model.mat4_from_trs_all(t, q, s))
 
