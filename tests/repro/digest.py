@@ -369,21 +369,26 @@ def _mat3_from_quat(r):
     return model.mat3_from_quat(_near_unit_or_any(r))
 
 
-def _mat3_pair(r):
-    """Equal, one element negated or fresh, or any."""
-    a = Mat3(r)
-    kind = r.below(3)
-    b = list(a)
-    if kind == 1:
-        i = r.below(9)
-        b[i] = -a[i] if r.below(2) == 0 else Float(r)
-    elif kind == 2:
-        b = Mat3(r)
-    return a, b
+def _pair_of(draw, n):
+    """Two values of n floats: equal, one element negated or fresh, or any."""
+    def pair(r):
+        a = draw(r)
+        kind = r.below(3)
+        b = a
+        if kind == 1:
+            c = list(a)
+            i = r.below(n)
+            c[i] = -c[i] if r.below(2) == 0 else Float(r)
+            b = type(a)(c)
+        elif kind == 2:
+            b = draw(r)
+        return a, b
+    return pair
 
 
-def _mat3_truth(predicate):
-    return lambda r: (1.0 if predicate(*_mat3_pair(r)) else 0.0,)
+def _compared(pair, predicate):
+    """1 where predicate holds for the pair drawn, else 0."""
+    return lambda r: (1.0 if predicate(*pair(r)) else 0.0,)
 
 
 def _mat3_products(r):
@@ -517,28 +522,6 @@ def _operator_mul(r):
 def _inverted(r):
     q = _near_unit_or_any(r)
     return model.quat_inverted(q)
-
-
-def _pair(r):
-    a = Quat(r)
-    kind = r.below(3)
-    b = a
-    if kind == 1:
-        c = list(a)
-        i = r.below(4)
-        c[i] = -c[i] if r.below(2) == 0 else Float(r)
-        b = tuple(c)
-    elif kind == 2:
-        b = Quat(r)
-    return a, b
-
-
-def _equal(r):
-    return (1.0 if model.quat_eq(*_pair(r)) else 0.0,)
-
-
-def _unequal(r):
-    return (0.0 if model.quat_eq(*_pair(r)) else 1.0,)
 
 
 FROM_TO_PARTS = (0.0, -0.0, 1.0, -1.0, 0.5, 2.0)
@@ -1335,8 +1318,8 @@ CASES = [
     ("mat3.column", CASES_EACH, 9, _parts(Mat3, 3, model.mat3_column)),
     ("mat3.row", CASES_EACH, 9, _parts(Mat3, 3, model.mat3_row)),
     ("mat3.transposed", CASES_EACH, 9, _one(Mat3, model.mat3_transposed)),
-    ("mat3.operator==", CASES_EACH, 12, _mat3_truth(model.mat3_eq)),
-    ("mat3.operator!=", CASES_EACH, 12, _mat3_truth(model.mat3_ne)),
+    ("mat3.operator==", CASES_EACH, 12, _compared(_pair_of(Mat3, 9), model.mat3_eq)),
+    ("mat3.operator!=", CASES_EACH, 12, _compared(_pair_of(Mat3, 9), model.mat3_ne)),
     ("mat3.operator*", CASES_EACH, 25, _mat3_products),
     ("mat3.determinant", CASES_EACH, 10, _one(_mat3_or_small, model.mat3_determinant)),
     ("mat3.inverted", CASES_EACH, 20, _one(_mat3_or_small, model.mat3_inverted)),
@@ -1367,8 +1350,9 @@ CASES = [
     ("quat.inverted", CASES_EACH, 5, _inverted),
     ("quat.operator-", CASES_EACH, 3, _one(Quat, model.quat_neg)),
     ("quat.operator-/quat", CASES_EACH, 5, _two(Quat, Quat, model.quat_sub)),
-    ("quat.operator==", CASES_EACH, 4, _equal),
-    ("quat.operator!=", CASES_EACH, 4, _unequal),
+    ("quat.operator==", CASES_EACH, 4, _compared(_pair_of(Quat, 4), model.quat_eq)),
+    ("quat.operator!=", CASES_EACH, 4,
+     _compared(_pair_of(Quat, 4), lambda a, b: not model.quat_eq(a, b))),
     ("quat.nlerp", CASES_EACH, 8, _interpolation(model.quat_nlerp)),
     ("quat.fromTo", CASES_EACH, 9, _from_to),
     ("quat.fromMat4", CASES_EACH, 12, _from_mat4),
