@@ -43,6 +43,7 @@
 
 #include "common.hpp"
 #include "math3d.hpp"
+#include "peers.hpp"
 
 #include <Eigen/Dense>
 #include <Eigen/Geometry>
@@ -66,7 +67,16 @@ const int kN = 4096;
 const std::size_t kBatch = 1000000;
 const std::size_t kCull = 100000;  // volumes in each culling batch
 
+using vexobench::M3;
+using vexobench::M4;
 using vexobench::Pseudo;
+using vexobench::Q;
+using vexobench::ToCglm;
+using vexobench::ToEigen;
+using vexobench::ToGlm;
+using vexobench::V2;
+using vexobench::V3;
+using vexobench::V4;
 
 // The shared inputs, in vexo's types; each library converts them once.
 struct Inputs {
@@ -578,21 +588,6 @@ inline bool BoxVisible(const Frustum& f, const Box& b) {
 }
 }  // namespace glmcull
 
-// vexo's values in GLM's types: a quaternion's w first, matrices
-// column-major in both.
-glm::vec3 ToGlm(const vexo::vec3& v) { return glm::vec3(v.x, v.y, v.z); }
-glm::quat ToGlm(const vexo::quat& q) { return glm::quat(q.w, q.x, q.y, q.z); }
-glm::mat3 ToGlm(const vexo::mat3& m) {
-  glm::mat3 g;
-  std::memcpy(static_cast<void*>(&g), m.data(), sizeof g);
-  return g;
-}
-glm::mat4 ToGlm(const vexo::mat4& m) {
-  glm::mat4 g;
-  std::memcpy(static_cast<void*>(&g), m.data(), sizeof g);
-  return g;
-}
-
 void RegisterGlm() {
   struct Data {
     std::vector<glm::vec3> a, b, eye, points;
@@ -915,11 +910,6 @@ inline bool BoxVisible(const Frustum& f, const Eigen::AlignedBox3f& b) {
 }
 }  // namespace eigencull
 
-// vexo's vectors and quaternions in Eigen's types (a quaternion built w
-// first, kept x, y, z, w as vexo keeps it); matrices are mapped.
-Eigen::Vector3f ToEigen(const vexo::vec3& v) { return Eigen::Vector3f(v.x, v.y, v.z); }
-Eigen::Quaternionf ToEigen(const vexo::quat& q) { return Eigen::Quaternionf(q.w, q.x, q.y, q.z); }
-
 void RegisterEigen() {
   using Eigen::Matrix4f;
   using Eigen::Quaternionf;
@@ -1163,27 +1153,6 @@ inline bool SphereVisible(Frustum& f, Sphere& s) {
   return true;
 }
 }  // namespace cglmcull
-
-// cglm's arrays as values that a std::vector can hold, and vexo's values
-// in them (a versor x, y, z, w: w last; matrices column-major in both).
-struct V2 { vec2 v; };
-struct V3 { vec3 v; };
-struct V4 { vec4 v; };
-struct Q { versor q; };
-struct M3 { mat3 m; };
-struct M4 { mat4 m; };
-V3 ToCglm(const vexo::vec3& v) { return V3{{v.x, v.y, v.z}}; }
-Q ToCglm(const vexo::quat& q) { return Q{{q.x, q.y, q.z, q.w}}; }
-M3 ToCglm(const vexo::mat3& m) {
-  M3 c;
-  std::memcpy(c.m, m.data(), sizeof c.m);
-  return c;
-}
-M4 ToCglm(const vexo::mat4& m) {
-  M4 c;
-  std::memcpy(c.m, m.data(), sizeof c.m);
-  return c;
-}
 
 void RegisterCglm() {
   struct Data {
