@@ -119,25 +119,30 @@ def _indexed(gen):
     return case
 
 
-def _vec2_normalized(r):
-    """One case in four along one axis, its length within 4 ulps of the
-    threshold, the other component a signed zero."""
-    v = Vec2(r)
-    if r.below(4) == 0:
-        signs = r.below(8)
-        c = [-0.0 if signs & (1 << i) else 0.0 for i in range(2)]
-        t = Nudged(r, model.DEGENERACY_THRESHOLD)
-        c[r.below(2)] = -t if signs & 4 else t
-        v = tuple(c)
-    return model.vec2_normalized(v)
+def _normalized(draw, n, normalized):
+    """normalized() of a vector of n components, one case in four along one
+    axis, its length within 4 ulps of the threshold, the other components
+    signed zeros."""
+    def case(r):
+        v = draw(r)
+        if r.below(4) == 0:
+            signs = r.below(2 << n)
+            c = [-0.0 if signs & (1 << i) else 0.0 for i in range(n)]
+            t = Nudged(r, model.DEGENERACY_THRESHOLD)
+            c[r.below(n)] = -t if signs & (1 << n) else t
+            v = tuple(c)
+        return normalized(v)
+    return case
 
 
-def _clamp_vec2(r):
-    """v, a partner of v for lo, and for hi a partner or any vector."""
-    v = Vec2(r)
-    lo = Partner2(r, v)
-    hi = Partner2(r, v) if r.below(2) == 0 else Vec2(r)
-    return model.vec2_clamp(v, lo, hi)
+def _clamped(draw, partner, clamp):
+    """clamp(v, lo, hi): lo a partner of v, hi a partner or any vector."""
+    def case(r):
+        v = draw(r)
+        lo = partner(r, v)
+        hi = partner(r, v) if r.below(2) == 0 else draw(r)
+        return clamp(v, lo, hi)
+    return case
 
 
 def _lerp_vec2(r):
@@ -296,27 +301,6 @@ def _parts(draw, n, part):
         m = draw(r)
         return [e for i in range(n) for e in part(m, i)]
     return case
-
-
-def _clamp(r):
-    """v, a partner of v for lo, and for hi a partner or any vector."""
-    v = Vec3(r)
-    lo = Partner3(r, v)
-    hi = Partner3(r, v) if r.below(2) == 0 else Vec3(r)
-    return model.vec3_clamp(v, lo, hi)
-
-
-def _vec4_normalized(r):
-    """One case in four along one axis, its length within 4 ulps of the
-    threshold, the other components signed zeros."""
-    v = Vec4(r)
-    if r.below(4) == 0:
-        signs = r.below(32)
-        c = [-0.0 if signs & (1 << i) else 0.0 for i in range(4)]
-        t = Nudged(r, model.DEGENERACY_THRESHOLD)
-        c[r.below(4)] = -t if signs & 16 else t
-        v = tuple(c)
-    return model.vec4_normalized(v)
 
 
 def _scaled_quat(r):
@@ -1231,14 +1215,14 @@ CASES = [
     ("vec2.perpendicular", CASES_EACH, 2, _one(Vec2, model.vec2_perpendicular)),
     ("vec2.lengthSquared", CASES_EACH, 2, _one(Vec2, model.vec2_length_squared)),
     ("vec2.length", CASES_EACH, 3, _one(Vec2, model.vec2_length)),
-    ("vec2.normalized", CASES_EACH, 4, _vec2_normalized),
+    ("vec2.normalized", CASES_EACH, 4, _normalized(Vec2, 2, model.vec2_normalized)),
     ("vec2.operator==", CASES_EACH, 3, _paired(Vec2, Partner2, model.vec2_eq)),
     ("vec2.operator!=", CASES_EACH, 3, _paired(Vec2, Partner2, model.vec2_ne)),
     ("vec2.operator[]", 2000, 7, _indexed(Vec2)),
     ("min/vec2", CASES_EACH, 3, _paired(Vec2, Partner2, model.vec2_min)),
     ("max/vec2", CASES_EACH, 3, _paired(Vec2, Partner2, model.vec2_max)),
     ("abs/vec2", CASES_EACH, 2, _one(Vec2, model.vec2_abs)),
-    ("clamp/vec2", CASES_EACH, 5, _clamp_vec2),
+    ("clamp/vec2", CASES_EACH, 5, _clamped(Vec2, Partner2, model.vec2_clamp)),
     ("lerp/vec2", CASES_EACH, 5, _lerp_vec2),
     ("distance/vec2", CASES_EACH, 3, _two(Vec2, Vec2, model.vec2_distance)),
     ("clamp/float", CASES_EACH, 2, _clamp_float),
@@ -1261,7 +1245,7 @@ CASES = [
     ("min", CASES_EACH, 4, _paired(Vec3, Partner3, model.vec3_min)),
     ("max", CASES_EACH, 4, _paired(Vec3, Partner3, model.vec3_max)),
     ("abs", CASES_EACH, 3, _one(Vec3, model.vec3_abs)),
-    ("clamp", CASES_EACH, 6, _clamp),
+    ("clamp", CASES_EACH, 6, _clamped(Vec3, Partner3, model.vec3_clamp)),
     ("lerp", CASES_EACH, 6, _lerp),
     ("distance", CASES_EACH, 4, _two(Vec3, Vec3, model.vec3_distance)),
     ("vec4.perspectiveDivide", CASES_EACH, 3, _one(Vec4, model.vec4_perspective_divide)),
@@ -1272,7 +1256,7 @@ CASES = [
     ("vec4.operator/", CASES_EACH, 4, _two(Vec4, Float, model.vec4_div)),
     ("vec4.lengthSquared", CASES_EACH, 4, _one(Vec4, model.vec4_length_squared)),
     ("vec4.length", CASES_EACH, 4, _one(Vec4, model.vec4_length)),
-    ("vec4.normalized", CASES_EACH, 5, _vec4_normalized),
+    ("vec4.normalized", CASES_EACH, 5, _normalized(Vec4, 4, model.vec4_normalized)),
     ("vec4.operator==", CASES_EACH, 4, _paired(Vec4, Partner4, model.vec4_eq)),
     ("vec4.operator!=", CASES_EACH, 4, _paired(Vec4, Partner4, model.vec4_ne)),
     ("vec4.operator[]", 2000, 9, _indexed(Vec4)),
