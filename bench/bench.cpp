@@ -43,6 +43,7 @@
 
 #include "common.hpp"
 #include "math3d.hpp"
+#include "peers.hpp"
 
 #include <Eigen/Dense>
 #include <Eigen/Geometry>
@@ -66,7 +67,16 @@ const int kN = 4096;
 const std::size_t kBatch = 1000000;
 const std::size_t kCull = 100000;  // volumes in each culling batch
 
+using vexobench::M3;
+using vexobench::M4;
 using vexobench::Pseudo;
+using vexobench::Q;
+using vexobench::ToCglm;
+using vexobench::ToEigen;
+using vexobench::ToGlm;
+using vexobench::V2;
+using vexobench::V3;
+using vexobench::V4;
 
 // The shared inputs, in vexo's types; each library converts them once.
 struct Inputs {
@@ -597,40 +607,34 @@ void RegisterGlm() {
   static std::vector<float> outf(kN);
   static std::vector<glm::quat> outq(kN);
   const Inputs& in = In();
-  const auto v3 = [](const vexo::vec3& v) { return glm::vec3(v.x, v.y, v.z); };
-  const auto m4 = [](const vexo::mat4& v) {
-    glm::mat4 m;
-    std::memcpy(static_cast<void*>(&m), v.data(), sizeof m);  // both column-major
-    return m;
-  };
   for (int i = 0; i < kN; ++i) {
-    d.a.push_back(v3(in.a[i]));
-    d.b.push_back(v3(in.b[i]));
-    d.eye.push_back(v3(in.eye[i]));
+    d.a.push_back(ToGlm(in.a[i]));
+    d.b.push_back(ToGlm(in.b[i]));
+    d.eye.push_back(ToGlm(in.eye[i]));
     d.v.emplace_back(in.v[i].x, in.v[i].y, in.v[i].z, in.v[i].w);
-    d.m.push_back(m4(in.m[i]));
-    d.n.push_back(m4(in.n[i]));
-    d.affine.push_back(m4(in.affine[i]));
-    d.q.emplace_back(in.q[i].w, in.q[i].x, in.q[i].y, in.q[i].z);
-    d.r.emplace_back(in.r[i].w, in.r[i].x, in.r[i].y, in.r[i].z);
+    d.m.push_back(ToGlm(in.m[i]));
+    d.n.push_back(ToGlm(in.n[i]));
+    d.affine.push_back(ToGlm(in.affine[i]));
+    d.q.push_back(ToGlm(in.q[i]));
+    d.r.push_back(ToGlm(in.r[i]));
   }
-  for (const auto& p : in.points) d.points.push_back(v3(p));
+  for (const auto& p : in.points) d.points.push_back(ToGlm(p));
   for (int i = 0; i < kN; ++i) {
-    d.view.push_back(m4(in.view[i]));
-    d.proj.push_back(m4(in.proj[i]));
-    d.rotation.push_back(m4(in.rotation[i]));
-    d.rigid.push_back(m4(in.rigid[i]));
-    d.world.push_back(v3(in.world[i]));
-    d.window.push_back(v3(in.window[i]));
-    d.origin.push_back(v3(in.rays[i].origin));
-    d.direction.push_back(v3(in.rays[i].direction));
-    d.centre.push_back(v3(in.centre[i]));
-    d.normal.push_back(v3(in.normal[i]));
+    d.view.push_back(ToGlm(in.view[i]));
+    d.proj.push_back(ToGlm(in.proj[i]));
+    d.rotation.push_back(ToGlm(in.rotation[i]));
+    d.rigid.push_back(ToGlm(in.rigid[i]));
+    d.world.push_back(ToGlm(in.world[i]));
+    d.window.push_back(ToGlm(in.window[i]));
+    d.origin.push_back(ToGlm(in.rays[i].origin));
+    d.direction.push_back(ToGlm(in.rays[i].direction));
+    d.centre.push_back(ToGlm(in.centre[i]));
+    d.normal.push_back(ToGlm(in.normal[i]));
     // GLM's plane is a point on it and its normal: the unit normal times
     // the offset.
-    d.planeOrigin.push_back(v3(in.normal[i]) * in.offset[i]);
-    d.positive.push_back(v3(in.positive[i]));
-    d.shortA.push_back(v3(in.shortA[i]));
+    d.planeOrigin.push_back(ToGlm(in.normal[i]) * in.offset[i]);
+    d.positive.push_back(ToGlm(in.positive[i]));
+    d.shortA.push_back(ToGlm(in.shortA[i]));
   }
   d.viewport = glm::vec4(in.viewport.x, in.viewport.y, in.viewport.z, in.viewport.w);
   Add("normalize", "glm", kN, [&] { for (int i = 0; i < kN; ++i) out3[i] = glm::normalize(d.a[i]); });
@@ -745,17 +749,17 @@ void RegisterGlm() {
       std::vector<glm::vec3> triA, triB, triC;
     };
     static Cull c;
-    const auto box = [&](const vexo::aabb& b) { return Box{v3(b.min), v3(b.max)}; };
+    const auto box = [&](const vexo::aabb& b) { return Box{ToGlm(b.min), ToGlm(b.max)}; };
     for (int i = 0; i < kN; ++i) {
-      c.viewProj.push_back(m4(in.viewProj[i]));
+      c.viewProj.push_back(ToGlm(in.viewProj[i]));
       c.frusta.push_back(glmcull::FromMatrix(c.viewProj[i]));
-      c.spheres.emplace_back(v3(in.spheres[i].centre), in.spheres[i].radius);
+      c.spheres.emplace_back(ToGlm(in.spheres[i].centre), in.spheres[i].radius);
       c.boxes.push_back(box(in.boxes[i]));
       c.localBoxes.push_back(box(in.localBoxes[i]));
       c.rayBoxes.push_back(box(in.rayBoxes[i]));
-      c.triA.push_back(v3(in.triA[i]));
-      c.triB.push_back(v3(in.triB[i]));
-      c.triC.push_back(v3(in.triC[i]));
+      c.triA.push_back(ToGlm(in.triA[i]));
+      c.triB.push_back(ToGlm(in.triB[i]));
+      c.triC.push_back(ToGlm(in.triC[i]));
     }
     static std::vector<glmcull::Frustum> outFrusta(kN);
     static std::vector<Box> outBoxes(kN);
@@ -931,26 +935,25 @@ void RegisterEigen() {
   static std::vector<Quaternionf, Eigen::aligned_allocator<Quaternionf>> outq(kN);
   static std::vector<Eigen::Affine3f, Eigen::aligned_allocator<Eigen::Affine3f>> outa(kN);
   const Inputs& in = In();
-  const auto v3 = [](const vexo::vec3& v) { return Vector3f(v.x, v.y, v.z); };
   for (int i = 0; i < kN; ++i) {
-    d.a.push_back(v3(in.a[i]));
-    d.b.push_back(v3(in.b[i]));
-    d.eye.push_back(v3(in.eye[i]));
+    d.a.push_back(ToEigen(in.a[i]));
+    d.b.push_back(ToEigen(in.b[i]));
+    d.eye.push_back(ToEigen(in.eye[i]));
     d.v.emplace_back(in.v[i].x, in.v[i].y, in.v[i].z, in.v[i].w);
     d.m.push_back(Eigen::Map<const Matrix4f>(in.m[i].data()));  // column-major
     d.n.push_back(Eigen::Map<const Matrix4f>(in.n[i].data()));
     d.affine.emplace_back(Eigen::Map<const Matrix4f>(in.affine[i].data()));
-    d.q.emplace_back(in.q[i].w, in.q[i].x, in.q[i].y, in.q[i].z);
-    d.r.emplace_back(in.r[i].w, in.r[i].x, in.r[i].y, in.r[i].z);
+    d.q.push_back(ToEigen(in.q[i]));
+    d.r.push_back(ToEigen(in.r[i]));
   }
-  for (const auto& p : in.points) d.points.push_back(v3(p));
+  for (const auto& p : in.points) d.points.push_back(ToEigen(p));
   for (int i = 0; i < kN; ++i) {
     d.rotation.push_back(Eigen::Map<const Matrix4f>(in.rotation[i].data()));
     d.rigid.push_back(Eigen::Map<const Matrix4f>(in.rigid[i].data()));
-    d.positive.push_back(v3(in.positive[i]));
-    d.shortA.push_back(v3(in.shortA[i]));
-    d.rays.emplace_back(v3(in.rays[i].origin), v3(in.rays[i].direction));
-    d.planes.emplace_back(v3(in.normal[i]), -in.offset[i]);  // n.dot(p) - offset == 0
+    d.positive.push_back(ToEigen(in.positive[i]));
+    d.shortA.push_back(ToEigen(in.shortA[i]));
+    d.rays.emplace_back(ToEigen(in.rays[i].origin), ToEigen(in.rays[i].direction));
+    d.planes.emplace_back(ToEigen(in.normal[i]), -in.offset[i]);  // n.dot(p) - offset == 0
   }
   Add("normalize", "eigen", kN, [&] { for (int i = 0; i < kN; ++i) out3[i] = d.a[i].normalized(); });
   Add("cross", "eigen", kN, [&] { for (int i = 0; i < kN; ++i) out3[i] = d.a[i].cross(d.b[i]); });
@@ -1031,11 +1034,11 @@ void RegisterEigen() {
       std::vector<AlignedBox3f> boxes, localBoxes, rayBoxes;
     };
     static Cull c;
-    const auto box = [&](const vexo::aabb& b) { return AlignedBox3f(v3(b.min), v3(b.max)); };
+    const auto box = [&](const vexo::aabb& b) { return AlignedBox3f(ToEigen(b.min), ToEigen(b.max)); };
     for (int i = 0; i < kN; ++i) {
       c.viewProj.push_back(Eigen::Map<const Matrix4f>(in.viewProj[i].data()));
       c.frusta.push_back(eigencull::FromMatrix(c.viewProj[i]));
-      c.spheres.push_back(eigencull::Sphere{v3(in.spheres[i].centre), in.spheres[i].radius});
+      c.spheres.push_back(eigencull::Sphere{ToEigen(in.spheres[i].centre), in.spheres[i].radius});
       c.boxes.push_back(box(in.boxes[i]));
       c.localBoxes.push_back(box(in.localBoxes[i]));
       c.rayBoxes.push_back(box(in.rayBoxes[i]));
@@ -1152,10 +1155,6 @@ inline bool SphereVisible(Frustum& f, Sphere& s) {
 }  // namespace cglmcull
 
 void RegisterCglm() {
-  struct V3 { vec3 v; };
-  struct V4 { vec4 v; };
-  struct M4 { mat4 m; };
-  struct Q { versor q; };
   struct Data {
     std::vector<V3> a, b, eye, points;
     std::vector<V4> v;
@@ -1168,43 +1167,32 @@ void RegisterCglm() {
   static Data d;
   static std::vector<V3> out3(kN), batch(kBatch);
   static std::vector<V4> out4(kN);
-  struct M3 { mat3 m; };
   static std::vector<M4> outm(kN);
   static std::vector<M3> outm3(kN);
   static std::vector<float> outf(kN);
   static std::vector<Q> outq(kN);
   const Inputs& in = In();
-  const auto v3 = [](const vexo::vec3& v) { return V3{{v.x, v.y, v.z}}; };
   for (int i = 0; i < kN; ++i) {
-    d.a.push_back(v3(in.a[i]));
-    d.b.push_back(v3(in.b[i]));
-    d.eye.push_back(v3(in.eye[i]));
+    d.a.push_back(ToCglm(in.a[i]));
+    d.b.push_back(ToCglm(in.b[i]));
+    d.eye.push_back(ToCglm(in.eye[i]));
     d.v.push_back(V4{{in.v[i].x, in.v[i].y, in.v[i].z, in.v[i].w}});
-    M4 m;
-    std::memcpy(m.m, in.m[i].data(), sizeof m.m);  // column-major
-    d.m.push_back(m);
-    std::memcpy(m.m, in.n[i].data(), sizeof m.m);
-    d.n.push_back(m);
-    std::memcpy(m.m, in.affine[i].data(), sizeof m.m);
-    d.affine.push_back(m);
-    d.q.push_back(Q{{in.q[i].x, in.q[i].y, in.q[i].z, in.q[i].w}});  // cglm: w last
-    d.r.push_back(Q{{in.r[i].x, in.r[i].y, in.r[i].z, in.r[i].w}});
+    d.m.push_back(ToCglm(in.m[i]));
+    d.n.push_back(ToCglm(in.n[i]));
+    d.affine.push_back(ToCglm(in.affine[i]));
+    d.q.push_back(ToCglm(in.q[i]));
+    d.r.push_back(ToCglm(in.r[i]));
   }
-  for (const auto& p : in.points) d.points.push_back(v3(p));
-  const auto m4 = [](const vexo::mat4& v) {
-    M4 m;
-    std::memcpy(m.m, v.data(), sizeof m.m);
-    return m;
-  };
+  for (const auto& p : in.points) d.points.push_back(ToCglm(p));
   for (int i = 0; i < kN; ++i) {
-    d.view.push_back(m4(in.view[i]));
-    d.proj.push_back(m4(in.proj[i]));
-    d.rotation.push_back(m4(in.rotation[i]));
-    d.rigid.push_back(m4(in.rigid[i]));
-    d.world.push_back(v3(in.world[i]));
-    d.window.push_back(v3(in.window[i]));
-    d.positive.push_back(v3(in.positive[i]));
-    d.shortA.push_back(v3(in.shortA[i]));
+    d.view.push_back(ToCglm(in.view[i]));
+    d.proj.push_back(ToCglm(in.proj[i]));
+    d.rotation.push_back(ToCglm(in.rotation[i]));
+    d.rigid.push_back(ToCglm(in.rigid[i]));
+    d.world.push_back(ToCglm(in.world[i]));
+    d.window.push_back(ToCglm(in.window[i]));
+    d.positive.push_back(ToCglm(in.positive[i]));
+    d.shortA.push_back(ToCglm(in.shortA[i]));
   }
   d.viewport = V4{{in.viewport.x, in.viewport.y, in.viewport.z, in.viewport.w}};
   Add("normalize", "cglm", kN, [&] { for (int i = 0; i < kN; ++i) glm_vec3_normalize_to(d.a[i].v, out3[i].v); });
@@ -1336,7 +1324,7 @@ void RegisterCglm() {
       return Box{{{b.min.x, b.min.y, b.min.z}, {b.max.x, b.max.y, b.max.z}}};
     };
     for (int i = 0; i < kN; ++i) {
-      c.viewProj.push_back(m4(in.viewProj[i]));
+      c.viewProj.push_back(ToCglm(in.viewProj[i]));
       cglmcull::Frustum f;
       glm_frustum_planes(c.viewProj[i].m, f.p);
       c.frusta.push_back(f);
@@ -1345,11 +1333,11 @@ void RegisterCglm() {
       c.boxes.push_back(box(in.boxes[i]));
       c.localBoxes.push_back(box(in.localBoxes[i]));
       c.rayBoxes.push_back(box(in.rayBoxes[i]));
-      c.origin.push_back(v3(in.rays[i].origin));
-      c.direction.push_back(v3(in.rays[i].direction));
-      c.triA.push_back(v3(in.triA[i]));
-      c.triB.push_back(v3(in.triB[i]));
-      c.triC.push_back(v3(in.triC[i]));
+      c.origin.push_back(ToCglm(in.rays[i].origin));
+      c.direction.push_back(ToCglm(in.rays[i].direction));
+      c.triA.push_back(ToCglm(in.triA[i]));
+      c.triB.push_back(ToCglm(in.triB[i]));
+      c.triC.push_back(ToCglm(in.triC[i]));
     }
     static std::vector<cglmcull::Frustum> outFrusta(kN);
     static std::vector<Box> outBoxes(kN);
@@ -1522,9 +1510,6 @@ void RegisterBatches() {
     });
   }
   {
-    struct V3 { vec3 v; };
-    struct M4 { mat4 m; };
-    struct Q { versor q; };
     static std::vector<V3> points, out(kBatch);
     for (const auto& p : in.points) points.push_back(V3{{p.x, p.y, p.z}});
     static M4 affine, m;
@@ -1634,7 +1619,6 @@ void RegisterCullBatches() {
     for (const vexo::aabb& b : in.manyBoxes)
       boxes.push_back(Box{{{b.min.x, b.min.y, b.min.z}, {b.max.x, b.max.y, b.max.z}}});
     static cglmcull::Frustum f;
-    struct M4 { mat4 m; };
     static M4 m;
     std::memcpy(m.m, in.viewProj[0].data(), sizeof m.m);
     glm_frustum_planes(m.m, f.p);
@@ -1875,22 +1859,17 @@ void Register2D() {
       glm::mat3 affine;
     };
     static Data d;
-    const auto toGlm = [](const vexo::mat3& m) {
-      glm::mat3 g;
-      std::memcpy(static_cast<void*>(&g), m.data(), sizeof g);  // column-major
-      return g;
-    };
     for (int i = 0; i < kN; ++i) {
       d.a.emplace_back(in.a[i].x, in.a[i].y);
       d.b.emplace_back(in.b[i].x, in.b[i].y);
       d.p.emplace_back(in.p[i].x, in.p[i].y);
       d.v.emplace_back(in.v[i].x, in.v[i].y, in.v[i].z);
-      d.m.push_back(toGlm(in.m[i]));
-      d.n.push_back(toGlm(in.n[i]));
-      d.r.push_back(toGlm(in.r[i]));
+      d.m.push_back(ToGlm(in.m[i]));
+      d.n.push_back(ToGlm(in.n[i]));
+      d.r.push_back(ToGlm(in.r[i]));
     }
     for (const vexo::vec2& q : in.batch) d.batch.emplace_back(q.x, q.y);
-    d.affine = toGlm(in.affine);
+    d.affine = ToGlm(in.affine);
     static std::vector<glm::vec2> out2(kN), batch(kBatch2D), small(kSmallBatch2D);
     static std::vector<glm::vec3> out3(kN);
     static std::vector<glm::mat3> outm(kN);
@@ -1980,9 +1959,6 @@ void Register2D() {
     }, Floats(batch));
   }
   {
-    struct V2 { vec2 v; };
-    struct V3 { vec3 v; };
-    struct M3 { mat3 m; };
     struct Data {
       std::vector<V2> a, b, p, batch;
       std::vector<V3> v;
@@ -1990,22 +1966,17 @@ void Register2D() {
       M3 affine;
     };
     static Data d;
-    const auto toCglm = [](const vexo::mat3& m) {
-      M3 c;
-      std::memcpy(c.m, m.data(), sizeof c.m);  // column-major
-      return c;
-    };
     for (int i = 0; i < kN; ++i) {
       d.a.push_back(V2{{in.a[i].x, in.a[i].y}});
       d.b.push_back(V2{{in.b[i].x, in.b[i].y}});
       d.p.push_back(V2{{in.p[i].x, in.p[i].y}});
-      d.v.push_back(V3{{in.v[i].x, in.v[i].y, in.v[i].z}});
-      d.m.push_back(toCglm(in.m[i]));
-      d.n.push_back(toCglm(in.n[i]));
-      d.r.push_back(toCglm(in.r[i]));
+      d.v.push_back(ToCglm(in.v[i]));
+      d.m.push_back(ToCglm(in.m[i]));
+      d.n.push_back(ToCglm(in.n[i]));
+      d.r.push_back(ToCglm(in.r[i]));
     }
     for (const vexo::vec2& q : in.batch) d.batch.push_back(V2{{q.x, q.y}});
-    d.affine = toCglm(in.affine);
+    d.affine = ToCglm(in.affine);
     static std::vector<V2> out2(kN), batch(kBatch2D), small(kSmallBatch2D);
     static std::vector<V3> out3(kN);
     static std::vector<M3> outm(kN);
@@ -2481,35 +2452,26 @@ void RegisterFrameBatches() {
       Lines<glmcull::Box> boxes;
     };
     static Data d;
-    const auto v3 = [](const vexo::vec3& v) { return glm::vec3(v.x, v.y, v.z); };
-    const auto q4 = [](const vexo::quat& q) { return glm::quat(q.w, q.x, q.y, q.z); };
-    const auto m4 = [](const vexo::mat4& v) {
-      glm::mat4 m;
-      std::memcpy(static_cast<void*>(&m), v.data(), sizeof m);
-      return m;
-    };
     for (std::size_t i = 0; i < n; ++i) {
-      d.a.push_back(v3(in.a[i]));
-      d.b.push_back(v3(in.b[i]));
-      d.translation.push_back(v3(in.translation[i]));
-      d.scale.push_back(v3(in.scale[i]));
-      d.q.push_back(q4(in.q[i]));
-      d.r.push_back(q4(in.r[i]));
-      d.local.push_back(m4(in.local[i]));
-      d.other.push_back(m4(in.other[i]));
+      d.a.push_back(ToGlm(in.a[i]));
+      d.b.push_back(ToGlm(in.b[i]));
+      d.translation.push_back(ToGlm(in.translation[i]));
+      d.scale.push_back(ToGlm(in.scale[i]));
+      d.q.push_back(ToGlm(in.q[i]));
+      d.r.push_back(ToGlm(in.r[i]));
+      d.local.push_back(ToGlm(in.local[i]));
+      d.other.push_back(ToGlm(in.other[i]));
     }
     for (std::size_t i = 0; i < kCull; ++i) {
-      d.boxes.push_back(glmcull::Box{v3(in.boxes[i].min), v3(in.boxes[i].max)});
-      d.world.push_back(m4(in.world[i]));
+      d.boxes.push_back(glmcull::Box{ToGlm(in.boxes[i].min), ToGlm(in.boxes[i].max)});
+      d.world.push_back(ToGlm(in.world[i]));
     }
     static Lines<glm::vec3> out3(n);
     static Lines<glm::quat> outq(n);
     static Lines<glm::mat4> outm(n);
     static Lines<unsigned char> visible(kCull);
     const Lines<int>* parent = &in.parent;
-    glm::mat4 vp;
-    std::memcpy(static_cast<void*>(&vp), In().viewProj[0].data(), sizeof vp);
-    const glmcull::Frustum f = glmcull::FromMatrix(vp);
+    const glmcull::Frustum f = glmcull::FromMatrix(ToGlm(In().viewProj[0]));
     AddFrame("frameLerp", "glm", n, [t] { for (std::size_t i = 0; i < n; ++i) out3[i] = glm::mix(d.a[i], d.b[i], t); },
              [] { return Floats(&out3[0].x, 3 * n); });
     AddFrame("frameNlerp", "glm", n, [t] {
@@ -2564,20 +2526,18 @@ void RegisterFrameBatches() {
       Lines<Eigen::AlignedBox3f> boxes;
     };
     static Data d;
-    const auto v3 = [](const vexo::vec3& v) { return Vector3f(v.x, v.y, v.z); };
-    const auto q4 = [](const vexo::quat& q) { return Quaternionf(q.w, q.x, q.y, q.z); };
     for (std::size_t i = 0; i < n; ++i) {
-      d.a.push_back(v3(in.a[i]));
-      d.b.push_back(v3(in.b[i]));
-      d.translation.push_back(v3(in.translation[i]));
-      d.scale.push_back(v3(in.scale[i]));
-      d.q.push_back(q4(in.q[i]));
-      d.r.push_back(q4(in.r[i]));
+      d.a.push_back(ToEigen(in.a[i]));
+      d.b.push_back(ToEigen(in.b[i]));
+      d.translation.push_back(ToEigen(in.translation[i]));
+      d.scale.push_back(ToEigen(in.scale[i]));
+      d.q.push_back(ToEigen(in.q[i]));
+      d.r.push_back(ToEigen(in.r[i]));
       d.local.push_back(Eigen::Map<const Matrix4f>(in.local[i].data()));
       d.other.push_back(Eigen::Map<const Matrix4f>(in.other[i].data()));
     }
     for (std::size_t i = 0; i < kCull; ++i) {
-      d.boxes.emplace_back(v3(in.boxes[i].min), v3(in.boxes[i].max));
+      d.boxes.emplace_back(ToEigen(in.boxes[i].min), ToEigen(in.boxes[i].max));
       d.world.emplace_back(Eigen::Map<const Matrix4f>(in.world[i].data()));
     }
     static Lines<Vector3f> out3(n);
@@ -2625,9 +2585,6 @@ void RegisterFrameBatches() {
     }, [] { return Flags(visible); });
   }
   {
-    struct V3 { vec3 v; };
-    struct M4 { mat4 m; };
-    struct Q { versor q; };
     struct Data {
       Lines<V3> a, b, translation, scale;
       Lines<Q> q, r;
@@ -2635,27 +2592,20 @@ void RegisterFrameBatches() {
       Lines<cglmcull::Box> boxes;
     };
     static Data d;
-    const auto v3 = [](const vexo::vec3& v) { return V3{{v.x, v.y, v.z}}; };
-    const auto q4 = [](const vexo::quat& q) { return Q{{q.x, q.y, q.z, q.w}}; };
-    const auto m4 = [](const vexo::mat4& v) {
-      M4 m;
-      std::memcpy(m.m, v.data(), sizeof m.m);
-      return m;
-    };
     for (std::size_t i = 0; i < n; ++i) {
-      d.a.push_back(v3(in.a[i]));
-      d.b.push_back(v3(in.b[i]));
-      d.translation.push_back(v3(in.translation[i]));
-      d.scale.push_back(v3(in.scale[i]));
-      d.q.push_back(q4(in.q[i]));
-      d.r.push_back(q4(in.r[i]));
-      d.local.push_back(m4(in.local[i]));
-      d.other.push_back(m4(in.other[i]));
+      d.a.push_back(ToCglm(in.a[i]));
+      d.b.push_back(ToCglm(in.b[i]));
+      d.translation.push_back(ToCglm(in.translation[i]));
+      d.scale.push_back(ToCglm(in.scale[i]));
+      d.q.push_back(ToCglm(in.q[i]));
+      d.r.push_back(ToCglm(in.r[i]));
+      d.local.push_back(ToCglm(in.local[i]));
+      d.other.push_back(ToCglm(in.other[i]));
     }
     for (std::size_t i = 0; i < kCull; ++i) {
       const vexo::aabb& b = in.boxes[i];
       d.boxes.push_back(cglmcull::Box{{{b.min.x, b.min.y, b.min.z}, {b.max.x, b.max.y, b.max.z}}});
-      d.world.push_back(m4(in.world[i]));
+      d.world.push_back(ToCglm(in.world[i]));
     }
     static Lines<V3> out3(n);
     static Lines<Q> outq(n);
@@ -2985,27 +2935,23 @@ void RegisterAnimationGlm() {
   static std::vector<float> outf(kN);
   const AnimationInputs& in = AnimationIn();
   const std::vector<float>& t = In().t;
-  const auto v3 = [](const vexo::vec3& v) { return glm::vec3(v.x, v.y, v.z); };
-  const auto q4 = [](const vexo::quat& q) { return glm::quat(q.w, q.x, q.y, q.z); };
   for (int i = 0; i < kN; ++i) {
-    d.angles.push_back(v3(in.angles[i]));
-    d.move.push_back(v3(in.move[i]));
-    d.scale.push_back(v3(in.scale[i]));
-    d.p0.push_back(v3(in.p0[i]));
-    d.p1.push_back(v3(in.p1[i]));
-    d.p2.push_back(v3(in.p2[i]));
-    d.p3.push_back(v3(in.p3[i]));
-    d.q.push_back(q4(in.q[i]));
-    d.upper.push_back(q4(in.upper[i]));
-    d.pure.push_back(q4(in.pure[i]));
-    d.k0.push_back(q4(in.k0[i]));
-    d.k1.push_back(q4(in.k1[i]));
-    d.k2.push_back(q4(in.k2[i]));
-    d.a.push_back(q4(in.a[i]));
-    d.b.push_back(q4(in.b[i]));
-    glm::mat4 m;
-    std::memcpy(static_cast<void*>(&m), in.affine[i].data(), sizeof m);  // both column-major
-    d.affine.push_back(m);
+    d.angles.push_back(ToGlm(in.angles[i]));
+    d.move.push_back(ToGlm(in.move[i]));
+    d.scale.push_back(ToGlm(in.scale[i]));
+    d.p0.push_back(ToGlm(in.p0[i]));
+    d.p1.push_back(ToGlm(in.p1[i]));
+    d.p2.push_back(ToGlm(in.p2[i]));
+    d.p3.push_back(ToGlm(in.p3[i]));
+    d.q.push_back(ToGlm(in.q[i]));
+    d.upper.push_back(ToGlm(in.upper[i]));
+    d.pure.push_back(ToGlm(in.pure[i]));
+    d.k0.push_back(ToGlm(in.k0[i]));
+    d.k1.push_back(ToGlm(in.k1[i]));
+    d.k2.push_back(ToGlm(in.k2[i]));
+    d.a.push_back(ToGlm(in.a[i]));
+    d.b.push_back(ToGlm(in.b[i]));
+    d.affine.push_back(ToGlm(in.affine[i]));
   }
   const auto readQuats = [] {
     std::vector<float> r;
@@ -3121,13 +3067,12 @@ void RegisterAnimationEigen() {
   static std::vector<Matrix4f, Eigen::aligned_allocator<Matrix4f>> outm(kN);
   static std::vector<float> outf(kN);
   const AnimationInputs& in = AnimationIn();
-  const auto v3 = [](const vexo::vec3& v) { return Vector3f(v.x, v.y, v.z); };
   for (int i = 0; i < kN; ++i) {
-    d.angles.push_back(v3(in.angles[i]));
-    d.move.push_back(v3(in.move[i]));
-    d.scale.push_back(v3(in.scale[i]));
-    d.q.emplace_back(in.q[i].w, in.q[i].x, in.q[i].y, in.q[i].z);
-    d.upper.emplace_back(in.upper[i].w, in.upper[i].x, in.upper[i].y, in.upper[i].z);
+    d.angles.push_back(ToEigen(in.angles[i]));
+    d.move.push_back(ToEigen(in.move[i]));
+    d.scale.push_back(ToEigen(in.scale[i]));
+    d.q.push_back(ToEigen(in.q[i]));
+    d.upper.push_back(ToEigen(in.upper[i]));
     d.affine.emplace_back(Eigen::Map<const Matrix4f>(in.affine[i].data()));
   }
   const auto readQuats = [] {
@@ -3202,9 +3147,6 @@ void RegisterAnimationEigen() {
 // no quaternion of Euler angles, no quaternion log, exp, pow or squad, and
 // its curves, glm_hermite and glm_bezier, take one float coordinate a call.
 void RegisterAnimationCglm() {
-  struct V3 { vec3 v; };
-  struct M4 { mat4 m; };
-  struct Q { versor q; };
   struct Data {
     std::vector<V3> angles, move, scale, p0, p1, p2, p3;
     std::vector<Q> q, upper;
@@ -3215,25 +3157,20 @@ void RegisterAnimationCglm() {
   static std::vector<M4> outm(kN);
   static std::vector<Q> outq(kN);
   static std::vector<float> outf(kN);
-  struct V4 { vec4 v; };
   static std::vector<V4> outMove(kN);
   const AnimationInputs& in = AnimationIn();
   const std::vector<float>& t = In().t;
-  const auto v3 = [](const vexo::vec3& v) { return V3{{v.x, v.y, v.z}}; };
-  const auto q4 = [](const vexo::quat& q) { return Q{{q.x, q.y, q.z, q.w}}; };  // w last
   for (int i = 0; i < kN; ++i) {
-    d.angles.push_back(v3(in.angles[i]));
-    d.move.push_back(v3(in.move[i]));
-    d.scale.push_back(v3(in.scale[i]));
-    d.p0.push_back(v3(in.p0[i]));
-    d.p1.push_back(v3(in.p1[i]));
-    d.p2.push_back(v3(in.p2[i]));
-    d.p3.push_back(v3(in.p3[i]));
-    d.q.push_back(q4(in.q[i]));
-    d.upper.push_back(q4(in.upper[i]));
-    M4 m;
-    std::memcpy(m.m, in.affine[i].data(), sizeof m.m);  // column-major
-    d.affine.push_back(m);
+    d.angles.push_back(ToCglm(in.angles[i]));
+    d.move.push_back(ToCglm(in.move[i]));
+    d.scale.push_back(ToCglm(in.scale[i]));
+    d.p0.push_back(ToCglm(in.p0[i]));
+    d.p1.push_back(ToCglm(in.p1[i]));
+    d.p2.push_back(ToCglm(in.p2[i]));
+    d.p3.push_back(ToCglm(in.p3[i]));
+    d.q.push_back(ToCglm(in.q[i]));
+    d.upper.push_back(ToCglm(in.upper[i]));
+    d.affine.push_back(ToCglm(in.affine[i]));
   }
   const auto readVectors = [] {
     std::vector<float> r;

@@ -46,6 +46,7 @@
 
 #include "common.hpp"
 #include "math3d.hpp"
+#include "peers.hpp"
 
 #include <Eigen/Dense>
 #include <Eigen/Geometry>
@@ -63,7 +64,13 @@ const std::size_t kVisible = 50000;      // objects inside the frustum
 const std::size_t kVertices = 1000000;   // points (and normals) of the visible objects
 const float kBlend = 0.37f;              // the frame's weight between the key poses
 
+using vexobench::M4;
 using vexobench::Pseudo;
+using vexobench::Q;
+using vexobench::ToCglm;
+using vexobench::ToEigen;
+using vexobench::ToGlm;
+using vexobench::V3;
 std::size_t PseudoIndex(unsigned& s, std::size_t n) {
   s = s * 1664525u + 1013904223u;
   return static_cast<std::size_t>((s >> 8) % n);
@@ -427,28 +434,22 @@ void AddGlm() {
   };
   static Data d;
   const Scene& in = TheScene();
-  const auto v3 = [](const vexo::vec3& v) { return glm::vec3(v.x, v.y, v.z); };
-  const auto m4 = [](const vexo::mat4& v) {
-    glm::mat4 m;
-    std::memcpy(static_cast<void*>(&m), v.data(), sizeof m);  // both column-major
-    return m;
-  };
   for (std::size_t i = 0; i < kBones; ++i) {
-    d.translation0.push_back(v3(in.translation0[i]));
-    d.translation1.push_back(v3(in.translation1[i]));
-    d.scale0.push_back(v3(in.scale0[i]));
-    d.scale1.push_back(v3(in.scale1[i]));
-    d.rotation0.emplace_back(in.rotation0[i].w, in.rotation0[i].x, in.rotation0[i].y, in.rotation0[i].z);
-    d.rotation1.emplace_back(in.rotation1[i].w, in.rotation1[i].x, in.rotation1[i].y, in.rotation1[i].z);
-    d.inverseBind.push_back(m4(in.inverseBind[i]));
+    d.translation0.push_back(ToGlm(in.translation0[i]));
+    d.translation1.push_back(ToGlm(in.translation1[i]));
+    d.scale0.push_back(ToGlm(in.scale0[i]));
+    d.scale1.push_back(ToGlm(in.scale1[i]));
+    d.rotation0.push_back(ToGlm(in.rotation0[i]));
+    d.rotation1.push_back(ToGlm(in.rotation1[i]));
+    d.inverseBind.push_back(ToGlm(in.inverseBind[i]));
   }
   for (std::size_t j = 0; j < kObjects; ++j) {
-    d.objectWorld.push_back(m4(in.objectWorld[j]));
-    d.objectBox.push_back(Box{v3(in.objectBox[j].min), v3(in.objectBox[j].max)});
+    d.objectWorld.push_back(ToGlm(in.objectWorld[j]));
+    d.objectBox.push_back(Box{ToGlm(in.objectBox[j].min), ToGlm(in.objectBox[j].max)});
   }
-  for (const vexo::vec3& p : in.points) d.points.push_back(v3(p));
-  for (const vexo::vec3& n : in.normals) d.normals.push_back(v3(n));
-  const glm::mat4 t = glm::transpose(m4(in.viewProjection));
+  for (const vexo::vec3& p : in.points) d.points.push_back(ToGlm(p));
+  for (const vexo::vec3& n : in.normals) d.normals.push_back(ToGlm(n));
+  const glm::mat4 t = glm::transpose(ToGlm(in.viewProjection));
   const glm::vec4 rows[6] = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
   for (int k = 0; k < 6; ++k) d.planes[k] = rows[k] / glm::length(glm::vec3(rows[k]));
   SizeResults(d);
@@ -566,23 +567,22 @@ void AddEigen() {
   };
   static Data d;
   const Scene& in = TheScene();
-  const auto v3 = [](const vexo::vec3& v) { return Vector3f(v.x, v.y, v.z); };
   const auto affine = [](const vexo::mat4& m) { return Affine3f(Eigen::Map<const Eigen::Matrix4f>(m.data())); };
   for (std::size_t i = 0; i < kBones; ++i) {
-    d.translation0.push_back(v3(in.translation0[i]));
-    d.translation1.push_back(v3(in.translation1[i]));
-    d.scale0.push_back(v3(in.scale0[i]));
-    d.scale1.push_back(v3(in.scale1[i]));
-    d.rotation0.emplace_back(in.rotation0[i].w, in.rotation0[i].x, in.rotation0[i].y, in.rotation0[i].z);
-    d.rotation1.emplace_back(in.rotation1[i].w, in.rotation1[i].x, in.rotation1[i].y, in.rotation1[i].z);
+    d.translation0.push_back(ToEigen(in.translation0[i]));
+    d.translation1.push_back(ToEigen(in.translation1[i]));
+    d.scale0.push_back(ToEigen(in.scale0[i]));
+    d.scale1.push_back(ToEigen(in.scale1[i]));
+    d.rotation0.push_back(ToEigen(in.rotation0[i]));
+    d.rotation1.push_back(ToEigen(in.rotation1[i]));
     d.inverseBind.push_back(affine(in.inverseBind[i]));
   }
   for (std::size_t j = 0; j < kObjects; ++j) {
     d.objectWorld.push_back(affine(in.objectWorld[j]));
-    d.objectBox.emplace_back(v3(in.objectBox[j].min), v3(in.objectBox[j].max));
+    d.objectBox.emplace_back(ToEigen(in.objectBox[j].min), ToEigen(in.objectBox[j].max));
   }
-  for (const vexo::vec3& p : in.points) d.points.push_back(v3(p));
-  for (const vexo::vec3& n : in.normals) d.normals.push_back(v3(n));
+  for (const vexo::vec3& p : in.points) d.points.push_back(ToEigen(p));
+  for (const vexo::vec3& n : in.normals) d.normals.push_back(ToEigen(n));
   const Eigen::Matrix4f vp = Eigen::Map<const Eigen::Matrix4f>(in.viewProjection.data());
   const Eigen::Vector4f r0 = vp.row(0), r1 = vp.row(1), r2 = vp.row(2), r3 = vp.row(3);
   const Eigen::Vector4f rows[6] = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
@@ -678,9 +678,6 @@ void AddEigen() {
 // glm_aabb_frustum against glm_frustum_planes (vec4 (n, d), dot(n, p) + d
 // >= 0 inside).
 void AddCglm() {
-  struct V3 { vec3 v; };
-  struct Q { versor q; };
-  struct M4 { mat4 m; };
   struct Box { vec3 b[2]; };
   struct Data {
     std::vector<V3> translation0, translation1, scale0, scale1, translation, scale;
@@ -694,30 +691,23 @@ void AddCglm() {
   };
   static Data d;
   const Scene& in = TheScene();
-  const auto v3 = [](const vexo::vec3& v) { return V3{{v.x, v.y, v.z}}; };
-  const auto q4 = [](const vexo::quat& q) { return Q{{q.x, q.y, q.z, q.w}}; };  // cglm: w last
-  const auto m4 = [](const vexo::mat4& v) {
-    M4 m;
-    std::memcpy(m.m, v.data(), sizeof m.m);  // column-major
-    return m;
-  };
   for (std::size_t i = 0; i < kBones; ++i) {
-    d.translation0.push_back(v3(in.translation0[i]));
-    d.translation1.push_back(v3(in.translation1[i]));
-    d.scale0.push_back(v3(in.scale0[i]));
-    d.scale1.push_back(v3(in.scale1[i]));
-    d.rotation0.push_back(q4(in.rotation0[i]));
-    d.rotation1.push_back(q4(in.rotation1[i]));
-    d.inverseBind.push_back(m4(in.inverseBind[i]));
+    d.translation0.push_back(ToCglm(in.translation0[i]));
+    d.translation1.push_back(ToCglm(in.translation1[i]));
+    d.scale0.push_back(ToCglm(in.scale0[i]));
+    d.scale1.push_back(ToCglm(in.scale1[i]));
+    d.rotation0.push_back(ToCglm(in.rotation0[i]));
+    d.rotation1.push_back(ToCglm(in.rotation1[i]));
+    d.inverseBind.push_back(ToCglm(in.inverseBind[i]));
   }
   for (std::size_t j = 0; j < kObjects; ++j) {
-    d.objectWorld.push_back(m4(in.objectWorld[j]));
+    d.objectWorld.push_back(ToCglm(in.objectWorld[j]));
     const vexo::aabb& b = in.objectBox[j];
     d.objectBox.push_back(Box{{{b.min.x, b.min.y, b.min.z}, {b.max.x, b.max.y, b.max.z}}});
   }
-  for (const vexo::vec3& p : in.points) d.points.push_back(v3(p));
-  for (const vexo::vec3& n : in.normals) d.normals.push_back(v3(n));
-  M4 vp = m4(in.viewProjection);
+  for (const vexo::vec3& p : in.points) d.points.push_back(ToCglm(p));
+  for (const vexo::vec3& n : in.normals) d.normals.push_back(ToCglm(n));
+  M4 vp = ToCglm(in.viewProjection);
   glm_frustum_planes(vp.m, d.planes);
   SizeResults(d);
   Library lib;

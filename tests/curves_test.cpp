@@ -37,6 +37,19 @@ Controls RandomControls(Uniforms& u) {
 }
 vec2 Xy(const vec3& v) { return vec2(v.x, v.y); }
 
+// Each curve at t = 0 and at t = 1 through the control points p[0..3], of
+// either vector type, against the end point it must give bit for bit.
+template <class V>
+void ExpectEndPoints(const char* type, const V* p) {
+  SCOPED_TRACE(type);
+  EXPECT_TRUE(SameBits(vexo::catmullRom(p[0], p[1], p[2], p[3], 0), p[1]));
+  EXPECT_TRUE(SameBits(vexo::catmullRom(p[0], p[1], p[2], p[3], 1), p[2]));
+  EXPECT_TRUE(SameBits(vexo::hermite(p[0], p[1], p[2], p[3], 0), p[0]));
+  EXPECT_TRUE(SameBits(vexo::hermite(p[0], p[1], p[2], p[3], 1), p[2]));
+  EXPECT_TRUE(SameBits(vexo::bezier(p[0], p[1], p[2], p[3], 0), p[0]));
+  EXPECT_TRUE(SameBits(vexo::bezier(p[0], p[1], p[2], p[3], 1), p[3]));
+}
+
 // t = 0 and t = 1 make the weights exactly 0 and 1, so each curve starts and
 // ends on its end points, bit for bit for finite nonzero values of any
 // size: p1 and p2 for catmullRom, p0 and p1 for hermite, p0 and p3 for
@@ -49,19 +62,9 @@ TEST(Curves, EndExactlyOnTheirEndPoints) {
     SCOPED_TRACE(i);
     const Controls c = RandomControls(u);
     const vec3* p = c.p;
-    EXPECT_TRUE(SameBits(vexo::catmullRom(p[0], p[1], p[2], p[3], 0), p[1]));
-    EXPECT_TRUE(SameBits(vexo::catmullRom(p[0], p[1], p[2], p[3], 1), p[2]));
-    EXPECT_TRUE(SameBits(vexo::hermite(p[0], p[1], p[2], p[3], 0), p[0]));
-    EXPECT_TRUE(SameBits(vexo::hermite(p[0], p[1], p[2], p[3], 1), p[2]));
-    EXPECT_TRUE(SameBits(vexo::bezier(p[0], p[1], p[2], p[3], 0), p[0]));
-    EXPECT_TRUE(SameBits(vexo::bezier(p[0], p[1], p[2], p[3], 1), p[3]));
+    ExpectEndPoints("vec3", p);
     const vec2 q[4] = {Xy(p[0]), Xy(p[1]), Xy(p[2]), Xy(p[3])};
-    EXPECT_TRUE(SameBits(vexo::catmullRom(q[0], q[1], q[2], q[3], 0), q[1]));
-    EXPECT_TRUE(SameBits(vexo::catmullRom(q[0], q[1], q[2], q[3], 1), q[2]));
-    EXPECT_TRUE(SameBits(vexo::hermite(q[0], q[1], q[2], q[3], 0), q[0]));
-    EXPECT_TRUE(SameBits(vexo::hermite(q[0], q[1], q[2], q[3], 1), q[2]));
-    EXPECT_TRUE(SameBits(vexo::bezier(q[0], q[1], q[2], q[3], 0), q[0]));
-    EXPECT_TRUE(SameBits(vexo::bezier(q[0], q[1], q[2], q[3], 1), q[3]));
+    ExpectEndPoints("vec2", q);
   }
   const vec3 a(1, 2, 3), b(-0.0f, -0.0f, 5), c(2, -0.0f, 1);
   // x: 1*(-0) + (-0)*1 + 2*0 + 1*(-0) is +0; y: all four terms -0, so -0.

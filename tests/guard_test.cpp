@@ -472,40 +472,47 @@ TEST(Guard, Mat4Operations) {
   call("mat4.normalMatrix", [](const mat4& m) { return m.normalMatrix(); }).with(kAffine);
 }
 
-// A batch on arrays of n points, n from 0 to 40, both edges, in place and
-// from one array into another; every point gets the single call's bits,
-// and nothing around the arrays is touched (before or after them is a
-// guard page). The batches work in groups of 16, 8 or 4 (as far as the
-// path has them) and finish with one more group for the last points, so
-// these take every mix of groups and the rest.
-template <class Batch, class Single>
-bool BatchesArrays(Batch batch, Single single) {
+// A batch on arrays of n points of type V, n from 0 to kMost, both edges,
+// in place and from one array into another; every point gets the single
+// call's bits, and nothing around the arrays is touched (before or after
+// them is a guard page). point(f) is the point of index f.
+template <class V, std::size_t kMost, class Point, class Batch, class Single>
+bool BatchesArraysOf(Point point, Batch batch, Single single) {
   bool same = true;
   for (const Edge edge : {Edge::kEnd, Edge::kStart}) {
-    for (std::size_t n = 0; n <= 40; ++n) {
-      vec3 points[40], want[40];
+    for (std::size_t n = 0; n <= kMost; ++n) {
+      V points[kMost], want[kMost];
       for (std::size_t i = 0; i < n; ++i) {
-        const float f = static_cast<float>(i);
-        points[i] = vec3(0.37f * f - 3.0f, 2.0f - 0.11f * f, -1.0f - 0.5f * f);
+        points[i] = point(static_cast<float>(i));
         want[i] = single(points[i]);
       }
-      const Guarded<vec3> in(n, vec3(), edge, "the input array");
-      const Guarded<vec3> out(n, vec3(-1, -1, -1), edge, "the output array");
-      const Guarded<vec3> inPlace(n, vec3(), edge, "the array transformed in place");
+      const Guarded<V> in(n, V(), edge, "the input array");
+      const Guarded<V> out(n, V(-1.0f), edge, "the output array");
+      const Guarded<V> inPlace(n, V(), edge, "the array transformed in place");
       std::copy(points, points + n, in.data());
       std::copy(points, points + n, inPlace.data());
       Barrier();
-      batch(static_cast<const vec3*>(in.data()), out.data(), n);
-      batch(static_cast<const vec3*>(inPlace.data()), inPlace.data(), n);
+      batch(static_cast<const V*>(in.data()), out.data(), n);
+      batch(static_cast<const V*>(inPlace.data()), inPlace.data(), n);
       for (std::size_t i = 0; i < n; ++i) {
-        const bool ok = std::memcmp(&out.data()[i], &want[i], sizeof(vec3)) == 0 &&
-                        std::memcmp(&inPlace.data()[i], &want[i], sizeof(vec3)) == 0;
+        const bool ok = std::memcmp(&out.data()[i], &want[i], sizeof(V)) == 0 &&
+                        std::memcmp(&inPlace.data()[i], &want[i], sizeof(V)) == 0;
         EXPECT_TRUE(ok) << "point " << i << " of " << n;
         same = same && ok;
       }
     }
   }
   return same;
+}
+
+// The 3D batches work in groups of 16, 8 or 4 (as far as the path has
+// them) and finish with one more group for the last points, so arrays of
+// 0 to 40 take every mix of groups and the rest.
+template <class Batch, class Single>
+bool BatchesArrays(Batch batch, Single single) {
+  return BatchesArraysOf<vec3, 40>(
+      [](float f) { return vec3(0.37f * f - 3.0f, 2.0f - 0.11f * f, -1.0f - 0.5f * f); }, batch,
+      single);
 }
 
 // The projection, whose points divide by w, and the affine matrix, whose
@@ -533,38 +540,13 @@ TEST(Guard, Batches) {
 }
 
 // mat3 batches
-// The 2D batches as BatchesArrays runs the 3D ones: arrays of 0 to 20 points
-// at both edges, in place and into a second array, every point with its
-// single call's bits and nothing around the arrays touched. Groups of 8 or
-// 4 points, and one more group for the last one to three.
+// The 2D batches as BatchesArrays runs the 3D ones, on arrays of 0 to 20
+// points: groups of 8 or 4 points, and one more group for the last one to
+// three.
 template <class Batch, class Single>
 bool BatchesArrays2D(Batch batch, Single single) {
-  bool same = true;
-  for (const Edge edge : {Edge::kEnd, Edge::kStart}) {
-    for (std::size_t n = 0; n <= 20; ++n) {
-      vec2 points[20], want[20];
-      for (std::size_t i = 0; i < n; ++i) {
-        const float f = static_cast<float>(i);
-        points[i] = vec2(0.37f * f - 3.0f, 2.0f - 0.11f * f);
-        want[i] = single(points[i]);
-      }
-      const Guarded<vec2> in(n, vec2(), edge, "the input array");
-      const Guarded<vec2> out(n, vec2(-1, -1), edge, "the output array");
-      const Guarded<vec2> inPlace(n, vec2(), edge, "the array transformed in place");
-      std::copy(points, points + n, in.data());
-      std::copy(points, points + n, inPlace.data());
-      Barrier();
-      batch(static_cast<const vec2*>(in.data()), out.data(), n);
-      batch(static_cast<const vec2*>(inPlace.data()), inPlace.data(), n);
-      for (std::size_t i = 0; i < n; ++i) {
-        const bool ok = std::memcmp(&out.data()[i], &want[i], sizeof(vec2)) == 0 &&
-                        std::memcmp(&inPlace.data()[i], &want[i], sizeof(vec2)) == 0;
-        EXPECT_TRUE(ok) << "point " << i << " of " << n;
-        same = same && ok;
-      }
-    }
-  }
-  return same;
+  return BatchesArraysOf<vec2, 20>([](float f) { return vec2(0.37f * f - 3.0f, 2.0f - 0.11f * f); },
+                                   batch, single);
 }
 
 // A matrix whose points divide by w = (0.125x + 0.25y) + 1.5, and an affine

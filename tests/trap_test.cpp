@@ -465,18 +465,26 @@ TEST(Traps, Mat4Operations) {
 // 4-point groups and a last group padded with zero points runs; the points
 // of the projection's batch include some with w = 0 (z = 0), which divide
 // by 1.
-template <class Batch>
-bool Batches(Batch batch) {
-  vec3 points[40], out[40];
-  for (std::size_t n = 0; n <= 40; ++n) {
-    for (std::size_t i = 0; i < n; ++i) {
-      const float f = static_cast<float>(i);
-      points[i] = vec3(0.37f * f - 3.0f, 2.0f - 0.11f * f, i % 5 == 0 ? 0.0f : -1.0f - 0.5f * f);
-    }
-    batch(static_cast<const vec3*>(points), out, n);
-    batch(static_cast<const vec3*>(points), points, n);
+// A batch of kMost points of type V at most, point(i) the one of index i,
+// into another array and in place.
+template <class V, std::size_t kMost, class Point, class Batch>
+bool BatchesOf(Point point, Batch batch) {
+  V points[kMost], out[kMost];
+  for (std::size_t n = 0; n <= kMost; ++n) {
+    for (std::size_t i = 0; i < n; ++i) points[i] = point(i);
+    batch(static_cast<const V*>(points), out, n);
+    batch(static_cast<const V*>(points), points, n);
   }
   return out[0] == points[0];
+}
+template <class Batch>
+bool Batches(Batch batch) {
+  return BatchesOf<vec3, 40>(
+      [](std::size_t i) {
+        const float f = static_cast<float>(i);
+        return vec3(0.37f * f - 3.0f, 2.0f - 0.11f * f, i % 5 == 0 ? 0.0f : -1.0f - 0.5f * f);
+      },
+      batch);
 }
 
 TEST(Traps, Batches) {
@@ -504,18 +512,14 @@ TEST(Traps, Batches) {
 // exactly 1 for every fifth from the fourth, neither of which is divided.
 template <class Batch>
 bool Batches2D(Batch batch) {
-  vec2 points[20], out[20];
-  for (std::size_t n = 0; n <= 20; ++n) {
-    for (std::size_t i = 0; i < n; ++i) {
-      const float f = static_cast<float>(i);
-      points[i] = i % 5 == 0 ? vec2(-4.0f - 2 * f, f - 4.0f)
-                  : i % 5 == 3 ? vec2(4.0f + 2 * f, -4.0f - f)
-                               : vec2(0.37f * f - 3.0f, 2.0f - 0.11f * f);
-    }
-    batch(static_cast<const vec2*>(points), out, n);
-    batch(static_cast<const vec2*>(points), points, n);
-  }
-  return out[0] == points[0];
+  return BatchesOf<vec2, 20>(
+      [](std::size_t i) {
+        const float f = static_cast<float>(i);
+        return i % 5 == 0   ? vec2(-4.0f - 2 * f, f - 4.0f)
+               : i % 5 == 3 ? vec2(4.0f + 2 * f, -4.0f - f)
+                            : vec2(0.37f * f - 3.0f, 2.0f - 0.11f * f);
+      },
+      batch);
 }
 
 TEST(Traps, Mat3Batches) {

@@ -119,20 +119,25 @@ vexo::mat4 VM(const float* v) {
 names = "a b n p eye target up win q q1 q2 m1 m2 m view viewport t angle fovy aspect zNear zFar left right bottom top yaw pitch roll lo hi proj".split()
 unused = "".join("(void)%s; " % name for name in names)
 
-program.append("std::vector<Result> glmSide(const Inputs& in) {\n"
-               "  INPUTS(G3, GQ, GM, glm::vec4(in.viewport[0], in.viewport[1], in.viewport[2], in.viewport[3]))\n"
-               "  const glm::mat4 proj = glm::perspective(in.fovy, in.aspect, in.zNear, in.zFar);\n"
-               "  " + unused + "\n  std::vector<Result> out;\n")
-for g, _ in rows:
-    program.append("  out.push_back(flat(%s));\n" % g)
-program.append("  return out;\n}\n\n")
-program.append("std::vector<Result> vexoSide(const Inputs& in) {\n  using namespace vexo;\n"
-               "  INPUTS(V3, VQ, VM, vec4(in.viewport[0], in.viewport[1], in.viewport[2], in.viewport[3]))\n"
-               "  const mat4 proj = mat4::perspective(in.fovy, in.aspect, in.zNear, in.zFar);\n"
-               "  " + unused + "\n  std::vector<Result> out;\n")
-for _, v in rows:
-    program.append("  out.push_back(flat(%s));\n" % v)
-program.append("  return out;\n}\n\n")
+
+
+def side(opening, converters, vec4, proj, expressions):
+    """One library's function: the inputs in its types (converters, and its
+    vec4 for the viewport), proj, and its expressions' results in table
+    order."""
+    program.append(opening + "  INPUTS(" + converters + ", " + vec4 + "(in.viewport[0], in.viewport[1], "
+                   "in.viewport[2], in.viewport[3]))\n  const " + proj +
+                   "(in.fovy, in.aspect, in.zNear, in.zFar);\n  " + unused +
+                   "\n  std::vector<Result> out;\n")
+    for e in expressions:
+        program.append("  out.push_back(flat(%s));\n" % e)
+    program.append("  return out;\n}\n\n")
+
+
+side("std::vector<Result> glmSide(const Inputs& in) {\n", "G3, GQ, GM", "glm::vec4",
+     "glm::mat4 proj = glm::perspective", [g for g, _ in rows])
+side("std::vector<Result> vexoSide(const Inputs& in) {\n  using namespace vexo;\n", "V3, VQ, VM", "vec4",
+     "mat4 proj = mat4::perspective", [v for _, v in rows])
 program.append("const char* const kRows[] = {\n" +
                "".join('  "%s  |  %s",\n' % (g.replace('"', '\\"'), v.replace('"', '\\"'))
                        for g, v in rows) + "};\n")

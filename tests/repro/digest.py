@@ -66,6 +66,11 @@ class Digest:
 # Each case draws its inputs in the probe's order and returns the floats of
 # its results in the order the probe adds them.
 
+def _near_unit_or_any(r):
+    """A near-unit quaternion half the time, else any."""
+    return NearUnit(r) if r.below(2) == 0 else Quat(r)
+
+
 def _one(gen, op):
     return lambda r: _floats(op(gen(r)))
 
@@ -114,25 +119,30 @@ def _indexed(gen):
     return case
 
 
-def _vec2_normalized(r):
-    """One case in four along one axis, its length within 4 ulps of the
-    threshold, the other component a signed zero."""
-    v = Vec2(r)
-    if r.below(4) == 0:
-        signs = r.below(8)
-        c = [-0.0 if signs & (1 << i) else 0.0 for i in range(2)]
-        t = Nudged(r, model.DEGENERACY_THRESHOLD)
-        c[r.below(2)] = -t if signs & 4 else t
-        v = tuple(c)
-    return model.vec2_normalized(v)
+def _normalized(draw, n, normalized):
+    """normalized() of a vector of n components, one case in four along one
+    axis, its length within 4 ulps of the threshold, the other components
+    signed zeros."""
+    def case(r):
+        v = draw(r)
+        if r.below(4) == 0:
+            signs = r.below(2 << n)
+            c = [-0.0 if signs & (1 << i) else 0.0 for i in range(n)]
+            t = Nudged(r, model.DEGENERACY_THRESHOLD)
+            c[r.below(n)] = -t if signs & (1 << n) else t
+            v = tuple(c)
+        return normalized(v)
+    return case
 
 
-def _clamp_vec2(r):
-    """v, a partner of v for lo, and for hi a partner or any vector."""
-    v = Vec2(r)
-    lo = Partner2(r, v)
-    hi = Partner2(r, v) if r.below(2) == 0 else Vec2(r)
-    return model.vec2_clamp(v, lo, hi)
+def _clamped(draw, partner, clamp):
+    """clamp(v, lo, hi): lo a partner of v, hi a partner or any vector."""
+    def case(r):
+        v = draw(r)
+        lo = partner(r, v)
+        hi = partner(r, v) if r.below(2) == 0 else draw(r)
+        return clamp(v, lo, hi)
+    return case
 
 
 def _lerp_vec2(r):
@@ -214,7 +224,7 @@ def _transform_vectors(r):
 
 
 def _rotate_batch(r):
-    q = NearUnit(r) if r.below(2) == 0 else Quat(r)
+    q = _near_unit_or_any(r)
     return _batch_21_and_5(r, _direction, lambda vectors: model.quat_rotate_all(q, vectors))
 
 
@@ -281,38 +291,16 @@ def _from_columns(r):
 
 
 def _from_quat(r):
-    return model.mat4_from_quat(NearUnit(r) if r.below(2) == 0 else Quat(r))
+    return model.mat4_from_quat(_near_unit_or_any(r))
 
 
-def _columns(r):
-    m = Mat4(r)
-    return [e for c in range(4) for e in model.mat4_column(m, c)]
-
-
-def _rows(r):
-    m = Mat4(r)
-    return [e for i in range(4) for e in model.mat4_row(m, i)]
-
-
-def _clamp(r):
-    """v, a partner of v for lo, and for hi a partner or any vector."""
-    v = Vec3(r)
-    lo = Partner3(r, v)
-    hi = Partner3(r, v) if r.below(2) == 0 else Vec3(r)
-    return model.vec3_clamp(v, lo, hi)
-
-
-def _vec4_normalized(r):
-    """One case in four along one axis, its length within 4 ulps of the
-    threshold, the other components signed zeros."""
-    v = Vec4(r)
-    if r.below(4) == 0:
-        signs = r.below(32)
-        c = [-0.0 if signs & (1 << i) else 0.0 for i in range(4)]
-        t = Nudged(r, model.DEGENERACY_THRESHOLD)
-        c[r.below(4)] = -t if signs & 16 else t
-        v = tuple(c)
-    return model.vec4_normalized(v)
+def _parts(draw, n, part):
+    """Every column (or row) of a drawn n x n matrix, part(m, i) for i in
+    order, one list."""
+    def case(r):
+        m = draw(r)
+        return [e for i in range(n) for e in part(m, i)]
+    return case
 
 
 def _scaled_quat(r):
@@ -362,34 +350,29 @@ def _mat3_builder(builder):
 
 
 def _mat3_from_quat(r):
-    return model.mat3_from_quat(NearUnit(r) if r.below(2) == 0 else Quat(r))
+    return model.mat3_from_quat(_near_unit_or_any(r))
 
 
-def _mat3_columns(r):
-    m = Mat3(r)
-    return [e for c in range(3) for e in model.mat3_column(m, c)]
+def _pair_of(draw, n):
+    """Two values of n floats: equal, one element negated or fresh, or any."""
+    def pair(r):
+        a = draw(r)
+        kind = r.below(3)
+        b = a
+        if kind == 1:
+            c = list(a)
+            i = r.below(n)
+            c[i] = -c[i] if r.below(2) == 0 else Float(r)
+            b = type(a)(c)
+        elif kind == 2:
+            b = draw(r)
+        return a, b
+    return pair
 
 
-def _mat3_rows(r):
-    m = Mat3(r)
-    return [e for i in range(3) for e in model.mat3_row(m, i)]
-
-
-def _mat3_pair(r):
-    """Equal, one element negated or fresh, or any."""
-    a = Mat3(r)
-    kind = r.below(3)
-    b = list(a)
-    if kind == 1:
-        i = r.below(9)
-        b[i] = -a[i] if r.below(2) == 0 else Float(r)
-    elif kind == 2:
-        b = Mat3(r)
-    return a, b
-
-
-def _mat3_truth(predicate):
-    return lambda r: (1.0 if predicate(*_mat3_pair(r)) else 0.0,)
+def _compared(pair, predicate):
+    """1 where predicate holds for the pair drawn, else 0."""
+    return lambda r: (1.0 if predicate(*pair(r)) else 0.0,)
 
 
 def _mat3_products(r):
@@ -449,16 +432,12 @@ def _padded_mat3(r):
 
 
 def _mat3_approx_equal(r):
-    tolerance = Tolerance(r)
-    a, b = [], []
-    for _ in range(9):
-        a.append(Float(r))
-        b.append(Partner(r, a[-1]))
+    tolerance, a, b = _partners(r, 9)
     return (model.approx_equal_all(a, b, tolerance),)
 
 
 def _rotate(r):
-    q = NearUnit(r) if r.below(2) == 0 else Quat(r)
+    q = _near_unit_or_any(r)
     return model.quat_rotate(q, Vec3(r))
 
 
@@ -484,12 +463,19 @@ def _sum_of_products(r):
     return [model.sum_of_products(*f[:n]) for n in (4, 6, 8)]
 
 
-def _approx_equal(r):
+def _partners(r, n):
+    """approxEqual's inputs: a tolerance, then n floats of a, each followed
+    by its partner in b."""
     tolerance = Tolerance(r)
     a, b = [], []
-    for _ in range(16):
+    for _ in range(n):
         a.append(Float(r))
         b.append(Partner(r, a[-1]))
+    return tolerance, a, b
+
+
+def _approx_equal(r):
+    tolerance, a, b = _partners(r, 16)
     return [model.approx_equal(a[0], b[0], tolerance)] + [
         model.approx_equal_all(a[:n], b[:n], tolerance) for n in (3, 4, 4, 16)]
 
@@ -501,11 +487,7 @@ def _ulp_distance(r):
 
 
 def _approx_equal_vec2(r):
-    tolerance = Tolerance(r)
-    a, b = [], []
-    for _ in range(2):
-        a.append(Float(r))
-        b.append(Partner(r, a[-1]))
+    tolerance, a, b = _partners(r, 2)
     return (model.approx_equal_vec2(a, b, tolerance),)
 
 
@@ -522,30 +504,8 @@ def _operator_mul(r):
 
 
 def _inverted(r):
-    q = NearUnit(r) if r.below(2) == 0 else Quat(r)
+    q = _near_unit_or_any(r)
     return model.quat_inverted(q)
-
-
-def _pair(r):
-    a = Quat(r)
-    kind = r.below(3)
-    b = a
-    if kind == 1:
-        c = list(a)
-        i = r.below(4)
-        c[i] = -c[i] if r.below(2) == 0 else Float(r)
-        b = tuple(c)
-    elif kind == 2:
-        b = Quat(r)
-    return a, b
-
-
-def _equal(r):
-    return (1.0 if model.quat_eq(*_pair(r)) else 0.0,)
-
-
-def _unequal(r):
-    return (0.0 if model.quat_eq(*_pair(r)) else 1.0,)
 
 
 FROM_TO_PARTS = (0.0, -0.0, 1.0, -1.0, 0.5, 2.0)
@@ -673,7 +633,7 @@ def _look_to(r):
 
 def _from_trs(r):
     translation = Vec3(r)
-    rotation = NearUnit(r) if r.below(2) == 0 else Quat(r)
+    rotation = _near_unit_or_any(r)
     scale = Vec3(r)
     r.below(2)  # isTrs, not read
     return model.mat4_from_trs(translation, rotation, scale) * 2  # both overloads
@@ -1255,14 +1215,14 @@ CASES = [
     ("vec2.perpendicular", CASES_EACH, 2, _one(Vec2, model.vec2_perpendicular)),
     ("vec2.lengthSquared", CASES_EACH, 2, _one(Vec2, model.vec2_length_squared)),
     ("vec2.length", CASES_EACH, 3, _one(Vec2, model.vec2_length)),
-    ("vec2.normalized", CASES_EACH, 4, _vec2_normalized),
+    ("vec2.normalized", CASES_EACH, 4, _normalized(Vec2, 2, model.vec2_normalized)),
     ("vec2.operator==", CASES_EACH, 3, _paired(Vec2, Partner2, model.vec2_eq)),
     ("vec2.operator!=", CASES_EACH, 3, _paired(Vec2, Partner2, model.vec2_ne)),
     ("vec2.operator[]", 2000, 7, _indexed(Vec2)),
     ("min/vec2", CASES_EACH, 3, _paired(Vec2, Partner2, model.vec2_min)),
     ("max/vec2", CASES_EACH, 3, _paired(Vec2, Partner2, model.vec2_max)),
     ("abs/vec2", CASES_EACH, 2, _one(Vec2, model.vec2_abs)),
-    ("clamp/vec2", CASES_EACH, 5, _clamp_vec2),
+    ("clamp/vec2", CASES_EACH, 5, _clamped(Vec2, Partner2, model.vec2_clamp)),
     ("lerp/vec2", CASES_EACH, 5, _lerp_vec2),
     ("distance/vec2", CASES_EACH, 3, _two(Vec2, Vec2, model.vec2_distance)),
     ("clamp/float", CASES_EACH, 2, _clamp_float),
@@ -1285,7 +1245,7 @@ CASES = [
     ("min", CASES_EACH, 4, _paired(Vec3, Partner3, model.vec3_min)),
     ("max", CASES_EACH, 4, _paired(Vec3, Partner3, model.vec3_max)),
     ("abs", CASES_EACH, 3, _one(Vec3, model.vec3_abs)),
-    ("clamp", CASES_EACH, 6, _clamp),
+    ("clamp", CASES_EACH, 6, _clamped(Vec3, Partner3, model.vec3_clamp)),
     ("lerp", CASES_EACH, 6, _lerp),
     ("distance", CASES_EACH, 4, _two(Vec3, Vec3, model.vec3_distance)),
     ("vec4.perspectiveDivide", CASES_EACH, 3, _one(Vec4, model.vec4_perspective_divide)),
@@ -1296,7 +1256,7 @@ CASES = [
     ("vec4.operator/", CASES_EACH, 4, _two(Vec4, Float, model.vec4_div)),
     ("vec4.lengthSquared", CASES_EACH, 4, _one(Vec4, model.vec4_length_squared)),
     ("vec4.length", CASES_EACH, 4, _one(Vec4, model.vec4_length)),
-    ("vec4.normalized", CASES_EACH, 5, _vec4_normalized),
+    ("vec4.normalized", CASES_EACH, 5, _normalized(Vec4, 4, model.vec4_normalized)),
     ("vec4.operator==", CASES_EACH, 4, _paired(Vec4, Partner4, model.vec4_eq)),
     ("vec4.operator!=", CASES_EACH, 4, _paired(Vec4, Partner4, model.vec4_ne)),
     ("vec4.operator[]", 2000, 9, _indexed(Vec4)),
@@ -1317,8 +1277,8 @@ CASES = [
     ("mat4.transformPoints", 2000, 140, _transform_points),
     ("mat4.transformPoints/affine", 2000, 140, _transform_points_affine),
     ("mat4.transformVectors", 2000, 100, _transform_vectors),
-    ("mat4.column", CASES_EACH, 14, _columns),
-    ("mat4.row", CASES_EACH, 14, _rows),
+    ("mat4.column", CASES_EACH, 14, _parts(Mat4, 4, model.mat4_column)),
+    ("mat4.row", CASES_EACH, 14, _parts(Mat4, 4, model.mat4_row)),
     ("mat4.operator*", CASES_EACH, 38, _mat4_products),
     ("mat4.transposed", CASES_EACH, 14, _one(Mat4, model.mat4_transposed)),
     ("mat4.transformVector", CASES_EACH, 15, _transform_vector),
@@ -1339,11 +1299,11 @@ CASES = [
     ("mat3.scale", CASES_EACH, 6, _mat3_builder(model.mat3_scale)),
     ("mat3.rotate", CASES_EACH, 4, _one(Float, model.mat3_rotate)),
     ("mat3.fromQuat", CASES_EACH, 9, _mat3_from_quat),
-    ("mat3.column", CASES_EACH, 9, _mat3_columns),
-    ("mat3.row", CASES_EACH, 9, _mat3_rows),
+    ("mat3.column", CASES_EACH, 9, _parts(Mat3, 3, model.mat3_column)),
+    ("mat3.row", CASES_EACH, 9, _parts(Mat3, 3, model.mat3_row)),
     ("mat3.transposed", CASES_EACH, 9, _one(Mat3, model.mat3_transposed)),
-    ("mat3.operator==", CASES_EACH, 12, _mat3_truth(model.mat3_eq)),
-    ("mat3.operator!=", CASES_EACH, 12, _mat3_truth(model.mat3_ne)),
+    ("mat3.operator==", CASES_EACH, 12, _compared(_pair_of(Mat3, 9), model.mat3_eq)),
+    ("mat3.operator!=", CASES_EACH, 12, _compared(_pair_of(Mat3, 9), model.mat3_ne)),
     ("mat3.operator*", CASES_EACH, 25, _mat3_products),
     ("mat3.determinant", CASES_EACH, 10, _one(_mat3_or_small, model.mat3_determinant)),
     ("mat3.inverted", CASES_EACH, 20, _one(_mat3_or_small, model.mat3_inverted)),
@@ -1374,8 +1334,9 @@ CASES = [
     ("quat.inverted", CASES_EACH, 5, _inverted),
     ("quat.operator-", CASES_EACH, 3, _one(Quat, model.quat_neg)),
     ("quat.operator-/quat", CASES_EACH, 5, _two(Quat, Quat, model.quat_sub)),
-    ("quat.operator==", CASES_EACH, 4, _equal),
-    ("quat.operator!=", CASES_EACH, 4, _unequal),
+    ("quat.operator==", CASES_EACH, 4, _compared(_pair_of(Quat, 4), model.quat_eq)),
+    ("quat.operator!=", CASES_EACH, 4,
+     _compared(_pair_of(Quat, 4), lambda a, b: not model.quat_eq(a, b))),
     ("quat.nlerp", CASES_EACH, 8, _interpolation(model.quat_nlerp)),
     ("quat.fromTo", CASES_EACH, 9, _from_to),
     ("quat.fromMat4", CASES_EACH, 12, _from_mat4),
@@ -1489,7 +1450,7 @@ def _from_trs_batch(r):
     t, q, s = [], [], []
     for _ in range(21):
         t.append(Vec3(r))
-        q.append(NearUnit(r) if r.below(2) == 0 else Quat(r))
+        q.append(_near_unit_or_any(r))
         s.append(Vec3(r))
     return _flat(model.mat4_from_trs_all(t, q, s))
 

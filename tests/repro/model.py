@@ -350,11 +350,6 @@ def vec3_splat(s):
     return (s, s, s)
 
 
-def vec3_from_vec2(v, z):
-    """vec3(vec2, z): (v.x, v.y, z) as they stand."""
-    return (v[0], v[1], z)
-
-
 def vec3_mul(a, b):
     """Component by component, each product rounded on its own."""
     return (mul(a[0], b[0]), mul(a[1], b[1]), mul(a[2], b[2]))
@@ -1289,6 +1284,8 @@ def mat4_look_to(eye, direction, up):
 
 
 def mat4_from_trs(translation, rotation, scale):
+    """fromQuat(rotation)'s upper 3x3, column c times scale[c]; column 3 the
+    translation and 1; row 3 otherwise zeros."""
     r = mat4_from_quat(rotation)
     m = mat4_zero()
     for c in range(3):
@@ -1837,20 +1834,6 @@ def quat_slerp_all(a, b, t):
 
 def quat_nlerp_all(a, b, t):
     return [quat_nlerp(a[i], b[i], t) for i in range(len(a))]
-
-
-def mat4_from_trs(translation, rotation, scale):
-    """fromQuat(rotation)'s upper 3x3, column c times scale[c]; column 3 the
-    translation and 1; row 3 otherwise zeros."""
-    r = mat4_from_quat(rotation)
-    m = mat4_zero()
-    for c in range(3):
-        for row in range(3):
-            _set(m, c, row, mul(r[c * 4 + row], scale[c]))
-    for row in range(3):
-        _set(m, 3, row, translation[row])
-    _set(m, 3, 3, 1.0)
-    return m
 
 
 def mat4_from_trs_all(translation, rotation, scale):
