@@ -77,7 +77,7 @@
 // The operations with a vector form, by kernel part (each beside the
 // formula part of the same name):
 //   sse2/vec3_length.hpp        normalized
-//   sse2/mat4_builders.hpp      lookAt, lookTo
+//   sse2/mat4_builders.hpp      lookAt, lookTo, fromQuat
 //   avx/mat4_builders.hpp       fromQuat
 //   sse2/mat4_projection.hpp    ortho, frustum
 //   sse2/mat4_product.hpp       mat4 * vec4, mat4 * mat4, transformVector, transformPoint, multiplyAffine
@@ -87,7 +87,7 @@
 //   sse2/quat_rotation.hpp      fromAxisAngle, quat * quat, rotate
 //   sse2/quat_interpolation.hpp slerp, nlerp
 //   sse2/quat_conversion.hpp    fromMat4, fromTo
-//   sse2/camera.hpp             project, viewFromWindow, pickRay
+//   sse2/camera.hpp             project, viewFromWindow, ray, pickRay
 //   avx/camera.hpp              unProject
 //   avx/batch.hpp               transformPoints, transformVectors, rotate, mat3::transformPoints, mat3::transformVectors, mat4::multiply, mat4::multiplyHierarchy, mat4::multiplyAffine
 //   avx512/batch.hpp            transformPoints, transformVectors, rotate
@@ -2824,7 +2824,7 @@ VEXO_DETAIL_ABI inline vec3 normalized(const vec3& v) noexcept {
 }  // namespace vexo
 #endif  // VEXO_DETAIL_SSE2
 // @part sse2/mat4_builders.hpp
-// 4 lanes: lookAt, lookTo.
+// 4 lanes: lookAt, lookTo, fromQuat.
 #if defined(VEXO_DETAIL_SSE2)
 namespace vexo {
 namespace detail {
@@ -2880,6 +2880,36 @@ VEXO_DETAIL_ABI inline mat4 lookAt(const vec3& eye, const vec3& target, const ve
 VEXO_DETAIL_ABI inline mat4 lookTo(const vec3& eye, const vec3& direction, const vec3& up) noexcept {
   const __m128 flip = _mm_castsi128_ps(_mm_setr_epi32(INT32_MIN, INT32_MIN, INT32_MIN, 0));
   return lookFrom(loadPair3(eye), _mm_xor_ps(loadPair3(direction), flip), up);
+}
+
+// ------------------------------ fromQuat
+// avx::fromQuat's lanes in 4-lane registers, shuffles in place of its
+// blends: with (x, y, z, w) the lanes of q,
+//   p = (x, y, z, 0) squared, r = (xy, yz, zx, ww), t = (zw, xw, yw, ww),
+//   d = (yy + zz, xx + zz, xx + yy, 0 + 0), diagonal (1, 1, 1, 0) - (d + d),
+//   r + t = (s01, s12, s20) and r - t = (s10, s21, s02), each doubled,
+// and each column gathered from them in two or three shuffles, its lane 3
+// the diagonal's +0 (never r's ww, which may overflow). The scalar formula
+// stores its sixteen elements one by one.
+VEXO_DETAIL_ABI inline mat4 fromQuat(const quat& q) noexcept {
+  const __m128 v = load4(q);
+  const __m128 v0 = _mm_and_ps(v, _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)));
+  const __m128 p = term(v0, v0);
+  const __m128 r = term(v, pinnedPermute<_MM_SHUFFLE(3, 0, 2, 1)>(v));
+  const __m128 t = term(pinnedPermute<_MM_SHUFFLE(3, 1, 0, 2)>(v), pinnedBroadcast<3>(v));
+  const __m128 d = _mm_add_ps(pinnedPermute<_MM_SHUFFLE(3, 0, 0, 1)>(p),
+                              pinnedPermute<_MM_SHUFFLE(3, 1, 2, 2)>(p));
+  const __m128 g = _mm_sub_ps(_mm_setr_ps(1.0f, 1.0f, 1.0f, 0.0f), _mm_add_ps(d, d));
+  const __m128 sum = _mm_add_ps(r, t), difference = _mm_sub_ps(r, t);
+  const __m128 s = _mm_add_ps(sum, sum), f = _mm_add_ps(difference, difference);
+  // (g0, s0, f2, g3), (f0, g1, s1, g3), (s2, f1, g2, g3)
+  const __m128 c0 = _mm_shuffle_ps(_mm_unpacklo_ps(g, s), _mm_unpackhi_ps(f, g),
+                                   _MM_SHUFFLE(3, 0, 1, 0));
+  const __m128 c1 = _mm_shuffle_ps(_mm_unpacklo_ps(f, g), _mm_shuffle_ps(s, g, _MM_SHUFFLE(3, 3, 1, 1)),
+                                   _MM_SHUFFLE(2, 0, 3, 0));
+  const __m128 c2 = _mm_shuffle_ps(_mm_shuffle_ps(s, f, _MM_SHUFFLE(1, 1, 2, 2)), g,
+                                   _MM_SHUFFLE(3, 2, 2, 0));
+  return columns(c0, c1, c2, _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f));
 }
 
 }  // namespace sse2
@@ -3708,7 +3738,8 @@ VEXO_DETAIL_ABI inline bool fromTo(const vec3& a, const vec3& b, quat& out) noex
 }  // namespace vexo
 #endif  // VEXO_DETAIL_SSE2
 // @part sse2/camera.hpp
-// 4 lanes: the window mapping of project, unProject and pickRay.
+// 4 lanes: the window mapping of project, unProject and pickRay; the choice
+// of ray::intersectPlane.
 #if defined(VEXO_DETAIL_SSE2)
 namespace vexo {
 namespace detail {
@@ -3766,6 +3797,23 @@ VEXO_DETAIL_ABI inline vec3 viewFromWindow(const vec3& w, float z, const mat4& i
                                            const vec4& viewport) noexcept {
   const __m128 ndc = windowToNdc(w.x, w.y, viewport);
   return store3(pointFromSum(inverseProjection, xyTerms(inverseProjection, ndc), z));
+}
+
+// ------------------------------ ray
+// ray::intersectPlane: the choice that ends it, t + 0 where 0 <= t <=
+// FLT_MAX, else -1 (NO_HIT), by masks. Compilers make the scalar choice a
+// branch, which a loop over planes ahead of and behind its rays at random
+// mispredicts on about every other call, some 15 cycles each, more than the
+// rest of the call. The comparisons are the formula's, on t, ordered (false
+// for a NaN), so they read a denormal t as the formula's do in every
+// floating-point environment; the sum is taken on every path, in lane 0
+// only (the other lanes' t is never read). Every lane holds t, so nothing
+// is raised that the formula's comparisons and sum do not raise.
+VEXO_DETAIL_ABI inline float hitOrMiss(float t) noexcept {
+  const __m128 v = splat(t);
+  const __m128 hit = _mm_and_ps(_mm_cmple_ps(_mm_setzero_ps(), v), _mm_cmple_ps(v, splat(FLT_MAX)));
+  return _mm_cvtss_f32(_mm_or_ps(_mm_and_ps(hit, _mm_add_ss(v, _mm_setzero_ps())),
+                                 _mm_andnot_ps(hit, splat(-1.0f))));
 }
 
 // ------------------------------ pickRay
@@ -5732,6 +5780,8 @@ VEXO_DETAIL_ABI inline mat4 mat4::lookTo(const vec3& eye, const vec3& direction,
 VEXO_DETAIL_ABI constexpr mat4 mat4::fromQuat(const quat& q) noexcept {
 #if defined(VEXO_DETAIL_AVX)
   if (detail::runtime()) return detail::avx::fromQuat(q);
+#elif defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) return detail::sse2::fromQuat(q);
 #endif
   using detail::term;
   const float xx = term(q.x, q.x), yy = term(q.y, q.y), zz = term(q.z, q.z);
@@ -7849,6 +7899,9 @@ struct ray {
   // plane), or when t is NaN or beyond FLT_MAX.
   VEXO_DETAIL_ABI constexpr float intersectPlane(const vec3& normal, float offset) const noexcept {
     const float t = (offset - normal.dot(origin)) / normal.dot(direction);
+#if defined(VEXO_DETAIL_SSE2)
+    if (detail::runtime()) return detail::sse2::hitOrMiss(t);
+#endif
     return t >= 0.0f && t <= FLT_MAX ? t + 0.0f : NO_HIT;
   }
 

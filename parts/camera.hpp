@@ -130,6 +130,9 @@ struct ray {
   // plane), or when t is NaN or beyond FLT_MAX.
   VEXO_DETAIL_ABI constexpr float intersectPlane(const vec3& normal, float offset) const noexcept {
     const float t = (offset - normal.dot(origin)) / normal.dot(direction);
+#if defined(VEXO_DETAIL_SSE2)
+    if (detail::runtime()) return detail::sse2::hitOrMiss(t);
+#endif
     return t >= 0.0f && t <= FLT_MAX ? t + 0.0f : NO_HIT;
   }
 

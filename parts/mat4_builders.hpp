@@ -141,6 +141,8 @@ VEXO_DETAIL_ABI inline mat4 mat4::lookTo(const vec3& eye, const vec3& direction,
 VEXO_DETAIL_ABI constexpr mat4 mat4::fromQuat(const quat& q) noexcept {
 #if defined(VEXO_DETAIL_AVX)
   if (detail::runtime()) return detail::avx::fromQuat(q);
+#elif defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) return detail::sse2::fromQuat(q);
 #endif
   using detail::term;
   const float xx = term(q.x, q.x), yy = term(q.y, q.y), zz = term(q.z, q.z);

@@ -49,6 +49,12 @@ vec3 Min(const std::uint32_t* in) {
 vec3 Max(const std::uint32_t* in) {
   return vexo::max(vec3(In(in[0]), In(in[1]), In(in[2])), vec3(In(in[3]), In(in[4]), In(in[5])));
 }
+// The plane z = in[0] (normal (0, 0, in[1])) met by the ray from the origin
+// along +z; t in x.
+vec3 IntersectPlane(const std::uint32_t* in) {
+  const vexo::ray r(vec3(0, 0, 0), vec3(0, 0, 1));
+  return vec3(r.intersectPlane(vec3(0, 0, In(in[1])), In(in[0])), 0, 0);
+}
 
 struct FlushCase {
   const char* name;
@@ -91,6 +97,11 @@ const FlushCase kFlush[] = {
     {"min, ftz", kFtz, Min,
      {0x8070A32A, 0x006C02F4, 0x3F800000, 0x8070A32A, 0x806C02F4, 0x40000000},
      {0x8070A32A, 0x806C02F4, 0x3F800000}},
+    // t = -1e-30 / 1e10, a denormal result, which denormals-are-zero keeps
+    // but the comparisons read as -0: a hit, and t + 0 is +0 (a miss, -1,
+    // in the default mode).
+    {"intersectPlane, a negative denormal t, daz", kDaz, IntersectPlane,
+     {0x8DA24260, 0x501502F9}, {0x00000000, 0x00000000, 0x00000000}},
 };
 
 TEST(Flush, KnownCasesGiveTheSameBitsOnEveryPath) {

@@ -1,4 +1,5 @@
-// 4 lanes: the window mapping of project, unProject and pickRay.
+// 4 lanes: the window mapping of project, unProject and pickRay; the choice
+// of ray::intersectPlane.
 #if defined(VEXO_DETAIL_SSE2)
 namespace vexo {
 namespace detail {
@@ -56,6 +57,23 @@ VEXO_DETAIL_ABI inline vec3 viewFromWindow(const vec3& w, float z, const mat4& i
                                            const vec4& viewport) noexcept {
   const __m128 ndc = windowToNdc(w.x, w.y, viewport);
   return store3(pointFromSum(inverseProjection, xyTerms(inverseProjection, ndc), z));
+}
+
+// ------------------------------ ray
+// ray::intersectPlane: the choice that ends it, t + 0 where 0 <= t <=
+// FLT_MAX, else -1 (NO_HIT), by masks. Compilers make the scalar choice a
+// branch, which a loop over planes ahead of and behind its rays at random
+// mispredicts on about every other call, some 15 cycles each, more than the
+// rest of the call. The comparisons are the formula's, on t, ordered (false
+// for a NaN), so they read a denormal t as the formula's do in every
+// floating-point environment; the sum is taken on every path, in lane 0
+// only (the other lanes' t is never read). Every lane holds t, so nothing
+// is raised that the formula's comparisons and sum do not raise.
+VEXO_DETAIL_ABI inline float hitOrMiss(float t) noexcept {
+  const __m128 v = splat(t);
+  const __m128 hit = _mm_and_ps(_mm_cmple_ps(_mm_setzero_ps(), v), _mm_cmple_ps(v, splat(FLT_MAX)));
+  return _mm_cvtss_f32(_mm_or_ps(_mm_and_ps(hit, _mm_add_ss(v, _mm_setzero_ps())),
+                                 _mm_andnot_ps(hit, splat(-1.0f))));
 }
 
 // ------------------------------ pickRay

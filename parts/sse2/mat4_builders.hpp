@@ -1,4 +1,4 @@
-// 4 lanes: lookAt, lookTo.
+// 4 lanes: lookAt, lookTo, fromQuat.
 #if defined(VEXO_DETAIL_SSE2)
 namespace vexo {
 namespace detail {
@@ -54,6 +54,36 @@ VEXO_DETAIL_ABI inline mat4 lookAt(const vec3& eye, const vec3& target, const ve
 VEXO_DETAIL_ABI inline mat4 lookTo(const vec3& eye, const vec3& direction, const vec3& up) noexcept {
   const __m128 flip = _mm_castsi128_ps(_mm_setr_epi32(INT32_MIN, INT32_MIN, INT32_MIN, 0));
   return lookFrom(loadPair3(eye), _mm_xor_ps(loadPair3(direction), flip), up);
+}
+
+// ------------------------------ fromQuat
+// avx::fromQuat's lanes in 4-lane registers, shuffles in place of its
+// blends: with (x, y, z, w) the lanes of q,
+//   p = (x, y, z, 0) squared, r = (xy, yz, zx, ww), t = (zw, xw, yw, ww),
+//   d = (yy + zz, xx + zz, xx + yy, 0 + 0), diagonal (1, 1, 1, 0) - (d + d),
+//   r + t = (s01, s12, s20) and r - t = (s10, s21, s02), each doubled,
+// and each column gathered from them in two or three shuffles, its lane 3
+// the diagonal's +0 (never r's ww, which may overflow). The scalar formula
+// stores its sixteen elements one by one.
+VEXO_DETAIL_ABI inline mat4 fromQuat(const quat& q) noexcept {
+  const __m128 v = load4(q);
+  const __m128 v0 = _mm_and_ps(v, _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)));
+  const __m128 p = term(v0, v0);
+  const __m128 r = term(v, pinnedPermute<_MM_SHUFFLE(3, 0, 2, 1)>(v));
+  const __m128 t = term(pinnedPermute<_MM_SHUFFLE(3, 1, 0, 2)>(v), pinnedBroadcast<3>(v));
+  const __m128 d = _mm_add_ps(pinnedPermute<_MM_SHUFFLE(3, 0, 0, 1)>(p),
+                              pinnedPermute<_MM_SHUFFLE(3, 1, 2, 2)>(p));
+  const __m128 g = _mm_sub_ps(_mm_setr_ps(1.0f, 1.0f, 1.0f, 0.0f), _mm_add_ps(d, d));
+  const __m128 sum = _mm_add_ps(r, t), difference = _mm_sub_ps(r, t);
+  const __m128 s = _mm_add_ps(sum, sum), f = _mm_add_ps(difference, difference);
+  // (g0, s0, f2, g3), (f0, g1, s1, g3), (s2, f1, g2, g3)
+  const __m128 c0 = _mm_shuffle_ps(_mm_unpacklo_ps(g, s), _mm_unpackhi_ps(f, g),
+                                   _MM_SHUFFLE(3, 0, 1, 0));
+  const __m128 c1 = _mm_shuffle_ps(_mm_unpacklo_ps(f, g), _mm_shuffle_ps(s, g, _MM_SHUFFLE(3, 3, 1, 1)),
+                                   _MM_SHUFFLE(2, 0, 3, 0));
+  const __m128 c2 = _mm_shuffle_ps(_mm_shuffle_ps(s, f, _MM_SHUFFLE(1, 1, 2, 2)), g,
+                                   _MM_SHUFFLE(3, 2, 2, 0));
+  return columns(c0, c1, c2, _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f));
 }
 
 }  // namespace sse2
