@@ -4,6 +4,9 @@ namespace vexo {
 // M * v: row r of the result is (at(0,r)*v.x + at(1,r)*v.y) + at(2,r)*v.z,
 // mat4's row sum without its fourth term.
 VEXO_DETAIL_ABI constexpr vec3 mat3::operator*(const vec3& v) const noexcept {
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) return detail::sse2::multiply(*this, v);
+#endif
   using detail::term;
   return vec3((term(m[0], v.x) + term(m[3], v.y)) + term(m[6], v.z),
               (term(m[1], v.x) + term(m[4], v.y)) + term(m[7], v.z),
@@ -14,6 +17,9 @@ VEXO_DETAIL_ABI constexpr vec3 mat3::operator*(const vec3& v) const noexcept {
 // this * o: o applies first, then this. Column j of the product is
 // *this * o.column(j), so (a * b).column(j) is a * b.column(j) bit for bit.
 VEXO_DETAIL_ABI constexpr mat3 mat3::operator*(const mat3& o) const noexcept {
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) return detail::sse2::multiply(*this, o);
+#endif
   return fromColumns(*this * o.column(0), *this * o.column(1), *this * o.column(2));
 }
 
@@ -35,6 +41,9 @@ VEXO_DETAIL_ABI constexpr float mat3::determinant() const noexcept {
 // result that would not be finite, gives the zero matrix, the fallback of
 // mat4::inverted (never NaN or inf).
 VEXO_DETAIL_ABI constexpr mat3 mat3::inverted() const noexcept {
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) return detail::sse2::inverted(*this);
+#endif
   const vec3 a0 = column(0), a1 = column(1), a2 = column(2);
   const vec3 c0 = a1.cross(a2);
   const float det = a0.dot(c0);
@@ -80,6 +89,9 @@ VEXO_DETAIL_ABI constexpr mat3 mat3::fromQuat(const quat& q) noexcept {
 // (x'/1 would be x' anyway, but for a subnormal x' under
 // denormals-are-zero).
 VEXO_DETAIL_ABI constexpr vec2 mat3::transformPoint(const vec2& p) const noexcept {
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) return detail::sse2::transformPoint(*this, p);
+#endif
   const float x = pointRow(0, p), y = pointRow(1, p), w = pointRow(2, p);
   if (w == 1.0f || !(w > DEGENERACY_THRESHOLD || w < -DEGENERACY_THRESHOLD)) {
     return vec2(x, y);
@@ -92,6 +104,9 @@ VEXO_DETAIL_ABI constexpr vec2 mat3::transformPoint(const vec2& p) const noexcep
 // (at(0,r)*v.x + at(1,r)*v.y); the translation and the bottom row play no
 // part and nothing is divided.
 VEXO_DETAIL_ABI constexpr vec2 mat3::transformVector(const vec2& v) const noexcept {
+#if defined(VEXO_DETAIL_SSE2)
+  if (detail::runtime()) return detail::sse2::transformVector(*this, v);
+#endif
   using detail::term;
   return vec2(term(m[0], v.x) + term(m[3], v.y), term(m[1], v.x) + term(m[4], v.y));
 }

@@ -247,6 +247,14 @@ const InverseCase kInverses[] = {
     {"2^127 twice in a column of the inverse",
      mat3::fromColumns(vec3(kTwoMinus126, -1, 0), vec3(-kTwoMinus127, 1, 0), vec3(0, 0, 1)),
      {0x7F000000, 0x7F000000, 0, kOne, 0x40000000, 0, 0, 0, kOne}},
+    // Finite, with 2^64 as at(1,0) and at(1,2), whose product (beyond
+    // FLT_MAX) the formula never forms: a vector kernel that takes a
+    // neighbouring element into the lane it discards (m[3] after column 0,
+    // m[5] before column 2) forms it there, and must not fall back.
+    {"2^64 twice in column 1",
+     mat3::fromColumns(vec3(1, 0, 0), vec3(FromBits(0x5F800000), 1, FromBits(0x5F800000)),
+                       vec3(0, 0, 1)),
+     {kOne, 0, 0, 0xDF800000, kOne, 0xDF800000, 0, 0, kOne}},
     // The fallback: determinant zero or not finite, or an element of the
     // result beyond FLT_MAX.
     {"zero", mat3(), {0, 0, 0, 0, 0, 0, 0, 0, 0}},
