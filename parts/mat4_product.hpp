@@ -70,7 +70,9 @@ VEXO_DETAIL_ABI constexpr vec3 mat4::transformPoint(const vec3& p) const noexcep
 // a_r3*b_3c, is a_r3*0 or a_r3*1, so a_r3 is added as it stands (as
 // transformPoint adds column 3) or not at all (as transformVector leaves
 // at(3,r)*0 out). Column c < 3 is a.transformVector of b's column c, column
-// 3 rows 0..2 of the sums transformPoint divides. No divide.
+// 3 rows 0..2 of the sums transformPoint divides. No divide. (The vector
+// kernels form a's bottom row times b's elements in a lane they drop: its
+// bits reach nothing, but a bottom row near FLT_MAX can raise overflow.)
 //
 // When both bottom rows are (+-0, +-0, +-0, 1) and every product of
 // a * b is finite, this is a * b bit for bit but in these elements:
