@@ -50,9 +50,10 @@ VEXO_DETAIL_ABI inline mat4 multiplyAffine(const mat4& a, const mat4& b) noexcep
     const F8 v = load(b.m + 4 * j);
     return (term(c0, broadcast<0>(v)) + term(c1, broadcast<1>(v))) + term(c2, broadcast<2>(v));
   };
-  const F8 r01 = clear(columns(0)), s23 = columns(2);
+  const F8 s23 = columns(2);
   const I8 one = {0, 0, 0, 0, 0, 0, 0, 0x3F800000};
   const F8 r23 = reinterpret_cast<F8>(reinterpret_cast<I8>(clear(blend<0xF0>(s23, s23 + t))) | one);
+  const F8 r01 = clear(columns(0));
   mat4 out;
   store(out.m, r01);
   store(out.m + 8, r23);
