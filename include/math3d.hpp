@@ -6093,10 +6093,10 @@ VEXO_DETAIL_ABI constexpr vec3 mat4::transformPoint(const vec3& p) const noexcep
 //
 // When both bottom rows are (+-0, +-0, +-0, 1) and every product of
 // a * b is finite, this is a * b bit for bit but in these elements:
-//   * r, c < 3, rounding other than downward: where the three terms sum to -0 and
-//     a_r3*b_3c is +0 (a_r3 and b_3c of one sign), a * b adds it and has
-//     +0, this -0. a = translate(1, 1, 1) and b whose column 0 is (-0, -0,
-//     -0, 0) give it in rows 0..2 of column 0.
+//   * r, c < 3, in every rounding mode but downward: where the three terms
+//     sum to -0 and a_r3*b_3c is +0 (a_r3 and b_3c of one sign), a * b
+//     adds it and has +0, this -0. a = translate(1, 1, 1) and b whose
+//     column 0 is (-0, -0, -0, 0) give it in rows 0..2 of column 0.
 //   * row 3, c < 3: a * b sums signed zeros there, -0 where all four
 //     terms are -0 (rounding downward, where one is); this is +0.
 //   * with denormals-are-zero set, r, c < 3: a * b adds a zero to a
@@ -7421,7 +7421,8 @@ VEXO_DETAIL_ABI inline void mat4::multiplyHierarchy(const mat4* local, const int
 
 // ------------------------------ mat4::multiplyAffine
 // out[i] = multiplyAffine(a[i], b[i]), bit for bit (b[i] applies first):
-// no bottom row of a or b is read, and every out[i]'s is (+0, +0, +0, 1).
+// no bottom row of a or b reaches the result, and every out[i]'s is (+0,
+// +0, +0, 1).
 // out may be a or b.
 VEXO_DETAIL_ABI inline void mat4::multiplyAffine(const mat4* a, const mat4* b, mat4* out,
                                                std::size_t n) noexcept {
@@ -7435,8 +7436,9 @@ VEXO_DETAIL_ABI inline void mat4::multiplyAffine(const mat4* a, const mat4* b, m
 // multiplyHierarchy with multiplyAffine's product: for i = 0..n-1 in order,
 //   world[i] = multiplyAffine(world[parent[i]], local[i])  where 0 <= parent[i] < i,
 //   world[i] = local[i], bottom row (+0, +0, +0, 1)        otherwise (a root),
-// a root's upper three rows copied as they stand. No bottom row of local is
-// read, so a root's is set as the product sets its own: every world[i] is
+// a root's upper three rows copied as they stand. No bottom row of local
+// enters the arithmetic, and a root's is set as the product sets its own
+// (the vector kernels set it in their registers too): every world[i] is
 // then the matrix its children's products take it to be, and the result
 // depends on the locals' upper three rows alone (a root copied whole would
 // keep a bottom row its children never see). Where the locals' bottom rows
