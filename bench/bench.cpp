@@ -3251,6 +3251,132 @@ void RegisterAnimation() {
 // the geometric mean of the ratios, as the main table.
 void PrintAnimation() { PrintPerCallTable("animation, ns/op", kAnimationRows, "geometric mean", false); }
 
+// ---- the affine product ---------------------------------------------------
+// affine*affine: kN products a[i] * b[i] of affine matrices (a turn, a
+// scale and a move each: the inputs' `affine`, b the same array reversed),
+// by vexo's mat4::multiplyAffine, GLM's mat4 * mat4 (GLM has no affine
+// product), Eigen's Affine3f * Affine3f and cglm's glm_mul, both of which
+// take the matrices as affine; `full` is vexo's mat4 * mat4 on the same
+// pairs. latency:affine*affine is the chain m = product(m, rigid[i]).
+// Each library's products are compared with vexo's before anything is
+// timed (ResultsAgree), and the chains' ends (ChainsAgree).
+const char* const kAffineRows[] = {"affine*affine", "latency:affine*affine"};
+
+void RegisterAffineProduct() {
+  using Eigen::Affine3f;
+  using AffineVector = std::vector<Affine3f, Eigen::aligned_allocator<Affine3f>>;
+  struct M4 {
+    ::mat4 m;
+  };
+  struct Data {
+    std::vector<vexo::mat4> a, b, rigid;
+    std::vector<glm::mat4> glmA, glmB, glmRigid;
+    AffineVector eigenA, eigenB, eigenRigid;
+    std::vector<M4> cglmA, cglmB, cglmRigid;
+  };
+  static Data d;
+  static std::vector<vexo::mat4> out(kN), outFull(kN);
+  static std::vector<glm::mat4> outGlm(kN);
+  static AffineVector outEigen(kN);
+  static std::vector<M4> outCglm(kN);
+  const Inputs& in = In();
+  for (int i = 0; i < kN; ++i) {
+    const vexo::mat4 x = in.affine[i], y = in.affine[kN - 1 - i], r = in.rigid[i];
+    d.a.push_back(x);
+    d.b.push_back(y);
+    d.rigid.push_back(r);
+    glm::mat4 g[3];
+    Affine3f e[3];
+    M4 c[3];
+    const vexo::mat4* from[3] = {&x, &y, &r};
+    for (int k = 0; k < 3; ++k) {
+      std::memcpy(static_cast<void*>(&g[k]), from[k]->data(), sizeof g[k]);  // column-major
+      std::memcpy(e[k].matrix().data(), from[k]->data(), 16 * sizeof(float));
+      std::memcpy(c[k].m, from[k]->data(), sizeof c[k].m);
+    }
+    d.glmA.push_back(g[0]);
+    d.glmB.push_back(g[1]);
+    d.glmRigid.push_back(g[2]);
+    d.eigenA.push_back(e[0]);
+    d.eigenB.push_back(e[1]);
+    d.eigenRigid.push_back(e[2]);
+    d.cglmA.push_back(c[0]);
+    d.cglmB.push_back(c[1]);
+    d.cglmRigid.push_back(c[2]);
+  }
+  const auto floats = [](const float* p) { return std::vector<float>(p, p + 16 * kN); };
+  AddChecked("affine*affine", "vexo", kN,
+             [] { for (int i = 0; i < kN; ++i) out[i] = vexo::mat4::multiplyAffine(d.a[i], d.b[i]); },
+             [floats] { return floats(out[0].m); });
+  AddChecked("affine*affine", "full", kN, [] { for (int i = 0; i < kN; ++i) outFull[i] = d.a[i] * d.b[i]; },
+             [floats] { return floats(outFull[0].m); });
+  AddChecked("affine*affine", "glm", kN, [] { for (int i = 0; i < kN; ++i) outGlm[i] = d.glmA[i] * d.glmB[i]; },
+             [floats] { return floats(&outGlm[0][0][0]); });
+  AddChecked("affine*affine", "eigen", kN,
+             [] { for (int i = 0; i < kN; ++i) outEigen[i] = d.eigenA[i] * d.eigenB[i]; },
+             [floats] { return floats(outEigen[0].matrix().data()); });
+  AddChecked("affine*affine", "cglm", kN,
+             [] { for (int i = 0; i < kN; ++i) glm_mul(d.cglmA[i].m, d.cglmB[i].m, outCglm[i].m); },
+             [floats] { return floats(outCglm[0].m[0]); });
+  AddLatency("affine*affine", "vexo", [](float* end) {
+    vexo::mat4 m = vexo::mat4::identity();
+    for (int i = 0; i < kN; ++i) m = vexo::mat4::multiplyAffine(m, d.rigid[i]);
+    Store(end, m.m[0], m.m[1], m.m[5], m.m[12]);
+  });
+  AddLatency("affine*affine", "full", [](float* end) {
+    vexo::mat4 m = vexo::mat4::identity();
+    for (int i = 0; i < kN; ++i) m = m * d.rigid[i];
+    Store(end, m.m[0], m.m[1], m.m[5], m.m[12]);
+  });
+  AddLatency("affine*affine", "glm", [](float* end) {
+    glm::mat4 m(1.0f);
+    for (int i = 0; i < kN; ++i) m = m * d.glmRigid[i];
+    Store(end, m[0][0], m[0][1], m[1][1], m[3][0]);
+  });
+  AddLatency("affine*affine", "eigen", [](float* end) {
+    Affine3f m = Affine3f::Identity();
+    for (int i = 0; i < kN; ++i) m = m * d.eigenRigid[i];
+    Store(end, m(0, 0), m(1, 0), m(1, 1), m(0, 3));
+  });
+  AddLatency("affine*affine", "cglm", [](float* end) {
+    ::mat4 m = GLM_MAT4_IDENTITY_INIT;
+    for (int i = 0; i < kN; ++i) glm_mul(m, d.cglmRigid[i].m, m);
+    Store(end, m[0][0], m[0][1], m[1][1], m[3][0]);
+  });
+}
+
+// ns per product, vexo's full product beside it, and vexo over the fastest
+// peer.
+void PrintAffineProduct() {
+  const char* libs[] = {"full", "glm", "eigen", "cglm"};
+  bool header = false;
+  for (const char* op : kAffineRows) {
+    const auto& row = g_table[op];
+    if (row.count("vexo") == 0) continue;  // left out by --benchmark_filter
+    if (!header) {
+      std::printf("\n%-22s %8s %8s %8s %8s %8s %7s\n", "affine, ns/op", "vexo", "full", "glm", "eigen",
+                  "cglm", "ratio");
+      header = true;
+    }
+    std::printf("%-22s %8.2f", op, row.at("vexo"));
+    double best = 0;
+    for (const char* lib : libs) {
+      const auto it = row.find(lib);
+      if (it == row.end()) {
+        std::printf(" %8s", "-");
+        continue;
+      }
+      std::printf(" %8.2f", it->second);
+      if (std::strcmp(lib, "full") != 0 && (best == 0 || it->second < best)) best = it->second;
+    }
+    if (best == 0) {
+      std::printf(" %7s\n", "-");
+    } else {
+      std::printf(" %7.2f\n", row.at("vexo") / best);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -3263,6 +3389,7 @@ int main(int argc, char** argv) {
   Register2D();
   RegisterAnimation();
   RegisterFrameBatches();
+  RegisterAffineProduct();
   if (!ChainsAgree() || !ResultsAgree() || !FrameResultsAgree()) return 1;
   if (argc == 2 && std::strcmp(argv[1], "--count") == 0) return CountInstructions();
   // Five repetitions, the table keeping each one's fastest.
@@ -3275,5 +3402,6 @@ int main(int argc, char** argv) {
   Print2D();
   PrintAnimation();
   PrintFrameBatches();
+  PrintAffineProduct();
   return 0;
 }

@@ -325,11 +325,12 @@ void Locals(const vec3* translation, const quat* rotation, const vec3* scale, ma
   mat4::fromTrs(translation, rotation, scale, out, n);
 }
 // A negative parent is a root, as the scene's parent array has it.
+// The bones' matrices are affine: the product that takes them so.
 void Hierarchy(const mat4* local, const int* parent, mat4* world, std::size_t n) {
-  mat4::multiplyHierarchy(local, parent, world, n);
+  mat4::multiplyHierarchyAffine(local, parent, world, n);
 }
 void Palette(const mat4* world, const mat4* inverseBind, mat4* out, std::size_t n) {
-  mat4::multiply(world, inverseBind, out, n);
+  mat4::multiplyAffine(world, inverseBind, out, n);
 }
 std::size_t Cull(const vexo::frustum& f, const mat4* world, const aabb* box, aabb* /*worldBox*/,
                  unsigned char* visible, std::size_t n) {

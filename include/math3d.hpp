@@ -90,7 +90,7 @@
 //   sse2/quat_conversion.hpp    fromMat4, fromTo
 //   sse2/camera.hpp             project, viewFromWindow, ray, pickRay
 //   avx/camera.hpp              unProject
-//   avx/batch.hpp               transformPoints, transformVectors, rotate, mat3::transformPoints, mat3::transformVectors, mat4::multiply, mat4::multiplyHierarchy, mat4::multiplyAffine
+//   avx/batch.hpp               transformPoints, transformVectors, rotate, mat3::transformPoints, mat3::transformVectors, mat4::multiply, mat4::multiplyHierarchy, mat4::multiplyAffine, mat4::multiplyHierarchyAffine
 //   avx512/batch.hpp            transformPoints, transformVectors, rotate
 //   sse2/batch.hpp              transformPoints, transformVectors, rotate, mat3::transformPoints, mat3::transformVectors, lerp on arrays, quat::slerp on arrays, quat::nlerp on arrays, mat4::fromTrs on arrays, mat4::multiply, mat4::multiplyHierarchy, mat4::multiplyAffine, mat4::multiplyHierarchyAffine
 //   sse2/culling.hpp            fromMatrix, cull(spheres), cull(boxes), aabb::transformed, cull(boxes, world)
@@ -3098,11 +3098,15 @@ VEXO_DETAIL_ABI inline vec3 transformPoint(const mat4& m, const vec3& p) noexcep
 
 // ------------------------------ multiplyAffine
 // Lanes 0..2 of column j are the three terms of b's column j summed as
-// multiply's, over a's columns with lane 3 (the bottom row) cleared, so
-// that no bottom row takes part in the arithmetic: lane 3 of each sum is a
-// sum of zeros (NaN where b holds an infinity). a's column 3 is added to
-// column 3's sum; then lane 3 is cleared to +0 in columns 0..2 and set to
-// 1 in column 3.
+// multiply's, over a's columns as they stand, and a's column 3 is added to
+// column 3's; then lane 3 is cleared to +0 in columns 0..2 and set to 1 in
+// column 3. Lane 3 (row 3) of the sums holds a's bottom row times b's
+// elements and is dropped, so no bottom row reaches the result; b's never
+// enters the arithmetic. Clearing a's lane 3 first made a loop of calls
+// 7-8% slower and a chain of them 4-24% (g++ -O2, clang++ -O3), so a
+// bottom row of a near FLT_MAX can raise overflow in that lane, as
+// invertedAffine's can. Column 3 comes first: summed last, g++ -O2 kept it
+// on the stack between the calls of a chain, which took 9% longer.
 struct VEXO_DETAIL_ABI AffineMask {
   __m128 rows = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
   __m128 one = _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f);
@@ -3118,15 +3122,16 @@ VEXO_DETAIL_ABI inline __m128 affineSum(__m128 c0, __m128 c1, __m128 c2, __m128 
 }
 VEXO_DETAIL_ABI inline mat4 multiplyAffine(const mat4& a, const mat4& b) noexcept {
   const AffineMask k;
-  const __m128 c0 = k.column(_mm_loadu_ps(a.m)), c1 = k.column(_mm_loadu_ps(a.m + 4));
-  const __m128 c2 = k.column(_mm_loadu_ps(a.m + 8)), t = k.column(_mm_loadu_ps(a.m + 12));
+  const __m128 c0 = _mm_loadu_ps(a.m), c1 = _mm_loadu_ps(a.m + 4);
+  const __m128 c2 = _mm_loadu_ps(a.m + 8), t = _mm_loadu_ps(a.m + 12);
   const auto column = [&](int j) { return affineSum(c0, c1, c2, _mm_loadu_ps(b.m + 4 * j)); };
-  const __m128 r0 = column(0), r1 = column(1), r2 = column(2), r3 = column(3);
+  const __m128 r3 = k.translation(_mm_add_ps(column(3), t));
+  const __m128 r0 = column(0), r1 = column(1), r2 = column(2);
   mat4 out;
   _mm_storeu_ps(out.m, k.column(r0));
   _mm_storeu_ps(out.m + 4, k.column(r1));
   _mm_storeu_ps(out.m + 8, k.column(r2));
-  _mm_storeu_ps(out.m + 12, k.translation(_mm_add_ps(r3, t)));
+  _mm_storeu_ps(out.m + 12, r3);
   return out;
 }
 
@@ -3172,24 +3177,25 @@ VEXO_DETAIL_ABI inline mat4 multiply(const mat4& a, const mat4& b) noexcept {
 
 // ------------------------------ multiplyAffine
 // sse2::multiplyAffine two columns a register, as multiply: a's columns
-// 0..2 in both halves with lanes 3 and 7 (the bottom row) cleared, the
-// sums of columns 0 and 1 and of columns 2 and 3, a's column 3 added to the
-// upper half of the second and blended in (adding anything to column 2
-// could change it: -0 + +0 is +0), then lanes 3 and 7 set to +0 and 1.
+// in both halves, the sums of columns 0 and 1 and of columns 2 and 3, a's
+// column 3 added to the upper half of the second and blended in (adding
+// anything to column 2 could change it: -0 + +0 is +0), then lanes 3 and 7
+// (row 3, a's bottom row times b's elements, as in 4 lanes) set to +0 and
+// 1.
 VEXO_DETAIL_ABI inline mat4 multiplyAffine(const mat4& a, const mat4& b) noexcept {
   const I8 rows = {-1, -1, -1, 0, -1, -1, -1, 0};
   const auto clear = [&](F8 v) { return reinterpret_cast<F8>(reinterpret_cast<I8>(v) & rows); };
   const F8 a01 = load(a.m);
-  const F8 c0 = clear(bothHalves(a.m));
-  const F8 c1 = clear(__builtin_ia32_vperm2f128_ps256(a01, a01, 0x11));
-  const F8 c2 = clear(bothHalves(a.m + 8)), t = clear(bothHalves(a.m + 12));
+  const F8 c0 = bothHalves(a.m), c1 = __builtin_ia32_vperm2f128_ps256(a01, a01, 0x11);
+  const F8 c2 = bothHalves(a.m + 8), t = bothHalves(a.m + 12);
   const auto columns = [&](int j) {
     const F8 v = load(b.m + 4 * j);
     return (term(c0, broadcast<0>(v)) + term(c1, broadcast<1>(v))) + term(c2, broadcast<2>(v));
   };
-  const F8 r01 = clear(columns(0)), s23 = columns(2);
+  const F8 s23 = columns(2);
   const I8 one = {0, 0, 0, 0, 0, 0, 0, 0x3F800000};
   const F8 r23 = reinterpret_cast<F8>(reinterpret_cast<I8>(clear(blend<0xF0>(s23, s23 + t))) | one);
+  const F8 r01 = clear(columns(0));
   mat4 out;
   store(out.m, r01);
   store(out.m + 8, r23);
@@ -4791,17 +4797,23 @@ VEXO_DETAIL_ABI inline void multiplyHierarchy(const mat4* local, const int* pare
 
 // ------------------------------ mat4::multiplyAffine
 // avx::multiplyAffine's columns, two a register, a's columns put in both
-// halves by a load and cleared, b's columns through the fence as in
-// multiply.
+// halves by a load and b's through the fence as in multiply; lanes 3 and
+// 7 as they come out, then the bottom elements over them by 4-byte stores
+// of their bits right after each 32-byte store, as sse2::storeAffineColumn
+// (about 4% faster than setting them in the registers).
+VEXO_DETAIL_ABI inline void storeAffineColumns(float* w, F8 columns, std::uint32_t bottom) noexcept {
+  const std::uint32_t zero = 0;
+  store(w, columns);
+  __builtin_memcpy(w + 3, &zero, sizeof zero);
+  __builtin_memcpy(w + 7, &bottom, sizeof bottom);
+  __asm__ volatile("" ::: "memory");
+}
 VEXO_DETAIL_ABI inline void multiplyAffine(const mat4* a, const mat4* b, mat4* out,
                                            std::size_t n) noexcept {
-  const I8 rows = {-1, -1, -1, 0, -1, -1, -1, 0};
-  const I8 one = {0, 0, 0, 0, 0, 0, 0, 0x3F800000};
-  const auto clear = [&](F8 v) { return reinterpret_cast<F8>(reinterpret_cast<I8>(v) & rows); };
   for (std::size_t i = 0; i < n; ++i) {
     const float* x = a[i].m;
-    const F8 c0 = clear(bothHalves(x)), c1 = clear(bothHalves(x + 4));
-    const F8 c2 = clear(bothHalves(x + 8)), t = clear(bothHalves(x + 12));
+    const F8 c0 = bothHalves(x), c1 = bothHalves(x + 4);
+    const F8 c2 = bothHalves(x + 8), t = bothHalves(x + 12);
     F8 v01 = load(b[i].m), v23 = load(b[i].m + 8);
     VEXO_DETAIL_OPAQUE(v01);
     VEXO_DETAIL_OPAQUE(v23);
@@ -4809,9 +4821,57 @@ VEXO_DETAIL_ABI inline void multiplyAffine(const mat4* a, const mat4* b, mat4* o
       return (term(c0, broadcast<0>(v)) + term(c1, broadcast<1>(v))) + term(c2, broadcast<2>(v));
     };
     const F8 s23 = columns(v23);
-    store(out[i].m, clear(columns(v01)));
-    store(out[i].m + 8,
-          reinterpret_cast<F8>(reinterpret_cast<I8>(clear(blend<0xF0>(s23, s23 + t))) | one));
+    storeAffineColumns(out[i].m, columns(v01), 0);
+    storeAffineColumns(out[i].m + 8, blend<0xF0>(s23, s23 + t), 0x3F800000);
+  }
+}
+// ------------------------------ mat4::multiplyHierarchyAffine
+// One bone at a time, columns j and j+1 in one register, as
+// multiplyHierarchy; a parent's columns, as this batch wrote them, have
+// lanes 3 and 7 (the bottom row) set already. Lanes 3 and 7 are set in the
+// registers, not by storeAffineColumns: a parent read back from world then
+// comes from one 32-byte store, not from that and two 4-byte ones, and the
+// batch was about 6% faster so.
+VEXO_DETAIL_ABI inline void multiplyHierarchyAffine(const mat4* local, const int* parent,
+                                                    mat4* world, std::size_t n) noexcept {
+  const I8 rows = {-1, -1, -1, 0, -1, -1, -1, 0};
+  const I8 one = {0, 0, 0, 0, 0, 0, 0, 0x3F800000};
+  const auto clear = [&](F8 v) { return reinterpret_cast<F8>(reinterpret_cast<I8>(v) & rows); };
+  const auto translation = [&](F8 v) {
+    return reinterpret_cast<F8>((reinterpret_cast<I8>(v) & rows) | one);
+  };
+  F8 r01 = splat(0.0f), r23 = r01;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t p = static_cast<std::size_t>(parent[i]);
+    const float* l = local[i].m;
+    const F8 b01 = load(l), b23 = load(l + 8);
+    if (p < i) {
+      F8 c0, c1, c2, t;
+      if (p + 1 != i) {
+        const float* w = world[p].m;
+        const F8 a01 = load(w);
+        c0 = bothHalves(w);
+        c1 = __builtin_ia32_vperm2f128_ps256(a01, a01, 0x11);
+        c2 = bothHalves(w + 8);
+        t = bothHalves(w + 12);
+      } else {
+        c0 = __builtin_ia32_vperm2f128_ps256(r01, r01, 0x00);
+        c1 = __builtin_ia32_vperm2f128_ps256(r01, r01, 0x11);
+        c2 = __builtin_ia32_vperm2f128_ps256(r23, r23, 0x00);
+        t = __builtin_ia32_vperm2f128_ps256(r23, r23, 0x11);
+      }
+      const auto columns = [&](F8 v) {
+        return (term(c0, broadcast<0>(v)) + term(c1, broadcast<1>(v))) + term(c2, broadcast<2>(v));
+      };
+      const F8 s23 = columns(b23);
+      r01 = clear(columns(b01));
+      r23 = translation(blend<0xF0>(s23, s23 + t));
+    } else {
+      r01 = clear(b01);
+      r23 = translation(b23);
+    }
+    store(world[i].m, r01);
+    store(world[i].m + 8, r23);
   }
 }
 
@@ -5085,34 +5145,51 @@ VEXO_DETAIL_ABI inline void multiplyHierarchy(const mat4* local, const int* pare
 
 // ------------------------------ mat4::multiplyAffine
 // With AVX the 8-lane form. In 4 lanes multiplyAffine's columns, each
-// stored as soon as it is summed, as multiply's.
+// stored as soon as it is summed, as multiply's, lane 3 as it comes out
+// and then its bottom element, +0 or 1, over it by a 4-byte store of its
+// bits (storeAffineColumn), which takes no arithmetic port: setting lane 3
+// in the registers, three ands and an or, made the loop about a fifth
+// slower (the frame's palette, g++ -O2 and clang++ -O3). Each 4-byte store
+// follows its column's at once: where clang++ grouped the four after the
+// last column the loop was about 12% slower (the empty asm keeps them in
+// place, and emits nothing). a's bottom row enters lane 3, as in the
+// single call's kernel.
+VEXO_DETAIL_ABI inline void storeAffineColumn(float* w, __m128 column, std::uint32_t bottom) noexcept {
+  _mm_storeu_ps(w, column);
+  __builtin_memcpy(w + 3, &bottom, sizeof bottom);
+  __asm__ volatile("" ::: "memory");
+}
 VEXO_DETAIL_ABI inline void multiplyAffine(const mat4* a, const mat4* b, mat4* out,
                                            std::size_t n) noexcept {
 #if defined(VEXO_DETAIL_AVX)
   return avx::multiplyAffine(a, b, out, n);
 #endif
-  const AffineMask k;
   for (std::size_t i = 0; i < n; ++i) {
     const float* x = a[i].m;
     const float* y = b[i].m;
-    const __m128 c0 = k.column(_mm_loadu_ps(x)), c1 = k.column(_mm_loadu_ps(x + 4));
-    const __m128 c2 = k.column(_mm_loadu_ps(x + 8)), t = _mm_loadu_ps(x + 12);
+    const __m128 c0 = _mm_loadu_ps(x), c1 = _mm_loadu_ps(x + 4);
+    const __m128 c2 = _mm_loadu_ps(x + 8), t = _mm_loadu_ps(x + 12);
     const __m128 v0 = _mm_loadu_ps(y), v1 = _mm_loadu_ps(y + 4);
     const __m128 v2 = _mm_loadu_ps(y + 8), v3 = _mm_loadu_ps(y + 12);
     float* w = out[i].m;
-    _mm_storeu_ps(w, k.column(affineSum(c0, c1, c2, v0)));
-    _mm_storeu_ps(w + 4, k.column(affineSum(c0, c1, c2, v1)));
-    _mm_storeu_ps(w + 8, k.column(affineSum(c0, c1, c2, v2)));
-    _mm_storeu_ps(w + 12, k.translation(_mm_add_ps(affineSum(c0, c1, c2, v3), k.column(t))));
+    storeAffineColumn(w, affineSum(c0, c1, c2, v0), 0);
+    storeAffineColumn(w + 4, affineSum(c0, c1, c2, v1), 0);
+    storeAffineColumn(w + 8, affineSum(c0, c1, c2, v2), 0);
+    storeAffineColumn(w + 12, _mm_add_ps(affineSum(c0, c1, c2, v3), t), 0x3F800000);
   }
 }
 // ------------------------------ mat4::multiplyHierarchyAffine
-// As multiplyHierarchy in 4 lanes, with multiplyAffine's columns. A
-// parent's columns, from the registers they were computed in or from
-// world[p], have lane 3 (the bottom row) +0, +0, +0, 1 as this batch wrote
-// them, and so need no clearing; a root's are its local's with lane 3 set.
+// With AVX the 8-lane form; without, as multiplyHierarchy in 4 lanes, with
+// multiplyAffine's columns and storeAffineColumn. The registers carry each
+// bone's sums as they come out: lane 3 of a computed bone's columns is a
+// sum of the parent's zeros and 1 times the local's elements, zeros and 1
+// again for finite locals, and a root's is set to (+0, +0, +0, 1) in them.
+// Only lanes 0..2 reach world.
 VEXO_DETAIL_ABI inline void multiplyHierarchyAffine(const mat4* local, const int* parent,
                                                     mat4* world, std::size_t n) noexcept {
+#if defined(VEXO_DETAIL_AVX)
+  return avx::multiplyHierarchyAffine(local, parent, world, n);
+#endif
   const AffineMask k;
   __m128 c0 = _mm_setzero_ps(), c1 = c0, c2 = c0, c3 = k.one;
   for (std::size_t i = 0; i < n; ++i) {
@@ -5132,16 +5209,21 @@ VEXO_DETAIL_ABI inline void multiplyHierarchyAffine(const mat4* local, const int
       r0 = affineSum(c0, c1, c2, r0);
       r1 = affineSum(c0, c1, c2, r1);
       r2 = affineSum(c0, c1, c2, r2);
+    } else {
+      r0 = k.column(r0);
+      r1 = k.column(r1);
+      r2 = k.column(r2);
+      r3 = k.translation(r3);
     }
-    c0 = k.column(r0);
-    c1 = k.column(r1);
-    c2 = k.column(r2);
-    c3 = k.translation(r3);
     float* w = world[i].m;
-    _mm_storeu_ps(w, c0);
-    _mm_storeu_ps(w + 4, c1);
-    _mm_storeu_ps(w + 8, c2);
-    _mm_storeu_ps(w + 12, c3);
+    storeAffineColumn(w, r0, 0);
+    storeAffineColumn(w + 4, r1, 0);
+    storeAffineColumn(w + 8, r2, 0);
+    storeAffineColumn(w + 12, r3, 0x3F800000);
+    c0 = r0;
+    c1 = r1;
+    c2 = r2;
+    c3 = r3;
   }
 }
 
@@ -6164,14 +6246,16 @@ VEXO_DETAIL_ABI constexpr vec3 mat4::transformPoint(const vec3& p) const noexcep
 // a_r3*b_3c, is a_r3*0 or a_r3*1, so a_r3 is added as it stands (as
 // transformPoint adds column 3) or not at all (as transformVector leaves
 // at(3,r)*0 out). Column c < 3 is a.transformVector of b's column c, column
-// 3 rows 0..2 of the sums transformPoint divides. No divide.
+// 3 rows 0..2 of the sums transformPoint divides. No divide. (The vector
+// kernels form a's bottom row times b's elements in a lane they drop: its
+// bits reach nothing, but a bottom row near FLT_MAX can raise overflow.)
 //
 // When both bottom rows are (+-0, +-0, +-0, 1) and every product of
 // a * b is finite, this is a * b bit for bit but in these elements:
-//   * r, c < 3, rounding other than downward: where the three terms sum to -0 and
-//     a_r3*b_3c is +0 (a_r3 and b_3c of one sign), a * b adds it and has
-//     +0, this -0. a = translate(1, 1, 1) and b whose column 0 is (-0, -0,
-//     -0, 0) give it in rows 0..2 of column 0.
+//   * r, c < 3, in every rounding mode but downward: where the three terms
+//     sum to -0 and a_r3*b_3c is +0 (a_r3 and b_3c of one sign), a * b
+//     adds it and has +0, this -0. a = translate(1, 1, 1) and b whose
+//     column 0 is (-0, -0, -0, 0) give it in rows 0..2 of column 0.
 //   * row 3, c < 3: a * b sums signed zeros there, -0 where all four
 //     terms are -0 (rounding downward, where one is); this is +0.
 //   * with denormals-are-zero set, r, c < 3: a * b adds a zero to a
@@ -7511,7 +7595,8 @@ VEXO_DETAIL_ABI inline void mat4::multiplyHierarchy(const mat4* local, const int
 
 // ------------------------------ mat4::multiplyAffine
 // out[i] = multiplyAffine(a[i], b[i]), bit for bit (b[i] applies first):
-// no bottom row of a or b is read, and every out[i]'s is (+0, +0, +0, 1).
+// no bottom row of a or b reaches the result, and every out[i]'s is (+0,
+// +0, +0, 1).
 // out may be a or b.
 VEXO_DETAIL_ABI inline void mat4::multiplyAffine(const mat4* a, const mat4* b, mat4* out,
                                                std::size_t n) noexcept {
@@ -7525,8 +7610,9 @@ VEXO_DETAIL_ABI inline void mat4::multiplyAffine(const mat4* a, const mat4* b, m
 // multiplyHierarchy with multiplyAffine's product: for i = 0..n-1 in order,
 //   world[i] = multiplyAffine(world[parent[i]], local[i])  where 0 <= parent[i] < i,
 //   world[i] = local[i], bottom row (+0, +0, +0, 1)        otherwise (a root),
-// a root's upper three rows copied as they stand. No bottom row of local is
-// read, so a root's is set as the product sets its own: every world[i] is
+// a root's upper three rows copied as they stand. No bottom row of local
+// enters the arithmetic, and a root's is set as the product sets its own
+// (the vector kernels set it in their registers too): every world[i] is
 // then the matrix its children's products take it to be, and the result
 // depends on the locals' upper three rows alone (a root copied whole would
 // keep a bottom row its children never see). Where the locals' bottom rows

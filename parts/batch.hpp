@@ -216,7 +216,8 @@ VEXO_DETAIL_ABI inline void mat4::multiplyHierarchy(const mat4* local, const int
 
 // ------------------------------ mat4::multiplyAffine
 // out[i] = multiplyAffine(a[i], b[i]), bit for bit (b[i] applies first):
-// no bottom row of a or b is read, and every out[i]'s is (+0, +0, +0, 1).
+// no bottom row of a or b reaches the result, and every out[i]'s is (+0,
+// +0, +0, 1).
 // out may be a or b.
 VEXO_DETAIL_ABI inline void mat4::multiplyAffine(const mat4* a, const mat4* b, mat4* out,
                                                std::size_t n) noexcept {
@@ -230,8 +231,9 @@ VEXO_DETAIL_ABI inline void mat4::multiplyAffine(const mat4* a, const mat4* b, m
 // multiplyHierarchy with multiplyAffine's product: for i = 0..n-1 in order,
 //   world[i] = multiplyAffine(world[parent[i]], local[i])  where 0 <= parent[i] < i,
 //   world[i] = local[i], bottom row (+0, +0, +0, 1)        otherwise (a root),
-// a root's upper three rows copied as they stand. No bottom row of local is
-// read, so a root's is set as the product sets its own: every world[i] is
+// a root's upper three rows copied as they stand. No bottom row of local
+// enters the arithmetic, and a root's is set as the product sets its own
+// (the vector kernels set it in their registers too): every world[i] is
 // then the matrix its children's products take it to be, and the result
 // depends on the locals' upper three rows alone (a root copied whole would
 // keep a bottom row its children never see). Where the locals' bottom rows

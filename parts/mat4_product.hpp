@@ -70,14 +70,16 @@ VEXO_DETAIL_ABI constexpr vec3 mat4::transformPoint(const vec3& p) const noexcep
 // a_r3*b_3c, is a_r3*0 or a_r3*1, so a_r3 is added as it stands (as
 // transformPoint adds column 3) or not at all (as transformVector leaves
 // at(3,r)*0 out). Column c < 3 is a.transformVector of b's column c, column
-// 3 rows 0..2 of the sums transformPoint divides. No divide.
+// 3 rows 0..2 of the sums transformPoint divides. No divide. (The vector
+// kernels form a's bottom row times b's elements in a lane they drop: its
+// bits reach nothing, but a bottom row near FLT_MAX can raise overflow.)
 //
 // When both bottom rows are (+-0, +-0, +-0, 1) and every product of
 // a * b is finite, this is a * b bit for bit but in these elements:
-//   * r, c < 3, rounding other than downward: where the three terms sum to -0 and
-//     a_r3*b_3c is +0 (a_r3 and b_3c of one sign), a * b adds it and has
-//     +0, this -0. a = translate(1, 1, 1) and b whose column 0 is (-0, -0,
-//     -0, 0) give it in rows 0..2 of column 0.
+//   * r, c < 3, in every rounding mode but downward: where the three terms
+//     sum to -0 and a_r3*b_3c is +0 (a_r3 and b_3c of one sign), a * b
+//     adds it and has +0, this -0. a = translate(1, 1, 1) and b whose
+//     column 0 is (-0, -0, -0, 0) give it in rows 0..2 of column 0.
 //   * row 3, c < 3: a * b sums signed zeros there, -0 where all four
 //     terms are -0 (rounding downward, where one is); this is +0.
 //   * with denormals-are-zero set, r, c < 3: a * b adds a zero to a

@@ -21,7 +21,8 @@
 //     (elements of one row summing beyond FLT_MAX), a batch's last group
 //     padded with zero points (whose w is at(3,3): a translation beyond
 //     FLT_MAX times it), a row an operation drops (a bottom row beyond
-//     about 1.8e19 in invertedAffine, row 3 times v in transformVector);
+//     about 1.8e19 in invertedAffine, row 3 times v in transformVector,
+//     a's bottom row times b in multiplyAffine);
 //   * infinite or NaN inputs: inf - inf and inf * 0 are invalid, and so is
 //     an ordered comparison (<, >) of a NaN, which is how the NaN
 //     fallbacks are chosen;
@@ -233,12 +234,14 @@ const mat4 kViewProjection = kProjection * kView;
 const mat4 kAffine = mat4::translate(1, -2, 3) * mat4::rotate(vec3(1, 2, 3), 0.7f) *
                      mat4::scale(2, 0.5f, 1.5f);
 const mat4 kFlat = mat4::scale(1, 0, 1);  // singular
-// kAffine with a bottom row of 1e30s, which multiplyAffine never reads.
+// kAffine with a bottom row of 3e38s, whose products with kAffine's
+// elements overflow: multiplyAffine's second matrix and the locals of
+// multiplyHierarchyAffine take no part in the arithmetic.
 const mat4 kHugeBottomRow = mat4::fromColumns(
-    vec4(kAffine.column(0).x, kAffine.column(0).y, kAffine.column(0).z, 1e30f),
-    vec4(kAffine.column(1).x, kAffine.column(1).y, kAffine.column(1).z, 1e30f),
-    vec4(kAffine.column(2).x, kAffine.column(2).y, kAffine.column(2).z, 1e30f),
-    vec4(kAffine.column(3).x, kAffine.column(3).y, kAffine.column(3).z, 1e30f));
+    vec4(kAffine.column(0).x, kAffine.column(0).y, kAffine.column(0).z, 3e38f),
+    vec4(kAffine.column(1).x, kAffine.column(1).y, kAffine.column(1).z, 3e38f),
+    vec4(kAffine.column(2).x, kAffine.column(2).y, kAffine.column(2).z, 3e38f),
+    vec4(kAffine.column(3).x, kAffine.column(3).y, kAffine.column(3).z, 3e38f));
 const ray kRay(vec3(0.5f, 0.25f, 4.0f), vec3(0.0f, 0.0f, -1.0f));
 const float kT = 0.25f;
 const clipDepth kDepths[] = {clipDepth::NEGATIVE_ONE_TO_ONE, clipDepth::ZERO_TO_ONE,
@@ -425,11 +428,9 @@ TEST(Traps, Mat4Operations) {
       .with(kViewProjection, kP);
   call("mat4.operator*", [](const mat4& a, const mat4& b) { return a * b; })
       .with(kProjection, kView);
-  // Bottom rows whose products with the other matrix would overflow: they
-  // take no part in the arithmetic, in no lane.
   call("mat4.multiplyAffine", [](const mat4& a, const mat4& b) { return mat4::multiplyAffine(a, b); })
       .with(kAffine, kAffine)
-      .with(kHugeBottomRow, kHugeBottomRow);
+      .with(kProjection, kHugeBottomRow);
   call("mat4.transformPoint", [](const mat4& m, const vec3& p) { return m.transformPoint(p); })
       .with(kViewProjection, kA)
       .with(kAffine, kA)
@@ -1083,10 +1084,10 @@ mat4 FrameMatrix(std::size_t i) {
          mat4::scale(1.5f, 0.5f, 1.0f);
 }
 
-// FrameMatrix(i) with a bottom row of 1e30s, as kHugeBottomRow.
+// FrameMatrix(i) with a bottom row of 3e38s, as kHugeBottomRow.
 mat4 FrameHugeBottomRow(std::size_t i) {
   mat4 m = FrameMatrix(i);
-  for (int c = 0; c < 4; ++c) m.at(c, 3) = 1e30f;
+  for (int c = 0; c < 4; ++c) m.at(c, 3) = 3e38f;
   return m;
 }
 
@@ -1126,9 +1127,16 @@ TEST(Traps, FrameBatches) {
     });
   }).with();
   call("mat4.multiplyAffine", [] {
-    return FrameArrays(FrameHugeBottomRow, [](const mat4* a, const mat4* b, mat4* out, std::size_t n) {
+    mat4 a[20], b[20], out[20];
+    for (std::size_t n = 0; n <= 20; ++n) {
+      for (std::size_t i = 0; i < n; ++i) {
+        a[i] = FrameMatrix(i);
+        b[i] = FrameHugeBottomRow(i + 5);
+      }
       mat4::multiplyAffine(a, b, out, n);
-    });
+      mat4::multiplyAffine(a, b, a, n);
+    }
+    return out[0].m[0];
   }).with();
   call("mat4.multiplyHierarchyAffine", [] {
     mat4 local[20], world[20];

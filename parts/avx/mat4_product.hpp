@@ -35,24 +35,25 @@ VEXO_DETAIL_ABI inline mat4 multiply(const mat4& a, const mat4& b) noexcept {
 
 // ------------------------------ multiplyAffine
 // sse2::multiplyAffine two columns a register, as multiply: a's columns
-// 0..2 in both halves with lanes 3 and 7 (the bottom row) cleared, the
-// sums of columns 0 and 1 and of columns 2 and 3, a's column 3 added to the
-// upper half of the second and blended in (adding anything to column 2
-// could change it: -0 + +0 is +0), then lanes 3 and 7 set to +0 and 1.
+// in both halves, the sums of columns 0 and 1 and of columns 2 and 3, a's
+// column 3 added to the upper half of the second and blended in (adding
+// anything to column 2 could change it: -0 + +0 is +0), then lanes 3 and 7
+// (row 3, a's bottom row times b's elements, as in 4 lanes) set to +0 and
+// 1.
 VEXO_DETAIL_ABI inline mat4 multiplyAffine(const mat4& a, const mat4& b) noexcept {
   const I8 rows = {-1, -1, -1, 0, -1, -1, -1, 0};
   const auto clear = [&](F8 v) { return reinterpret_cast<F8>(reinterpret_cast<I8>(v) & rows); };
   const F8 a01 = load(a.m);
-  const F8 c0 = clear(bothHalves(a.m));
-  const F8 c1 = clear(__builtin_ia32_vperm2f128_ps256(a01, a01, 0x11));
-  const F8 c2 = clear(bothHalves(a.m + 8)), t = clear(bothHalves(a.m + 12));
+  const F8 c0 = bothHalves(a.m), c1 = __builtin_ia32_vperm2f128_ps256(a01, a01, 0x11);
+  const F8 c2 = bothHalves(a.m + 8), t = bothHalves(a.m + 12);
   const auto columns = [&](int j) {
     const F8 v = load(b.m + 4 * j);
     return (term(c0, broadcast<0>(v)) + term(c1, broadcast<1>(v))) + term(c2, broadcast<2>(v));
   };
-  const F8 r01 = clear(columns(0)), s23 = columns(2);
+  const F8 s23 = columns(2);
   const I8 one = {0, 0, 0, 0, 0, 0, 0, 0x3F800000};
   const F8 r23 = reinterpret_cast<F8>(reinterpret_cast<I8>(clear(blend<0xF0>(s23, s23 + t))) | one);
+  const F8 r01 = clear(columns(0));
   mat4 out;
   store(out.m, r01);
   store(out.m + 8, r23);

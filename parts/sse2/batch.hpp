@@ -212,34 +212,51 @@ VEXO_DETAIL_ABI inline void multiplyHierarchy(const mat4* local, const int* pare
 
 // ------------------------------ mat4::multiplyAffine
 // With AVX the 8-lane form. In 4 lanes multiplyAffine's columns, each
-// stored as soon as it is summed, as multiply's.
+// stored as soon as it is summed, as multiply's, lane 3 as it comes out
+// and then its bottom element, +0 or 1, over it by a 4-byte store of its
+// bits (storeAffineColumn), which takes no arithmetic port: setting lane 3
+// in the registers, three ands and an or, made the loop about a fifth
+// slower (the frame's palette, g++ -O2 and clang++ -O3). Each 4-byte store
+// follows its column's at once: where clang++ grouped the four after the
+// last column the loop was about 12% slower (the empty asm keeps them in
+// place, and emits nothing). a's bottom row enters lane 3, as in the
+// single call's kernel.
+VEXO_DETAIL_ABI inline void storeAffineColumn(float* w, __m128 column, std::uint32_t bottom) noexcept {
+  _mm_storeu_ps(w, column);
+  __builtin_memcpy(w + 3, &bottom, sizeof bottom);
+  __asm__ volatile("" ::: "memory");
+}
 VEXO_DETAIL_ABI inline void multiplyAffine(const mat4* a, const mat4* b, mat4* out,
                                            std::size_t n) noexcept {
 #if defined(VEXO_DETAIL_AVX)
   return avx::multiplyAffine(a, b, out, n);
 #endif
-  const AffineMask k;
   for (std::size_t i = 0; i < n; ++i) {
     const float* x = a[i].m;
     const float* y = b[i].m;
-    const __m128 c0 = k.column(_mm_loadu_ps(x)), c1 = k.column(_mm_loadu_ps(x + 4));
-    const __m128 c2 = k.column(_mm_loadu_ps(x + 8)), t = _mm_loadu_ps(x + 12);
+    const __m128 c0 = _mm_loadu_ps(x), c1 = _mm_loadu_ps(x + 4);
+    const __m128 c2 = _mm_loadu_ps(x + 8), t = _mm_loadu_ps(x + 12);
     const __m128 v0 = _mm_loadu_ps(y), v1 = _mm_loadu_ps(y + 4);
     const __m128 v2 = _mm_loadu_ps(y + 8), v3 = _mm_loadu_ps(y + 12);
     float* w = out[i].m;
-    _mm_storeu_ps(w, k.column(affineSum(c0, c1, c2, v0)));
-    _mm_storeu_ps(w + 4, k.column(affineSum(c0, c1, c2, v1)));
-    _mm_storeu_ps(w + 8, k.column(affineSum(c0, c1, c2, v2)));
-    _mm_storeu_ps(w + 12, k.translation(_mm_add_ps(affineSum(c0, c1, c2, v3), k.column(t))));
+    storeAffineColumn(w, affineSum(c0, c1, c2, v0), 0);
+    storeAffineColumn(w + 4, affineSum(c0, c1, c2, v1), 0);
+    storeAffineColumn(w + 8, affineSum(c0, c1, c2, v2), 0);
+    storeAffineColumn(w + 12, _mm_add_ps(affineSum(c0, c1, c2, v3), t), 0x3F800000);
   }
 }
 // ------------------------------ mat4::multiplyHierarchyAffine
-// As multiplyHierarchy in 4 lanes, with multiplyAffine's columns. A
-// parent's columns, from the registers they were computed in or from
-// world[p], have lane 3 (the bottom row) +0, +0, +0, 1 as this batch wrote
-// them, and so need no clearing; a root's are its local's with lane 3 set.
+// With AVX the 8-lane form; without, as multiplyHierarchy in 4 lanes, with
+// multiplyAffine's columns and storeAffineColumn. The registers carry each
+// bone's sums as they come out: lane 3 of a computed bone's columns is a
+// sum of the parent's zeros and 1 times the local's elements, zeros and 1
+// again for finite locals, and a root's is set to (+0, +0, +0, 1) in them.
+// Only lanes 0..2 reach world.
 VEXO_DETAIL_ABI inline void multiplyHierarchyAffine(const mat4* local, const int* parent,
                                                     mat4* world, std::size_t n) noexcept {
+#if defined(VEXO_DETAIL_AVX)
+  return avx::multiplyHierarchyAffine(local, parent, world, n);
+#endif
   const AffineMask k;
   __m128 c0 = _mm_setzero_ps(), c1 = c0, c2 = c0, c3 = k.one;
   for (std::size_t i = 0; i < n; ++i) {
@@ -259,16 +276,21 @@ VEXO_DETAIL_ABI inline void multiplyHierarchyAffine(const mat4* local, const int
       r0 = affineSum(c0, c1, c2, r0);
       r1 = affineSum(c0, c1, c2, r1);
       r2 = affineSum(c0, c1, c2, r2);
+    } else {
+      r0 = k.column(r0);
+      r1 = k.column(r1);
+      r2 = k.column(r2);
+      r3 = k.translation(r3);
     }
-    c0 = k.column(r0);
-    c1 = k.column(r1);
-    c2 = k.column(r2);
-    c3 = k.translation(r3);
     float* w = world[i].m;
-    _mm_storeu_ps(w, c0);
-    _mm_storeu_ps(w + 4, c1);
-    _mm_storeu_ps(w + 8, c2);
-    _mm_storeu_ps(w + 12, c3);
+    storeAffineColumn(w, r0, 0);
+    storeAffineColumn(w + 4, r1, 0);
+    storeAffineColumn(w + 8, r2, 0);
+    storeAffineColumn(w + 12, r3, 0x3F800000);
+    c0 = r0;
+    c1 = r1;
+    c2 = r2;
+    c3 = r3;
   }
 }
 

@@ -64,11 +64,15 @@ VEXO_DETAIL_ABI inline vec3 transformPoint(const mat4& m, const vec3& p) noexcep
 
 // ------------------------------ multiplyAffine
 // Lanes 0..2 of column j are the three terms of b's column j summed as
-// multiply's, over a's columns with lane 3 (the bottom row) cleared, so
-// that no bottom row takes part in the arithmetic: lane 3 of each sum is a
-// sum of zeros (NaN where b holds an infinity). a's column 3 is added to
-// column 3's sum; then lane 3 is cleared to +0 in columns 0..2 and set to
-// 1 in column 3.
+// multiply's, over a's columns as they stand, and a's column 3 is added to
+// column 3's; then lane 3 is cleared to +0 in columns 0..2 and set to 1 in
+// column 3. Lane 3 (row 3) of the sums holds a's bottom row times b's
+// elements and is dropped, so no bottom row reaches the result; b's never
+// enters the arithmetic. Clearing a's lane 3 first made a loop of calls
+// 7-8% slower and a chain of them 4-24% (g++ -O2, clang++ -O3), so a
+// bottom row of a near FLT_MAX can raise overflow in that lane, as
+// invertedAffine's can. Column 3 comes first: summed last, g++ -O2 kept it
+// on the stack between the calls of a chain, which took 9% longer.
 struct VEXO_DETAIL_ABI AffineMask {
   __m128 rows = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
   __m128 one = _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f);
@@ -84,15 +88,16 @@ VEXO_DETAIL_ABI inline __m128 affineSum(__m128 c0, __m128 c1, __m128 c2, __m128 
 }
 VEXO_DETAIL_ABI inline mat4 multiplyAffine(const mat4& a, const mat4& b) noexcept {
   const AffineMask k;
-  const __m128 c0 = k.column(_mm_loadu_ps(a.m)), c1 = k.column(_mm_loadu_ps(a.m + 4));
-  const __m128 c2 = k.column(_mm_loadu_ps(a.m + 8)), t = k.column(_mm_loadu_ps(a.m + 12));
+  const __m128 c0 = _mm_loadu_ps(a.m), c1 = _mm_loadu_ps(a.m + 4);
+  const __m128 c2 = _mm_loadu_ps(a.m + 8), t = _mm_loadu_ps(a.m + 12);
   const auto column = [&](int j) { return affineSum(c0, c1, c2, _mm_loadu_ps(b.m + 4 * j)); };
-  const __m128 r0 = column(0), r1 = column(1), r2 = column(2), r3 = column(3);
+  const __m128 r3 = k.translation(_mm_add_ps(column(3), t));
+  const __m128 r0 = column(0), r1 = column(1), r2 = column(2);
   mat4 out;
   _mm_storeu_ps(out.m, k.column(r0));
   _mm_storeu_ps(out.m + 4, k.column(r1));
   _mm_storeu_ps(out.m + 8, k.column(r2));
-  _mm_storeu_ps(out.m + 12, k.translation(_mm_add_ps(r3, t)));
+  _mm_storeu_ps(out.m + 12, r3);
   return out;
 }
 
