@@ -33,19 +33,21 @@ VEXO_DETAIL_ABI inline std::size_t rotate(const quat& q, const vec3* in, vec3* o
 }
 
 // ------------------------------ mat3::transformPoints
-// 8 2D points at a time, in two registers of four.
+// 8 2D points at a time, in two registers of four, from `begin` on (0, or
+// where the 16-lane groups stopped).
 VEXO_DETAIL_ABI inline std::size_t transformPoints(const mat3& m, const vec2* in, vec2* out,
-                                                   std::size_t n) noexcept {
-  return sse2::groups<EightPoints>(sse2::ProjectedPoints2D<EightPoints>(m), in, out, 0, n);
+                                                   std::size_t begin, std::size_t n) noexcept {
+  return sse2::groups<EightPoints>(sse2::ProjectedPoints2D<EightPoints>(m), in, out, begin, n);
 }
 VEXO_DETAIL_ABI inline std::size_t transformAffinePoints(const mat3& m, const vec2* in,
-                                                         vec2* out, std::size_t n) noexcept {
-  return sse2::groups<EightPoints>(sse2::AffinePoints2D<EightPoints>(m), in, out, 0, n);
+                                                         vec2* out, std::size_t begin,
+                                                         std::size_t n) noexcept {
+  return sse2::groups<EightPoints>(sse2::AffinePoints2D<EightPoints>(m), in, out, begin, n);
 }
 // ------------------------------ mat3::transformVectors
 VEXO_DETAIL_ABI inline std::size_t transformVectors(const mat3& m, const vec2* in, vec2* out,
-                                                    std::size_t n) noexcept {
-  return sse2::groups<EightPoints>(sse2::Directions2D<EightPoints>(m), in, out, 0, n);
+                                                    std::size_t begin, std::size_t n) noexcept {
+  return sse2::groups<EightPoints>(sse2::Directions2D<EightPoints>(m), in, out, begin, n);
 }
 
 // frame batches

@@ -57,20 +57,26 @@ VEXO_DETAIL_ABI inline void rotate(const quat& q, const vec3* in, vec3* out,
 }
 
 // ------------------------------ mat3::transformPoints
-// As mat4's, on 2D points: the 8-lane groups first where there are any,
-// then groups of four, the last one to three points as one more group.
-// `affine` is the formula's test of the bottom row.
+// As mat4's, on 2D points: the 16- and 8-lane groups first where there are
+// any, then groups of four, the last one to three points as one more
+// group. `affine` is the formula's test of the bottom row.
 VEXO_DETAIL_ABI inline void transformPoints(const mat3& m, bool affine, const vec2* in,
                                             vec2* out, std::size_t n) noexcept {
   std::size_t done = 0;
   if (affine) {
+#if defined(VEXO_DETAIL_AVX512)
+    done = avx512::transformAffinePoints(m, in, out, n);
+#endif
 #if defined(VEXO_DETAIL_AVX)
-    done = avx::transformAffinePoints(m, in, out, n);
+    done = avx::transformAffinePoints(m, in, out, done, n);
 #endif
     return finishGroups(AffinePoints2D<FourPoints>(m), in, out, done, n);
   }
+#if defined(VEXO_DETAIL_AVX512)
+  done = avx512::transformPoints(m, in, out, n);
+#endif
 #if defined(VEXO_DETAIL_AVX)
-  done = avx::transformPoints(m, in, out, n);
+  done = avx::transformPoints(m, in, out, done, n);
 #endif
   finishGroups(ProjectedPoints2D<FourPoints>(m), in, out, done, n);
 }
@@ -79,21 +85,27 @@ VEXO_DETAIL_ABI inline void transformPoints(const mat3& m, bool affine, const ve
 VEXO_DETAIL_ABI inline void transformVectors(const mat3& m, const vec2* in, vec2* out,
                                              std::size_t n) noexcept {
   std::size_t done = 0;
+#if defined(VEXO_DETAIL_AVX512)
+  done = avx512::transformVectors(m, in, out, n);
+#endif
 #if defined(VEXO_DETAIL_AVX)
-  done = avx::transformVectors(m, in, out, n);
+  done = avx::transformVectors(m, in, out, done, n);
 #endif
   finishGroups(Directions2D<FourPoints>(m), in, out, done, n);
 }
 
 // frame batches
-// The frame's batches: the 8-lane groups first where there are any, then
-// groups of four; each returns where they stopped, and the caller gives
+// The frame's batches: the 16- and 8-lane groups first where there are
+// any, then groups of four; each returns where they stopped, and the caller gives
 // the last one to three elements the single calls. everyWidth runs the
 // widths in that order: groups(G(), begin) runs group G's from `begin` on
 // and returns where they stopped.
 template <class Groups>
 VEXO_DETAIL_ABI inline std::size_t everyWidth(const Groups& groups) noexcept {
   std::size_t done = 0;
+#if defined(VEXO_DETAIL_AVX512)
+  done = groups(avx512::SixteenLanes(), done);
+#endif
 #if defined(VEXO_DETAIL_AVX)
   done = groups(avx::EightLanes(), done);
 #endif
@@ -138,6 +150,9 @@ VEXO_DETAIL_ABI inline std::size_t fromTrs(const vec3* translation, const quat* 
 // shufps.
 VEXO_DETAIL_ABI inline void multiply(const mat4* a, const mat4* b, mat4* out,
                                      std::size_t n) noexcept {
+#if defined(VEXO_DETAIL_AVX512)
+  return avx512::multiply(a, b, out, n);
+#endif
 #if defined(VEXO_DETAIL_AVX)
   return avx::multiply(a, b, out, n);
 #endif
@@ -170,6 +185,9 @@ VEXO_DETAIL_ABI inline void multiply(const mat4* a, const mat4* b, mat4* out,
 // and a load between each two.
 VEXO_DETAIL_ABI inline void multiplyHierarchy(const mat4* local, const int* parent, mat4* world,
                                               std::size_t n) noexcept {
+#if defined(VEXO_DETAIL_AVX512)
+  return avx512::multiplyHierarchy(local, parent, world, n);
+#endif
 #if defined(VEXO_DETAIL_AVX)
   return avx::multiplyHierarchy(local, parent, world, n);
 #endif

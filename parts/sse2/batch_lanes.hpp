@@ -392,13 +392,25 @@ VEXO_DETAIL_ABI inline void storeRecords(float* p, std::size_t stride, typename 
   G::storeBlocks(bytes + 2 * stride, block, r2);
   G::storeBlocks(bytes + 3 * stride, block, r3);
 }
+// The group's kPoints quaternions at q to components, and back: the
+// records' transposes, or a group's own for records side by side
+// (avx512::SixteenLanes has one, a specialization of Quats).
+template <class G>
+struct VEXO_DETAIL_ABI Quats {
+  static QuatLanes<G> load(const quat* q) noexcept {
+    return loadRecords<G>(reinterpret_cast<const float*>(q), sizeof(quat));
+  }
+  static void store(quat* q, const QuatLanes<G>& c) noexcept {
+    storeRecords<G>(reinterpret_cast<float*>(q), sizeof(quat), c.x, c.y, c.z, c.w);
+  }
+};
 template <class G>
 VEXO_DETAIL_ABI inline QuatLanes<G> loadQuats(const quat* q) noexcept {
-  return loadRecords<G>(reinterpret_cast<const float*>(q), sizeof(quat));
+  return Quats<G>::load(q);
 }
 template <class G>
 VEXO_DETAIL_ABI inline void storeQuats(quat* q, const QuatLanes<G>& c) noexcept {
-  storeRecords<G>(reinterpret_cast<float*>(q), sizeof(quat), c.x, c.y, c.z, c.w);
+  Quats<G>::store(q, c);
 }
 template <class G>
 VEXO_DETAIL_ABI inline PointLanes<G> loadPoints(const vec3* p) noexcept {
