@@ -4087,8 +4087,8 @@ struct VEXO_DETAIL_ABI Rotation {
 // ------------------------------ The 2D batches: mat3::transformPoints,
 // ------------------------------ mat3::transformVectors
 // A group is G::kPoints 2D points in two registers, as they lie: x0 y0 x1
-// y1 | x2 y2 x3 y3 for 4 lanes, four points a register for 8 (two in each
-// 128-bit half); op.apply(a, b) replaces them with their results. Both
+// y1 | x2 y2 x3 y3 for 4 lanes, four points a register for 8 and eight
+// for 16 (two in each 128-bit block); op.apply(a, b) replaces them with their results. Both
 // registers of a group are loaded before either is stored, so in == out
 // works. Every product is rounded on its own, as detail::term rounds it.
 // No prefetch: the hardware's own keeps up with these arrays, and the 3D
@@ -4165,7 +4165,8 @@ struct VEXO_DETAIL_ABI AffinePoints2D : Directions2D<G> {
 };
 // transformPoint, one point per lane: a group's x and y coordinates apart
 // (for 8 lanes points 0, 1, 4, 5 in the low halves, 2, 3, 6, 7 in the high
-// ones), rows 0..2, and back. Each point's w is formed once, where the
+// ones; for 16 points 2h, 2h + 1, 2h + 8, 2h + 9 in quarter h), rows 0..2,
+// and back. Each point's w is formed once, where the
 // interleaved form would form it in both lanes of its point. A point is
 // divided where |w| > DEGENERACY_THRESHOLD and w is not exactly 1, as
 // transformPoint divides it; elsewhere (NaN w included) it keeps its
@@ -4218,9 +4219,8 @@ struct VEXO_DETAIL_ABI ProjectedPoints2D {
 // ------------------------------ The frame batches: lerp, nlerp, slerp
 // ------------------------------ and fromTrs on arrays
 // Written once for every width, as the batches above, for a group with
-// the operations of FourLanes (avx::EightLanes is the other; one of 16
-// lanes supplies the same and instantiates these as they stand): element
-// 4h + l of a group in lane l of block h. Each group's inputs are all
+// the operations of FourLanes (avx::EightLanes and avx512::SixteenLanes
+// are the others): element 4h + l of a group in lane l of block h. Each group's inputs are all
 // loaded before its results are stored, so an output may be one of the
 // inputs (in place); the last elements, fewer than a group, are left to
 // the caller, which gives them the single calls. The components are
