@@ -2230,6 +2230,8 @@ struct VEXO_DETAIL_ABI FourPoints {
   static V splat(float f) noexcept { return sse2::splat(f); }
   // (a, b, c, d) in each 128-bit half.
   static V lanes(float a, float b, float c, float d) noexcept { return _mm_setr_ps(a, b, c, d); }
+  // The four floats at p in each 128-bit block.
+  static V blocks(const float* p) noexcept { return _mm_loadu_ps(p); }
   static V term(V a, V b) noexcept { return sse2::term(a, b); }
   static V add(V a, V b) noexcept { return _mm_add_ps(a, b); }
   static V subtract(V a, V b) noexcept { return _mm_sub_ps(a, b); }
@@ -2397,6 +2399,7 @@ struct VEXO_DETAIL_ABI EightPoints {
   static V lanes(float a, float b, float c, float d) noexcept {
     return V{a, b, c, d, a, b, c, d};
   }
+  static V blocks(const float* p) noexcept { return bothHalves(p); }
   static V add(V a, V b) noexcept { return a + b; }
   static V subtract(V a, V b) noexcept { return a - b; }
   static V multiply(V a, V b) noexcept { return a * b; }
@@ -3988,17 +3991,21 @@ struct VEXO_DETAIL_ABI ProjectedPoints {
 // rows (0, 1, 2, 0), (1, 2, 0, 1), (2, 0, 1, 2) of points (0, 0, 0, 1),
 // (1, 1, 2, 2), (2, 3, 3, 3). Each lane gets its point's x, y and z by a
 // shuffle and its row's elements from a register of constants; nothing is
-// transposed. e[j][c] holds column c's elements for the rows of register j.
+// transposed. e[j][c] holds column c's elements for the rows of register j,
+// (c0, c1, c2, c0), (c1, c2, c0, c1) or (c2, c0, c1, c2) in each block: one
+// permute each of the column in every block (G::blocks), where the four
+// floats put in place one by one took four instructions a register, most
+// of a short batch's setup.
 template <class G>
 struct VEXO_DETAIL_ABI RowsInPlace {
   using V = typename G::V;
   V e[3][4];
   explicit RowsInPlace(const mat4& m) noexcept {
-    for (int j = 0; j < 3; ++j) {
-      for (int c = 0; c < 4; ++c) {
-        const float* column = m.m + 4 * c;
-        e[j][c] = G::lanes(column[j], column[(j + 1) % 3], column[(j + 2) % 3], column[j]);
-      }
+    for (int c = 0; c < 4; ++c) {
+      const V column = G::blocks(m.m + 4 * c);
+      e[0][c] = G::template permute<_MM_SHUFFLE(0, 2, 1, 0)>(column);
+      e[1][c] = G::template permute<_MM_SHUFFLE(1, 0, 2, 1)>(column);
+      e[2][c] = G::template permute<_MM_SHUFFLE(2, 1, 0, 2)>(column);
     }
   }
   // (p[i], p[j], q[k], q[l]) in each half, and (p[i], p[j], p[k], p[l]).
@@ -4515,26 +4522,32 @@ namespace avx {
 
 // ------------------------------ transformPoints
 // The batches from `begin` on (0, or where the 16-lane groups stopped), 8
-// points at a time; each returns where it stopped. transformAffinePoints
+// points at a time; each returns where it stopped. Without a group of 8 to
+// run, each returns at once, before it splats its operands: a short batch
+// pays for no registers it does not use. transformAffinePoints
 // is transformPoints for a matrix with affineBottomRow.
 VEXO_DETAIL_ABI inline std::size_t transformPoints(const mat4& m, const vec3* in, vec3* out,
                                                    std::size_t begin, std::size_t n) noexcept {
+  if (n - begin < EightPoints::kPoints) return begin;
   return sse2::groups<EightPoints>(sse2::ProjectedPoints<EightPoints>(m), in, out, begin, n);
 }
 VEXO_DETAIL_ABI inline std::size_t transformAffinePoints(const mat4& m, const vec3* in,
                                                          vec3* out, std::size_t begin,
                                                          std::size_t n) noexcept {
+  if (n - begin < EightPoints::kPoints) return begin;
   return sse2::groups<EightPoints>(sse2::AffinePoints<EightPoints>(m), in, out, begin, n);
 }
 // ------------------------------ transformVectors
 VEXO_DETAIL_ABI inline std::size_t transformVectors(const mat4& m, const vec3* in, vec3* out,
                                                     std::size_t begin, std::size_t n) noexcept {
+  if (n - begin < EightPoints::kPoints) return begin;
   return sse2::groups<EightPoints>(sse2::Directions<EightPoints>(m), in, out, begin, n);
 }
 // ------------------------------ rotate
 // Two groups of 8 at a time (sse2::pairs), then the one left, if any.
 VEXO_DETAIL_ABI inline std::size_t rotate(const quat& q, const vec3* in, vec3* out,
                                           std::size_t begin, std::size_t n) noexcept {
+  if (n - begin < EightPoints::kPoints) return begin;
   const sse2::Rotation<EightPoints> op(q);
   return sse2::groups<EightPoints>(op, in, out, sse2::pairs<EightPoints>(op, in, out, begin, n),
                                    n);
@@ -4545,16 +4558,19 @@ VEXO_DETAIL_ABI inline std::size_t rotate(const quat& q, const vec3* in, vec3* o
 // where the 16-lane groups stopped).
 VEXO_DETAIL_ABI inline std::size_t transformPoints(const mat3& m, const vec2* in, vec2* out,
                                                    std::size_t begin, std::size_t n) noexcept {
+  if (n - begin < EightPoints::kPoints) return begin;
   return sse2::groups<EightPoints>(sse2::ProjectedPoints2D<EightPoints>(m), in, out, begin, n);
 }
 VEXO_DETAIL_ABI inline std::size_t transformAffinePoints(const mat3& m, const vec2* in,
                                                          vec2* out, std::size_t begin,
                                                          std::size_t n) noexcept {
+  if (n - begin < EightPoints::kPoints) return begin;
   return sse2::groups<EightPoints>(sse2::AffinePoints2D<EightPoints>(m), in, out, begin, n);
 }
 // ------------------------------ mat3::transformVectors
 VEXO_DETAIL_ABI inline std::size_t transformVectors(const mat3& m, const vec2* in, vec2* out,
                                                     std::size_t begin, std::size_t n) noexcept {
+  if (n - begin < EightPoints::kPoints) return begin;
   return sse2::groups<EightPoints>(sse2::Directions2D<EightPoints>(m), in, out, begin, n);
 }
 
@@ -4792,7 +4808,8 @@ namespace sse2 {
 // ------------------------------ transformPoints
 // The 16-lane groups first where there are any, then the 8-lane ones,
 // then groups of four, the last one to three points as one more group
-// (finishGroups): each width starts where the one before it stopped.
+// (finishGroups): each width starts where the one before it stopped, and
+// one with nothing left to do splats nothing.
 VEXO_DETAIL_ABI inline void transformPoints(const mat4& m, const vec3* in,
                                             vec3* out, std::size_t n) noexcept {
   std::size_t done = 0;
@@ -4803,7 +4820,8 @@ VEXO_DETAIL_ABI inline void transformPoints(const mat4& m, const vec3* in,
 #if defined(VEXO_DETAIL_AVX)
     done = avx::transformAffinePoints(m, in, out, done, n);
 #endif
-    return finishGroups(AffinePoints<FourPoints>(m), in, out, done, n);
+    if (done != n) finishGroups(AffinePoints<FourPoints>(m), in, out, done, n);
+    return;
   }
 #if defined(VEXO_DETAIL_AVX512)
   done = avx512::transformPoints(m, in, out, n);
@@ -4811,7 +4829,7 @@ VEXO_DETAIL_ABI inline void transformPoints(const mat4& m, const vec3* in,
 #if defined(VEXO_DETAIL_AVX)
   done = avx::transformPoints(m, in, out, done, n);
 #endif
-  finishGroups(ProjectedPoints<FourPoints>(m), in, out, done, n);
+  if (done != n) finishGroups(ProjectedPoints<FourPoints>(m), in, out, done, n);
 }
 
 // ------------------------------ transformVectors
@@ -4824,7 +4842,7 @@ VEXO_DETAIL_ABI inline void transformVectors(const mat4& m, const vec3* in,
 #if defined(VEXO_DETAIL_AVX)
   done = avx::transformVectors(m, in, out, done, n);
 #endif
-  finishGroups(Directions<FourPoints>(m), in, out, done, n);
+  if (done != n) finishGroups(Directions<FourPoints>(m), in, out, done, n);
 }
 
 // ------------------------------ rotate
@@ -4837,7 +4855,7 @@ VEXO_DETAIL_ABI inline void rotate(const quat& q, const vec3* in, vec3* out,
 #if defined(VEXO_DETAIL_AVX)
   done = avx::rotate(q, in, out, done, n);
 #endif
-  finishGroups(Rotation<FourPoints>(q), in, out, done, n);
+  if (done != n) finishGroups(Rotation<FourPoints>(q), in, out, done, n);
 }
 
 // ------------------------------ mat3::transformPoints
@@ -4854,7 +4872,8 @@ VEXO_DETAIL_ABI inline void transformPoints(const mat3& m, bool affine, const ve
 #if defined(VEXO_DETAIL_AVX)
     done = avx::transformAffinePoints(m, in, out, done, n);
 #endif
-    return finishGroups(AffinePoints2D<FourPoints>(m), in, out, done, n);
+    if (done != n) finishGroups(AffinePoints2D<FourPoints>(m), in, out, done, n);
+    return;
   }
 #if defined(VEXO_DETAIL_AVX512)
   done = avx512::transformPoints(m, in, out, n);
@@ -4862,7 +4881,7 @@ VEXO_DETAIL_ABI inline void transformPoints(const mat3& m, bool affine, const ve
 #if defined(VEXO_DETAIL_AVX)
   done = avx::transformPoints(m, in, out, done, n);
 #endif
-  finishGroups(ProjectedPoints2D<FourPoints>(m), in, out, done, n);
+  if (done != n) finishGroups(ProjectedPoints2D<FourPoints>(m), in, out, done, n);
 }
 
 // ------------------------------ mat3::transformVectors
@@ -4875,7 +4894,7 @@ VEXO_DETAIL_ABI inline void transformVectors(const mat3& m, const vec2* in, vec2
 #if defined(VEXO_DETAIL_AVX)
   done = avx::transformVectors(m, in, out, done, n);
 #endif
-  finishGroups(Directions2D<FourPoints>(m), in, out, done, n);
+  if (done != n) finishGroups(Directions2D<FourPoints>(m), in, out, done, n);
 }
 
 // frame batches

@@ -8,7 +8,8 @@ namespace sse2 {
 // ------------------------------ transformPoints
 // The 16-lane groups first where there are any, then the 8-lane ones,
 // then groups of four, the last one to three points as one more group
-// (finishGroups): each width starts where the one before it stopped.
+// (finishGroups): each width starts where the one before it stopped, and
+// one with nothing left to do splats nothing.
 VEXO_DETAIL_ABI inline void transformPoints(const mat4& m, const vec3* in,
                                             vec3* out, std::size_t n) noexcept {
   std::size_t done = 0;
@@ -19,7 +20,8 @@ VEXO_DETAIL_ABI inline void transformPoints(const mat4& m, const vec3* in,
 #if defined(VEXO_DETAIL_AVX)
     done = avx::transformAffinePoints(m, in, out, done, n);
 #endif
-    return finishGroups(AffinePoints<FourPoints>(m), in, out, done, n);
+    if (done != n) finishGroups(AffinePoints<FourPoints>(m), in, out, done, n);
+    return;
   }
 #if defined(VEXO_DETAIL_AVX512)
   done = avx512::transformPoints(m, in, out, n);
@@ -27,7 +29,7 @@ VEXO_DETAIL_ABI inline void transformPoints(const mat4& m, const vec3* in,
 #if defined(VEXO_DETAIL_AVX)
   done = avx::transformPoints(m, in, out, done, n);
 #endif
-  finishGroups(ProjectedPoints<FourPoints>(m), in, out, done, n);
+  if (done != n) finishGroups(ProjectedPoints<FourPoints>(m), in, out, done, n);
 }
 
 // ------------------------------ transformVectors
@@ -40,7 +42,7 @@ VEXO_DETAIL_ABI inline void transformVectors(const mat4& m, const vec3* in,
 #if defined(VEXO_DETAIL_AVX)
   done = avx::transformVectors(m, in, out, done, n);
 #endif
-  finishGroups(Directions<FourPoints>(m), in, out, done, n);
+  if (done != n) finishGroups(Directions<FourPoints>(m), in, out, done, n);
 }
 
 // ------------------------------ rotate
@@ -53,7 +55,7 @@ VEXO_DETAIL_ABI inline void rotate(const quat& q, const vec3* in, vec3* out,
 #if defined(VEXO_DETAIL_AVX)
   done = avx::rotate(q, in, out, done, n);
 #endif
-  finishGroups(Rotation<FourPoints>(q), in, out, done, n);
+  if (done != n) finishGroups(Rotation<FourPoints>(q), in, out, done, n);
 }
 
 // ------------------------------ mat3::transformPoints
@@ -70,7 +72,8 @@ VEXO_DETAIL_ABI inline void transformPoints(const mat3& m, bool affine, const ve
 #if defined(VEXO_DETAIL_AVX)
     done = avx::transformAffinePoints(m, in, out, done, n);
 #endif
-    return finishGroups(AffinePoints2D<FourPoints>(m), in, out, done, n);
+    if (done != n) finishGroups(AffinePoints2D<FourPoints>(m), in, out, done, n);
+    return;
   }
 #if defined(VEXO_DETAIL_AVX512)
   done = avx512::transformPoints(m, in, out, n);
@@ -78,7 +81,7 @@ VEXO_DETAIL_ABI inline void transformPoints(const mat3& m, bool affine, const ve
 #if defined(VEXO_DETAIL_AVX)
   done = avx::transformPoints(m, in, out, done, n);
 #endif
-  finishGroups(ProjectedPoints2D<FourPoints>(m), in, out, done, n);
+  if (done != n) finishGroups(ProjectedPoints2D<FourPoints>(m), in, out, done, n);
 }
 
 // ------------------------------ mat3::transformVectors
@@ -91,7 +94,7 @@ VEXO_DETAIL_ABI inline void transformVectors(const mat3& m, const vec2* in, vec2
 #if defined(VEXO_DETAIL_AVX)
   done = avx::transformVectors(m, in, out, done, n);
 #endif
-  finishGroups(Directions2D<FourPoints>(m), in, out, done, n);
+  if (done != n) finishGroups(Directions2D<FourPoints>(m), in, out, done, n);
 }
 
 // frame batches

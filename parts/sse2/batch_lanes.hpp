@@ -103,17 +103,21 @@ struct VEXO_DETAIL_ABI ProjectedPoints {
 // rows (0, 1, 2, 0), (1, 2, 0, 1), (2, 0, 1, 2) of points (0, 0, 0, 1),
 // (1, 1, 2, 2), (2, 3, 3, 3). Each lane gets its point's x, y and z by a
 // shuffle and its row's elements from a register of constants; nothing is
-// transposed. e[j][c] holds column c's elements for the rows of register j.
+// transposed. e[j][c] holds column c's elements for the rows of register j,
+// (c0, c1, c2, c0), (c1, c2, c0, c1) or (c2, c0, c1, c2) in each block: one
+// permute each of the column in every block (G::blocks), where the four
+// floats put in place one by one took four instructions a register, most
+// of a short batch's setup.
 template <class G>
 struct VEXO_DETAIL_ABI RowsInPlace {
   using V = typename G::V;
   V e[3][4];
   explicit RowsInPlace(const mat4& m) noexcept {
-    for (int j = 0; j < 3; ++j) {
-      for (int c = 0; c < 4; ++c) {
-        const float* column = m.m + 4 * c;
-        e[j][c] = G::lanes(column[j], column[(j + 1) % 3], column[(j + 2) % 3], column[j]);
-      }
+    for (int c = 0; c < 4; ++c) {
+      const V column = G::blocks(m.m + 4 * c);
+      e[0][c] = G::template permute<_MM_SHUFFLE(0, 2, 1, 0)>(column);
+      e[1][c] = G::template permute<_MM_SHUFFLE(1, 0, 2, 1)>(column);
+      e[2][c] = G::template permute<_MM_SHUFFLE(2, 1, 0, 2)>(column);
     }
   }
   // (p[i], p[j], q[k], q[l]) in each half, and (p[i], p[j], p[k], p[l]).
