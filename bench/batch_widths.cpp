@@ -6,8 +6,13 @@
 // machine), and compare the tables they print. Rows: transformPoints on a
 // projective and on an affine matrix, transformVectors and rotate over 4096
 // and 1,000,000 points (48 KB and 12 MB each way), and frustum::cull over
-// 4096 and 100,000 spheres and boxes. Each figure is the median of the
-// repetitions (five unless --benchmark_repetitions says otherwise).
+// 4096 and 100,000 spheres and boxes; mat3's transformPoints (projective,
+// affine) and transformVectors over 4096 and 1,000,000 2D points (32 KB and
+// 8 MB each way); and the frame batches, lerp, nlerp, slerp, fromTrs,
+// multiply and multiplyHierarchy, over 4096 and 100,000 elements (a
+// hierarchy of skeletons of 64 bones, 7 in 8 the child of the bone
+// before). Each figure is the median of the repetitions (five unless
+// --benchmark_repetitions says otherwise).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,9 +28,11 @@ namespace {
 
 using vexo::aabb;
 using vexo::frustum;
+using vexo::mat3;
 using vexo::mat4;
 using vexo::quat;
 using vexo::sphere;
+using vexo::vec2;
 using vexo::vec3;
 
 float Pseudo(unsigned& s) {
@@ -60,6 +67,68 @@ struct Data {
     }
   }
 };
+
+// The 2D and frame batches' arrays, and the floors' buffers: a floor copies
+// the bytes a batch writes from as many bytes read, and reads the rest of
+// what it reads with memchr (or writes the rest of what it writes with
+// memset).
+struct Frame {
+  std::vector<vec2> in2, out2;
+  std::vector<vec3> a, b, out3;
+  std::vector<quat> p, q, outq;
+  std::vector<vec3> translation, scale;
+  std::vector<mat4> m, n, outm;
+  std::vector<int> parent;
+  std::vector<unsigned char> from, to;
+  mat3 projective2D, affine2D;
+  explicit Frame(std::size_t points, std::size_t elements)
+      : in2(points), out2(points), a(elements), b(elements), out3(elements), p(elements),
+        q(elements), outq(elements), translation(elements), scale(elements), m(elements),
+        n(elements), outm(elements), parent(elements), from(128 * elements + 8 * points),
+        to(64 * elements + 8 * points) {
+    unsigned s = 11;
+    for (vec2& v : in2) v = vec2(Pseudo(s), Pseudo(s));
+    for (std::size_t i = 0; i < elements; ++i) {
+      a[i] = vec3(Pseudo(s), Pseudo(s), Pseudo(s));
+      b[i] = vec3(Pseudo(s), Pseudo(s), Pseudo(s));
+      translation[i] = a[i] * 10.0f;
+      scale[i] = vec3(1.0f + 0.1f * Pseudo(s), 1.0f, 1.0f + 0.1f * Pseudo(s));
+      // Key poses a turn of up to half a radian apart, half of them on the
+      // other arc.
+      const vec3 axis(Pseudo(s), Pseudo(s), 1.5f);
+      const float angle = 2.0f * Pseudo(s);
+      p[i] = quat::fromAxisAngle(axis, angle);
+      q[i] = quat::fromAxisAngle(axis, angle + 0.25f + 0.25f * Pseudo(s));
+      if (i % 2 == 1) q[i] = -q[i];
+      for (float& e : m[i].m) e = Pseudo(s);
+      for (float& e : n[i].m) e = Pseudo(s);
+      m[i].at(3, 3) = n[i].at(3, 3) = 1.0f;
+      parent[i] = i % 64 == 0 ? -1 : static_cast<int>(i % 8 == 0 ? i - 8 : i - 1);
+    }
+    projective2D = mat3::fromColumns(vec3(1.7f, -0.3f, 0.125f), vec3(0.45f, 2.9f, 0.25f),
+                                     vec3(-3.1f, 0.7f, 1.5f));
+    affine2D = mat3::translate(1.5f, -2.0f) * mat3::rotate(0.7f) * mat3::scale(2.0f, 0.5f);
+  }
+  // The floor of a batch of `count` elements reading `read` bytes and
+  // writing `written` bytes of each.
+  void floor(std::size_t count, std::size_t read, std::size_t written) {
+    const std::size_t copied = std::min(read, written) * count;
+    std::memcpy(to.data(), from.data(), copied);
+    if (read > written) {
+      benchmark::DoNotOptimize(std::memchr(from.data() + copied, 1, (read - written) * count));
+    } else if (written > read) {
+      std::memset(to.data() + copied, 0, (written - read) * count);
+    }
+  }
+};
+Frame& SmallFrame() {
+  static Frame f(4096, 4096);
+  return f;
+}
+Frame& LargeFrame() {
+  static Frame f(1000000, 100000);
+  return f;
+}
 
 Data& Small() {
   static Data d(4096);
@@ -109,6 +178,50 @@ void Run(benchmark::State& state) {
   state.counters["n"] = static_cast<double>(n);
 }
 
+enum FrameRow { kPoints2D, kAffine2D, kVectors2D, kCopy2D, kLerp, kLerpCopy, kNlerp, kSlerp,
+                kBlendCopy, kFromTrs, kFromTrsCopy, kMultiply, kMultiplyCopy, kHierarchy,
+                kHierarchyCopy };
+const char* const kFrameNames[] = {
+    "mat3.transformPoints", "mat3.transformPoints/affine", "mat3.transformVectors",
+    "copy (16 B a 2D point)", "lerp", "copy (36 B a vec3)", "quat::nlerp", "quat::slerp",
+    "copy (48 B a quat)", "mat4::fromTrs", "copy (104 B a bone)", "mat4::multiply",
+    "copy (192 B a product)", "mat4::multiplyHierarchy", "copy (132 B a bone)"};
+// Each row's floor.
+const FrameRow kFrameFloors[] = {kCopy2D,       kCopy2D,       kCopy2D,        kCopy2D,
+                                 kLerpCopy,     kLerpCopy,     kBlendCopy,     kBlendCopy,
+                                 kBlendCopy,    kFromTrsCopy,  kFromTrsCopy,   kMultiplyCopy,
+                                 kMultiplyCopy, kHierarchyCopy, kHierarchyCopy};
+
+template <FrameRow R>
+void RunFrame(benchmark::State& state) {
+  Frame& d = state.range(0) == 0 ? SmallFrame() : LargeFrame();
+  const std::size_t n = R <= kCopy2D ? d.in2.size() : d.a.size();
+  const float t = 0.375f;
+  for (auto _ : state) {
+    switch (R) {
+      case kPoints2D: d.projective2D.transformPoints(d.in2.data(), d.out2.data(), n); break;
+      case kAffine2D: d.affine2D.transformPoints(d.in2.data(), d.out2.data(), n); break;
+      case kVectors2D: d.projective2D.transformVectors(d.in2.data(), d.out2.data(), n); break;
+      case kCopy2D: d.floor(n, sizeof(vec2), sizeof(vec2)); break;
+      case kLerp: vexo::lerp(d.a.data(), d.b.data(), t, d.out3.data(), n); break;
+      case kLerpCopy: d.floor(n, 2 * sizeof(vec3), sizeof(vec3)); break;
+      case kNlerp: quat::nlerp(d.p.data(), d.q.data(), t, d.outq.data(), n); break;
+      case kSlerp: quat::slerp(d.p.data(), d.q.data(), t, d.outq.data(), n); break;
+      case kBlendCopy: d.floor(n, 2 * sizeof(quat), sizeof(quat)); break;
+      case kFromTrs:
+        mat4::fromTrs(d.translation.data(), d.p.data(), d.scale.data(), d.outm.data(), n);
+        break;
+      case kFromTrsCopy: d.floor(n, 2 * sizeof(vec3) + sizeof(quat), sizeof(mat4)); break;
+      case kMultiply: mat4::multiply(d.m.data(), d.n.data(), d.outm.data(), n); break;
+      case kMultiplyCopy: d.floor(n, 2 * sizeof(mat4), sizeof(mat4)); break;
+      case kHierarchy: mat4::multiplyHierarchy(d.m.data(), d.parent.data(), d.outm.data(), n); break;
+      case kHierarchyCopy: d.floor(n, sizeof(mat4) + sizeof(int), sizeof(mat4)); break;
+    }
+    benchmark::ClobberMemory();
+  }
+  state.counters["n"] = static_cast<double>(n);
+}
+
 // Median ns per element of each row and size, from every repetition.
 std::map<std::string, std::vector<double>> g_times;
 class Collect : public benchmark::ConsoleReporter {
@@ -146,6 +259,24 @@ int main(int argc, char** argv) {
   add(kSpheresCopy, Run<kSpheresCopy>);
   add(kBoxes, Run<kBoxes>);
   add(kBoxesCopy, Run<kBoxesCopy>);
+  const auto addFrame = [](FrameRow r, void (*f)(benchmark::State&)) {
+    benchmark::RegisterBenchmark(kFrameNames[r], f)->Arg(0)->Arg(1);
+  };
+  addFrame(kPoints2D, RunFrame<kPoints2D>);
+  addFrame(kAffine2D, RunFrame<kAffine2D>);
+  addFrame(kVectors2D, RunFrame<kVectors2D>);
+  addFrame(kCopy2D, RunFrame<kCopy2D>);
+  addFrame(kLerp, RunFrame<kLerp>);
+  addFrame(kLerpCopy, RunFrame<kLerpCopy>);
+  addFrame(kNlerp, RunFrame<kNlerp>);
+  addFrame(kSlerp, RunFrame<kSlerp>);
+  addFrame(kBlendCopy, RunFrame<kBlendCopy>);
+  addFrame(kFromTrs, RunFrame<kFromTrs>);
+  addFrame(kFromTrsCopy, RunFrame<kFromTrsCopy>);
+  addFrame(kMultiply, RunFrame<kMultiply>);
+  addFrame(kMultiplyCopy, RunFrame<kMultiplyCopy>);
+  addFrame(kHierarchy, RunFrame<kHierarchy>);
+  addFrame(kHierarchyCopy, RunFrame<kHierarchyCopy>);
   std::vector<char*> args(argv, argv + argc);
   char repetitions[] = "--benchmark_repetitions=5";
   char interleaving[] = "--benchmark_enable_random_interleaving=true";
@@ -162,6 +293,17 @@ int main(int argc, char** argv) {
     std::printf("%-22s", kNames[r]);
     for (int size = 0; size < 2; ++size) {
       const double t = Time(kNames[r], size), c = Time(floor, size);
+      std::printf(" %8.3f %7.3f %6.2f", t, c, c > 0 ? t / c : 0.0);
+    }
+    std::printf("\n");
+  }
+  std::printf("\nmedian ns per element         4096   floor  ratio    large   floor  ratio\n");
+  for (int r = kPoints2D; r <= kHierarchyCopy; ++r) {
+    const FrameRow floor = kFrameFloors[r];
+    if (floor == r) continue;
+    std::printf("%-27s", kFrameNames[r]);
+    for (int size = 0; size < 2; ++size) {
+      const double t = Time(kFrameNames[r], size), c = Time(kFrameNames[floor], size);
       std::printf(" %8.3f %7.3f %6.2f", t, c, c > 0 ? t / c : 0.0);
     }
     std::printf("\n");

@@ -91,7 +91,7 @@
 //   sse2/camera.hpp             project, viewFromWindow, ray, pickRay
 //   avx/camera.hpp              unProject
 //   avx/batch.hpp               transformPoints, transformVectors, rotate, mat3::transformPoints, mat3::transformVectors, mat4::multiply, mat4::multiplyHierarchy, mat4::multiplyAffine, mat4::multiplyHierarchyAffine
-//   avx512/batch.hpp            transformPoints, transformVectors, rotate
+//   avx512/batch.hpp            transformPoints, transformVectors, rotate, mat3::transformPoints, mat3::transformVectors, mat4::multiply, mat4::multiplyHierarchy
 //   sse2/batch.hpp              transformPoints, transformVectors, rotate, mat3::transformPoints, mat3::transformVectors, lerp on arrays, quat::slerp on arrays, quat::nlerp on arrays, mat4::fromTrs on arrays, mat4::multiply, mat4::multiplyHierarchy, mat4::multiplyAffine, mat4::multiplyHierarchyAffine
 //   sse2/culling.hpp            fromMatrix, cull(spheres), cull(boxes), aabb::transformed, cull(boxes, world)
 //   avx/culling.hpp             cull(spheres), cull(boxes), cull(boxes, world)
@@ -2239,6 +2239,8 @@ struct VEXO_DETAIL_ABI FourPoints {
   static V splat(float f) noexcept { return sse2::splat(f); }
   // (a, b, c, d) in each 128-bit half.
   static V lanes(float a, float b, float c, float d) noexcept { return _mm_setr_ps(a, b, c, d); }
+  // The four floats at p in each 128-bit block.
+  static V blocks(const float* p) noexcept { return _mm_loadu_ps(p); }
   static V term(V a, V b) noexcept { return sse2::term(a, b); }
   static V add(V a, V b) noexcept { return _mm_add_ps(a, b); }
   static V subtract(V a, V b) noexcept { return _mm_sub_ps(a, b); }
@@ -2406,6 +2408,7 @@ struct VEXO_DETAIL_ABI EightPoints {
   static V lanes(float a, float b, float c, float d) noexcept {
     return V{a, b, c, d, a, b, c, d};
   }
+  static V blocks(const float* p) noexcept { return bothHalves(p); }
   static V add(V a, V b) noexcept { return a + b; }
   static V subtract(V a, V b) noexcept { return a - b; }
   static V multiply(V a, V b) noexcept { return a * b; }
@@ -2597,6 +2600,43 @@ template <int H>
 struct Halves {
   static constexpr int of(int k) noexcept { return k < 8 ? 8 * H + k : 16 + 8 * H + k - 8; }
 };
+// Sixteen records of four floats (spheres, quaternions) as four 64-byte
+// loads hold them, record 4k + j in quarter j of register k, to one
+// register for each of their four values, record e in lane e, and back.
+// Two permutes of each pair of registers put two of the values of its
+// eight records side by side (TwoValues), and one more of those of both
+// pairs each value of the sixteen in its own register (Halves): eight
+// two-source permutes each way.
+VEXO_DETAIL_ABI inline void recordsToLanes(const F16 (&r)[4], F16& x, F16& y, F16& z,
+                                           F16& w) noexcept {
+  const F16 xy0to7 = permute2<FromFirstTwo<TwoValues<4, 0>>>(r[0], r[1], AllLanes());
+  const F16 xy8to15 = permute2<FromFirstTwo<TwoValues<4, 0>>>(r[2], r[3], AllLanes());
+  const F16 zw0to7 = permute2<FromFirstTwo<TwoValues<4, 2>>>(r[0], r[1], AllLanes());
+  const F16 zw8to15 = permute2<FromFirstTwo<TwoValues<4, 2>>>(r[2], r[3], AllLanes());
+  x = permute2<Halves<0>>(xy0to7, xy8to15, AllLanes());
+  y = permute2<Halves<1>>(xy0to7, xy8to15, AllLanes());
+  z = permute2<Halves<0>>(zw0to7, zw8to15, AllLanes());
+  w = permute2<Halves<1>>(zw0to7, zw8to15, AllLanes());
+}
+// Back: Halves<H> of two values' registers is their records 8H..8H + 7 as
+// TwoValues has them, and register k takes its records' four values, in
+// order, from two of those.
+template <int K>
+struct Records {
+  static constexpr int of(int l) noexcept {
+    return (l % 4 < 2 ? 0 : 16) + (l % 4 % 2) * 8 + 4 * (K % 2) + l / 4;
+  }
+};
+VEXO_DETAIL_ABI inline void lanesToRecords(F16 x, F16 y, F16 z, F16 w, F16 (&r)[4]) noexcept {
+  const F16 xy0to7 = permute2<Halves<0>>(x, y, AllLanes());
+  const F16 xy8to15 = permute2<Halves<1>>(x, y, AllLanes());
+  const F16 zw0to7 = permute2<Halves<0>>(z, w, AllLanes());
+  const F16 zw8to15 = permute2<Halves<1>>(z, w, AllLanes());
+  r[0] = permute2<Records<0>>(xy0to7, zw0to7, AllLanes());
+  r[1] = permute2<Records<1>>(xy0to7, zw0to7, AllLanes());
+  r[2] = permute2<Records<2>>(xy8to15, zw8to15, AllLanes());
+  r[3] = permute2<Records<3>>(xy8to15, zw8to15, AllLanes());
+}
 // The number of 12-byte points before the first 64-byte line boundary of
 // an array of points, 0..15 (0 for an array not on a 4-byte boundary), so
 // that the 16-lane groups from there on load whole lines: 64-byte loads
@@ -2604,10 +2644,17 @@ struct Halves {
 // again.
 // 12k = -p (mod 64) for p = the address mod 64, a multiple of 4: k is
 // 11 * (-p / 4) mod 16, since 3 * 11 = 1 (mod 16).
-VEXO_DETAIL_ABI inline std::size_t pointsBeforeLine(const void* p) noexcept {
+VEXO_DETAIL_ABI inline std::size_t pointsBeforeLine(const vec3* p) noexcept {
   const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(p) % 64;
   if (offset % 4 != 0) return 0;
   return (11 * ((16 - offset / 4) % 16)) % 16;
+}
+// The same for 8-byte 2D points, 0..7 (0 for an array not on an 8-byte
+// boundary).
+VEXO_DETAIL_ABI inline std::size_t pointsBeforeLine(const vec2* p) noexcept {
+  const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(p) % 64;
+  if (offset % 8 != 0) return 0;
+  return (64 - offset) % 64 / 8;
 }
 // 64 bytes from p. Through the empty asm, so that g++ keeps the register
 // rather than reading the memory again for each permute that takes it (as
@@ -2681,6 +2728,13 @@ struct VEXO_DETAIL_ABI SixteenPoints {
     return static_cast<unsigned short>(__builtin_ia32_cmpd512_mask(
         reinterpret_cast<I16>(mask), I16{}, 1, static_cast<unsigned short>(0xFFFF)));
   }
+  // As FourPoints: the quiet mask of a == b, and a where a mask of whole
+  // lanes is set, b elsewhere.
+  static V equal(V a, V b) noexcept { return reinterpret_cast<V>(a == b); }
+  static V select(V mask, V a, V b) noexcept {
+    const I16 m = reinterpret_cast<I16>(mask);
+    return reinterpret_cast<V>((m & reinterpret_cast<I16>(a)) | (~m & reinterpret_cast<I16>(b)));
+  }
   // The 192 bytes of the sixteen points p[0..15] as they lie, 64 to a
   // register: float f of the 48 (coordinate f mod 3 of point f div 3) in
   // lane f mod 16 of register f div 16.
@@ -2735,6 +2789,48 @@ struct VEXO_DETAIL_ABI SixteenPoints {
     a = points<0>(x, y, z);
     b = points<1>(x, y, z);
     c = points<2>(x, y, z);
+  }
+};
+
+// frame batches
+// The 16-lane group of the frame batches (see sse2::FourLanes): element
+// 4h + l in lane l of quarter h, as SixteenPoints' toLanes puts point
+// 4h + l.
+struct VEXO_DETAIL_ABI SixteenLanes : SixteenPoints {
+  // Quarter h from the 16 bytes at p + h*stride, and back.
+  static V loadBlocks(const void* p, std::size_t stride) noexcept {
+    const unsigned char* bytes = static_cast<const unsigned char*>(p);
+    __m128 q[4];
+    for (std::size_t h = 0; h < 4; ++h) __builtin_memcpy(&q[h], bytes + h * stride, sizeof q[h]);
+    typedef float F8 __attribute__((vector_size(32)));
+    const F8 low = __builtin_shufflevector(q[0], q[1], 0, 1, 2, 3, 4, 5, 6, 7);
+    const F8 high = __builtin_shufflevector(q[2], q[3], 0, 1, 2, 3, 4, 5, 6, 7);
+    return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
+                                   15);
+  }
+  static void storeBlocks(void* p, std::size_t stride, V v) noexcept {
+    unsigned char* bytes = static_cast<unsigned char*>(p);
+    const __m128 q[4] = {__builtin_shufflevector(v, v, 0, 1, 2, 3),
+                         __builtin_shufflevector(v, v, 4, 5, 6, 7),
+                         __builtin_shufflevector(v, v, 8, 9, 10, 11),
+                         __builtin_shufflevector(v, v, 12, 13, 14, 15)};
+    for (std::size_t h = 0; h < 4; ++h) __builtin_memcpy(bytes + h * stride, &q[h], sizeof q[h]);
+  }
+  static V loadFloats(const float* p) noexcept { return avx512::load(p); }
+  static void storeFloats(float* p, V v) noexcept { avx512::store(p, v); }
+  static V keep(V mask, V v) noexcept {
+    return reinterpret_cast<V>(reinterpret_cast<I16>(mask) & reinterpret_cast<I16>(v));
+  }
+  static V flip(V mask, V v) noexcept {
+    return reinterpret_cast<V>(reinterpret_cast<I16>(v) ^
+                               (reinterpret_cast<I16>(mask) & INT32_MIN));
+  }
+  // vsqrtps, correctly rounded as sqrtps: the compilers' builtins for it
+  // differ, and the vector extensions have no square root.
+  static V squareRoot(V v) noexcept {
+    V r;
+    __asm__("vsqrtps {%1, %0|%0, %1}" : "=v"(r) : "v"(v));
+    return r;
   }
 };
 
@@ -4165,17 +4261,21 @@ struct VEXO_DETAIL_ABI ProjectedPoints {
 // rows (0, 1, 2, 0), (1, 2, 0, 1), (2, 0, 1, 2) of points (0, 0, 0, 1),
 // (1, 1, 2, 2), (2, 3, 3, 3). Each lane gets its point's x, y and z by a
 // shuffle and its row's elements from a register of constants; nothing is
-// transposed. e[j][c] holds column c's elements for the rows of register j.
+// transposed. e[j][c] holds column c's elements for the rows of register j,
+// (c0, c1, c2, c0), (c1, c2, c0, c1) or (c2, c0, c1, c2) in each block: one
+// permute each of the column in every block (G::blocks), where the four
+// floats put in place one by one took four instructions a register, most
+// of a short batch's setup.
 template <class G>
 struct VEXO_DETAIL_ABI RowsInPlace {
   using V = typename G::V;
   V e[3][4];
   explicit RowsInPlace(const mat4& m) noexcept {
-    for (int j = 0; j < 3; ++j) {
-      for (int c = 0; c < 4; ++c) {
-        const float* column = m.m + 4 * c;
-        e[j][c] = G::lanes(column[j], column[(j + 1) % 3], column[(j + 2) % 3], column[j]);
-      }
+    for (int c = 0; c < 4; ++c) {
+      const V column = G::blocks(m.m + 4 * c);
+      e[0][c] = G::template permute<_MM_SHUFFLE(0, 2, 1, 0)>(column);
+      e[1][c] = G::template permute<_MM_SHUFFLE(1, 0, 2, 1)>(column);
+      e[2][c] = G::template permute<_MM_SHUFFLE(2, 1, 0, 2)>(column);
     }
   }
   // (p[i], p[j], q[k], q[l]) in each half, and (p[i], p[j], p[k], p[l]).
@@ -4264,8 +4364,8 @@ struct VEXO_DETAIL_ABI Rotation {
 // ------------------------------ The 2D batches: mat3::transformPoints,
 // ------------------------------ mat3::transformVectors
 // A group is G::kPoints 2D points in two registers, as they lie: x0 y0 x1
-// y1 | x2 y2 x3 y3 for 4 lanes, four points a register for 8 (two in each
-// 128-bit half); op.apply(a, b) replaces them with their results. Both
+// y1 | x2 y2 x3 y3 for 4 lanes, four points a register for 8 and eight
+// for 16 (two in each 128-bit block); op.apply(a, b) replaces them with their results. Both
 // registers of a group are loaded before either is stored, so in == out
 // works. Every product is rounded on its own, as detail::term rounds it.
 // No prefetch: the hardware's own keeps up with these arrays, and the 3D
@@ -4342,7 +4442,8 @@ struct VEXO_DETAIL_ABI AffinePoints2D : Directions2D<G> {
 };
 // transformPoint, one point per lane: a group's x and y coordinates apart
 // (for 8 lanes points 0, 1, 4, 5 in the low halves, 2, 3, 6, 7 in the high
-// ones), rows 0..2, and back. Each point's w is formed once, where the
+// ones; for 16 points 2h, 2h + 1, 2h + 8, 2h + 9 in quarter h), rows 0..2,
+// and back. Each point's w is formed once, where the
 // interleaved form would form it in both lanes of its point. A point is
 // divided where |w| > DEGENERACY_THRESHOLD and w is not exactly 1, as
 // transformPoint divides it; elsewhere (NaN w included) it keeps its
@@ -4395,9 +4496,8 @@ struct VEXO_DETAIL_ABI ProjectedPoints2D {
 // ------------------------------ The frame batches: lerp, nlerp, slerp
 // ------------------------------ and fromTrs on arrays
 // Written once for every width, as the batches above, for a group with
-// the operations of FourLanes (avx::EightLanes is the other; one of 16
-// lanes supplies the same and instantiates these as they stand): element
-// 4h + l of a group in lane l of block h. Each group's inputs are all
+// the operations of FourLanes (avx::EightLanes and avx512::SixteenLanes
+// are the others): element 4h + l of a group in lane l of block h. Each group's inputs are all
 // loaded before its results are stored, so an output may be one of the
 // inputs (in place); the last elements, fewer than a group, are left to
 // the caller, which gives them the single calls. The components are
@@ -4454,13 +4554,25 @@ VEXO_DETAIL_ABI inline void storeRecords(float* p, std::size_t stride, typename 
   G::storeBlocks(bytes + 2 * stride, block, r2);
   G::storeBlocks(bytes + 3 * stride, block, r3);
 }
+// The group's kPoints quaternions at q to components, and back: the
+// records' transposes, or a group's own for records side by side
+// (avx512::SixteenLanes has one, a specialization of Quats).
+template <class G>
+struct VEXO_DETAIL_ABI Quats {
+  static QuatLanes<G> load(const quat* q) noexcept {
+    return loadRecords<G>(reinterpret_cast<const float*>(q), sizeof(quat));
+  }
+  static void store(quat* q, const QuatLanes<G>& c) noexcept {
+    storeRecords<G>(reinterpret_cast<float*>(q), sizeof(quat), c.x, c.y, c.z, c.w);
+  }
+};
 template <class G>
 VEXO_DETAIL_ABI inline QuatLanes<G> loadQuats(const quat* q) noexcept {
-  return loadRecords<G>(reinterpret_cast<const float*>(q), sizeof(quat));
+  return Quats<G>::load(q);
 }
 template <class G>
 VEXO_DETAIL_ABI inline void storeQuats(quat* q, const QuatLanes<G>& c) noexcept {
-  storeRecords<G>(reinterpret_cast<float*>(q), sizeof(quat), c.x, c.y, c.z, c.w);
+  Quats<G>::store(q, c);
 }
 template <class G>
 VEXO_DETAIL_ABI inline PointLanes<G> loadPoints(const vec3* p) noexcept {
@@ -4680,45 +4792,56 @@ namespace avx {
 
 // ------------------------------ transformPoints
 // The batches from `begin` on (0, or where the 16-lane groups stopped), 8
-// points at a time; each returns where it stopped. transformAffinePoints
+// points at a time; each returns where it stopped. Without a group of 8 to
+// run, each returns at once, before it splats its operands: a short batch
+// pays for no registers it does not use. transformAffinePoints
 // is transformPoints for a matrix with affineBottomRow.
 VEXO_DETAIL_ABI inline std::size_t transformPoints(const mat4& m, const vec3* in, vec3* out,
                                                    std::size_t begin, std::size_t n) noexcept {
+  if (n - begin < EightPoints::kPoints) return begin;
   return sse2::groups<EightPoints>(sse2::ProjectedPoints<EightPoints>(m), in, out, begin, n);
 }
 VEXO_DETAIL_ABI inline std::size_t transformAffinePoints(const mat4& m, const vec3* in,
                                                          vec3* out, std::size_t begin,
                                                          std::size_t n) noexcept {
+  if (n - begin < EightPoints::kPoints) return begin;
   return sse2::groups<EightPoints>(sse2::AffinePoints<EightPoints>(m), in, out, begin, n);
 }
 // ------------------------------ transformVectors
 VEXO_DETAIL_ABI inline std::size_t transformVectors(const mat4& m, const vec3* in, vec3* out,
                                                     std::size_t begin, std::size_t n) noexcept {
+  if (n - begin < EightPoints::kPoints) return begin;
   return sse2::groups<EightPoints>(sse2::Directions<EightPoints>(m), in, out, begin, n);
 }
 // ------------------------------ rotate
 // Two groups of 8 at a time (sse2::pairs), then the one left, if any.
 VEXO_DETAIL_ABI inline std::size_t rotate(const quat& q, const vec3* in, vec3* out,
                                           std::size_t begin, std::size_t n) noexcept {
+  if (n - begin < EightPoints::kPoints) return begin;
   const sse2::Rotation<EightPoints> op(q);
   return sse2::groups<EightPoints>(op, in, out, sse2::pairs<EightPoints>(op, in, out, begin, n),
                                    n);
 }
 
 // ------------------------------ mat3::transformPoints
-// 8 2D points at a time, in two registers of four.
+// 8 2D points at a time, in two registers of four, from `begin` on (0, or
+// where the 16-lane groups stopped).
 VEXO_DETAIL_ABI inline std::size_t transformPoints(const mat3& m, const vec2* in, vec2* out,
-                                                   std::size_t n) noexcept {
-  return sse2::groups<EightPoints>(sse2::ProjectedPoints2D<EightPoints>(m), in, out, 0, n);
+                                                   std::size_t begin, std::size_t n) noexcept {
+  if (n - begin < EightPoints::kPoints) return begin;
+  return sse2::groups<EightPoints>(sse2::ProjectedPoints2D<EightPoints>(m), in, out, begin, n);
 }
 VEXO_DETAIL_ABI inline std::size_t transformAffinePoints(const mat3& m, const vec2* in,
-                                                         vec2* out, std::size_t n) noexcept {
-  return sse2::groups<EightPoints>(sse2::AffinePoints2D<EightPoints>(m), in, out, 0, n);
+                                                         vec2* out, std::size_t begin,
+                                                         std::size_t n) noexcept {
+  if (n - begin < EightPoints::kPoints) return begin;
+  return sse2::groups<EightPoints>(sse2::AffinePoints2D<EightPoints>(m), in, out, begin, n);
 }
 // ------------------------------ mat3::transformVectors
 VEXO_DETAIL_ABI inline std::size_t transformVectors(const mat3& m, const vec2* in, vec2* out,
-                                                    std::size_t n) noexcept {
-  return sse2::groups<EightPoints>(sse2::Directions2D<EightPoints>(m), in, out, 0, n);
+                                                    std::size_t begin, std::size_t n) noexcept {
+  if (n - begin < EightPoints::kPoints) return begin;
+  return sse2::groups<EightPoints>(sse2::Directions2D<EightPoints>(m), in, out, begin, n);
 }
 
 // frame batches
@@ -4880,7 +5003,8 @@ VEXO_DETAIL_ABI inline void multiplyHierarchyAffine(const mat4* local, const int
 }  // namespace vexo
 #endif  // VEXO_DETAIL_AVX
 // @part avx512/batch.hpp
-// 16 lanes: the batches, written with the 4-lane machinery of sse2/batch_lanes.hpp.
+// 16 lanes: the batches, written with the 4-lane machinery of sse2/batch_lanes.hpp;
+// mat3's on 2D points.
 #if defined(VEXO_DETAIL_AVX512)
 namespace vexo {
 namespace detail {
@@ -4891,8 +5015,9 @@ namespace avx512 {
 // the 4-lane op (Narrow), then the 16-lane groups from there; returns where
 // they stopped, for the 8- and 4-lane groups to go on from there. Without
 // a 16-lane group to run, nothing (0).
-template <class Narrow, class Wide, class Operand>
-VEXO_DETAIL_ABI inline std::size_t lineGroups(const Operand& operand, const vec3* in, vec3* out,
+// Point is vec3, or vec2 for mat3's batches.
+template <class Narrow, class Wide, class Operand, class Point>
+VEXO_DETAIL_ABI inline std::size_t lineGroups(const Operand& operand, const Point* in, Point* out,
                                               std::size_t n) noexcept {
   const std::size_t head = pointsBeforeLine(in);
   if (n < head + SixteenPoints::kPoints) return 0;
@@ -4926,7 +5051,99 @@ VEXO_DETAIL_ABI inline std::size_t rotate(const quat& q, const vec3* in, vec3* o
                                                                                     n);
 }
 
+// ------------------------------ mat3::transformPoints
+// 16 2D points at a time, in two registers of eight (two in each
+// quarter), after the points before the first line boundary, as the 3D
+// batches (lineGroups).
+VEXO_DETAIL_ABI inline std::size_t transformPoints(const mat3& m, const vec2* in, vec2* out,
+                                                   std::size_t n) noexcept {
+  return lineGroups<sse2::ProjectedPoints2D<sse2::FourPoints>,
+                    sse2::ProjectedPoints2D<SixteenPoints>>(m, in, out, n);
+}
+VEXO_DETAIL_ABI inline std::size_t transformAffinePoints(const mat3& m, const vec2* in,
+                                                         vec2* out, std::size_t n) noexcept {
+  return lineGroups<sse2::AffinePoints2D<sse2::FourPoints>,
+                    sse2::AffinePoints2D<SixteenPoints>>(m, in, out, n);
+}
+// ------------------------------ mat3::transformVectors
+VEXO_DETAIL_ABI inline std::size_t transformVectors(const mat3& m, const vec2* in, vec2* out,
+                                                    std::size_t n) noexcept {
+  return lineGroups<sse2::Directions2D<sse2::FourPoints>,
+                    sse2::Directions2D<SixteenPoints>>(m, in, out, n);
+}
+
+// frame batches
+// ------------------------------ mat4::multiply
+// avx::multiply's columns, all four a register: a's 16 elements in one
+// register and each of its columns in all four quarters by one move of
+// quarters (vshuff32x4), b's in another, and lane j of each of b's
+// quarters in that whole quarter by one permute within quarters:
+// ((c0*b0j + c1*b1j) + c2*b2j) + c3*b3j for column j in quarter j. Both
+// loads pass through the empty asm (avx512::load), as avx::multiply fences
+// b's. (Of a column's 16-byte load put in all four quarters g++ makes
+// four stores and a 64-byte load.)
+template <int Q>
+VEXO_DETAIL_ABI inline F16 quarter(F16 v) noexcept {
+  return __builtin_shufflevector(v, v, 4 * Q, 4 * Q + 1, 4 * Q + 2, 4 * Q + 3, 4 * Q, 4 * Q + 1,
+                                 4 * Q + 2, 4 * Q + 3, 4 * Q, 4 * Q + 1, 4 * Q + 2, 4 * Q + 3,
+                                 4 * Q, 4 * Q + 1, 4 * Q + 2, 4 * Q + 3);
+}
+template <int L>
+VEXO_DETAIL_ABI inline F16 broadcast(F16 v) noexcept {
+  return SixteenPoints::permute<L * 0x55>(v);
+}
+// The product of the matrices a and b in one register each.
+VEXO_DETAIL_ABI inline F16 product(F16 a, F16 b) noexcept {
+  const F16 s012 = (term(quarter<0>(a), broadcast<0>(b)) + term(quarter<1>(a), broadcast<1>(b))) +
+                   term(quarter<2>(a), broadcast<2>(b));
+  return s012 + term(quarter<3>(a), broadcast<3>(b));
+}
+VEXO_DETAIL_ABI inline void multiply(const mat4* a, const mat4* b, mat4* out,
+                                     std::size_t n) noexcept {
+  for (std::size_t i = 0; i < n; ++i) store(out[i].m, product(load(a[i].m), load(b[i].m)));
+}
+// ------------------------------ mat4::multiplyHierarchy
+// One bone at a time, its product in one register as in multiply; a bone
+// whose parent is the bone before takes the parent from the register it
+// was computed in.
+VEXO_DETAIL_ABI inline void multiplyHierarchy(const mat4* local, const int* parent, mat4* world,
+                                              std::size_t n) noexcept {
+  F16 r = splat(0.0f);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t p = static_cast<std::size_t>(parent[i]);
+    F16 o = load(local[i].m);
+    if (p < i) o = product(p + 1 != i ? load(world[p].m) : r, o);
+    store(world[i].m, o);
+    r = o;
+  }
+}
+
 }  // namespace avx512
+
+// The 16-lane group's quaternions side by side: four 64-byte loads or
+// stores and eight two-source permutes each way (recordsToLanes), where
+// the transposes of loadRecords take a load and an insert for each 16-byte
+// record and twenty shuffles.
+namespace sse2 {
+template <>
+struct Quats<avx512::SixteenLanes> {
+  using G = avx512::SixteenLanes;
+  static QuatLanes<G> load(const quat* q) noexcept {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(q);
+    const avx512::F16 r[4] = {avx512::load(bytes), avx512::load(bytes + 64),
+                              avx512::load(bytes + 128), avx512::load(bytes + 192)};
+    QuatLanes<G> c;
+    avx512::recordsToLanes(r, c.x, c.y, c.z, c.w);
+    return c;
+  }
+  static void store(quat* q, const QuatLanes<G>& c) noexcept {
+    unsigned char* bytes = reinterpret_cast<unsigned char*>(q);
+    avx512::F16 r[4];
+    avx512::lanesToRecords(c.x, c.y, c.z, c.w, r);
+    for (int k = 0; k < 4; ++k) avx512::store(bytes + 64 * k, r[k]);
+  }
+};
+}  // namespace sse2
 }  // namespace detail
 }  // namespace vexo
 #endif  // VEXO_DETAIL_AVX512
@@ -4941,7 +5158,8 @@ namespace sse2 {
 // ------------------------------ transformPoints
 // The 16-lane groups first where there are any, then the 8-lane ones,
 // then groups of four, the last one to three points as one more group
-// (finishGroups): each width starts where the one before it stopped.
+// (finishGroups): each width starts where the one before it stopped, and
+// one with nothing left to do splats nothing.
 VEXO_DETAIL_ABI inline void transformPoints(const mat4& m, const vec3* in,
                                             vec3* out, std::size_t n) noexcept {
   std::size_t done = 0;
@@ -4952,7 +5170,8 @@ VEXO_DETAIL_ABI inline void transformPoints(const mat4& m, const vec3* in,
 #if defined(VEXO_DETAIL_AVX)
     done = avx::transformAffinePoints(m, in, out, done, n);
 #endif
-    return finishGroups(AffinePoints<FourPoints>(m), in, out, done, n);
+    if (done != n) finishGroups(AffinePoints<FourPoints>(m), in, out, done, n);
+    return;
   }
 #if defined(VEXO_DETAIL_AVX512)
   done = avx512::transformPoints(m, in, out, n);
@@ -4960,7 +5179,7 @@ VEXO_DETAIL_ABI inline void transformPoints(const mat4& m, const vec3* in,
 #if defined(VEXO_DETAIL_AVX)
   done = avx::transformPoints(m, in, out, done, n);
 #endif
-  finishGroups(ProjectedPoints<FourPoints>(m), in, out, done, n);
+  if (done != n) finishGroups(ProjectedPoints<FourPoints>(m), in, out, done, n);
 }
 
 // ------------------------------ transformVectors
@@ -4973,7 +5192,7 @@ VEXO_DETAIL_ABI inline void transformVectors(const mat4& m, const vec3* in,
 #if defined(VEXO_DETAIL_AVX)
   done = avx::transformVectors(m, in, out, done, n);
 #endif
-  finishGroups(Directions<FourPoints>(m), in, out, done, n);
+  if (done != n) finishGroups(Directions<FourPoints>(m), in, out, done, n);
 }
 
 // ------------------------------ rotate
@@ -4986,47 +5205,60 @@ VEXO_DETAIL_ABI inline void rotate(const quat& q, const vec3* in, vec3* out,
 #if defined(VEXO_DETAIL_AVX)
   done = avx::rotate(q, in, out, done, n);
 #endif
-  finishGroups(Rotation<FourPoints>(q), in, out, done, n);
+  if (done != n) finishGroups(Rotation<FourPoints>(q), in, out, done, n);
 }
 
 // ------------------------------ mat3::transformPoints
-// As mat4's, on 2D points: the 8-lane groups first where there are any,
-// then groups of four, the last one to three points as one more group.
-// `affine` is the formula's test of the bottom row.
+// As mat4's, on 2D points: the 16- and 8-lane groups first where there are
+// any, then groups of four, the last one to three points as one more
+// group. `affine` is the formula's test of the bottom row.
 VEXO_DETAIL_ABI inline void transformPoints(const mat3& m, bool affine, const vec2* in,
                                             vec2* out, std::size_t n) noexcept {
   std::size_t done = 0;
   if (affine) {
-#if defined(VEXO_DETAIL_AVX)
-    done = avx::transformAffinePoints(m, in, out, n);
+#if defined(VEXO_DETAIL_AVX512)
+    done = avx512::transformAffinePoints(m, in, out, n);
 #endif
-    return finishGroups(AffinePoints2D<FourPoints>(m), in, out, done, n);
+#if defined(VEXO_DETAIL_AVX)
+    done = avx::transformAffinePoints(m, in, out, done, n);
+#endif
+    if (done != n) finishGroups(AffinePoints2D<FourPoints>(m), in, out, done, n);
+    return;
   }
-#if defined(VEXO_DETAIL_AVX)
-  done = avx::transformPoints(m, in, out, n);
+#if defined(VEXO_DETAIL_AVX512)
+  done = avx512::transformPoints(m, in, out, n);
 #endif
-  finishGroups(ProjectedPoints2D<FourPoints>(m), in, out, done, n);
+#if defined(VEXO_DETAIL_AVX)
+  done = avx::transformPoints(m, in, out, done, n);
+#endif
+  if (done != n) finishGroups(ProjectedPoints2D<FourPoints>(m), in, out, done, n);
 }
 
 // ------------------------------ mat3::transformVectors
 VEXO_DETAIL_ABI inline void transformVectors(const mat3& m, const vec2* in, vec2* out,
                                              std::size_t n) noexcept {
   std::size_t done = 0;
-#if defined(VEXO_DETAIL_AVX)
-  done = avx::transformVectors(m, in, out, n);
+#if defined(VEXO_DETAIL_AVX512)
+  done = avx512::transformVectors(m, in, out, n);
 #endif
-  finishGroups(Directions2D<FourPoints>(m), in, out, done, n);
+#if defined(VEXO_DETAIL_AVX)
+  done = avx::transformVectors(m, in, out, done, n);
+#endif
+  if (done != n) finishGroups(Directions2D<FourPoints>(m), in, out, done, n);
 }
 
 // frame batches
-// The frame's batches: the 8-lane groups first where there are any, then
-// groups of four; each returns where they stopped, and the caller gives
+// The frame's batches: the 16- and 8-lane groups first where there are
+// any, then groups of four; each returns where they stopped, and the caller gives
 // the last one to three elements the single calls. everyWidth runs the
 // widths in that order: groups(G(), begin) runs group G's from `begin` on
 // and returns where they stopped.
 template <class Groups>
 VEXO_DETAIL_ABI inline std::size_t everyWidth(const Groups& groups) noexcept {
   std::size_t done = 0;
+#if defined(VEXO_DETAIL_AVX512)
+  done = groups(avx512::SixteenLanes(), done);
+#endif
 #if defined(VEXO_DETAIL_AVX)
   done = groups(avx::EightLanes(), done);
 #endif
@@ -5071,6 +5303,9 @@ VEXO_DETAIL_ABI inline std::size_t fromTrs(const vec3* translation, const quat* 
 // shufps.
 VEXO_DETAIL_ABI inline void multiply(const mat4* a, const mat4* b, mat4* out,
                                      std::size_t n) noexcept {
+#if defined(VEXO_DETAIL_AVX512)
+  return avx512::multiply(a, b, out, n);
+#endif
 #if defined(VEXO_DETAIL_AVX)
   return avx::multiply(a, b, out, n);
 #endif
@@ -5103,6 +5338,9 @@ VEXO_DETAIL_ABI inline void multiply(const mat4* a, const mat4* b, mat4* out,
 // and a load between each two.
 VEXO_DETAIL_ABI inline void multiplyHierarchy(const mat4* local, const int* parent, mat4* world,
                                               std::size_t n) noexcept {
+#if defined(VEXO_DETAIL_AVX512)
+  return avx512::multiplyHierarchy(local, parent, world, n);
+#endif
 #if defined(VEXO_DETAIL_AVX)
   return avx::multiplyHierarchy(local, parent, world, n);
 #endif
@@ -5677,10 +5915,8 @@ VEXO_DETAIL_ABI inline std::size_t storeVisible(F16 outside, unsigned char* visi
 }
 
 // ------------------------------ cull(spheres)
-// Sixteen spheres are four registers; two permutes of each pair put two
-// of the four values of its eight spheres side by side (TwoValues), and
-// one more of those of both pairs each value of the sixteen in its own
-// register, sphere k in lane k.
+// Sixteen spheres are four registers, their centres and radii four
+// registers again by recordsToLanes, sphere k in lane k.
 VEXO_DETAIL_ABI inline std::size_t cullGroups(const CullPlanes& planes, const sphere* s,
                                                std::size_t count, unsigned char* visible,
                                                std::size_t& done) noexcept {
@@ -5690,14 +5926,8 @@ VEXO_DETAIL_ABI inline std::size_t cullGroups(const CullPlanes& planes, const sp
   for (; i + 16 <= count; i += 16) {
     F16 z[4];
     for (int k = 0; k < 4; ++k) z[k] = load(s + i + 4 * k);
-    const F16 xy0to7 = permute2<FromFirstTwo<TwoValues<4, 0>>>(z[0], z[1], AllLanes());
-    const F16 xy8to15 = permute2<FromFirstTwo<TwoValues<4, 0>>>(z[2], z[3], AllLanes());
-    const F16 zr0to7 = permute2<FromFirstTwo<TwoValues<4, 2>>>(z[0], z[1], AllLanes());
-    const F16 zr8to15 = permute2<FromFirstTwo<TwoValues<4, 2>>>(z[2], z[3], AllLanes());
-    const F16 x = permute2<Halves<0>>(xy0to7, xy8to15, AllLanes());
-    const F16 y = permute2<Halves<1>>(xy0to7, xy8to15, AllLanes());
-    const F16 c = permute2<Halves<0>>(zr0to7, zr8to15, AllLanes());
-    const F16 r = permute2<Halves<1>>(zr0to7, zr8to15, AllLanes());
+    F16 x, y, c, r;
+    recordsToLanes(z, x, y, c, r);
     kept += storeVisible(sse2::spheresOutside<G>(p, x, y, c, r), visible + i);
   }
   done = i;

@@ -1,7 +1,7 @@
 // mat3's batches on 2D points: transformPoints and transformVectors against
-// their single calls, bit for bit, on every length from 0 to 17 (the 8- and
-// 4-point groups and the last one to three points after each), into another
-// array and in place; the bottom rows that decide whether a point divides;
+// their single calls, bit for bit, on every length from 0 to 35 (the 16-,
+// 8- and 4-point groups, each after the wider ones, and the last one to
+// three points after them), into another array and in place; the bottom rows that decide whether a point divides;
 // the matrix inside the output; and subnormal results under flush-to-zero
 // and denormals-are-zero.
 #include <cstddef>
@@ -25,48 +25,63 @@ using namespace vexo_test;
 bool Same(const vec2& a, const vec2& b) { return SameFloat(a.x, b.x) && SameFloat(a.y, b.y); }
 std::string ShowPoint(const vec2& v) { return "(" + Show(v.x) + ", " + Show(v.y) + ")"; }
 
-const std::size_t kMost = 17;
+const std::size_t kMost = 35;
 
 // Points whose coordinates tell every lane apart, and the special ones:
-// signed zeros, an infinity and NaN (which give NaN rows through a zero
-// element), a huge coordinate, a subnormal one.
+// signed zeros, infinities and NaN (which give NaN rows through a zero
+// element), huge coordinates, subnormal ones; at 0..5 and, others, at
+// 12..17, across the end of the first group of 16 and into the next group.
 void Points(vec2 (&points)[kMost]) {
+  for (std::size_t i = 0; i < kMost; ++i) {
+    const float f = static_cast<float>(i);
+    points[i] = vec2(f * 0.37f - 3.0f, 2.0f - f * 0.11f);
+  }
   points[0] = vec2(-0.0f, -0.0f);
   points[1] = vec2(kInf, 1);
   points[2] = vec2(0.5f, kNaN);
   points[3] = vec2(3e38f, -0.0f);
   points[4] = vec2(0, 0);
   points[5] = vec2(FromBits(0x00000003), -2.5f);
-  for (std::size_t i = 6; i < kMost; ++i) {
-    const float f = static_cast<float>(i);
-    points[i] = vec2(f * 0.37f - 3.0f, 2.0f - f * 0.11f);
-  }
+  points[12] = vec2(1, -kInf);
+  points[13] = vec2(kNaN, -0.0f);
+  points[14] = vec2(-0.0f, 0.25f);
+  points[15] = vec2(-2e38f, 3e38f);
+  points[16] = vec2(FromBits(0x80000005), 0);
+  points[17] = vec2(0, -0.0f);
 }
 
-// batch(in, out, n) for n = 0..17 on the first n points, into another array
-// and in place: each point has the bits of single(point), and the element
-// after the n-th is untouched.
+// batch(in, out, n) for n = 0..kMost on the first n points, into another
+// array and in place: each point has the bits of single(point), and the
+// element after the n-th is untouched. The arrays start 0 to 7 points past
+// a 64-byte line, so that the 16-lane groups, which begin at the input's
+// first line boundary after as many single groups, start at each of the
+// places they can.
 template <class Batch, class Single>
 ::testing::AssertionResult BatchGivesSingleBits2D(const vec2 (&points)[kMost], Batch batch,
                                                   Single single) {
   const float untouched = FromBits(0x12345678);
-  for (std::size_t n = 0; n <= kMost; ++n) {
-    vec2 in[kMost], out[kMost + 1], inPlace[kMost + 1];
-    for (std::size_t i = 0; i <= kMost; ++i) {
-      out[i] = inPlace[i] = vec2(untouched, untouched);
-      if (i < kMost) in[i] = points[i];
-      if (i < n) inPlace[i] = points[i];
-    }
-    batch(static_cast<const vec2*>(in), out, n);
-    batch(static_cast<const vec2*>(inPlace), inPlace, n);
-    for (const auto* result : {&out, &inPlace}) {
-      for (std::size_t i = 0; i <= n; ++i) {
-        const vec2 want = i < n ? single(points[i]) : vec2(untouched, untouched);
-        if (!Same((*result)[i], want)) {
-          return ::testing::AssertionFailure()
-                 << n << " points " << (result == &out ? "into another array" : "in place")
-                 << ", point " << i << ": got " << ShowPoint((*result)[i]) << ", want "
-                 << ShowPoint(want);
+  for (std::size_t shift = 0; shift < 8; ++shift) {
+    for (std::size_t n = 0; n <= kMost; ++n) {
+      alignas(64) vec2 inLines[kMost + 8], outLines[kMost + 9], inPlaceLines[kMost + 9];
+      vec2* in = inLines + shift;
+      vec2* out = outLines + shift;
+      vec2* inPlace = inPlaceLines + shift;
+      for (std::size_t i = 0; i <= kMost; ++i) {
+        out[i] = inPlace[i] = vec2(untouched, untouched);
+        if (i < kMost) in[i] = points[i];
+        if (i < n) inPlace[i] = points[i];
+      }
+      batch(static_cast<const vec2*>(in), out, n);
+      batch(static_cast<const vec2*>(inPlace), inPlace, n);
+      for (const vec2* result : {out, inPlace}) {
+        for (std::size_t i = 0; i <= n; ++i) {
+          const vec2 want = i < n ? single(points[i]) : vec2(untouched, untouched);
+          if (!Same(result[i], want)) {
+            return ::testing::AssertionFailure()
+                   << n << " points " << (result == out ? "into another array" : "in place")
+                   << " " << shift << " past a line, point " << i << ": got "
+                   << ShowPoint(result[i]) << ", want " << ShowPoint(want);
+          }
         }
       }
     }

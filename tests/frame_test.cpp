@@ -1,8 +1,9 @@
 // The frame's batches (lerp, slerp and nlerp on arrays, fromTrs on arrays,
 // mat4::multiply, mat4::multiplyHierarchy, frustum::cull of boxes under
 // their own matrices) against their single calls, bit for bit, on every
-// length from 0 to 21: the groups of 8 (AVX) and of 4, and the one to
-// three elements after them. Each batch also runs in place where its
+// length from 0 to 35: the groups of 16 (AVX-512), then those of 8 (AVX)
+// and of 4 after them (16 + 8 + 4 + 3 = 31), two groups of 16, and the one
+// to three elements after the groups. Each batch also runs in place where its
 // output may be an input, and must leave the element after the last
 // untouched. The inputs put special values (signed zeros, denormals,
 // infinities, NaN) and both branches of slerp into different lanes of one
@@ -31,7 +32,7 @@ using vexo_test::kInf;
 using vexo_test::kNaN;
 using vexo_test::SameBits;
 
-const std::size_t kMost = 21;
+const std::size_t kMost = 35;
 const float kUntouched = FromBits(0x12345678);
 
 // Components that change bits where a step goes wrong: signed zeros,
@@ -177,16 +178,16 @@ TEST(FrameBatches, SlerpAndNlerpGiveTheSingleCalls) {
 // in each lane in turn: the kernel's three paths, and a mixed group's
 // selection lane by lane.
 TEST(FrameBatches, SlerpTakesEachLanesBranch) {
-  for (std::size_t odd = 0; odd <= 8; ++odd) {
+  for (std::size_t odd = 0; odd <= 16; ++odd) {
     for (const bool linear : {true, false}) {
-      quat a[8], b[8];
-      for (std::size_t i = 0; i < 8; ++i) {
+      quat a[16], b[16];
+      for (std::size_t i = 0; i < 16; ++i) {
         a[i] = Turn(i);
         const bool blended = (i == odd) != linear;
         b[i] = blended ? quat(a[i].x + 2e-3f, a[i].y, a[i].z, a[i].w) : -Turn(i + 2);
       }
       EXPECT_TRUE(GivesSingleCalls<quat>(
-          8, [&](quat* out, std::size_t m) { quat::slerp(a, b, 0.4f, out, m); },
+          16, [&](quat* out, std::size_t m) { quat::slerp(a, b, 0.4f, out, m); },
           [&](std::size_t i) { return quat::slerp(a[i], b[i], 0.4f); }))
           << "lane " << odd << (linear ? " on the arc, the rest linear" : " linear, the rest on the arc");
     }
@@ -236,8 +237,9 @@ TEST(FrameBatches, MultiplyGivesTheSingleCalls) {
 // registers hold another matrix), and roots: negative, INT_MIN, the bone
 // itself and one after it. A bone whose parent is a root follows it.
 TEST(FrameBatches, MultiplyHierarchyGivesTheProductsInOrder) {
-  static const int kParents[kMost] = {-1, 0, 1, 2, 1, -1, 5, 3, 8, INT_MIN, 9,
-                                      10, 4, 12, INT_MAX, 14, 0, 16, 16, 17, 2};
+  static const int kParents[kMost] = {-1, 0,  1,  2,  1,  -1, 5,  3,  8,  INT_MIN, 9,  10,
+                                      4,  12, INT_MAX, 14, 0, 16, 16, 17, 2, 20, 21, -1,
+                                      23, 22, 25, 26, 24, 7,  29, 30, 31, 33, 0};
   mat4 local[kMost];
   for (std::size_t i = 0; i < kMost; ++i) local[i] = i % 4 == 2 ? Matrix(i, 3) : Rounding(i);
   std::vector<mat4> want(kMost);
@@ -297,7 +299,7 @@ TEST(FrameBatches, CullOfTransformedBoxesGivesTheSingleCalls) {
 
 // Boxes whose images lie on the boundary of each plane's test: for each
 // plane and a few turns, the distance along the plane's normal at which
-// the single calls' answer changes, found by bisection, and the 21
+// the single calls' answer changes, found by bisection, and the kMost
 // distances around it a few ulps apart. There the answer depends on the
 // last bit of the transformed box, which every other order of its sums,
 // or a product fused into one, changes. The second scene's box is of size

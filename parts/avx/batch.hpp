@@ -7,45 +7,56 @@ namespace avx {
 
 // ------------------------------ transformPoints
 // The batches from `begin` on (0, or where the 16-lane groups stopped), 8
-// points at a time; each returns where it stopped. transformAffinePoints
+// points at a time; each returns where it stopped. Without a group of 8 to
+// run, each returns at once, before it splats its operands: a short batch
+// pays for no registers it does not use. transformAffinePoints
 // is transformPoints for a matrix with affineBottomRow.
 VEXO_DETAIL_ABI inline std::size_t transformPoints(const mat4& m, const vec3* in, vec3* out,
                                                    std::size_t begin, std::size_t n) noexcept {
+  if (n - begin < EightPoints::kPoints) return begin;
   return sse2::groups<EightPoints>(sse2::ProjectedPoints<EightPoints>(m), in, out, begin, n);
 }
 VEXO_DETAIL_ABI inline std::size_t transformAffinePoints(const mat4& m, const vec3* in,
                                                          vec3* out, std::size_t begin,
                                                          std::size_t n) noexcept {
+  if (n - begin < EightPoints::kPoints) return begin;
   return sse2::groups<EightPoints>(sse2::AffinePoints<EightPoints>(m), in, out, begin, n);
 }
 // ------------------------------ transformVectors
 VEXO_DETAIL_ABI inline std::size_t transformVectors(const mat4& m, const vec3* in, vec3* out,
                                                     std::size_t begin, std::size_t n) noexcept {
+  if (n - begin < EightPoints::kPoints) return begin;
   return sse2::groups<EightPoints>(sse2::Directions<EightPoints>(m), in, out, begin, n);
 }
 // ------------------------------ rotate
 // Two groups of 8 at a time (sse2::pairs), then the one left, if any.
 VEXO_DETAIL_ABI inline std::size_t rotate(const quat& q, const vec3* in, vec3* out,
                                           std::size_t begin, std::size_t n) noexcept {
+  if (n - begin < EightPoints::kPoints) return begin;
   const sse2::Rotation<EightPoints> op(q);
   return sse2::groups<EightPoints>(op, in, out, sse2::pairs<EightPoints>(op, in, out, begin, n),
                                    n);
 }
 
 // ------------------------------ mat3::transformPoints
-// 8 2D points at a time, in two registers of four.
+// 8 2D points at a time, in two registers of four, from `begin` on (0, or
+// where the 16-lane groups stopped).
 VEXO_DETAIL_ABI inline std::size_t transformPoints(const mat3& m, const vec2* in, vec2* out,
-                                                   std::size_t n) noexcept {
-  return sse2::groups<EightPoints>(sse2::ProjectedPoints2D<EightPoints>(m), in, out, 0, n);
+                                                   std::size_t begin, std::size_t n) noexcept {
+  if (n - begin < EightPoints::kPoints) return begin;
+  return sse2::groups<EightPoints>(sse2::ProjectedPoints2D<EightPoints>(m), in, out, begin, n);
 }
 VEXO_DETAIL_ABI inline std::size_t transformAffinePoints(const mat3& m, const vec2* in,
-                                                         vec2* out, std::size_t n) noexcept {
-  return sse2::groups<EightPoints>(sse2::AffinePoints2D<EightPoints>(m), in, out, 0, n);
+                                                         vec2* out, std::size_t begin,
+                                                         std::size_t n) noexcept {
+  if (n - begin < EightPoints::kPoints) return begin;
+  return sse2::groups<EightPoints>(sse2::AffinePoints2D<EightPoints>(m), in, out, begin, n);
 }
 // ------------------------------ mat3::transformVectors
 VEXO_DETAIL_ABI inline std::size_t transformVectors(const mat3& m, const vec2* in, vec2* out,
-                                                    std::size_t n) noexcept {
-  return sse2::groups<EightPoints>(sse2::Directions2D<EightPoints>(m), in, out, 0, n);
+                                                    std::size_t begin, std::size_t n) noexcept {
+  if (n - begin < EightPoints::kPoints) return begin;
+  return sse2::groups<EightPoints>(sse2::Directions2D<EightPoints>(m), in, out, begin, n);
 }
 
 // frame batches

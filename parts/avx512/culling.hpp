@@ -16,10 +16,8 @@ VEXO_DETAIL_ABI inline std::size_t storeVisible(F16 outside, unsigned char* visi
 }
 
 // ------------------------------ cull(spheres)
-// Sixteen spheres are four registers; two permutes of each pair put two
-// of the four values of its eight spheres side by side (TwoValues), and
-// one more of those of both pairs each value of the sixteen in its own
-// register, sphere k in lane k.
+// Sixteen spheres are four registers, their centres and radii four
+// registers again by recordsToLanes, sphere k in lane k.
 VEXO_DETAIL_ABI inline std::size_t cullGroups(const CullPlanes& planes, const sphere* s,
                                                std::size_t count, unsigned char* visible,
                                                std::size_t& done) noexcept {
@@ -29,14 +27,8 @@ VEXO_DETAIL_ABI inline std::size_t cullGroups(const CullPlanes& planes, const sp
   for (; i + 16 <= count; i += 16) {
     F16 z[4];
     for (int k = 0; k < 4; ++k) z[k] = load(s + i + 4 * k);
-    const F16 xy0to7 = permute2<FromFirstTwo<TwoValues<4, 0>>>(z[0], z[1], AllLanes());
-    const F16 xy8to15 = permute2<FromFirstTwo<TwoValues<4, 0>>>(z[2], z[3], AllLanes());
-    const F16 zr0to7 = permute2<FromFirstTwo<TwoValues<4, 2>>>(z[0], z[1], AllLanes());
-    const F16 zr8to15 = permute2<FromFirstTwo<TwoValues<4, 2>>>(z[2], z[3], AllLanes());
-    const F16 x = permute2<Halves<0>>(xy0to7, xy8to15, AllLanes());
-    const F16 y = permute2<Halves<1>>(xy0to7, xy8to15, AllLanes());
-    const F16 c = permute2<Halves<0>>(zr0to7, zr8to15, AllLanes());
-    const F16 r = permute2<Halves<1>>(zr0to7, zr8to15, AllLanes());
+    F16 x, y, c, r;
+    recordsToLanes(z, x, y, c, r);
     kept += storeVisible(sse2::spheresOutside<G>(p, x, y, c, r), visible + i);
   }
   done = i;

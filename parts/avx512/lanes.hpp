@@ -68,6 +68,43 @@ template <int H>
 struct Halves {
   static constexpr int of(int k) noexcept { return k < 8 ? 8 * H + k : 16 + 8 * H + k - 8; }
 };
+// Sixteen records of four floats (spheres, quaternions) as four 64-byte
+// loads hold them, record 4k + j in quarter j of register k, to one
+// register for each of their four values, record e in lane e, and back.
+// Two permutes of each pair of registers put two of the values of its
+// eight records side by side (TwoValues), and one more of those of both
+// pairs each value of the sixteen in its own register (Halves): eight
+// two-source permutes each way.
+VEXO_DETAIL_ABI inline void recordsToLanes(const F16 (&r)[4], F16& x, F16& y, F16& z,
+                                           F16& w) noexcept {
+  const F16 xy0to7 = permute2<FromFirstTwo<TwoValues<4, 0>>>(r[0], r[1], AllLanes());
+  const F16 xy8to15 = permute2<FromFirstTwo<TwoValues<4, 0>>>(r[2], r[3], AllLanes());
+  const F16 zw0to7 = permute2<FromFirstTwo<TwoValues<4, 2>>>(r[0], r[1], AllLanes());
+  const F16 zw8to15 = permute2<FromFirstTwo<TwoValues<4, 2>>>(r[2], r[3], AllLanes());
+  x = permute2<Halves<0>>(xy0to7, xy8to15, AllLanes());
+  y = permute2<Halves<1>>(xy0to7, xy8to15, AllLanes());
+  z = permute2<Halves<0>>(zw0to7, zw8to15, AllLanes());
+  w = permute2<Halves<1>>(zw0to7, zw8to15, AllLanes());
+}
+// Back: Halves<H> of two values' registers is their records 8H..8H + 7 as
+// TwoValues has them, and register k takes its records' four values, in
+// order, from two of those.
+template <int K>
+struct Records {
+  static constexpr int of(int l) noexcept {
+    return (l % 4 < 2 ? 0 : 16) + (l % 4 % 2) * 8 + 4 * (K % 2) + l / 4;
+  }
+};
+VEXO_DETAIL_ABI inline void lanesToRecords(F16 x, F16 y, F16 z, F16 w, F16 (&r)[4]) noexcept {
+  const F16 xy0to7 = permute2<Halves<0>>(x, y, AllLanes());
+  const F16 xy8to15 = permute2<Halves<1>>(x, y, AllLanes());
+  const F16 zw0to7 = permute2<Halves<0>>(z, w, AllLanes());
+  const F16 zw8to15 = permute2<Halves<1>>(z, w, AllLanes());
+  r[0] = permute2<Records<0>>(xy0to7, zw0to7, AllLanes());
+  r[1] = permute2<Records<1>>(xy0to7, zw0to7, AllLanes());
+  r[2] = permute2<Records<2>>(xy8to15, zw8to15, AllLanes());
+  r[3] = permute2<Records<3>>(xy8to15, zw8to15, AllLanes());
+}
 // The number of 12-byte points before the first 64-byte line boundary of
 // an array of points, 0..15 (0 for an array not on a 4-byte boundary), so
 // that the 16-lane groups from there on load whole lines: 64-byte loads
@@ -75,10 +112,17 @@ struct Halves {
 // again.
 // 12k = -p (mod 64) for p = the address mod 64, a multiple of 4: k is
 // 11 * (-p / 4) mod 16, since 3 * 11 = 1 (mod 16).
-VEXO_DETAIL_ABI inline std::size_t pointsBeforeLine(const void* p) noexcept {
+VEXO_DETAIL_ABI inline std::size_t pointsBeforeLine(const vec3* p) noexcept {
   const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(p) % 64;
   if (offset % 4 != 0) return 0;
   return (11 * ((16 - offset / 4) % 16)) % 16;
+}
+// The same for 8-byte 2D points, 0..7 (0 for an array not on an 8-byte
+// boundary).
+VEXO_DETAIL_ABI inline std::size_t pointsBeforeLine(const vec2* p) noexcept {
+  const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(p) % 64;
+  if (offset % 8 != 0) return 0;
+  return (64 - offset) % 64 / 8;
 }
 // 64 bytes from p. Through the empty asm, so that g++ keeps the register
 // rather than reading the memory again for each permute that takes it (as
@@ -152,6 +196,13 @@ struct VEXO_DETAIL_ABI SixteenPoints {
     return static_cast<unsigned short>(__builtin_ia32_cmpd512_mask(
         reinterpret_cast<I16>(mask), I16{}, 1, static_cast<unsigned short>(0xFFFF)));
   }
+  // As FourPoints: the quiet mask of a == b, and a where a mask of whole
+  // lanes is set, b elsewhere.
+  static V equal(V a, V b) noexcept { return reinterpret_cast<V>(a == b); }
+  static V select(V mask, V a, V b) noexcept {
+    const I16 m = reinterpret_cast<I16>(mask);
+    return reinterpret_cast<V>((m & reinterpret_cast<I16>(a)) | (~m & reinterpret_cast<I16>(b)));
+  }
   // The 192 bytes of the sixteen points p[0..15] as they lie, 64 to a
   // register: float f of the 48 (coordinate f mod 3 of point f div 3) in
   // lane f mod 16 of register f div 16.
@@ -206,6 +257,48 @@ struct VEXO_DETAIL_ABI SixteenPoints {
     a = points<0>(x, y, z);
     b = points<1>(x, y, z);
     c = points<2>(x, y, z);
+  }
+};
+
+// frame batches
+// The 16-lane group of the frame batches (see sse2::FourLanes): element
+// 4h + l in lane l of quarter h, as SixteenPoints' toLanes puts point
+// 4h + l.
+struct VEXO_DETAIL_ABI SixteenLanes : SixteenPoints {
+  // Quarter h from the 16 bytes at p + h*stride, and back.
+  static V loadBlocks(const void* p, std::size_t stride) noexcept {
+    const unsigned char* bytes = static_cast<const unsigned char*>(p);
+    __m128 q[4];
+    for (std::size_t h = 0; h < 4; ++h) __builtin_memcpy(&q[h], bytes + h * stride, sizeof q[h]);
+    typedef float F8 __attribute__((vector_size(32)));
+    const F8 low = __builtin_shufflevector(q[0], q[1], 0, 1, 2, 3, 4, 5, 6, 7);
+    const F8 high = __builtin_shufflevector(q[2], q[3], 0, 1, 2, 3, 4, 5, 6, 7);
+    return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
+                                   15);
+  }
+  static void storeBlocks(void* p, std::size_t stride, V v) noexcept {
+    unsigned char* bytes = static_cast<unsigned char*>(p);
+    const __m128 q[4] = {__builtin_shufflevector(v, v, 0, 1, 2, 3),
+                         __builtin_shufflevector(v, v, 4, 5, 6, 7),
+                         __builtin_shufflevector(v, v, 8, 9, 10, 11),
+                         __builtin_shufflevector(v, v, 12, 13, 14, 15)};
+    for (std::size_t h = 0; h < 4; ++h) __builtin_memcpy(bytes + h * stride, &q[h], sizeof q[h]);
+  }
+  static V loadFloats(const float* p) noexcept { return avx512::load(p); }
+  static void storeFloats(float* p, V v) noexcept { avx512::store(p, v); }
+  static V keep(V mask, V v) noexcept {
+    return reinterpret_cast<V>(reinterpret_cast<I16>(mask) & reinterpret_cast<I16>(v));
+  }
+  static V flip(V mask, V v) noexcept {
+    return reinterpret_cast<V>(reinterpret_cast<I16>(v) ^
+                               (reinterpret_cast<I16>(mask) & INT32_MIN));
+  }
+  // vsqrtps, correctly rounded as sqrtps: the compilers' builtins for it
+  // differ, and the vector extensions have no square root.
+  static V squareRoot(V v) noexcept {
+    V r;
+    __asm__("vsqrtps {%1, %0|%0, %1}" : "=v"(r) : "v"(v));
+    return r;
   }
 };
 

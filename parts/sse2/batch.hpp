@@ -8,7 +8,8 @@ namespace sse2 {
 // ------------------------------ transformPoints
 // The 16-lane groups first where there are any, then the 8-lane ones,
 // then groups of four, the last one to three points as one more group
-// (finishGroups): each width starts where the one before it stopped.
+// (finishGroups): each width starts where the one before it stopped, and
+// one with nothing left to do splats nothing.
 VEXO_DETAIL_ABI inline void transformPoints(const mat4& m, const vec3* in,
                                             vec3* out, std::size_t n) noexcept {
   std::size_t done = 0;
@@ -19,7 +20,8 @@ VEXO_DETAIL_ABI inline void transformPoints(const mat4& m, const vec3* in,
 #if defined(VEXO_DETAIL_AVX)
     done = avx::transformAffinePoints(m, in, out, done, n);
 #endif
-    return finishGroups(AffinePoints<FourPoints>(m), in, out, done, n);
+    if (done != n) finishGroups(AffinePoints<FourPoints>(m), in, out, done, n);
+    return;
   }
 #if defined(VEXO_DETAIL_AVX512)
   done = avx512::transformPoints(m, in, out, n);
@@ -27,7 +29,7 @@ VEXO_DETAIL_ABI inline void transformPoints(const mat4& m, const vec3* in,
 #if defined(VEXO_DETAIL_AVX)
   done = avx::transformPoints(m, in, out, done, n);
 #endif
-  finishGroups(ProjectedPoints<FourPoints>(m), in, out, done, n);
+  if (done != n) finishGroups(ProjectedPoints<FourPoints>(m), in, out, done, n);
 }
 
 // ------------------------------ transformVectors
@@ -40,7 +42,7 @@ VEXO_DETAIL_ABI inline void transformVectors(const mat4& m, const vec3* in,
 #if defined(VEXO_DETAIL_AVX)
   done = avx::transformVectors(m, in, out, done, n);
 #endif
-  finishGroups(Directions<FourPoints>(m), in, out, done, n);
+  if (done != n) finishGroups(Directions<FourPoints>(m), in, out, done, n);
 }
 
 // ------------------------------ rotate
@@ -53,47 +55,60 @@ VEXO_DETAIL_ABI inline void rotate(const quat& q, const vec3* in, vec3* out,
 #if defined(VEXO_DETAIL_AVX)
   done = avx::rotate(q, in, out, done, n);
 #endif
-  finishGroups(Rotation<FourPoints>(q), in, out, done, n);
+  if (done != n) finishGroups(Rotation<FourPoints>(q), in, out, done, n);
 }
 
 // ------------------------------ mat3::transformPoints
-// As mat4's, on 2D points: the 8-lane groups first where there are any,
-// then groups of four, the last one to three points as one more group.
-// `affine` is the formula's test of the bottom row.
+// As mat4's, on 2D points: the 16- and 8-lane groups first where there are
+// any, then groups of four, the last one to three points as one more
+// group. `affine` is the formula's test of the bottom row.
 VEXO_DETAIL_ABI inline void transformPoints(const mat3& m, bool affine, const vec2* in,
                                             vec2* out, std::size_t n) noexcept {
   std::size_t done = 0;
   if (affine) {
-#if defined(VEXO_DETAIL_AVX)
-    done = avx::transformAffinePoints(m, in, out, n);
+#if defined(VEXO_DETAIL_AVX512)
+    done = avx512::transformAffinePoints(m, in, out, n);
 #endif
-    return finishGroups(AffinePoints2D<FourPoints>(m), in, out, done, n);
+#if defined(VEXO_DETAIL_AVX)
+    done = avx::transformAffinePoints(m, in, out, done, n);
+#endif
+    if (done != n) finishGroups(AffinePoints2D<FourPoints>(m), in, out, done, n);
+    return;
   }
-#if defined(VEXO_DETAIL_AVX)
-  done = avx::transformPoints(m, in, out, n);
+#if defined(VEXO_DETAIL_AVX512)
+  done = avx512::transformPoints(m, in, out, n);
 #endif
-  finishGroups(ProjectedPoints2D<FourPoints>(m), in, out, done, n);
+#if defined(VEXO_DETAIL_AVX)
+  done = avx::transformPoints(m, in, out, done, n);
+#endif
+  if (done != n) finishGroups(ProjectedPoints2D<FourPoints>(m), in, out, done, n);
 }
 
 // ------------------------------ mat3::transformVectors
 VEXO_DETAIL_ABI inline void transformVectors(const mat3& m, const vec2* in, vec2* out,
                                              std::size_t n) noexcept {
   std::size_t done = 0;
-#if defined(VEXO_DETAIL_AVX)
-  done = avx::transformVectors(m, in, out, n);
+#if defined(VEXO_DETAIL_AVX512)
+  done = avx512::transformVectors(m, in, out, n);
 #endif
-  finishGroups(Directions2D<FourPoints>(m), in, out, done, n);
+#if defined(VEXO_DETAIL_AVX)
+  done = avx::transformVectors(m, in, out, done, n);
+#endif
+  if (done != n) finishGroups(Directions2D<FourPoints>(m), in, out, done, n);
 }
 
 // frame batches
-// The frame's batches: the 8-lane groups first where there are any, then
-// groups of four; each returns where they stopped, and the caller gives
+// The frame's batches: the 16- and 8-lane groups first where there are
+// any, then groups of four; each returns where they stopped, and the caller gives
 // the last one to three elements the single calls. everyWidth runs the
 // widths in that order: groups(G(), begin) runs group G's from `begin` on
 // and returns where they stopped.
 template <class Groups>
 VEXO_DETAIL_ABI inline std::size_t everyWidth(const Groups& groups) noexcept {
   std::size_t done = 0;
+#if defined(VEXO_DETAIL_AVX512)
+  done = groups(avx512::SixteenLanes(), done);
+#endif
 #if defined(VEXO_DETAIL_AVX)
   done = groups(avx::EightLanes(), done);
 #endif
@@ -138,6 +153,9 @@ VEXO_DETAIL_ABI inline std::size_t fromTrs(const vec3* translation, const quat* 
 // shufps.
 VEXO_DETAIL_ABI inline void multiply(const mat4* a, const mat4* b, mat4* out,
                                      std::size_t n) noexcept {
+#if defined(VEXO_DETAIL_AVX512)
+  return avx512::multiply(a, b, out, n);
+#endif
 #if defined(VEXO_DETAIL_AVX)
   return avx::multiply(a, b, out, n);
 #endif
@@ -170,6 +188,9 @@ VEXO_DETAIL_ABI inline void multiply(const mat4* a, const mat4* b, mat4* out,
 // and a load between each two.
 VEXO_DETAIL_ABI inline void multiplyHierarchy(const mat4* local, const int* parent, mat4* world,
                                               std::size_t n) noexcept {
+#if defined(VEXO_DETAIL_AVX512)
+  return avx512::multiplyHierarchy(local, parent, world, n);
+#endif
 #if defined(VEXO_DETAIL_AVX)
   return avx::multiplyHierarchy(local, parent, world, n);
 #endif

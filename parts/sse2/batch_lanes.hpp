@@ -103,17 +103,21 @@ struct VEXO_DETAIL_ABI ProjectedPoints {
 // rows (0, 1, 2, 0), (1, 2, 0, 1), (2, 0, 1, 2) of points (0, 0, 0, 1),
 // (1, 1, 2, 2), (2, 3, 3, 3). Each lane gets its point's x, y and z by a
 // shuffle and its row's elements from a register of constants; nothing is
-// transposed. e[j][c] holds column c's elements for the rows of register j.
+// transposed. e[j][c] holds column c's elements for the rows of register j,
+// (c0, c1, c2, c0), (c1, c2, c0, c1) or (c2, c0, c1, c2) in each block: one
+// permute each of the column in every block (G::blocks), where the four
+// floats put in place one by one took four instructions a register, most
+// of a short batch's setup.
 template <class G>
 struct VEXO_DETAIL_ABI RowsInPlace {
   using V = typename G::V;
   V e[3][4];
   explicit RowsInPlace(const mat4& m) noexcept {
-    for (int j = 0; j < 3; ++j) {
-      for (int c = 0; c < 4; ++c) {
-        const float* column = m.m + 4 * c;
-        e[j][c] = G::lanes(column[j], column[(j + 1) % 3], column[(j + 2) % 3], column[j]);
-      }
+    for (int c = 0; c < 4; ++c) {
+      const V column = G::blocks(m.m + 4 * c);
+      e[0][c] = G::template permute<_MM_SHUFFLE(0, 2, 1, 0)>(column);
+      e[1][c] = G::template permute<_MM_SHUFFLE(1, 0, 2, 1)>(column);
+      e[2][c] = G::template permute<_MM_SHUFFLE(2, 1, 0, 2)>(column);
     }
   }
   // (p[i], p[j], q[k], q[l]) in each half, and (p[i], p[j], p[k], p[l]).
@@ -202,8 +206,8 @@ struct VEXO_DETAIL_ABI Rotation {
 // ------------------------------ The 2D batches: mat3::transformPoints,
 // ------------------------------ mat3::transformVectors
 // A group is G::kPoints 2D points in two registers, as they lie: x0 y0 x1
-// y1 | x2 y2 x3 y3 for 4 lanes, four points a register for 8 (two in each
-// 128-bit half); op.apply(a, b) replaces them with their results. Both
+// y1 | x2 y2 x3 y3 for 4 lanes, four points a register for 8 and eight
+// for 16 (two in each 128-bit block); op.apply(a, b) replaces them with their results. Both
 // registers of a group are loaded before either is stored, so in == out
 // works. Every product is rounded on its own, as detail::term rounds it.
 // No prefetch: the hardware's own keeps up with these arrays, and the 3D
@@ -280,7 +284,8 @@ struct VEXO_DETAIL_ABI AffinePoints2D : Directions2D<G> {
 };
 // transformPoint, one point per lane: a group's x and y coordinates apart
 // (for 8 lanes points 0, 1, 4, 5 in the low halves, 2, 3, 6, 7 in the high
-// ones), rows 0..2, and back. Each point's w is formed once, where the
+// ones; for 16 points 2h, 2h + 1, 2h + 8, 2h + 9 in quarter h), rows 0..2,
+// and back. Each point's w is formed once, where the
 // interleaved form would form it in both lanes of its point. A point is
 // divided where |w| > DEGENERACY_THRESHOLD and w is not exactly 1, as
 // transformPoint divides it; elsewhere (NaN w included) it keeps its
@@ -333,9 +338,8 @@ struct VEXO_DETAIL_ABI ProjectedPoints2D {
 // ------------------------------ The frame batches: lerp, nlerp, slerp
 // ------------------------------ and fromTrs on arrays
 // Written once for every width, as the batches above, for a group with
-// the operations of FourLanes (avx::EightLanes is the other; one of 16
-// lanes supplies the same and instantiates these as they stand): element
-// 4h + l of a group in lane l of block h. Each group's inputs are all
+// the operations of FourLanes (avx::EightLanes and avx512::SixteenLanes
+// are the others): element 4h + l of a group in lane l of block h. Each group's inputs are all
 // loaded before its results are stored, so an output may be one of the
 // inputs (in place); the last elements, fewer than a group, are left to
 // the caller, which gives them the single calls. The components are
@@ -392,13 +396,25 @@ VEXO_DETAIL_ABI inline void storeRecords(float* p, std::size_t stride, typename 
   G::storeBlocks(bytes + 2 * stride, block, r2);
   G::storeBlocks(bytes + 3 * stride, block, r3);
 }
+// The group's kPoints quaternions at q to components, and back: the
+// records' transposes, or a group's own for records side by side
+// (avx512::SixteenLanes has one, a specialization of Quats).
+template <class G>
+struct VEXO_DETAIL_ABI Quats {
+  static QuatLanes<G> load(const quat* q) noexcept {
+    return loadRecords<G>(reinterpret_cast<const float*>(q), sizeof(quat));
+  }
+  static void store(quat* q, const QuatLanes<G>& c) noexcept {
+    storeRecords<G>(reinterpret_cast<float*>(q), sizeof(quat), c.x, c.y, c.z, c.w);
+  }
+};
 template <class G>
 VEXO_DETAIL_ABI inline QuatLanes<G> loadQuats(const quat* q) noexcept {
-  return loadRecords<G>(reinterpret_cast<const float*>(q), sizeof(quat));
+  return Quats<G>::load(q);
 }
 template <class G>
 VEXO_DETAIL_ABI inline void storeQuats(quat* q, const QuatLanes<G>& c) noexcept {
-  storeRecords<G>(reinterpret_cast<float*>(q), sizeof(quat), c.x, c.y, c.z, c.w);
+  Quats<G>::store(q, c);
 }
 template <class G>
 VEXO_DETAIL_ABI inline PointLanes<G> loadPoints(const vec3* p) noexcept {

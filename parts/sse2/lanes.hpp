@@ -235,6 +235,8 @@ struct VEXO_DETAIL_ABI FourPoints {
   static V splat(float f) noexcept { return sse2::splat(f); }
   // (a, b, c, d) in each 128-bit half.
   static V lanes(float a, float b, float c, float d) noexcept { return _mm_setr_ps(a, b, c, d); }
+  // The four floats at p in each 128-bit block.
+  static V blocks(const float* p) noexcept { return _mm_loadu_ps(p); }
   static V term(V a, V b) noexcept { return sse2::term(a, b); }
   static V add(V a, V b) noexcept { return _mm_add_ps(a, b); }
   static V subtract(V a, V b) noexcept { return _mm_sub_ps(a, b); }
