@@ -82,9 +82,21 @@ struct Frame {
   std::vector<unsigned char> from, to;
   mat3 projective2D, affine2D;
   explicit Frame(std::size_t points, std::size_t elements)
-      : in2(points), out2(points), a(elements), b(elements), out3(elements), p(elements),
-        q(elements), outq(elements), translation(elements), scale(elements), m(elements),
-        n(elements), outm(elements), parent(elements), from(128 * elements + 8 * points),
+      : in2(points),
+        out2(points),
+        a(elements),
+        b(elements),
+        out3(elements),
+        p(elements),
+        q(elements),
+        outq(elements),
+        translation(elements),
+        scale(elements),
+        m(elements),
+        n(elements),
+        outm(elements),
+        parent(elements),
+        from(128 * elements + 8 * points),
         to(64 * elements + 8 * points) {
     unsigned s = 11;
     for (vec2& v : in2) v = vec2(Pseudo(s), Pseudo(s));
@@ -140,11 +152,22 @@ Data& Large() {
 }
 const std::size_t kVolumes = 100000;  // the large culling batches, as bench.cpp's
 
-enum Row { kProjective, kAffine, kVectors, kRotate, kPointsCopy, kSpheres, kSpheresCopy,
-           kBoxes, kBoxesCopy };
-const char* const kNames[] = {"transformPoints", "transformPoints/affine", "transformVectors",
-                              "rotate", "copy (24 B a point)", "cullSpheres",
-                              "copy (17 B a sphere)", "cullBoxes", "copy (25 B a box)"};
+enum Row {
+  kProjective,
+  kAffine,
+  kVectors,
+  kRotate,
+  kPointsCopy,
+  kSpheres,
+  kSpheresCopy,
+  kBoxes,
+  kBoxesCopy
+};
+const char* const kNames[] = {"transformPoints",      "transformPoints/affine",
+                              "transformVectors",     "rotate",
+                              "copy (24 B a point)",  "cullSpheres",
+                              "copy (17 B a sphere)", "cullBoxes",
+                              "copy (25 B a box)"};
 
 template <Row R>
 void Run(benchmark::State& state) {
@@ -153,15 +176,27 @@ void Run(benchmark::State& state) {
   const std::size_t n = volumes && state.range(0) != 0 ? kVolumes : d.in.size();
   for (auto _ : state) {
     switch (R) {
-      case kProjective: d.general.transformPoints(d.in.data(), d.out.data(), n); break;
-      case kAffine: d.affine.transformPoints(d.in.data(), d.out.data(), n); break;
-      case kVectors: d.general.transformVectors(d.in.data(), d.out.data(), n); break;
-      case kRotate: d.q.rotate(d.in.data(), d.out.data(), n); break;
+      case kProjective:
+        d.general.transformPoints(d.in.data(), d.out.data(), n);
+        break;
+      case kAffine:
+        d.affine.transformPoints(d.in.data(), d.out.data(), n);
+        break;
+      case kVectors:
+        d.general.transformVectors(d.in.data(), d.out.data(), n);
+        break;
+      case kRotate:
+        d.q.rotate(d.in.data(), d.out.data(), n);
+        break;
       case kPointsCopy:
         std::memcpy(static_cast<void*>(d.out.data()), d.in.data(), n * sizeof(vec3));
         break;
-      case kSpheres: benchmark::DoNotOptimize(d.f.cull(d.spheres.data(), n, d.visible.data())); break;
-      case kBoxes: benchmark::DoNotOptimize(d.f.cull(d.boxes.data(), n, d.visible.data())); break;
+      case kSpheres:
+        benchmark::DoNotOptimize(d.f.cull(d.spheres.data(), n, d.visible.data()));
+        break;
+      case kBoxes:
+        benchmark::DoNotOptimize(d.f.cull(d.boxes.data(), n, d.visible.data()));
+        break;
       case kSpheresCopy:
       case kBoxesCopy: {
         // The volumes' bytes, and as many as the flags.
@@ -178,19 +213,45 @@ void Run(benchmark::State& state) {
   state.counters["n"] = static_cast<double>(n);
 }
 
-enum FrameRow { kPoints2D, kAffine2D, kVectors2D, kCopy2D, kLerp, kLerpCopy, kNlerp, kSlerp,
-                kBlendCopy, kFromTrs, kFromTrsCopy, kMultiply, kMultiplyCopy, kHierarchy,
-                kHierarchyCopy };
-const char* const kFrameNames[] = {
-    "mat3.transformPoints", "mat3.transformPoints/affine", "mat3.transformVectors",
-    "copy (16 B a 2D point)", "lerp", "copy (36 B a vec3)", "quat::nlerp", "quat::slerp",
-    "copy (48 B a quat)", "mat4::fromTrs", "copy (104 B a bone)", "mat4::multiply",
-    "copy (192 B a product)", "mat4::multiplyHierarchy", "copy (132 B a bone)"};
+enum FrameRow {
+  kPoints2D,
+  kAffine2D,
+  kVectors2D,
+  kCopy2D,
+  kLerp,
+  kLerpCopy,
+  kNlerp,
+  kSlerp,
+  kBlendCopy,
+  kFromTrs,
+  kFromTrsCopy,
+  kMultiply,
+  kMultiplyCopy,
+  kHierarchy,
+  kHierarchyCopy
+};
+const char* const kFrameNames[] = {"mat3.transformPoints",
+                                   "mat3.transformPoints/affine",
+                                   "mat3.transformVectors",
+                                   "copy (16 B a 2D point)",
+                                   "lerp",
+                                   "copy (36 B a vec3)",
+                                   "quat::nlerp",
+                                   "quat::slerp",
+                                   "copy (48 B a quat)",
+                                   "mat4::fromTrs",
+                                   "copy (104 B a bone)",
+                                   "mat4::multiply",
+                                   "copy (192 B a product)",
+                                   "mat4::multiplyHierarchy",
+                                   "copy (132 B a bone)"};
 // Each row's floor.
+// clang-format off
 const FrameRow kFrameFloors[] = {kCopy2D,       kCopy2D,       kCopy2D,        kCopy2D,
                                  kLerpCopy,     kLerpCopy,     kBlendCopy,     kBlendCopy,
                                  kBlendCopy,    kFromTrsCopy,  kFromTrsCopy,   kMultiplyCopy,
                                  kMultiplyCopy, kHierarchyCopy, kHierarchyCopy};
+// clang-format on
 
 template <FrameRow R>
 void RunFrame(benchmark::State& state) {
@@ -199,23 +260,51 @@ void RunFrame(benchmark::State& state) {
   const float t = 0.375f;
   for (auto _ : state) {
     switch (R) {
-      case kPoints2D: d.projective2D.transformPoints(d.in2.data(), d.out2.data(), n); break;
-      case kAffine2D: d.affine2D.transformPoints(d.in2.data(), d.out2.data(), n); break;
-      case kVectors2D: d.projective2D.transformVectors(d.in2.data(), d.out2.data(), n); break;
-      case kCopy2D: d.floor(n, sizeof(vec2), sizeof(vec2)); break;
-      case kLerp: vexo::lerp(d.a.data(), d.b.data(), t, d.out3.data(), n); break;
-      case kLerpCopy: d.floor(n, 2 * sizeof(vec3), sizeof(vec3)); break;
-      case kNlerp: quat::nlerp(d.p.data(), d.q.data(), t, d.outq.data(), n); break;
-      case kSlerp: quat::slerp(d.p.data(), d.q.data(), t, d.outq.data(), n); break;
-      case kBlendCopy: d.floor(n, 2 * sizeof(quat), sizeof(quat)); break;
+      case kPoints2D:
+        d.projective2D.transformPoints(d.in2.data(), d.out2.data(), n);
+        break;
+      case kAffine2D:
+        d.affine2D.transformPoints(d.in2.data(), d.out2.data(), n);
+        break;
+      case kVectors2D:
+        d.projective2D.transformVectors(d.in2.data(), d.out2.data(), n);
+        break;
+      case kCopy2D:
+        d.floor(n, sizeof(vec2), sizeof(vec2));
+        break;
+      case kLerp:
+        vexo::lerp(d.a.data(), d.b.data(), t, d.out3.data(), n);
+        break;
+      case kLerpCopy:
+        d.floor(n, 2 * sizeof(vec3), sizeof(vec3));
+        break;
+      case kNlerp:
+        quat::nlerp(d.p.data(), d.q.data(), t, d.outq.data(), n);
+        break;
+      case kSlerp:
+        quat::slerp(d.p.data(), d.q.data(), t, d.outq.data(), n);
+        break;
+      case kBlendCopy:
+        d.floor(n, 2 * sizeof(quat), sizeof(quat));
+        break;
       case kFromTrs:
         mat4::fromTrs(d.translation.data(), d.p.data(), d.scale.data(), d.outm.data(), n);
         break;
-      case kFromTrsCopy: d.floor(n, 2 * sizeof(vec3) + sizeof(quat), sizeof(mat4)); break;
-      case kMultiply: mat4::multiply(d.m.data(), d.n.data(), d.outm.data(), n); break;
-      case kMultiplyCopy: d.floor(n, 2 * sizeof(mat4), sizeof(mat4)); break;
-      case kHierarchy: mat4::multiplyHierarchy(d.m.data(), d.parent.data(), d.outm.data(), n); break;
-      case kHierarchyCopy: d.floor(n, sizeof(mat4) + sizeof(int), sizeof(mat4)); break;
+      case kFromTrsCopy:
+        d.floor(n, 2 * sizeof(vec3) + sizeof(quat), sizeof(mat4));
+        break;
+      case kMultiply:
+        mat4::multiply(d.m.data(), d.n.data(), d.outm.data(), n);
+        break;
+      case kMultiplyCopy:
+        d.floor(n, 2 * sizeof(mat4), sizeof(mat4));
+        break;
+      case kHierarchy:
+        mat4::multiplyHierarchy(d.m.data(), d.parent.data(), d.outm.data(), n);
+        break;
+      case kHierarchyCopy:
+        d.floor(n, sizeof(mat4) + sizeof(int), sizeof(mat4));
+        break;
     }
     benchmark::ClobberMemory();
   }
@@ -237,7 +326,9 @@ class Collect : public benchmark::ConsoleReporter {
 };
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  return v.empty()      ? 0
+         : v.size() % 2 ? v[v.size() / 2]
+                        : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 double Time(const char* name, int size) {
   const auto it = g_times.find(std::string(name) + "/" + std::to_string(size));

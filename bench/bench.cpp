@@ -132,8 +132,7 @@ struct Inputs {
       for (float& e : nn.m) e = Pseudo(u);
       nn.at(3, 3) = 2.0f + Pseudo(u);
       n.push_back(nn);
-      const vexo::quat rot =
-          vexo::quat(Pseudo(u), Pseudo(u), Pseudo(u), Pseudo(u)).normalized();
+      const vexo::quat rot = vexo::quat(Pseudo(u), Pseudo(u), Pseudo(u), Pseudo(u)).normalized();
       const vexo::vec3 scale(1.25f + 0.75f * Pseudo(u), 1.25f + 0.75f * Pseudo(u),
                              1.25f + 0.75f * Pseudo(u));
       const vexo::vec3 move(10 * Pseudo(u), 10 * Pseudo(u), 10 * Pseudo(u));
@@ -179,8 +178,8 @@ struct Inputs {
       window.push_back(vexo::project(world[i], view[i], proj[i], viewport, clipDepth::ZERO_TO_ONE));
       pixelX.push_back(960 + 960 * Pseudo(c));
       pixelY.push_back(540 + 540 * Pseudo(c));
-      rays.push_back(vexo::pickRay(pixelX[i], pixelY[i], view[i], proj[i], viewport,
-                                   clipDepth::ZERO_TO_ONE));
+      rays.push_back(
+          vexo::pickRay(pixelX[i], pixelY[i], view[i], proj[i], viewport, clipDepth::ZERO_TO_ONE));
       const float size = 1.0f + 0.5f * Pseudo(c), along = 25.5f + 24.5f * Pseudo(c);
       radius.push_back(size);
       centre.push_back(rays[i].pointAt(along) +
@@ -275,12 +274,15 @@ std::vector<Workload> g_workloads;
 template <typename Body>
 void Add(const std::string& op, const std::string& lib, double perIteration, Body body) {
   g_workloads.push_back({op, lib, perIteration, body});
-  benchmark::RegisterBenchmark((op + "/" + lib).c_str(), [body](benchmark::State& state) {
-    for (auto _ : state) {
-      body();
-      benchmark::ClobberMemory();
-    }
-  })->Unit(benchmark::kNanosecond)->Arg(static_cast<int64_t>(perIteration));
+  benchmark::RegisterBenchmark((op + "/" + lib).c_str(),
+                               [body](benchmark::State& state) {
+                                 for (auto _ : state) {
+                                   body();
+                                   benchmark::ClobberMemory();
+                                 }
+                               })
+      ->Unit(benchmark::kNanosecond)
+      ->Arg(static_cast<int64_t>(perIteration));
 }
 
 // The latency rows ("latency:op"): one chain of kN calls, each call's result
@@ -353,9 +355,10 @@ void AddChecked(const std::string& op, const std::string& lib, double perIterati
 bool NearPlane(const vexo::frustum& f, const vexo::sphere& s) {
   const vexo::vec3& c = s.centre;
   for (const vexo::plane& p : f.planes) {
-    const double d = double(p.normal.x) * c.x + double(p.normal.y) * c.y + double(p.normal.z) * c.z -
-                     p.offset + s.radius;
-    const double size = std::fabs(c.x) + std::fabs(c.y) + std::fabs(c.z) + s.radius + std::fabs(p.offset) + 1;
+    const double d = double(p.normal.x) * c.x + double(p.normal.y) * c.y +
+                     double(p.normal.z) * c.z - p.offset + s.radius;
+    const double size =
+        std::fabs(c.x) + std::fabs(c.y) + std::fabs(c.z) + s.radius + std::fabs(p.offset) + 1;
     if (std::fabs(d) <= 1e-4 * size) return true;
   }
   return false;
@@ -364,9 +367,11 @@ bool NearPlane(const vexo::frustum& f, const vexo::aabb& b) {
   for (const vexo::plane& p : f.planes) {
     const double d = std::max(double(p.normal.x) * b.min.x, double(p.normal.x) * b.max.x) +
                      std::max(double(p.normal.y) * b.min.y, double(p.normal.y) * b.max.y) +
-                     std::max(double(p.normal.z) * b.min.z, double(p.normal.z) * b.max.z) - p.offset;
-    const double size = std::fabs(b.min.x) + std::fabs(b.max.x) + std::fabs(b.min.y) + std::fabs(b.max.y) +
-                        std::fabs(b.min.z) + std::fabs(b.max.z) + std::fabs(p.offset) + 1;
+                     std::max(double(p.normal.z) * b.min.z, double(p.normal.z) * b.max.z) -
+                     p.offset;
+    const double size = std::fabs(b.min.x) + std::fabs(b.max.x) + std::fabs(b.min.y) +
+                        std::fabs(b.max.y) + std::fabs(b.min.z) + std::fabs(b.max.z) +
+                        std::fabs(p.offset) + 1;
     if (std::fabs(d) <= 1e-4 * size) return true;
   }
   return false;
@@ -396,9 +401,15 @@ void RegisterVexo() {
   // scalar inputs (t, fov, near, far, pixels, radii...) are read from the
   // shared inputs by every library alike.
   static const Inputs d = in;
-  Add("normalize", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) out3[i] = d.a[i].normalized(); });
-  Add("cross", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) out3[i] = d.a[i].cross(d.b[i]); });
-  Add("mat4*vec4", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) out4[i] = d.m[i] * d.v[i]; });
+  Add("normalize", "vexo", kN, [&] {
+    for (int i = 0; i < kN; ++i) out3[i] = d.a[i].normalized();
+  });
+  Add("cross", "vexo", kN, [&] {
+    for (int i = 0; i < kN; ++i) out3[i] = d.a[i].cross(d.b[i]);
+  });
+  Add("mat4*vec4", "vexo", kN, [&] {
+    for (int i = 0; i < kN; ++i) out4[i] = d.m[i] * d.v[i];
+  });
   Add("transformPoint", "vexo", kN, [&] {
     for (int i = 0; i < kN; ++i) out3[i] = d.m[i].transformPoint(d.a[i]);
   });
@@ -411,25 +422,45 @@ void RegisterVexo() {
   Add("fromAxisAngle", "vexo", kN, [&] {
     for (int i = 0; i < kN; ++i) outq[i] = quat::fromAxisAngle(d.a[i], in.angle[i]);
   });
-  Add("quat*quat", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) outq[i] = d.q[i] * d.r[i]; });
-  Add("rotate", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) out3[i] = d.q[i].rotate(d.a[i]); });
+  Add("quat*quat", "vexo", kN, [&] {
+    for (int i = 0; i < kN; ++i) outq[i] = d.q[i] * d.r[i];
+  });
+  Add("rotate", "vexo", kN, [&] {
+    for (int i = 0; i < kN; ++i) out3[i] = d.q[i].rotate(d.a[i]);
+  });
   Add("slerp", "vexo", kN, [&] {
     for (int i = 0; i < kN; ++i) outq[i] = quat::slerp(d.q[i], d.r[i], in.t[i]);
   });
-  Add("mat4*mat4", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) outm[i] = d.m[i] * d.n[i]; });
-  Add("inverted", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) outm[i] = d.affine[i].inverted(); });
+  Add("mat4*mat4", "vexo", kN, [&] {
+    for (int i = 0; i < kN; ++i) outm[i] = d.m[i] * d.n[i];
+  });
+  Add("inverted", "vexo", kN, [&] {
+    for (int i = 0; i < kN; ++i) outm[i] = d.affine[i].inverted();
+  });
   Add("invertedAffine", "vexo", kN, [&] {
     for (int i = 0; i < kN; ++i) outm[i] = d.affine[i].invertedAffine();
   });
-  Add("fromQuat", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) outm[i] = mat4::fromQuat(d.q[i]); });
+  Add("fromQuat", "vexo", kN, [&] {
+    for (int i = 0; i < kN; ++i) outm[i] = mat4::fromQuat(d.q[i]);
+  });
   Add("transformVector", "vexo", kN, [&] {
     for (int i = 0; i < kN; ++i) out3[i] = d.m[i].transformVector(d.a[i]);
   });
-  Add("determinant", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) outf[i] = d.m[i].determinant(); });
-  Add("normalMatrix", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) outm[i] = d.affine[i].normalMatrix(); });
-  Add("rotateAxis", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) outm[i] = mat4::rotate(d.a[i], in.angle[i]); });
-  Add("fromMat4", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) outq[i] = quat::fromMat4(d.rotation[i]); });
-  Add("fromTo", "vexo", kN, [&] { for (int i = 0; i < kN; ++i) outq[i] = quat::fromTo(d.a[i], d.b[i]); });
+  Add("determinant", "vexo", kN, [&] {
+    for (int i = 0; i < kN; ++i) outf[i] = d.m[i].determinant();
+  });
+  Add("normalMatrix", "vexo", kN, [&] {
+    for (int i = 0; i < kN; ++i) outm[i] = d.affine[i].normalMatrix();
+  });
+  Add("rotateAxis", "vexo", kN, [&] {
+    for (int i = 0; i < kN; ++i) outm[i] = mat4::rotate(d.a[i], in.angle[i]);
+  });
+  Add("fromMat4", "vexo", kN, [&] {
+    for (int i = 0; i < kN; ++i) outq[i] = quat::fromMat4(d.rotation[i]);
+  });
+  Add("fromTo", "vexo", kN, [&] {
+    for (int i = 0; i < kN; ++i) outq[i] = quat::fromTo(d.a[i], d.b[i]);
+  });
   Add("nlerp", "vexo", kN, [&] {
     for (int i = 0; i < kN; ++i) outq[i] = quat::nlerp(d.q[i], d.r[i], in.t[i]);
   });
@@ -437,21 +468,23 @@ void RegisterVexo() {
   static std::vector<vexo::ray> outr(kN);
   Add("perspectiveZO", "vexo", kN, [&] {
     for (int i = 0; i < kN; ++i)
-      outm[i] = mat4::perspective(in.fov[i], in.aspect[i], in.zNear[i], in.zFar[i], clipDepth::ZERO_TO_ONE);
+      outm[i] = mat4::perspective(in.fov[i], in.aspect[i], in.zNear[i], in.zFar[i],
+                                  clipDepth::ZERO_TO_ONE);
   });
   Add("perspectiveInf", "vexo", kN, [&] {
     for (int i = 0; i < kN; ++i)
-      outm[i] = mat4::perspectiveInfinite(in.fov[i], in.aspect[i], in.zNear[i], clipDepth::ONE_TO_ZERO);
+      outm[i] =
+          mat4::perspectiveInfinite(in.fov[i], in.aspect[i], in.zNear[i], clipDepth::ONE_TO_ZERO);
   });
   Add("orthoZO", "vexo", kN, [&] {
     for (int i = 0; i < kN; ++i)
-      outm[i] = mat4::ortho(in.boxLeft[i], in.boxRight[i], in.boxBottom[i], in.boxTop[i], in.zNear[i],
-                            in.zFar[i], clipDepth::ZERO_TO_ONE);
+      outm[i] = mat4::ortho(in.boxLeft[i], in.boxRight[i], in.boxBottom[i], in.boxTop[i],
+                            in.zNear[i], in.zFar[i], clipDepth::ZERO_TO_ONE);
   });
   Add("frustumZO", "vexo", kN, [&] {
     for (int i = 0; i < kN; ++i)
-      outm[i] = mat4::frustum(in.left[i], in.right[i], in.bottom[i], in.top[i], in.zNear[i], in.zFar[i],
-                              clipDepth::ZERO_TO_ONE);
+      outm[i] = mat4::frustum(in.left[i], in.right[i], in.bottom[i], in.top[i], in.zNear[i],
+                              in.zFar[i], clipDepth::ZERO_TO_ONE);
   });
   Add("project", "vexo", kN, [&] {
     for (int i = 0; i < kN; ++i)
@@ -459,7 +492,8 @@ void RegisterVexo() {
   });
   Add("unProject", "vexo", kN, [&] {
     for (int i = 0; i < kN; ++i)
-      out3[i] = vexo::unProject(d.window[i], d.view[i], d.proj[i], d.viewport, clipDepth::ZERO_TO_ONE);
+      out3[i] =
+          vexo::unProject(d.window[i], d.view[i], d.proj[i], d.viewport, clipDepth::ZERO_TO_ONE);
   });
   Add("pickRay", "vexo", kN, [&] {
     for (int i = 0; i < kN; ++i)
@@ -477,34 +511,55 @@ void RegisterVexo() {
   static std::vector<unsigned char> outFlags(kN);
   const auto readFlags = [] { return Flags(outFlags); };
   const auto readFloats = [] { return outf; };
-  AddChecked("frustumPlanes", "vexo", kN, [&] {
-    for (int i = 0; i < kN; ++i)
-      outFrusta[i] = vexo::frustum::fromMatrix(d.viewProj[i], clipDepth::NEGATIVE_ONE_TO_ONE);
-  }, [] {
-    std::vector<float> r;
-    for (const vexo::frustum& f : outFrusta)
-      for (const vexo::plane& p : f.planes) r.insert(r.end(), {p.normal.x, p.normal.y, p.normal.z, p.offset});
-    return r;
-  });
-  AddChecked("sphereInFrustum", "vexo", kN, [&] {
-    for (int i = 0; i < kN; ++i) outFlags[i] = d.frusta[i].intersects(d.spheres[i]) ? 1 : 0;
-  }, readFlags, [](std::size_t i) { return NearPlane(d.frusta[i], d.spheres[i]); });
-  AddChecked("boxInFrustum", "vexo", kN, [&] {
-    for (int i = 0; i < kN; ++i) outFlags[i] = d.frusta[i].intersects(d.boxes[i]) ? 1 : 0;
-  }, readFlags, [](std::size_t i) { return NearPlane(d.frusta[i], d.boxes[i]); });
-  AddChecked("boxTransformed", "vexo", kN, [&] {
-    for (int i = 0; i < kN; ++i) outBoxes[i] = d.localBoxes[i].transformed(d.affine[i]);
-  }, [] {
-    std::vector<float> r;
-    for (const vexo::aabb& b : outBoxes) r.insert(r.end(), {b.min.x, b.min.y, b.min.z, b.max.x, b.max.y, b.max.z});
-    return r;
-  });
-  AddChecked("intersectAabb", "vexo", kN, [&] {
-    for (int i = 0; i < kN; ++i) outf[i] = d.rays[i].intersectAabb(d.rayBoxes[i]);
-  }, readFloats);
-  AddChecked("intersectTriangle", "vexo", kN, [&] {
-    for (int i = 0; i < kN; ++i) outf[i] = d.rays[i].intersectTriangle(d.triA[i], d.triB[i], d.triC[i]);
-  }, readFloats);
+  AddChecked(
+      "frustumPlanes", "vexo", kN,
+      [&] {
+        for (int i = 0; i < kN; ++i)
+          outFrusta[i] = vexo::frustum::fromMatrix(d.viewProj[i], clipDepth::NEGATIVE_ONE_TO_ONE);
+      },
+      [] {
+        std::vector<float> r;
+        for (const vexo::frustum& f : outFrusta)
+          for (const vexo::plane& p : f.planes)
+            r.insert(r.end(), {p.normal.x, p.normal.y, p.normal.z, p.offset});
+        return r;
+      });
+  AddChecked(
+      "sphereInFrustum", "vexo", kN,
+      [&] {
+        for (int i = 0; i < kN; ++i) outFlags[i] = d.frusta[i].intersects(d.spheres[i]) ? 1 : 0;
+      },
+      readFlags, [](std::size_t i) { return NearPlane(d.frusta[i], d.spheres[i]); });
+  AddChecked(
+      "boxInFrustum", "vexo", kN,
+      [&] {
+        for (int i = 0; i < kN; ++i) outFlags[i] = d.frusta[i].intersects(d.boxes[i]) ? 1 : 0;
+      },
+      readFlags, [](std::size_t i) { return NearPlane(d.frusta[i], d.boxes[i]); });
+  AddChecked(
+      "boxTransformed", "vexo", kN,
+      [&] {
+        for (int i = 0; i < kN; ++i) outBoxes[i] = d.localBoxes[i].transformed(d.affine[i]);
+      },
+      [] {
+        std::vector<float> r;
+        for (const vexo::aabb& b : outBoxes)
+          r.insert(r.end(), {b.min.x, b.min.y, b.min.z, b.max.x, b.max.y, b.max.z});
+        return r;
+      });
+  AddChecked(
+      "intersectAabb", "vexo", kN,
+      [&] {
+        for (int i = 0; i < kN; ++i) outf[i] = d.rays[i].intersectAabb(d.rayBoxes[i]);
+      },
+      readFloats);
+  AddChecked(
+      "intersectTriangle", "vexo", kN,
+      [&] {
+        for (int i = 0; i < kN; ++i)
+          outf[i] = d.rays[i].intersectTriangle(d.triA[i], d.triB[i], d.triC[i]);
+      },
+      readFloats);
   AddLatency("normalize", "vexo", [&](float* end) {
     vec3 v(0.6f, 0.0f, 0.8f);
     for (int i = 0; i < kN; ++i) v = (v + d.positive[i]).normalized();
@@ -545,7 +600,8 @@ void RegisterVexo() {
     for (int i = 0; i < kN; ++i) m = m * d.rotation[i];
     Store(end, m.m[0], m.m[1], m.m[5], m.m[10]);
   });
-  Add("batch", "vexo", kBatch, [&] { d.m[0].transformPoints(d.points.data(), batch.data(), kBatch); });
+  Add("batch", "vexo", kBatch,
+      [&] { d.m[0].transformPoints(d.points.data(), batch.data(), kBatch); });
   Add("batch", "copy", kBatch, [&] {
     std::memcpy(static_cast<void*>(batch.data()), d.points.data(), kBatch * sizeof(vec3));
   });
@@ -637,9 +693,15 @@ void RegisterGlm() {
     d.shortA.push_back(ToGlm(in.shortA[i]));
   }
   d.viewport = glm::vec4(in.viewport.x, in.viewport.y, in.viewport.z, in.viewport.w);
-  Add("normalize", "glm", kN, [&] { for (int i = 0; i < kN; ++i) out3[i] = glm::normalize(d.a[i]); });
-  Add("cross", "glm", kN, [&] { for (int i = 0; i < kN; ++i) out3[i] = glm::cross(d.a[i], d.b[i]); });
-  Add("mat4*vec4", "glm", kN, [&] { for (int i = 0; i < kN; ++i) out4[i] = d.m[i] * d.v[i]; });
+  Add("normalize", "glm", kN, [&] {
+    for (int i = 0; i < kN; ++i) out3[i] = glm::normalize(d.a[i]);
+  });
+  Add("cross", "glm", kN, [&] {
+    for (int i = 0; i < kN; ++i) out3[i] = glm::cross(d.a[i], d.b[i]);
+  });
+  Add("mat4*vec4", "glm", kN, [&] {
+    for (int i = 0; i < kN; ++i) out4[i] = d.m[i] * d.v[i];
+  });
   Add("transformPoint", "glm", kN, [&] {
     for (int i = 0; i < kN; ++i) {
       const glm::vec4 c = d.m[i] * glm::vec4(d.a[i], 1.0f);
@@ -650,36 +712,52 @@ void RegisterGlm() {
     for (int i = 0; i < kN; ++i) outm[i] = glm::lookAtRH(d.eye[i], d.a[i], glm::vec3(0, 1, 0));
   });
   Add("perspective", "glm", kN, [&] {
-    for (int i = 0; i < kN; ++i) outm[i] = glm::perspectiveRH_NO(in.fov[i], in.aspect[i], 0.1f, 100.0f);
+    for (int i = 0; i < kN; ++i)
+      outm[i] = glm::perspectiveRH_NO(in.fov[i], in.aspect[i], 0.1f, 100.0f);
   });
   Add("fromAxisAngle", "glm", kN, [&] {
     for (int i = 0; i < kN; ++i) outq[i] = glm::angleAxis(in.angle[i], glm::normalize(d.a[i]));
   });
-  Add("quat*quat", "glm", kN, [&] { for (int i = 0; i < kN; ++i) outq[i] = d.q[i] * d.r[i]; });
-  Add("rotate", "glm", kN, [&] { for (int i = 0; i < kN; ++i) out3[i] = d.q[i] * d.a[i]; });
+  Add("quat*quat", "glm", kN, [&] {
+    for (int i = 0; i < kN; ++i) outq[i] = d.q[i] * d.r[i];
+  });
+  Add("rotate", "glm", kN, [&] {
+    for (int i = 0; i < kN; ++i) out3[i] = d.q[i] * d.a[i];
+  });
   Add("slerp", "glm", kN, [&] {
     for (int i = 0; i < kN; ++i) outq[i] = glm::slerp(d.q[i], d.r[i], in.t[i]);
   });
-  Add("mat4*mat4", "glm", kN, [&] { for (int i = 0; i < kN; ++i) outm[i] = d.m[i] * d.n[i]; });
-  Add("inverted", "glm", kN, [&] { for (int i = 0; i < kN; ++i) outm[i] = glm::inverse(d.affine[i]); });
+  Add("mat4*mat4", "glm", kN, [&] {
+    for (int i = 0; i < kN; ++i) outm[i] = d.m[i] * d.n[i];
+  });
+  Add("inverted", "glm", kN, [&] {
+    for (int i = 0; i < kN; ++i) outm[i] = glm::inverse(d.affine[i]);
+  });
   Add("invertedAffine", "glm", kN, [&] {
     for (int i = 0; i < kN; ++i) outm[i] = glm::affineInverse(d.affine[i]);
   });
-  Add("fromQuat", "glm", kN, [&] { for (int i = 0; i < kN; ++i) outm[i] = glm::mat4_cast(d.q[i]); });
+  Add("fromQuat", "glm", kN, [&] {
+    for (int i = 0; i < kN; ++i) outm[i] = glm::mat4_cast(d.q[i]);
+  });
   Add("transformVector", "glm", kN, [&] {
     for (int i = 0; i < kN; ++i) out3[i] = glm::vec3(d.m[i] * glm::vec4(d.a[i], 0.0f));
   });
-  Add("determinant", "glm", kN, [&] { for (int i = 0; i < kN; ++i) outf[i] = glm::determinant(d.m[i]); });
+  Add("determinant", "glm", kN, [&] {
+    for (int i = 0; i < kN; ++i) outf[i] = glm::determinant(d.m[i]);
+  });
   Add("normalMatrix", "glm", kN, [&] {
     for (int i = 0; i < kN; ++i) outm3[i] = glm::inverseTranspose(glm::mat3(d.affine[i]));
   });
   Add("rotateAxis", "glm", kN, [&] {
     for (int i = 0; i < kN; ++i) outm[i] = glm::rotate(glm::mat4(1.0f), in.angle[i], d.a[i]);
   });
-  Add("fromMat4", "glm", kN, [&] { for (int i = 0; i < kN; ++i) outq[i] = glm::quat_cast(d.rotation[i]); });
+  Add("fromMat4", "glm", kN, [&] {
+    for (int i = 0; i < kN; ++i) outq[i] = glm::quat_cast(d.rotation[i]);
+  });
   // glm::rotation takes unit directions.
   Add("fromTo", "glm", kN, [&] {
-    for (int i = 0; i < kN; ++i) outq[i] = glm::rotation(glm::normalize(d.a[i]), glm::normalize(d.b[i]));
+    for (int i = 0; i < kN; ++i)
+      outq[i] = glm::rotation(glm::normalize(d.a[i]), glm::normalize(d.b[i]));
   });
   // GLM has no nlerp: its lerp along the shorter arc, normalized.
   Add("nlerp", "glm", kN, [&] {
@@ -693,42 +771,48 @@ void RegisterGlm() {
   };
   static std::vector<Ray> outr(kN);
   Add("perspectiveZO", "glm", kN, [&] {
-    for (int i = 0; i < kN; ++i) outm[i] = glm::perspectiveRH_ZO(in.fov[i], in.aspect[i], in.zNear[i], in.zFar[i]);
+    for (int i = 0; i < kN; ++i)
+      outm[i] = glm::perspectiveRH_ZO(in.fov[i], in.aspect[i], in.zNear[i], in.zFar[i]);
   });
   // GLM's infinite perspective maps depth to -1..1; it has no reversed one.
   Add("perspectiveInf", "glm", kN, [&] {
-    for (int i = 0; i < kN; ++i) outm[i] = glm::infinitePerspectiveRH(in.fov[i], in.aspect[i], in.zNear[i]);
+    for (int i = 0; i < kN; ++i)
+      outm[i] = glm::infinitePerspectiveRH(in.fov[i], in.aspect[i], in.zNear[i]);
   });
   Add("orthoZO", "glm", kN, [&] {
     for (int i = 0; i < kN; ++i)
-      outm[i] = glm::orthoRH_ZO(in.boxLeft[i], in.boxRight[i], in.boxBottom[i], in.boxTop[i], in.zNear[i],
-                                in.zFar[i]);
+      outm[i] = glm::orthoRH_ZO(in.boxLeft[i], in.boxRight[i], in.boxBottom[i], in.boxTop[i],
+                                in.zNear[i], in.zFar[i]);
   });
   Add("frustumZO", "glm", kN, [&] {
     for (int i = 0; i < kN; ++i)
-      outm[i] = glm::frustumRH_ZO(in.left[i], in.right[i], in.bottom[i], in.top[i], in.zNear[i], in.zFar[i]);
+      outm[i] = glm::frustumRH_ZO(in.left[i], in.right[i], in.bottom[i], in.top[i], in.zNear[i],
+                                  in.zFar[i]);
   });
   Add("project", "glm", kN, [&] {
-    for (int i = 0; i < kN; ++i) out3[i] = glm::projectZO(d.world[i], d.view[i], d.proj[i], d.viewport);
+    for (int i = 0; i < kN; ++i)
+      out3[i] = glm::projectZO(d.world[i], d.view[i], d.proj[i], d.viewport);
   });
   Add("unProject", "glm", kN, [&] {
-    for (int i = 0; i < kN; ++i) out3[i] = glm::unProjectZO(d.window[i], d.view[i], d.proj[i], d.viewport);
+    for (int i = 0; i < kN; ++i)
+      out3[i] = glm::unProjectZO(d.window[i], d.view[i], d.proj[i], d.viewport);
   });
   // The usual picking idiom: the window point unprojected at the near and
   // at the far plane, and the normalized difference.
   Add("pickRay", "glm", kN, [&] {
     for (int i = 0; i < kN; ++i) {
-      const glm::vec3 nearPoint =
-          glm::unProjectZO(glm::vec3(in.pixelX[i], in.pixelY[i], 0.0f), d.view[i], d.proj[i], d.viewport);
-      const glm::vec3 farPoint =
-          glm::unProjectZO(glm::vec3(in.pixelX[i], in.pixelY[i], 1.0f), d.view[i], d.proj[i], d.viewport);
+      const glm::vec3 nearPoint = glm::unProjectZO(glm::vec3(in.pixelX[i], in.pixelY[i], 0.0f),
+                                                   d.view[i], d.proj[i], d.viewport);
+      const glm::vec3 farPoint = glm::unProjectZO(glm::vec3(in.pixelX[i], in.pixelY[i], 1.0f),
+                                                  d.view[i], d.proj[i], d.viewport);
       outr[i] = Ray{nearPoint, glm::normalize(farPoint - nearPoint)};
     }
   });
   Add("intersectSphere", "glm", kN, [&] {
     for (int i = 0; i < kN; ++i) {
       float t;
-      outf[i] = glm::intersectRaySphere(d.origin[i], d.direction[i], d.centre[i], in.radius[i] * in.radius[i], t)
+      outf[i] = glm::intersectRaySphere(d.origin[i], d.direction[i], d.centre[i],
+                                        in.radius[i] * in.radius[i], t)
                     ? t
                     : -1.0f;
     }
@@ -736,7 +820,10 @@ void RegisterGlm() {
   Add("intersectPlane", "glm", kN, [&] {
     for (int i = 0; i < kN; ++i) {
       float t;
-      outf[i] = glm::intersectRayPlane(d.origin[i], d.direction[i], d.planeOrigin[i], d.normal[i], t) ? t : -1.0f;
+      outf[i] =
+          glm::intersectRayPlane(d.origin[i], d.direction[i], d.planeOrigin[i], d.normal[i], t)
+              ? t
+              : -1.0f;
     }
   });
   {
@@ -766,60 +853,84 @@ void RegisterGlm() {
     static std::vector<unsigned char> outFlags(kN);
     const auto readFlags = [] { return Flags(outFlags); };
     const auto readFloats = [] { return outf; };
-    AddChecked("frustumPlanes", "glm", kN, [&] {
-      for (int i = 0; i < kN; ++i) outFrusta[i] = glmcull::FromMatrix(c.viewProj[i]);
-    }, [] {
-      std::vector<float> r;
-      for (const glmcull::Frustum& f : outFrusta)
-        for (const glm::vec4& p : f.p) r.insert(r.end(), {p.x, p.y, p.z, -p.w});
-      return r;
-    });
-    AddChecked("sphereInFrustum", "glm", kN, [&] {
-      for (int i = 0; i < kN; ++i) outFlags[i] = glmcull::SphereVisible(c.frusta[i], c.spheres[i]) ? 1 : 0;
-    }, readFlags);
-    AddChecked("boxInFrustum", "glm", kN, [&] {
-      for (int i = 0; i < kN; ++i) outFlags[i] = glmcull::BoxVisible(c.frusta[i], c.boxes[i]) ? 1 : 0;
-    }, readFlags);
+    AddChecked(
+        "frustumPlanes", "glm", kN,
+        [&] {
+          for (int i = 0; i < kN; ++i) outFrusta[i] = glmcull::FromMatrix(c.viewProj[i]);
+        },
+        [] {
+          std::vector<float> r;
+          for (const glmcull::Frustum& f : outFrusta)
+            for (const glm::vec4& p : f.p) r.insert(r.end(), {p.x, p.y, p.z, -p.w});
+          return r;
+        });
+    AddChecked(
+        "sphereInFrustum", "glm", kN,
+        [&] {
+          for (int i = 0; i < kN; ++i)
+            outFlags[i] = glmcull::SphereVisible(c.frusta[i], c.spheres[i]) ? 1 : 0;
+        },
+        readFlags);
+    AddChecked(
+        "boxInFrustum", "glm", kN,
+        [&] {
+          for (int i = 0; i < kN; ++i)
+            outFlags[i] = glmcull::BoxVisible(c.frusta[i], c.boxes[i]) ? 1 : 0;
+        },
+        readFlags);
     // The centre through the matrix and the half extents through its upper
     // 3x3 with every element's magnitude.
-    AddChecked("boxTransformed", "glm", kN, [&] {
-      for (int i = 0; i < kN; ++i) {
-        const glm::mat4& m = d.affine[i];
-        const Box& b = c.localBoxes[i];
-        const glm::vec3 centre = (b.min + b.max) * 0.5f, half = (b.max - b.min) * 0.5f;
-        const glm::vec3 moved = glm::vec3(m * glm::vec4(centre, 1.0f));
-        const glm::vec3 reach = glm::abs(glm::vec3(m[0])) * half.x + glm::abs(glm::vec3(m[1])) * half.y +
-                                glm::abs(glm::vec3(m[2])) * half.z;
-        outBoxes[i] = Box{moved - reach, moved + reach};
-      }
-    }, [] {
-      std::vector<float> r;
-      for (const Box& b : outBoxes) r.insert(r.end(), {b.min.x, b.min.y, b.min.z, b.max.x, b.max.y, b.max.z});
-      return r;
-    });
+    AddChecked(
+        "boxTransformed", "glm", kN,
+        [&] {
+          for (int i = 0; i < kN; ++i) {
+            const glm::mat4& m = d.affine[i];
+            const Box& b = c.localBoxes[i];
+            const glm::vec3 centre = (b.min + b.max) * 0.5f, half = (b.max - b.min) * 0.5f;
+            const glm::vec3 moved = glm::vec3(m * glm::vec4(centre, 1.0f));
+            const glm::vec3 reach = glm::abs(glm::vec3(m[0])) * half.x +
+                                    glm::abs(glm::vec3(m[1])) * half.y +
+                                    glm::abs(glm::vec3(m[2])) * half.z;
+            outBoxes[i] = Box{moved - reach, moved + reach};
+          }
+        },
+        [] {
+          std::vector<float> r;
+          for (const Box& b : outBoxes)
+            r.insert(r.end(), {b.min.x, b.min.y, b.min.z, b.max.x, b.max.y, b.max.z});
+          return r;
+        });
     // Slabs by the direction's reciprocal.
-    AddChecked("intersectAabb", "glm", kN, [&] {
-      for (int i = 0; i < kN; ++i) {
-        const Box& b = c.rayBoxes[i];
-        const glm::vec3 inverse = 1.0f / d.direction[i];
-        const glm::vec3 t0 = (b.min - d.origin[i]) * inverse, t1 = (b.max - d.origin[i]) * inverse;
-        const glm::vec3 lo = glm::min(t0, t1), hi = glm::max(t0, t1);
-        const float tNear = glm::max(glm::max(lo.x, lo.y), glm::max(lo.z, 0.0f));
-        const float tFar = glm::min(glm::min(hi.x, hi.y), hi.z);
-        outf[i] = tNear <= tFar ? tNear : -1.0f;
-      }
-    }, readFloats);
+    AddChecked(
+        "intersectAabb", "glm", kN,
+        [&] {
+          for (int i = 0; i < kN; ++i) {
+            const Box& b = c.rayBoxes[i];
+            const glm::vec3 inverse = 1.0f / d.direction[i];
+            const glm::vec3 t0 = (b.min - d.origin[i]) * inverse,
+                            t1 = (b.max - d.origin[i]) * inverse;
+            const glm::vec3 lo = glm::min(t0, t1), hi = glm::max(t0, t1);
+            const float tNear = glm::max(glm::max(lo.x, lo.y), glm::max(lo.z, 0.0f));
+            const float tFar = glm::min(glm::min(hi.x, hi.y), hi.z);
+            outf[i] = tNear <= tFar ? tNear : -1.0f;
+          }
+        },
+        readFloats);
     // GLM's test reports hits behind the origin too: kept only for t >= 0.
-    AddChecked("intersectTriangle", "glm", kN, [&] {
-      for (int i = 0; i < kN; ++i) {
-        glm::vec2 weights;
-        float t;
-        outf[i] = glm::intersectRayTriangle(d.origin[i], d.direction[i], c.triA[i], c.triB[i], c.triC[i],
-                                            weights, t) && t >= 0.0f
-                      ? t
-                      : -1.0f;
-      }
-    }, readFloats);
+    AddChecked(
+        "intersectTriangle", "glm", kN,
+        [&] {
+          for (int i = 0; i < kN; ++i) {
+            glm::vec2 weights;
+            float t;
+            outf[i] = glm::intersectRayTriangle(d.origin[i], d.direction[i], c.triA[i], c.triB[i],
+                                                c.triC[i], weights, t) &&
+                              t >= 0.0f
+                          ? t
+                          : -1.0f;
+          }
+        },
+        readFloats);
   }
   AddLatency("normalize", "glm", [&](float* end) {
     glm::vec3 v(0.6f, 0.0f, 0.8f);
@@ -955,9 +1066,15 @@ void RegisterEigen() {
     d.rays.emplace_back(ToEigen(in.rays[i].origin), ToEigen(in.rays[i].direction));
     d.planes.emplace_back(ToEigen(in.normal[i]), -in.offset[i]);  // n.dot(p) - offset == 0
   }
-  Add("normalize", "eigen", kN, [&] { for (int i = 0; i < kN; ++i) out3[i] = d.a[i].normalized(); });
-  Add("cross", "eigen", kN, [&] { for (int i = 0; i < kN; ++i) out3[i] = d.a[i].cross(d.b[i]); });
-  Add("mat4*vec4", "eigen", kN, [&] { for (int i = 0; i < kN; ++i) out4[i] = d.m[i] * d.v[i]; });
+  Add("normalize", "eigen", kN, [&] {
+    for (int i = 0; i < kN; ++i) out3[i] = d.a[i].normalized();
+  });
+  Add("cross", "eigen", kN, [&] {
+    for (int i = 0; i < kN; ++i) out3[i] = d.a[i].cross(d.b[i]);
+  });
+  Add("mat4*vec4", "eigen", kN, [&] {
+    for (int i = 0; i < kN; ++i) out4[i] = d.m[i] * d.v[i];
+  });
   Add("transformPoint", "eigen", kN, [&] {
     for (int i = 0; i < kN; ++i) out3[i] = (d.m[i] * d.a[i].homogeneous()).hnormalized();
   });
@@ -981,12 +1098,21 @@ void RegisterEigen() {
     }
   });
   Add("fromAxisAngle", "eigen", kN, [&] {
-    for (int i = 0; i < kN; ++i) outq[i] = Quaternionf(Eigen::AngleAxisf(in.angle[i], d.a[i].normalized()));
+    for (int i = 0; i < kN; ++i)
+      outq[i] = Quaternionf(Eigen::AngleAxisf(in.angle[i], d.a[i].normalized()));
   });
-  Add("quat*quat", "eigen", kN, [&] { for (int i = 0; i < kN; ++i) outq[i] = d.q[i] * d.r[i]; });
-  Add("rotate", "eigen", kN, [&] { for (int i = 0; i < kN; ++i) out3[i] = d.q[i] * d.a[i]; });
-  Add("slerp", "eigen", kN, [&] { for (int i = 0; i < kN; ++i) outq[i] = d.q[i].slerp(in.t[i], d.r[i]); });
-  Add("mat4*mat4", "eigen", kN, [&] { for (int i = 0; i < kN; ++i) outm[i] = d.m[i] * d.n[i]; });
+  Add("quat*quat", "eigen", kN, [&] {
+    for (int i = 0; i < kN; ++i) outq[i] = d.q[i] * d.r[i];
+  });
+  Add("rotate", "eigen", kN, [&] {
+    for (int i = 0; i < kN; ++i) out3[i] = d.q[i] * d.a[i];
+  });
+  Add("slerp", "eigen", kN, [&] {
+    for (int i = 0; i < kN; ++i) outq[i] = d.q[i].slerp(in.t[i], d.r[i]);
+  });
+  Add("mat4*mat4", "eigen", kN, [&] {
+    for (int i = 0; i < kN; ++i) outm[i] = d.m[i] * d.n[i];
+  });
   Add("inverted", "eigen", kN, [&] {
     for (int i = 0; i < kN; ++i) outm[i] = d.affine[i].matrix().inverse();
   });
@@ -1003,15 +1129,19 @@ void RegisterEigen() {
   Add("transformVector", "eigen", kN, [&] {
     for (int i = 0; i < kN; ++i) out3[i] = d.m[i].topLeftCorner<3, 3>() * d.a[i];
   });
-  Add("determinant", "eigen", kN, [&] { for (int i = 0; i < kN; ++i) outf[i] = d.m[i].determinant(); });
+  Add("determinant", "eigen", kN, [&] {
+    for (int i = 0; i < kN; ++i) outf[i] = d.m[i].determinant();
+  });
   Add("normalMatrix", "eigen", kN, [&] {
     for (int i = 0; i < kN; ++i) outm3[i] = d.affine[i].linear().inverse().transpose();
   });
   Add("rotateAxis", "eigen", kN, [&] {
-    for (int i = 0; i < kN; ++i) outm[i] = Eigen::Affine3f(Eigen::AngleAxisf(in.angle[i], d.a[i].normalized())).matrix();
+    for (int i = 0; i < kN; ++i)
+      outm[i] = Eigen::Affine3f(Eigen::AngleAxisf(in.angle[i], d.a[i].normalized())).matrix();
   });
   Add("fromMat4", "eigen", kN, [&] {
-    for (int i = 0; i < kN; ++i) outq[i] = Quaternionf(Eigen::Matrix3f(d.rotation[i].topLeftCorner<3, 3>()));
+    for (int i = 0; i < kN; ++i)
+      outq[i] = Quaternionf(Eigen::Matrix3f(d.rotation[i].topLeftCorner<3, 3>()));
   });
   Add("fromTo", "eigen", kN, [&] {
     for (int i = 0; i < kN; ++i) outq[i] = Quaternionf::FromTwoVectors(d.a[i], d.b[i]);
@@ -1034,7 +1164,9 @@ void RegisterEigen() {
       std::vector<AlignedBox3f> boxes, localBoxes, rayBoxes;
     };
     static Cull c;
-    const auto box = [&](const vexo::aabb& b) { return AlignedBox3f(ToEigen(b.min), ToEigen(b.max)); };
+    const auto box = [&](const vexo::aabb& b) {
+      return AlignedBox3f(ToEigen(b.min), ToEigen(b.max));
+    };
     for (int i = 0; i < kN; ++i) {
       c.viewProj.push_back(Eigen::Map<const Matrix4f>(in.viewProj[i].data()));
       c.frusta.push_back(eigencull::FromMatrix(c.viewProj[i]));
@@ -1043,47 +1175,66 @@ void RegisterEigen() {
       c.localBoxes.push_back(box(in.localBoxes[i]));
       c.rayBoxes.push_back(box(in.rayBoxes[i]));
     }
-    static std::vector<eigencull::Frustum, Eigen::aligned_allocator<eigencull::Frustum>> outFrusta(kN);
+    static std::vector<eigencull::Frustum, Eigen::aligned_allocator<eigencull::Frustum>> outFrusta(
+        kN);
     static std::vector<AlignedBox3f> outBoxes(kN);
     static std::vector<unsigned char> outFlags(kN);
     const auto readFlags = [] { return Flags(outFlags); };
     const auto readFloats = [] { return outf; };
-    AddChecked("frustumPlanes", "eigen", kN, [&] {
-      for (int i = 0; i < kN; ++i) outFrusta[i] = eigencull::FromMatrix(c.viewProj[i]);
-    }, [] {
-      std::vector<float> r;
-      for (const eigencull::Frustum& f : outFrusta)
-        for (const eigencull::Plane& p : f.p)
-          r.insert(r.end(), {p.normal().x(), p.normal().y(), p.normal().z(), -p.offset()});
-      return r;
-    });
-    AddChecked("sphereInFrustum", "eigen", kN, [&] {
-      for (int i = 0; i < kN; ++i) outFlags[i] = eigencull::SphereVisible(c.frusta[i], c.spheres[i]) ? 1 : 0;
-    }, readFlags);
-    AddChecked("boxInFrustum", "eigen", kN, [&] {
-      for (int i = 0; i < kN; ++i) outFlags[i] = eigencull::BoxVisible(c.frusta[i], c.boxes[i]) ? 1 : 0;
-    }, readFlags);
-    AddChecked("boxTransformed", "eigen", kN, [&] {
-      for (int i = 0; i < kN; ++i) outBoxes[i] = c.localBoxes[i].transformed(d.affine[i]);
-    }, [] {
-      std::vector<float> r;
-      for (const AlignedBox3f& b : outBoxes)
-        r.insert(r.end(), {b.min().x(), b.min().y(), b.min().z(), b.max().x(), b.max().y(), b.max().z()});
-      return r;
-    });
+    AddChecked(
+        "frustumPlanes", "eigen", kN,
+        [&] {
+          for (int i = 0; i < kN; ++i) outFrusta[i] = eigencull::FromMatrix(c.viewProj[i]);
+        },
+        [] {
+          std::vector<float> r;
+          for (const eigencull::Frustum& f : outFrusta)
+            for (const eigencull::Plane& p : f.p)
+              r.insert(r.end(), {p.normal().x(), p.normal().y(), p.normal().z(), -p.offset()});
+          return r;
+        });
+    AddChecked(
+        "sphereInFrustum", "eigen", kN,
+        [&] {
+          for (int i = 0; i < kN; ++i)
+            outFlags[i] = eigencull::SphereVisible(c.frusta[i], c.spheres[i]) ? 1 : 0;
+        },
+        readFlags);
+    AddChecked(
+        "boxInFrustum", "eigen", kN,
+        [&] {
+          for (int i = 0; i < kN; ++i)
+            outFlags[i] = eigencull::BoxVisible(c.frusta[i], c.boxes[i]) ? 1 : 0;
+        },
+        readFlags);
+    AddChecked(
+        "boxTransformed", "eigen", kN,
+        [&] {
+          for (int i = 0; i < kN; ++i) outBoxes[i] = c.localBoxes[i].transformed(d.affine[i]);
+        },
+        [] {
+          std::vector<float> r;
+          for (const AlignedBox3f& b : outBoxes)
+            r.insert(r.end(), {b.min().x(), b.min().y(), b.min().z(), b.max().x(), b.max().y(),
+                               b.max().z()});
+          return r;
+        });
     // Slabs by the direction's reciprocal; Eigen has no ray-box or
     // ray-triangle test.
-    AddChecked("intersectAabb", "eigen", kN, [&] {
-      for (int i = 0; i < kN; ++i) {
-        const AlignedBox3f& b = c.rayBoxes[i];
-        const Vector3f inverse = d.rays[i].direction().cwiseInverse();
-        const Vector3f t0 = (b.min() - d.rays[i].origin()).cwiseProduct(inverse);
-        const Vector3f t1 = (b.max() - d.rays[i].origin()).cwiseProduct(inverse);
-        const float tNear = std::max(t0.cwiseMin(t1).maxCoeff(), 0.0f);
-        const float tFar = t0.cwiseMax(t1).minCoeff();
-        outf[i] = tNear <= tFar ? tNear : -1.0f;
-      }
-    }, readFloats);
+    AddChecked(
+        "intersectAabb", "eigen", kN,
+        [&] {
+          for (int i = 0; i < kN; ++i) {
+            const AlignedBox3f& b = c.rayBoxes[i];
+            const Vector3f inverse = d.rays[i].direction().cwiseInverse();
+            const Vector3f t0 = (b.min() - d.rays[i].origin()).cwiseProduct(inverse);
+            const Vector3f t1 = (b.max() - d.rays[i].origin()).cwiseProduct(inverse);
+            const float tNear = std::max(t0.cwiseMin(t1).maxCoeff(), 0.0f);
+            const float tFar = t0.cwiseMax(t1).minCoeff();
+            outf[i] = tNear <= tFar ? tNear : -1.0f;
+          }
+        },
+        readFloats);
   }
   AddLatency("normalize", "eigen", [&](float* end) {
     Vector3f v(0.6f, 0.0f, 0.8f);
@@ -1127,7 +1278,8 @@ void RegisterEigen() {
   });
   Add("batch", "eigen", kBatch, [&] {
     const Matrix4f m = d.m[0];
-    for (std::size_t i = 0; i < kBatch; ++i) batch[i] = (m * d.points[i].homogeneous()).hnormalized();
+    for (std::size_t i = 0; i < kBatch; ++i)
+      batch[i] = (m * d.points[i].homogeneous()).hnormalized();
   });
 }
 
@@ -1195,9 +1347,15 @@ void RegisterCglm() {
     d.shortA.push_back(ToCglm(in.shortA[i]));
   }
   d.viewport = V4{{in.viewport.x, in.viewport.y, in.viewport.z, in.viewport.w}};
-  Add("normalize", "cglm", kN, [&] { for (int i = 0; i < kN; ++i) glm_vec3_normalize_to(d.a[i].v, out3[i].v); });
-  Add("cross", "cglm", kN, [&] { for (int i = 0; i < kN; ++i) glm_vec3_cross(d.a[i].v, d.b[i].v, out3[i].v); });
-  Add("mat4*vec4", "cglm", kN, [&] { for (int i = 0; i < kN; ++i) glm_mat4_mulv(d.m[i].m, d.v[i].v, out4[i].v); });
+  Add("normalize", "cglm", kN, [&] {
+    for (int i = 0; i < kN; ++i) glm_vec3_normalize_to(d.a[i].v, out3[i].v);
+  });
+  Add("cross", "cglm", kN, [&] {
+    for (int i = 0; i < kN; ++i) glm_vec3_cross(d.a[i].v, d.b[i].v, out3[i].v);
+  });
+  Add("mat4*vec4", "cglm", kN, [&] {
+    for (int i = 0; i < kN; ++i) glm_mat4_mulv(d.m[i].m, d.v[i].v, out4[i].v);
+  });
   Add("transformPoint", "cglm", kN, [&] {
     for (int i = 0; i < kN; ++i) {
       vec4 p = {d.a[i].v[0], d.a[i].v[1], d.a[i].v[2], 1.0f}, c;
@@ -1214,14 +1372,24 @@ void RegisterCglm() {
   Add("perspective", "cglm", kN, [&] {
     for (int i = 0; i < kN; ++i) glm_perspective(in.fov[i], in.aspect[i], 0.1f, 100.0f, outm[i].m);
   });
-  Add("fromAxisAngle", "cglm", kN, [&] { for (int i = 0; i < kN; ++i) glm_quatv(outq[i].q, in.angle[i], d.a[i].v); });
-  Add("quat*quat", "cglm", kN, [&] { for (int i = 0; i < kN; ++i) glm_quat_mul(d.q[i].q, d.r[i].q, outq[i].q); });
-  Add("rotate", "cglm", kN, [&] { for (int i = 0; i < kN; ++i) glm_quat_rotatev(d.q[i].q, d.a[i].v, out3[i].v); });
+  Add("fromAxisAngle", "cglm", kN, [&] {
+    for (int i = 0; i < kN; ++i) glm_quatv(outq[i].q, in.angle[i], d.a[i].v);
+  });
+  Add("quat*quat", "cglm", kN, [&] {
+    for (int i = 0; i < kN; ++i) glm_quat_mul(d.q[i].q, d.r[i].q, outq[i].q);
+  });
+  Add("rotate", "cglm", kN, [&] {
+    for (int i = 0; i < kN; ++i) glm_quat_rotatev(d.q[i].q, d.a[i].v, out3[i].v);
+  });
   Add("slerp", "cglm", kN, [&] {
     for (int i = 0; i < kN; ++i) glm_quat_slerp(d.q[i].q, d.r[i].q, in.t[i], outq[i].q);
   });
-  Add("mat4*mat4", "cglm", kN, [&] { for (int i = 0; i < kN; ++i) glm_mat4_mul(d.m[i].m, d.n[i].m, outm[i].m); });
-  Add("inverted", "cglm", kN, [&] { for (int i = 0; i < kN; ++i) glm_mat4_inv(d.affine[i].m, outm[i].m); });
+  Add("mat4*mat4", "cglm", kN, [&] {
+    for (int i = 0; i < kN; ++i) glm_mat4_mul(d.m[i].m, d.n[i].m, outm[i].m);
+  });
+  Add("inverted", "cglm", kN, [&] {
+    for (int i = 0; i < kN; ++i) glm_mat4_inv(d.affine[i].m, outm[i].m);
+  });
   // glm_inv_tr inverts in place and only rotation + translation: the 3x3 is
   // transposed, not inverted (less work than the others).
   Add("invertedAffine", "cglm", kN, [&] {
@@ -1230,11 +1398,15 @@ void RegisterCglm() {
       glm_inv_tr(outm[i].m);
     }
   });
-  Add("fromQuat", "cglm", kN, [&] { for (int i = 0; i < kN; ++i) glm_quat_mat4(d.q[i].q, outm[i].m); });
+  Add("fromQuat", "cglm", kN, [&] {
+    for (int i = 0; i < kN; ++i) glm_quat_mat4(d.q[i].q, outm[i].m);
+  });
   Add("transformVector", "cglm", kN, [&] {
     for (int i = 0; i < kN; ++i) glm_mat4_mulv3(d.m[i].m, d.a[i].v, 0.0f, out3[i].v);
   });
-  Add("determinant", "cglm", kN, [&] { for (int i = 0; i < kN; ++i) outf[i] = glm_mat4_det(d.m[i].m); });
+  Add("determinant", "cglm", kN, [&] {
+    for (int i = 0; i < kN; ++i) outf[i] = glm_mat4_det(d.m[i].m);
+  });
   Add("normalMatrix", "cglm", kN, [&] {
     for (int i = 0; i < kN; ++i) {
       mat3 upper;
@@ -1246,7 +1418,9 @@ void RegisterCglm() {
   Add("rotateAxis", "cglm", kN, [&] {
     for (int i = 0; i < kN; ++i) glm_rotate_make(outm[i].m, in.angle[i], d.a[i].v);
   });
-  Add("fromMat4", "cglm", kN, [&] { for (int i = 0; i < kN; ++i) glm_mat4_quat(d.rotation[i].m, outq[i].q); });
+  Add("fromMat4", "cglm", kN, [&] {
+    for (int i = 0; i < kN; ++i) glm_mat4_quat(d.rotation[i].m, outq[i].q);
+  });
   // glm_quat_from_vecs takes unit directions.
   Add("fromTo", "cglm", kN, [&] {
     for (int i = 0; i < kN; ++i) {
@@ -1273,12 +1447,13 @@ void RegisterCglm() {
   });
   Add("orthoZO", "cglm", kN, [&] {
     for (int i = 0; i < kN; ++i)
-      glm_ortho_rh_zo(in.boxLeft[i], in.boxRight[i], in.boxBottom[i], in.boxTop[i], in.zNear[i], in.zFar[i],
-                      outm[i].m);
+      glm_ortho_rh_zo(in.boxLeft[i], in.boxRight[i], in.boxBottom[i], in.boxTop[i], in.zNear[i],
+                      in.zFar[i], outm[i].m);
   });
   Add("frustumZO", "cglm", kN, [&] {
     for (int i = 0; i < kN; ++i)
-      glm_frustum_rh_zo(in.left[i], in.right[i], in.bottom[i], in.top[i], in.zNear[i], in.zFar[i], outm[i].m);
+      glm_frustum_rh_zo(in.left[i], in.right[i], in.bottom[i], in.top[i], in.zNear[i], in.zFar[i],
+                        outm[i].m);
   });
   Add("project", "cglm", kN, [&] {
     for (int i = 0; i < kN; ++i) {
@@ -1302,7 +1477,8 @@ void RegisterCglm() {
       mat4 viewProj, inverse;
       glm_mat4_mul(d.proj[i].m, d.view[i].m, viewProj);
       glm_mat4_inv(viewProj, inverse);
-      vec3 nearWindow = {in.pixelX[i], in.pixelY[i], 0.0f}, farWindow = {in.pixelX[i], in.pixelY[i], 1.0f};
+      vec3 nearWindow = {in.pixelX[i], in.pixelY[i], 0.0f},
+           farWindow = {in.pixelX[i], in.pixelY[i], 1.0f};
       vec3 farPoint;
       glm_unprojecti_zo(nearWindow, inverse, d.viewport.v, outr[i].origin);
       glm_unprojecti_zo(farWindow, inverse, d.viewport.v, farPoint);
@@ -1344,49 +1520,72 @@ void RegisterCglm() {
     static std::vector<unsigned char> outFlags(kN);
     const auto readFlags = [] { return Flags(outFlags); };
     const auto readFloats = [] { return outf; };
-    AddChecked("frustumPlanes", "cglm", kN, [&] {
-      for (int i = 0; i < kN; ++i) glm_frustum_planes(c.viewProj[i].m, outFrusta[i].p);
-    }, [] {
-      std::vector<float> r;
-      for (const cglmcull::Frustum& f : outFrusta)
-        for (const auto& p : f.p) r.insert(r.end(), {p[0], p[1], p[2], -p[3]});
-      return r;
-    });
-    AddChecked("sphereInFrustum", "cglm", kN, [&] {
-      for (int i = 0; i < kN; ++i) outFlags[i] = cglmcull::SphereVisible(c.frusta[i], c.spheres[i]) ? 1 : 0;
-    }, readFlags);
-    AddChecked("boxInFrustum", "cglm", kN, [&] {
-      for (int i = 0; i < kN; ++i) outFlags[i] = glm_aabb_frustum(c.boxes[i].b, c.frusta[i].p) ? 1 : 0;
-    }, readFlags);
-    AddChecked("boxTransformed", "cglm", kN, [&] {
-      for (int i = 0; i < kN; ++i) glm_aabb_transform(c.localBoxes[i].b, d.affine[i].m, outBoxes[i].b);
-    }, [] {
-      std::vector<float> r;
-      for (const Box& b : outBoxes) r.insert(r.end(), {b.b[0][0], b.b[0][1], b.b[0][2], b.b[1][0], b.b[1][1], b.b[1][2]});
-      return r;
-    });
-    AddChecked("intersectAabb", "cglm", kN, [&] {
-      for (int i = 0; i < kN; ++i) {
-        vec3 one = {1.0f, 1.0f, 1.0f}, inverse, t0, t1, lo, hi;
-        glm_vec3_div(one, c.direction[i].v, inverse);
-        glm_vec3_sub(c.rayBoxes[i].b[0], c.origin[i].v, t0);
-        glm_vec3_mul(t0, inverse, t0);
-        glm_vec3_sub(c.rayBoxes[i].b[1], c.origin[i].v, t1);
-        glm_vec3_mul(t1, inverse, t1);
-        glm_vec3_minv(t0, t1, lo);
-        glm_vec3_maxv(t0, t1, hi);
-        const float tNear = glm_max(glm_vec3_max(lo), 0.0f), tFar = glm_vec3_min(hi);
-        outf[i] = tNear <= tFar ? tNear : -1.0f;
-      }
-    }, readFloats);
-    AddChecked("intersectTriangle", "cglm", kN, [&] {
-      for (int i = 0; i < kN; ++i) {
-        float t;
-        outf[i] = glm_ray_triangle(c.origin[i].v, c.direction[i].v, c.triA[i].v, c.triB[i].v, c.triC[i].v, &t)
-                      ? t
-                      : -1.0f;
-      }
-    }, readFloats);
+    AddChecked(
+        "frustumPlanes", "cglm", kN,
+        [&] {
+          for (int i = 0; i < kN; ++i) glm_frustum_planes(c.viewProj[i].m, outFrusta[i].p);
+        },
+        [] {
+          std::vector<float> r;
+          for (const cglmcull::Frustum& f : outFrusta)
+            for (const auto& p : f.p) r.insert(r.end(), {p[0], p[1], p[2], -p[3]});
+          return r;
+        });
+    AddChecked(
+        "sphereInFrustum", "cglm", kN,
+        [&] {
+          for (int i = 0; i < kN; ++i)
+            outFlags[i] = cglmcull::SphereVisible(c.frusta[i], c.spheres[i]) ? 1 : 0;
+        },
+        readFlags);
+    AddChecked(
+        "boxInFrustum", "cglm", kN,
+        [&] {
+          for (int i = 0; i < kN; ++i)
+            outFlags[i] = glm_aabb_frustum(c.boxes[i].b, c.frusta[i].p) ? 1 : 0;
+        },
+        readFlags);
+    AddChecked(
+        "boxTransformed", "cglm", kN,
+        [&] {
+          for (int i = 0; i < kN; ++i)
+            glm_aabb_transform(c.localBoxes[i].b, d.affine[i].m, outBoxes[i].b);
+        },
+        [] {
+          std::vector<float> r;
+          for (const Box& b : outBoxes)
+            r.insert(r.end(), {b.b[0][0], b.b[0][1], b.b[0][2], b.b[1][0], b.b[1][1], b.b[1][2]});
+          return r;
+        });
+    AddChecked(
+        "intersectAabb", "cglm", kN,
+        [&] {
+          for (int i = 0; i < kN; ++i) {
+            vec3 one = {1.0f, 1.0f, 1.0f}, inverse, t0, t1, lo, hi;
+            glm_vec3_div(one, c.direction[i].v, inverse);
+            glm_vec3_sub(c.rayBoxes[i].b[0], c.origin[i].v, t0);
+            glm_vec3_mul(t0, inverse, t0);
+            glm_vec3_sub(c.rayBoxes[i].b[1], c.origin[i].v, t1);
+            glm_vec3_mul(t1, inverse, t1);
+            glm_vec3_minv(t0, t1, lo);
+            glm_vec3_maxv(t0, t1, hi);
+            const float tNear = glm_max(glm_vec3_max(lo), 0.0f), tFar = glm_vec3_min(hi);
+            outf[i] = tNear <= tFar ? tNear : -1.0f;
+          }
+        },
+        readFloats);
+    AddChecked(
+        "intersectTriangle", "cglm", kN,
+        [&] {
+          for (int i = 0; i < kN; ++i) {
+            float t;
+            outf[i] = glm_ray_triangle(c.origin[i].v, c.direction[i].v, c.triA[i].v, c.triB[i].v,
+                                       c.triC[i].v, &t)
+                          ? t
+                          : -1.0f;
+          }
+        },
+        readFloats);
   }
   AddLatency("normalize", "cglm", [&](float* end) {
     vec3 v = {0.6f, 0.0f, 0.8f};
@@ -1481,7 +1680,8 @@ void RegisterBatches() {
     std::memcpy(static_cast<void*>(&m), in.m[0].data(), sizeof m);
     const glm::quat q(in.q[0].w, in.q[0].x, in.q[0].y, in.q[0].z);
     Add("batchAffine", "glm", kBatch, [=] {
-      for (std::size_t i = 0; i < kBatch; ++i) out[i] = glm::vec3(affine * glm::vec4(points[i], 1.0f));
+      for (std::size_t i = 0; i < kBatch; ++i)
+        out[i] = glm::vec3(affine * glm::vec4(points[i], 1.0f));
     });
     Add("batchVectors", "glm", kBatch, [=] {
       for (std::size_t i = 0; i < kBatch; ++i) out[i] = glm::vec3(m * glm::vec4(points[i], 0.0f));
@@ -1517,7 +1717,8 @@ void RegisterBatches() {
     std::memcpy(m.m, in.m[0].data(), sizeof m.m);
     static Q q = {{in.q[0].x, in.q[0].y, in.q[0].z, in.q[0].w}};  // cglm: w last
     Add("batchAffine", "cglm", kBatch, [] {
-      for (std::size_t i = 0; i < kBatch; ++i) glm_mat4_mulv3(affine.m, points[i].v, 1.0f, out[i].v);
+      for (std::size_t i = 0; i < kBatch; ++i)
+        glm_mat4_mulv3(affine.m, points[i].v, 1.0f, out[i].v);
     });
     Add("batchVectors", "cglm", kBatch, [] {
       for (std::size_t i = 0; i < kBatch; ++i) glm_mat4_mulv3(m.m, points[i].v, 0.0f, out[i].v);
@@ -1550,12 +1751,17 @@ void RegisterCullBatches() {
     // The count is the arrays' size rather than the constant kCull: with a
     // constant count g++ 12 -O3 warns (-Waggressive-loop-optimizations) of
     // cull's scalar tail loop, which then runs no iteration.
-    AddChecked("cullSpheres", "vexo", kCull, [f] { g_kept = f.cull(spheres.data(), spheres.size(), visible.data()); },
-               [] { return Flags(visible); }, [f](std::size_t i) { return NearPlane(f, spheres[i]); });
-    AddChecked("cullBoxes", "vexo", kCull, [f] { g_kept = f.cull(boxes.data(), boxes.size(), visible.data()); },
-               [] { return Flags(visible); }, [f](std::size_t i) { return NearPlane(f, boxes[i]); });
+    AddChecked(
+        "cullSpheres", "vexo", kCull,
+        [f] { g_kept = f.cull(spheres.data(), spheres.size(), visible.data()); },
+        [] { return Flags(visible); }, [f](std::size_t i) { return NearPlane(f, spheres[i]); });
+    AddChecked(
+        "cullBoxes", "vexo", kCull,
+        [f] { g_kept = f.cull(boxes.data(), boxes.size(), visible.data()); },
+        [] { return Flags(visible); }, [f](std::size_t i) { return NearPlane(f, boxes[i]); });
     Add("cullSpheres", "copy", kCull, [] {
-      std::memcpy(static_cast<void*>(sphereCopy.data()), spheres.data(), kCull * sizeof(vexo::sphere));
+      std::memcpy(static_cast<void*>(sphereCopy.data()), spheres.data(),
+                  kCull * sizeof(vexo::sphere));
       std::memcpy(flagCopy.data(), visible.data(), kCull);
     });
     Add("cullBoxes", "copy", kCull, [] {
@@ -1568,22 +1774,32 @@ void RegisterCullBatches() {
     static std::vector<glm::vec4> spheres;
     static std::vector<Box> boxes;
     static std::vector<unsigned char> visible(kCull);
-    for (const vexo::sphere& s : in.manySpheres) spheres.emplace_back(s.centre.x, s.centre.y, s.centre.z, s.radius);
+    for (const vexo::sphere& s : in.manySpheres)
+      spheres.emplace_back(s.centre.x, s.centre.y, s.centre.z, s.radius);
     for (const vexo::aabb& b : in.manyBoxes)
-      boxes.push_back(Box{glm::vec3(b.min.x, b.min.y, b.min.z), glm::vec3(b.max.x, b.max.y, b.max.z)});
+      boxes.push_back(
+          Box{glm::vec3(b.min.x, b.min.y, b.min.z), glm::vec3(b.max.x, b.max.y, b.max.z)});
     glm::mat4 m;
     std::memcpy(static_cast<void*>(&m), in.viewProj[0].data(), sizeof m);
     const glmcull::Frustum f = glmcull::FromMatrix(m);
-    AddChecked("cullSpheres", "glm", kCull, [f] {
-      std::size_t kept = 0;
-      for (std::size_t i = 0; i < kCull; ++i) kept += visible[i] = glmcull::SphereVisible(f, spheres[i]) ? 1 : 0;
-      g_kept = kept;
-    }, [] { return Flags(visible); });
-    AddChecked("cullBoxes", "glm", kCull, [f] {
-      std::size_t kept = 0;
-      for (std::size_t i = 0; i < kCull; ++i) kept += visible[i] = glmcull::BoxVisible(f, boxes[i]) ? 1 : 0;
-      g_kept = kept;
-    }, [] { return Flags(visible); });
+    AddChecked(
+        "cullSpheres", "glm", kCull,
+        [f] {
+          std::size_t kept = 0;
+          for (std::size_t i = 0; i < kCull; ++i)
+            kept += visible[i] = glmcull::SphereVisible(f, spheres[i]) ? 1 : 0;
+          g_kept = kept;
+        },
+        [] { return Flags(visible); });
+    AddChecked(
+        "cullBoxes", "glm", kCull,
+        [f] {
+          std::size_t kept = 0;
+          for (std::size_t i = 0; i < kCull; ++i)
+            kept += visible[i] = glmcull::BoxVisible(f, boxes[i]) ? 1 : 0;
+          g_kept = kept;
+        },
+        [] { return Flags(visible); });
   }
   {
     using Eigen::AlignedBox3f;
@@ -1591,23 +1807,33 @@ void RegisterCullBatches() {
     static std::vector<AlignedBox3f> boxes;
     static std::vector<unsigned char> visible(kCull);
     for (const vexo::sphere& s : in.manySpheres)
-      spheres.push_back(eigencull::Sphere{Eigen::Vector3f(s.centre.x, s.centre.y, s.centre.z), s.radius});
+      spheres.push_back(
+          eigencull::Sphere{Eigen::Vector3f(s.centre.x, s.centre.y, s.centre.z), s.radius});
     for (const vexo::aabb& b : in.manyBoxes)
-      boxes.emplace_back(Eigen::Vector3f(b.min.x, b.min.y, b.min.z), Eigen::Vector3f(b.max.x, b.max.y, b.max.z));
+      boxes.emplace_back(Eigen::Vector3f(b.min.x, b.min.y, b.min.z),
+                         Eigen::Vector3f(b.max.x, b.max.y, b.max.z));
     // A static: Eigen's planes need their alignment, which a lambda's copy
     // would not keep.
     static const eigencull::Frustum f =
         eigencull::FromMatrix(Eigen::Map<const Eigen::Matrix4f>(in.viewProj[0].data()));
-    AddChecked("cullSpheres", "eigen", kCull, [] {
-      std::size_t kept = 0;
-      for (std::size_t i = 0; i < kCull; ++i) kept += visible[i] = eigencull::SphereVisible(f, spheres[i]) ? 1 : 0;
-      g_kept = kept;
-    }, [] { return Flags(visible); });
-    AddChecked("cullBoxes", "eigen", kCull, [] {
-      std::size_t kept = 0;
-      for (std::size_t i = 0; i < kCull; ++i) kept += visible[i] = eigencull::BoxVisible(f, boxes[i]) ? 1 : 0;
-      g_kept = kept;
-    }, [] { return Flags(visible); });
+    AddChecked(
+        "cullSpheres", "eigen", kCull,
+        [] {
+          std::size_t kept = 0;
+          for (std::size_t i = 0; i < kCull; ++i)
+            kept += visible[i] = eigencull::SphereVisible(f, spheres[i]) ? 1 : 0;
+          g_kept = kept;
+        },
+        [] { return Flags(visible); });
+    AddChecked(
+        "cullBoxes", "eigen", kCull,
+        [] {
+          std::size_t kept = 0;
+          for (std::size_t i = 0; i < kCull; ++i)
+            kept += visible[i] = eigencull::BoxVisible(f, boxes[i]) ? 1 : 0;
+          g_kept = kept;
+        },
+        [] { return Flags(visible); });
   }
   {
     using cglmcull::Box;
@@ -1622,16 +1848,24 @@ void RegisterCullBatches() {
     static M4 m;
     std::memcpy(m.m, in.viewProj[0].data(), sizeof m.m);
     glm_frustum_planes(m.m, f.p);
-    AddChecked("cullSpheres", "cglm", kCull, [] {
-      std::size_t kept = 0;
-      for (std::size_t i = 0; i < kCull; ++i) kept += visible[i] = cglmcull::SphereVisible(f, spheres[i]) ? 1 : 0;
-      g_kept = kept;
-    }, [] { return Flags(visible); });
-    AddChecked("cullBoxes", "cglm", kCull, [] {
-      std::size_t kept = 0;
-      for (std::size_t i = 0; i < kCull; ++i) kept += visible[i] = glm_aabb_frustum(boxes[i].b, f.p) ? 1 : 0;
-      g_kept = kept;
-    }, [] { return Flags(visible); });
+    AddChecked(
+        "cullSpheres", "cglm", kCull,
+        [] {
+          std::size_t kept = 0;
+          for (std::size_t i = 0; i < kCull; ++i)
+            kept += visible[i] = cglmcull::SphereVisible(f, spheres[i]) ? 1 : 0;
+          g_kept = kept;
+        },
+        [] { return Flags(visible); });
+    AddChecked(
+        "cullBoxes", "cglm", kCull,
+        [] {
+          std::size_t kept = 0;
+          for (std::size_t i = 0; i < kCull; ++i)
+            kept += visible[i] = glm_aabb_frustum(boxes[i].b, f.p) ? 1 : 0;
+          g_kept = kept;
+        },
+        [] { return Flags(visible); });
   }
 }
 
@@ -1670,10 +1904,11 @@ void PrintFloorTable(const char* unit, const char* const (&ops)[N]) {
   bool header = false;
   for (const char* op : ops) {
     const auto& row = g_table[op];
-    if (row.count("vexo") == 0 || row.count("copy") == 0) continue;  // left out by --benchmark_filter
+    if (row.count("vexo") == 0 || row.count("copy") == 0)
+      continue;  // left out by --benchmark_filter
     if (!header) {
-      std::printf("\n%-15s %8s %8s %8s %8s %7s %7s   ratio to the floor\n", unit, "vexo", "glm", "eigen",
-                  "cglm", "ratio", "copy");
+      std::printf("\n%-15s %8s %8s %8s %8s %7s %7s   ratio to the floor\n", unit, "vexo", "glm",
+                  "eigen", "cglm", "ratio", "copy");
       header = true;
     }
     const double floor = row.at("copy");
@@ -1690,7 +1925,8 @@ void PrintFloorTable(const char* unit, const char* const (&ops)[N]) {
 // labelled mean. The header comes first where always is set, else before
 // the first row that ran.
 template <std::size_t N>
-void PrintPerCallTable(const char* title, const char* const (&ops)[N], const char* mean, bool always) {
+void PrintPerCallTable(const char* title, const char* const (&ops)[N], const char* mean,
+                       bool always) {
   const char* peers[] = {"glm", "eigen", "cglm"};
   bool header = false;
   double logSum = 0;
@@ -1756,8 +1992,8 @@ void PrintCullBatches() { PrintFloorTable("ns/volume", kCullRows); }
 // Every row runs once before anything is timed and its results are
 // compared with vexo's (ResultsAgree), to 1e-4 relative.
 const std::size_t kBatch2D = 1000000, kSmallBatch2D = 4096;
-const char* const k2DOps[] = {"vec2.normalize", "vec2.dot", "mat3*vec3", "mat3*mat3",
-                              "mat3.inverted", "mat3.transformPoint"};
+const char* const k2DOps[] = {"vec2.normalize", "vec2.dot",      "mat3*vec3",
+                              "mat3*mat3",      "mat3.inverted", "mat3.transformPoint"};
 const char* const k2DBatchRows[] = {"batch2D", "batch2D:4096", "batch2DProject"};
 
 struct Inputs2D {
@@ -1819,37 +2055,60 @@ void Register2D() {
     static std::vector<vec3> out3(kN);
     static std::vector<mat3> outm(kN);
     static std::vector<float> outf(kN);
-    AddChecked("vec2.normalize", "vexo", kN, [] {
-      for (int i = 0; i < kN; ++i) out2[i] = d.a[i].normalized();
-    }, Floats(out2));
-    AddChecked("vec2.dot", "vexo", kN, [] { for (int i = 0; i < kN; ++i) outf[i] = d.a[i].dot(d.b[i]); },
-               Floats(outf));
-    AddChecked("mat3*vec3", "vexo", kN, [] { for (int i = 0; i < kN; ++i) out3[i] = d.m[i] * d.v[i]; },
-               Floats(out3));
-    AddChecked("mat3*mat3", "vexo", kN, [] { for (int i = 0; i < kN; ++i) outm[i] = d.m[i] * d.n[i]; },
-               Floats(outm));
-    AddChecked("mat3.inverted", "vexo", kN, [] { for (int i = 0; i < kN; ++i) outm[i] = d.r[i].inverted(); },
-               Floats(outm));
-    AddChecked("mat3.transformPoint", "vexo", kN, [] {
-      for (int i = 0; i < kN; ++i) out2[i] = d.m[i].transformPoint(d.p[i]);
-    }, Floats(out2));
+    AddChecked(
+        "vec2.normalize", "vexo", kN,
+        [] {
+          for (int i = 0; i < kN; ++i) out2[i] = d.a[i].normalized();
+        },
+        Floats(out2));
+    AddChecked(
+        "vec2.dot", "vexo", kN,
+        [] {
+          for (int i = 0; i < kN; ++i) outf[i] = d.a[i].dot(d.b[i]);
+        },
+        Floats(outf));
+    AddChecked(
+        "mat3*vec3", "vexo", kN,
+        [] {
+          for (int i = 0; i < kN; ++i) out3[i] = d.m[i] * d.v[i];
+        },
+        Floats(out3));
+    AddChecked(
+        "mat3*mat3", "vexo", kN,
+        [] {
+          for (int i = 0; i < kN; ++i) outm[i] = d.m[i] * d.n[i];
+        },
+        Floats(outm));
+    AddChecked(
+        "mat3.inverted", "vexo", kN,
+        [] {
+          for (int i = 0; i < kN; ++i) outm[i] = d.r[i].inverted();
+        },
+        Floats(outm));
+    AddChecked(
+        "mat3.transformPoint", "vexo", kN,
+        [] {
+          for (int i = 0; i < kN; ++i) out2[i] = d.m[i].transformPoint(d.p[i]);
+        },
+        Floats(out2));
     const mat3 affine = d.affine, m = d.m[0];
     const vec2* points = d.batch.data();
-    AddChecked("batch2D", "vexo", kBatch2D, [=] { affine.transformPoints(points, batch.data(), kBatch2D); },
-               Floats(batch));
-    AddChecked("batch2D:4096", "vexo", kSmallBatch2D,
-               [=] { affine.transformPoints(points, small.data(), kSmallBatch2D); }, Floats(small));
-    AddChecked("batch2DProject", "vexo", kBatch2D, [=] { m.transformPoints(points, batch.data(), kBatch2D); },
-               Floats(batch));
-    Add("batch2D", "copy", kBatch2D, [=] {
-      std::memcpy(static_cast<void*>(copy.data()), points, kBatch2D * sizeof(vec2));
-    });
+    AddChecked(
+        "batch2D", "vexo", kBatch2D,
+        [=] { affine.transformPoints(points, batch.data(), kBatch2D); }, Floats(batch));
+    AddChecked(
+        "batch2D:4096", "vexo", kSmallBatch2D,
+        [=] { affine.transformPoints(points, small.data(), kSmallBatch2D); }, Floats(small));
+    AddChecked(
+        "batch2DProject", "vexo", kBatch2D,
+        [=] { m.transformPoints(points, batch.data(), kBatch2D); }, Floats(batch));
+    Add("batch2D", "copy", kBatch2D,
+        [=] { std::memcpy(static_cast<void*>(copy.data()), points, kBatch2D * sizeof(vec2)); });
     Add("batch2D:4096", "copy", kSmallBatch2D, [=] {
       std::memcpy(static_cast<void*>(copy.data()), points, kSmallBatch2D * sizeof(vec2));
     });
-    Add("batch2DProject", "copy", kBatch2D, [=] {
-      std::memcpy(static_cast<void*>(copy.data()), points, kBatch2D * sizeof(vec2));
-    });
+    Add("batch2DProject", "copy", kBatch2D,
+        [=] { std::memcpy(static_cast<void*>(copy.data()), points, kBatch2D * sizeof(vec2)); });
   }
   {
     struct Data {
@@ -1874,37 +2133,69 @@ void Register2D() {
     static std::vector<glm::vec3> out3(kN);
     static std::vector<glm::mat3> outm(kN);
     static std::vector<float> outf(kN);
-    AddChecked("vec2.normalize", "glm", kN, [] {
-      for (int i = 0; i < kN; ++i) out2[i] = glm::normalize(d.a[i]);
-    }, Floats(out2));
-    AddChecked("vec2.dot", "glm", kN, [] { for (int i = 0; i < kN; ++i) outf[i] = glm::dot(d.a[i], d.b[i]); },
-               Floats(outf));
-    AddChecked("mat3*vec3", "glm", kN, [] { for (int i = 0; i < kN; ++i) out3[i] = d.m[i] * d.v[i]; },
-               Floats(out3));
-    AddChecked("mat3*mat3", "glm", kN, [] { for (int i = 0; i < kN; ++i) outm[i] = d.m[i] * d.n[i]; },
-               Floats(outm));
-    AddChecked("mat3.inverted", "glm", kN, [] {
-      for (int i = 0; i < kN; ++i) outm[i] = glm::inverse(d.r[i]);
-    }, Floats(outm));
-    AddChecked("mat3.transformPoint", "glm", kN, [] {
-      for (int i = 0; i < kN; ++i) {
-        const glm::vec3 c = d.m[i] * glm::vec3(d.p[i], 1.0f);
-        out2[i] = glm::vec2(c) / c.z;
-      }
-    }, Floats(out2));
-    AddChecked("batch2D", "glm", kBatch2D, [] {
-      for (std::size_t i = 0; i < kBatch2D; ++i) batch[i] = glm::vec2(d.affine * glm::vec3(d.batch[i], 1.0f));
-    }, Floats(batch));
-    AddChecked("batch2D:4096", "glm", kSmallBatch2D, [] {
-      for (std::size_t i = 0; i < kSmallBatch2D; ++i) small[i] = glm::vec2(d.affine * glm::vec3(d.batch[i], 1.0f));
-    }, Floats(small));
-    AddChecked("batch2DProject", "glm", kBatch2D, [] {
-      const glm::mat3 m = d.m[0];
-      for (std::size_t i = 0; i < kBatch2D; ++i) {
-        const glm::vec3 c = m * glm::vec3(d.batch[i], 1.0f);
-        batch[i] = glm::vec2(c) / c.z;
-      }
-    }, Floats(batch));
+    AddChecked(
+        "vec2.normalize", "glm", kN,
+        [] {
+          for (int i = 0; i < kN; ++i) out2[i] = glm::normalize(d.a[i]);
+        },
+        Floats(out2));
+    AddChecked(
+        "vec2.dot", "glm", kN,
+        [] {
+          for (int i = 0; i < kN; ++i) outf[i] = glm::dot(d.a[i], d.b[i]);
+        },
+        Floats(outf));
+    AddChecked(
+        "mat3*vec3", "glm", kN,
+        [] {
+          for (int i = 0; i < kN; ++i) out3[i] = d.m[i] * d.v[i];
+        },
+        Floats(out3));
+    AddChecked(
+        "mat3*mat3", "glm", kN,
+        [] {
+          for (int i = 0; i < kN; ++i) outm[i] = d.m[i] * d.n[i];
+        },
+        Floats(outm));
+    AddChecked(
+        "mat3.inverted", "glm", kN,
+        [] {
+          for (int i = 0; i < kN; ++i) outm[i] = glm::inverse(d.r[i]);
+        },
+        Floats(outm));
+    AddChecked(
+        "mat3.transformPoint", "glm", kN,
+        [] {
+          for (int i = 0; i < kN; ++i) {
+            const glm::vec3 c = d.m[i] * glm::vec3(d.p[i], 1.0f);
+            out2[i] = glm::vec2(c) / c.z;
+          }
+        },
+        Floats(out2));
+    AddChecked(
+        "batch2D", "glm", kBatch2D,
+        [] {
+          for (std::size_t i = 0; i < kBatch2D; ++i)
+            batch[i] = glm::vec2(d.affine * glm::vec3(d.batch[i], 1.0f));
+        },
+        Floats(batch));
+    AddChecked(
+        "batch2D:4096", "glm", kSmallBatch2D,
+        [] {
+          for (std::size_t i = 0; i < kSmallBatch2D; ++i)
+            small[i] = glm::vec2(d.affine * glm::vec3(d.batch[i], 1.0f));
+        },
+        Floats(small));
+    AddChecked(
+        "batch2DProject", "glm", kBatch2D,
+        [] {
+          const glm::mat3 m = d.m[0];
+          for (std::size_t i = 0; i < kBatch2D; ++i) {
+            const glm::vec3 c = m * glm::vec3(d.batch[i], 1.0f);
+            batch[i] = glm::vec2(c) / c.z;
+          }
+        },
+        Floats(batch));
   }
   {
     using Eigen::Matrix3f;
@@ -1932,31 +2223,62 @@ void Register2D() {
     static std::vector<Vector3f> out3(kN);
     static std::vector<Matrix3f> outm(kN);
     static std::vector<float> outf(kN);
-    AddChecked("vec2.normalize", "eigen", kN, [] {
-      for (int i = 0; i < kN; ++i) out2[i] = d.a[i].normalized();
-    }, Floats(out2));
-    AddChecked("vec2.dot", "eigen", kN, [] { for (int i = 0; i < kN; ++i) outf[i] = d.a[i].dot(d.b[i]); },
-               Floats(outf));
-    AddChecked("mat3*vec3", "eigen", kN, [] { for (int i = 0; i < kN; ++i) out3[i] = d.m[i] * d.v[i]; },
-               Floats(out3));
-    AddChecked("mat3*mat3", "eigen", kN, [] { for (int i = 0; i < kN; ++i) outm[i] = d.m[i] * d.n[i]; },
-               Floats(outm));
-    AddChecked("mat3.inverted", "eigen", kN, [] {
-      for (int i = 0; i < kN; ++i) outm[i] = d.r[i].inverse();
-    }, Floats(outm));
-    AddChecked("mat3.transformPoint", "eigen", kN, [] {
-      for (int i = 0; i < kN; ++i) out2[i] = (d.m[i] * d.p[i].homogeneous()).hnormalized();
-    }, Floats(out2));
-    AddChecked("batch2D", "eigen", kBatch2D, [] {
-      for (std::size_t i = 0; i < kBatch2D; ++i) batch[i] = d.affine * d.batch[i];
-    }, Floats(batch));
-    AddChecked("batch2D:4096", "eigen", kSmallBatch2D, [] {
-      for (std::size_t i = 0; i < kSmallBatch2D; ++i) small[i] = d.affine * d.batch[i];
-    }, Floats(small));
-    AddChecked("batch2DProject", "eigen", kBatch2D, [] {
-      const Matrix3f m = d.m[0];
-      for (std::size_t i = 0; i < kBatch2D; ++i) batch[i] = (m * d.batch[i].homogeneous()).hnormalized();
-    }, Floats(batch));
+    AddChecked(
+        "vec2.normalize", "eigen", kN,
+        [] {
+          for (int i = 0; i < kN; ++i) out2[i] = d.a[i].normalized();
+        },
+        Floats(out2));
+    AddChecked(
+        "vec2.dot", "eigen", kN,
+        [] {
+          for (int i = 0; i < kN; ++i) outf[i] = d.a[i].dot(d.b[i]);
+        },
+        Floats(outf));
+    AddChecked(
+        "mat3*vec3", "eigen", kN,
+        [] {
+          for (int i = 0; i < kN; ++i) out3[i] = d.m[i] * d.v[i];
+        },
+        Floats(out3));
+    AddChecked(
+        "mat3*mat3", "eigen", kN,
+        [] {
+          for (int i = 0; i < kN; ++i) outm[i] = d.m[i] * d.n[i];
+        },
+        Floats(outm));
+    AddChecked(
+        "mat3.inverted", "eigen", kN,
+        [] {
+          for (int i = 0; i < kN; ++i) outm[i] = d.r[i].inverse();
+        },
+        Floats(outm));
+    AddChecked(
+        "mat3.transformPoint", "eigen", kN,
+        [] {
+          for (int i = 0; i < kN; ++i) out2[i] = (d.m[i] * d.p[i].homogeneous()).hnormalized();
+        },
+        Floats(out2));
+    AddChecked(
+        "batch2D", "eigen", kBatch2D,
+        [] {
+          for (std::size_t i = 0; i < kBatch2D; ++i) batch[i] = d.affine * d.batch[i];
+        },
+        Floats(batch));
+    AddChecked(
+        "batch2D:4096", "eigen", kSmallBatch2D,
+        [] {
+          for (std::size_t i = 0; i < kSmallBatch2D; ++i) small[i] = d.affine * d.batch[i];
+        },
+        Floats(small));
+    AddChecked(
+        "batch2DProject", "eigen", kBatch2D,
+        [] {
+          const Matrix3f m = d.m[0];
+          for (std::size_t i = 0; i < kBatch2D; ++i)
+            batch[i] = (m * d.batch[i].homogeneous()).hnormalized();
+        },
+        Floats(batch));
   }
   {
     struct Data {
@@ -1981,49 +2303,76 @@ void Register2D() {
     static std::vector<V3> out3(kN);
     static std::vector<M3> outm(kN);
     static std::vector<float> outf(kN);
-    AddChecked("vec2.normalize", "cglm", kN, [] {
-      for (int i = 0; i < kN; ++i) glm_vec2_normalize_to(d.a[i].v, out2[i].v);
-    }, Floats(out2));
-    AddChecked("vec2.dot", "cglm", kN, [] {
-      for (int i = 0; i < kN; ++i) outf[i] = glm_vec2_dot(d.a[i].v, d.b[i].v);
-    }, Floats(outf));
-    AddChecked("mat3*vec3", "cglm", kN, [] {
-      for (int i = 0; i < kN; ++i) glm_mat3_mulv(d.m[i].m, d.v[i].v, out3[i].v);
-    }, Floats(out3));
-    AddChecked("mat3*mat3", "cglm", kN, [] {
-      for (int i = 0; i < kN; ++i) glm_mat3_mul(d.m[i].m, d.n[i].m, outm[i].m);
-    }, Floats(outm));
-    AddChecked("mat3.inverted", "cglm", kN, [] {
-      for (int i = 0; i < kN; ++i) glm_mat3_inv(d.r[i].m, outm[i].m);
-    }, Floats(outm));
-    AddChecked("mat3.transformPoint", "cglm", kN, [] {
-      for (int i = 0; i < kN; ++i) {
-        vec3 q = {d.p[i].v[0], d.p[i].v[1], 1.0f}, c;
-        glm_mat3_mulv(d.m[i].m, q, c);
-        glm_vec2_divs(c, c[2], out2[i].v);
-      }
-    }, Floats(out2));
-    AddChecked("batch2D", "cglm", kBatch2D, [] {
-      for (std::size_t i = 0; i < kBatch2D; ++i) {
-        vec3 q = {d.batch[i].v[0], d.batch[i].v[1], 1.0f}, c;
-        glm_mat3_mulv(d.affine.m, q, c);
-        glm_vec2_copy(c, batch[i].v);
-      }
-    }, Floats(batch));
-    AddChecked("batch2D:4096", "cglm", kSmallBatch2D, [] {
-      for (std::size_t i = 0; i < kSmallBatch2D; ++i) {
-        vec3 q = {d.batch[i].v[0], d.batch[i].v[1], 1.0f}, c;
-        glm_mat3_mulv(d.affine.m, q, c);
-        glm_vec2_copy(c, small[i].v);
-      }
-    }, Floats(small));
-    AddChecked("batch2DProject", "cglm", kBatch2D, [] {
-      for (std::size_t i = 0; i < kBatch2D; ++i) {
-        vec3 q = {d.batch[i].v[0], d.batch[i].v[1], 1.0f}, c;
-        glm_mat3_mulv(d.m[0].m, q, c);
-        glm_vec2_divs(c, c[2], batch[i].v);
-      }
-    }, Floats(batch));
+    AddChecked(
+        "vec2.normalize", "cglm", kN,
+        [] {
+          for (int i = 0; i < kN; ++i) glm_vec2_normalize_to(d.a[i].v, out2[i].v);
+        },
+        Floats(out2));
+    AddChecked(
+        "vec2.dot", "cglm", kN,
+        [] {
+          for (int i = 0; i < kN; ++i) outf[i] = glm_vec2_dot(d.a[i].v, d.b[i].v);
+        },
+        Floats(outf));
+    AddChecked(
+        "mat3*vec3", "cglm", kN,
+        [] {
+          for (int i = 0; i < kN; ++i) glm_mat3_mulv(d.m[i].m, d.v[i].v, out3[i].v);
+        },
+        Floats(out3));
+    AddChecked(
+        "mat3*mat3", "cglm", kN,
+        [] {
+          for (int i = 0; i < kN; ++i) glm_mat3_mul(d.m[i].m, d.n[i].m, outm[i].m);
+        },
+        Floats(outm));
+    AddChecked(
+        "mat3.inverted", "cglm", kN,
+        [] {
+          for (int i = 0; i < kN; ++i) glm_mat3_inv(d.r[i].m, outm[i].m);
+        },
+        Floats(outm));
+    AddChecked(
+        "mat3.transformPoint", "cglm", kN,
+        [] {
+          for (int i = 0; i < kN; ++i) {
+            vec3 q = {d.p[i].v[0], d.p[i].v[1], 1.0f}, c;
+            glm_mat3_mulv(d.m[i].m, q, c);
+            glm_vec2_divs(c, c[2], out2[i].v);
+          }
+        },
+        Floats(out2));
+    AddChecked(
+        "batch2D", "cglm", kBatch2D,
+        [] {
+          for (std::size_t i = 0; i < kBatch2D; ++i) {
+            vec3 q = {d.batch[i].v[0], d.batch[i].v[1], 1.0f}, c;
+            glm_mat3_mulv(d.affine.m, q, c);
+            glm_vec2_copy(c, batch[i].v);
+          }
+        },
+        Floats(batch));
+    AddChecked(
+        "batch2D:4096", "cglm", kSmallBatch2D,
+        [] {
+          for (std::size_t i = 0; i < kSmallBatch2D; ++i) {
+            vec3 q = {d.batch[i].v[0], d.batch[i].v[1], 1.0f}, c;
+            glm_mat3_mulv(d.affine.m, q, c);
+            glm_vec2_copy(c, small[i].v);
+          }
+        },
+        Floats(small));
+    AddChecked(
+        "batch2DProject", "cglm", kBatch2D,
+        [] {
+          for (std::size_t i = 0; i < kBatch2D; ++i) {
+            vec3 q = {d.batch[i].v[0], d.batch[i].v[1], 1.0f}, c;
+            glm_mat3_mulv(d.m[0].m, q, c);
+            glm_vec2_divs(c, c[2], batch[i].v);
+          }
+        },
+        Floats(batch));
   }
 }
 
@@ -2043,8 +2392,8 @@ void PrintBatches() {
   const auto copy = g_table["batch"].find("copy");
   if (copy == g_table["batch"].end()) return;  // left out by --benchmark_filter
   const double floor = copy->second;
-  std::printf("\n%-15s %8s %8s %8s %8s %7s   ratio to the floor (copy %.2f ns/point)\n",
-              "ns/point", "vexo", "glm", "eigen", "cglm", "ratio", floor);
+  std::printf("\n%-15s %8s %8s %8s %8s %7s   ratio to the floor (copy %.2f ns/point)\n", "ns/point",
+              "vexo", "glm", "eigen", "cglm", "ratio", floor);
   for (const char* op : kBatchRows) {
     const auto& row = g_table[op];
     if (row.count("vexo") == 0) continue;
@@ -2081,16 +2430,51 @@ class TableReporter : public benchmark::ConsoleReporter {
 
 // The rows in table order; a peer without the operation prints "-" and is
 // left out of that row's ratio.
-const char* const kOps[] = {
-    "normalize", "cross", "mat4*vec4", "transformPoint", "lookAt", "perspective", "fromAxisAngle",
-    "quat*quat", "rotate", "slerp", "mat4*mat4", "inverted", "invertedAffine", "fromQuat",
-    "transformVector", "determinant", "normalMatrix", "rotateAxis", "fromMat4", "fromTo",
-    "nlerp", "perspectiveZO", "perspectiveInf", "orthoZO", "frustumZO", "project",
-    "unProject", "pickRay", "intersectSphere", "intersectPlane", "frustumPlanes",
-    "sphereInFrustum", "boxInFrustum", "boxTransformed", "intersectAabb", "intersectTriangle",
-    "latency:normalize",
-    "latency:cross", "latency:mat4*vec4", "latency:transformPoint", "latency:quat*quat",
-    "latency:rotate", "latency:slerp", "latency:mat4*mat4", "batch"};
+const char* const kOps[] = {"normalize",
+                            "cross",
+                            "mat4*vec4",
+                            "transformPoint",
+                            "lookAt",
+                            "perspective",
+                            "fromAxisAngle",
+                            "quat*quat",
+                            "rotate",
+                            "slerp",
+                            "mat4*mat4",
+                            "inverted",
+                            "invertedAffine",
+                            "fromQuat",
+                            "transformVector",
+                            "determinant",
+                            "normalMatrix",
+                            "rotateAxis",
+                            "fromMat4",
+                            "fromTo",
+                            "nlerp",
+                            "perspectiveZO",
+                            "perspectiveInf",
+                            "orthoZO",
+                            "frustumZO",
+                            "project",
+                            "unProject",
+                            "pickRay",
+                            "intersectSphere",
+                            "intersectPlane",
+                            "frustumPlanes",
+                            "sphereInFrustum",
+                            "boxInFrustum",
+                            "boxTransformed",
+                            "intersectAabb",
+                            "intersectTriangle",
+                            "latency:normalize",
+                            "latency:cross",
+                            "latency:mat4*vec4",
+                            "latency:transformPoint",
+                            "latency:quat*quat",
+                            "latency:rotate",
+                            "latency:slerp",
+                            "latency:mat4*mat4",
+                            "batch"};
 
 void PrintTable() {
   PrintPerCallTable("ns/op", kOps, "geometric mean", true);
@@ -2124,8 +2508,8 @@ bool ChainsAgree() {
       const float error = op.first == "slerp" ? std::min(same, negated) : same;
       if (!(error <= 1e-3f * scale) || !(size >= 1e-3f)) {
         std::fprintf(stderr, "latency:%s: %s ends at (%g, %g, %g, %g), vexo at (%g, %g, %g, %g)\n",
-                     op.first.c_str(), lib.first.c_str(), theirs[0], theirs[1], theirs[2], theirs[3],
-                     ours[0], ours[1], ours[2], ours[3]);
+                     op.first.c_str(), lib.first.c_str(), theirs[0], theirs[1], theirs[2],
+                     theirs[3], ours[0], ours[1], ours[2], ours[3]);
         agree = false;
       }
     }
@@ -2160,20 +2544,21 @@ bool ResultsAgree() {
       lib.second.body();
       const std::vector<float> theirs = lib.second.read();
       for (std::size_t k = 0; k < expected.size(); ++k) {
-        if (k < theirs.size() &&
-            std::fabs(theirs[k] - expected[k]) <= tolerance * std::max(1.0f, std::fabs(expected[k])))
+        if (k < theirs.size() && std::fabs(theirs[k] - expected[k]) <=
+                                     tolerance * std::max(1.0f, std::fabs(expected[k])))
           continue;
         if (k < theirs.size() && ours->second.near && ours->second.near(k)) {
           ++nearPlanes;
           continue;
         }
-        std::fprintf(stderr, "%s: %s gives %g at %zu, vexo %g\n", op.first.c_str(), lib.first.c_str(),
-                     k < theirs.size() ? theirs[k] : 0.0f, k, expected[k]);
+        std::fprintf(stderr, "%s: %s gives %g at %zu, vexo %g\n", op.first.c_str(),
+                     lib.first.c_str(), k < theirs.size() ? theirs[k] : 0.0f, k, expected[k]);
         agree = false;
         break;
       }
     }
-    if (nearPlanes > 0) counts += " (" + std::to_string(nearPlanes) + " peer flags differ near a plane)";
+    if (nearPlanes > 0)
+      counts += " (" + std::to_string(nearPlanes) + " peer flags differ near a plane)";
   }
   std::printf("visible or hit:%s\n", counts.c_str());
   return agree;
@@ -2262,9 +2647,13 @@ struct LineAligned {
   }
   void deallocate(T* p, std::size_t) noexcept { ::operator delete(p, std::align_val_t(64)); }
   template <class U>
-  bool operator==(const LineAligned<U>&) const noexcept { return true; }
+  bool operator==(const LineAligned<U>&) const noexcept {
+    return true;
+  }
   template <class U>
-  bool operator!=(const LineAligned<U>&) const noexcept { return false; }
+  bool operator!=(const LineAligned<U>&) const noexcept {
+    return false;
+  }
 };
 template <class T>
 using Lines = std::vector<T, LineAligned<T>>;
@@ -2283,10 +2672,11 @@ struct FrameInputs {
       a.emplace_back(Pseudo(s), Pseudo(s), Pseudo(s));
       b.emplace_back(Pseudo(s), Pseudo(s), Pseudo(s));
       translation.emplace_back(Pseudo(s), Pseudo(s), Pseudo(s));
-      scale.emplace_back(1.0f + 0.25f * Pseudo(s), 1.0f + 0.25f * Pseudo(s), 1.0f + 0.25f * Pseudo(s));
+      scale.emplace_back(1.0f + 0.25f * Pseudo(s), 1.0f + 0.25f * Pseudo(s),
+                         1.0f + 0.25f * Pseudo(s));
       const vexo::quat key = vexo::quat(Pseudo(s), Pseudo(s), Pseudo(s), Pseudo(s)).normalized();
-      const vexo::quat turn =
-          vexo::quat::fromAxisAngle(vexo::vec3(Pseudo(s), Pseudo(s), Pseudo(s)), 0.255f + 0.245f * Pseudo(s));
+      const vexo::quat turn = vexo::quat::fromAxisAngle(vexo::vec3(Pseudo(s), Pseudo(s), Pseudo(s)),
+                                                        0.255f + 0.245f * Pseudo(s));
       q.push_back(key);
       r.push_back(Pseudo(s) < 0.0f ? -(turn * key) : turn * key);
     }
@@ -2336,7 +2726,8 @@ struct FrameInputs {
                           1.6f * ahead * tanHalf * Pseudo(s), -ahead);
       const vexo::quat turn = vexo::quat(Pseudo(s), Pseudo(s), Pseudo(s), Pseudo(s)).normalized();
       const float size = 1.0f + 0.5f * Pseudo(s);
-      world.push_back(vexo::mat4::fromTrs(toWorld.transformPoint(at), turn, vexo::vec3(size, size, size)));
+      world.push_back(
+          vexo::mat4::fromTrs(toWorld.transformPoint(at), turn, vexo::vec3(size, size, size)));
     }
   }
 };
@@ -2360,7 +2751,8 @@ void AddFrame(const std::string& op, const std::string& lib, std::size_t n, Body
 }
 // The floor of a row: a memcpy of each of the arrays given, into scratch
 // of its own.
-void AddFloor(const std::string& op, std::size_t n, std::vector<std::pair<const void*, std::size_t>> arrays) {
+void AddFloor(const std::string& op, std::size_t n,
+              std::vector<std::pair<const void*, std::size_t>> arrays) {
   std::size_t bytes = 0;
   for (const auto& a : arrays) bytes += a.second;
   auto scratch = std::make_shared<Lines<unsigned char>>(bytes);
@@ -2388,61 +2780,118 @@ void RegisterFrameBatches() {
     static Lines<mat4> outm(n), loopm(n);
     static Lines<unsigned char> visible(kCull), loopVisible(kCull);
     static Lines<aabb> transformed(kCull);
-    AddFrame("frameLerp", "vexo", n, [t] { vexo::lerp(d.a.data(), d.b.data(), t, out3.data(), n); },
-             [] { return Floats(out3.data(), n); });
-    AddFrame("frameLerp", "loop", n, [t] { for (std::size_t i = 0; i < n; ++i) loop3[i] = vexo::lerp(d.a[i], d.b[i], t); },
-             [] { return Floats(loop3.data(), n); });
-    AddFrame("frameNlerp", "vexo", n, [t] { quat::nlerp(d.q.data(), d.r.data(), t, outq.data(), n); },
-             [] { return Floats(outq.data(), n); });
-    AddFrame("frameNlerp", "loop", n, [t] { for (std::size_t i = 0; i < n; ++i) loopq[i] = quat::nlerp(d.q[i], d.r[i], t); },
-             [] { return Floats(loopq.data(), n); });
-    AddFrame("frameSlerp", "vexo", n, [t] { quat::slerp(d.q.data(), d.r.data(), t, outq.data(), n); },
-             [] { return Floats(outq.data(), n); });
-    AddFrame("frameSlerp", "loop", n, [t] { for (std::size_t i = 0; i < n; ++i) loopq[i] = quat::slerp(d.q[i], d.r[i], t); },
-             [] { return Floats(loopq.data(), n); });
-    AddFrame("frameFromTrs", "vexo", n,
-             [] { mat4::fromTrs(d.translation.data(), d.q.data(), d.scale.data(), outm.data(), n); },
-             [] { return Floats(outm.data(), n); });
-    AddFrame("frameFromTrs", "loop", n,
-             [] { for (std::size_t i = 0; i < n; ++i) loopm[i] = mat4::fromTrs(d.translation[i], d.q[i], d.scale[i]); },
-             [] { return Floats(loopm.data(), n); });
-    AddFrame("frameMultiply", "vexo", n, [] { mat4::multiply(d.local.data(), d.other.data(), outm.data(), n); },
-             [] { return Floats(outm.data(), n); });
-    AddFrame("frameMultiply", "loop", n, [] { for (std::size_t i = 0; i < n; ++i) loopm[i] = d.local[i] * d.other[i]; },
-             [] { return Floats(loopm.data(), n); });
-    AddFrame("frameHierarchy", "vexo", n, [] { mat4::multiplyHierarchy(d.local.data(), d.parent.data(), outm.data(), n); },
-             [] { return Floats(outm.data(), n); });
-    AddFrame("frameHierarchy", "loop", n, [] {
-      for (std::size_t i = 0; i < n; ++i) {
-        const int p = d.parent[i];
-        loopm[i] = p < 0 ? d.local[i] : loopm[static_cast<std::size_t>(p)] * d.local[i];
-      }
-    }, [] { return Floats(loopm.data(), n); });
+    AddFrame(
+        "frameLerp", "vexo", n, [t] { vexo::lerp(d.a.data(), d.b.data(), t, out3.data(), n); },
+        [] { return Floats(out3.data(), n); });
+    AddFrame(
+        "frameLerp", "loop", n,
+        [t] {
+          for (std::size_t i = 0; i < n; ++i) loop3[i] = vexo::lerp(d.a[i], d.b[i], t);
+        },
+        [] { return Floats(loop3.data(), n); });
+    AddFrame(
+        "frameNlerp", "vexo", n, [t] { quat::nlerp(d.q.data(), d.r.data(), t, outq.data(), n); },
+        [] { return Floats(outq.data(), n); });
+    AddFrame(
+        "frameNlerp", "loop", n,
+        [t] {
+          for (std::size_t i = 0; i < n; ++i) loopq[i] = quat::nlerp(d.q[i], d.r[i], t);
+        },
+        [] { return Floats(loopq.data(), n); });
+    AddFrame(
+        "frameSlerp", "vexo", n, [t] { quat::slerp(d.q.data(), d.r.data(), t, outq.data(), n); },
+        [] { return Floats(outq.data(), n); });
+    AddFrame(
+        "frameSlerp", "loop", n,
+        [t] {
+          for (std::size_t i = 0; i < n; ++i) loopq[i] = quat::slerp(d.q[i], d.r[i], t);
+        },
+        [] { return Floats(loopq.data(), n); });
+    AddFrame(
+        "frameFromTrs", "vexo", n,
+        [] { mat4::fromTrs(d.translation.data(), d.q.data(), d.scale.data(), outm.data(), n); },
+        [] { return Floats(outm.data(), n); });
+    AddFrame(
+        "frameFromTrs", "loop", n,
+        [] {
+          for (std::size_t i = 0; i < n; ++i)
+            loopm[i] = mat4::fromTrs(d.translation[i], d.q[i], d.scale[i]);
+        },
+        [] { return Floats(loopm.data(), n); });
+    AddFrame(
+        "frameMultiply", "vexo", n,
+        [] { mat4::multiply(d.local.data(), d.other.data(), outm.data(), n); },
+        [] { return Floats(outm.data(), n); });
+    AddFrame(
+        "frameMultiply", "loop", n,
+        [] {
+          for (std::size_t i = 0; i < n; ++i) loopm[i] = d.local[i] * d.other[i];
+        },
+        [] { return Floats(loopm.data(), n); });
+    AddFrame(
+        "frameHierarchy", "vexo", n,
+        [] { mat4::multiplyHierarchy(d.local.data(), d.parent.data(), outm.data(), n); },
+        [] { return Floats(outm.data(), n); });
+    AddFrame(
+        "frameHierarchy", "loop", n,
+        [] {
+          for (std::size_t i = 0; i < n; ++i) {
+            const int p = d.parent[i];
+            loopm[i] = p < 0 ? d.local[i] : loopm[static_cast<std::size_t>(p)] * d.local[i];
+          }
+        },
+        [] { return Floats(loopm.data(), n); });
     const vexo::frustum f = In().frusta[0];
-    AddFrame("frameCull", "vexo", kCull, [f] { g_kept = f.cull(d.boxes.data(), d.world.data(), kCull, visible.data()); },
-             [] { return Flags(visible); });
-    AddFrame("frameCull", "loop", kCull, [f] {
-      std::size_t kept = 0;
-      for (std::size_t i = 0; i < kCull; ++i) kept += loopVisible[i] = f.intersects(d.boxes[i].transformed(d.world[i])) ? 1 : 0;
-      g_kept = kept;
-    }, [] { return Flags(loopVisible); });
-    AddFrame("frameCull", "twoStep", kCull, [f] {
-      for (std::size_t i = 0; i < kCull; ++i) transformed[i] = d.boxes[i].transformed(d.world[i]);
-      g_kept = f.cull(transformed.data(), kCull, loopVisible.data());
-    }, [] { return Flags(loopVisible); });
+    AddFrame(
+        "frameCull", "vexo", kCull,
+        [f] { g_kept = f.cull(d.boxes.data(), d.world.data(), kCull, visible.data()); },
+        [] { return Flags(visible); });
+    AddFrame(
+        "frameCull", "loop", kCull,
+        [f] {
+          std::size_t kept = 0;
+          for (std::size_t i = 0; i < kCull; ++i)
+            kept += loopVisible[i] = f.intersects(d.boxes[i].transformed(d.world[i])) ? 1 : 0;
+          g_kept = kept;
+        },
+        [] { return Flags(loopVisible); });
+    AddFrame(
+        "frameCull", "twoStep", kCull,
+        [f] {
+          for (std::size_t i = 0; i < kCull; ++i)
+            transformed[i] = d.boxes[i].transformed(d.world[i]);
+          g_kept = f.cull(transformed.data(), kCull, loopVisible.data());
+        },
+        [] { return Flags(loopVisible); });
     g_frameNear.resize(kCull);
-    for (std::size_t i = 0; i < kCull; ++i) g_frameNear[i] = NearPlane(f, d.boxes[i].transformed(d.world[i]));
-    AddFloor("frameLerp", n, {{d.a.data(), n * sizeof(vec3)}, {d.b.data(), n * sizeof(vec3)}, {out3.data(), n * sizeof(vec3)}});
+    for (std::size_t i = 0; i < kCull; ++i)
+      g_frameNear[i] = NearPlane(f, d.boxes[i].transformed(d.world[i]));
+    AddFloor("frameLerp", n,
+             {{d.a.data(), n * sizeof(vec3)},
+              {d.b.data(), n * sizeof(vec3)},
+              {out3.data(), n * sizeof(vec3)}});
     for (const char* op : {"frameNlerp", "frameSlerp"})
-      AddFloor(op, n, {{d.q.data(), n * sizeof(quat)}, {d.r.data(), n * sizeof(quat)}, {outq.data(), n * sizeof(quat)}});
-    AddFloor("frameFromTrs", n, {{d.translation.data(), n * sizeof(vec3)}, {d.q.data(), n * sizeof(quat)},
-                                 {d.scale.data(), n * sizeof(vec3)}, {outm.data(), n * sizeof(mat4)}});
-    AddFloor("frameMultiply", n, {{d.local.data(), n * sizeof(mat4)}, {d.other.data(), n * sizeof(mat4)},
-                                  {outm.data(), n * sizeof(mat4)}});
-    AddFloor("frameHierarchy", n, {{d.local.data(), n * sizeof(mat4)}, {d.parent.data(), n * sizeof(int)},
-                                   {outm.data(), n * sizeof(mat4)}});
-    AddFloor("frameCull", kCull, {{d.boxes.data(), kCull * sizeof(aabb)}, {d.world.data(), kCull * sizeof(mat4)},
-                                  {visible.data(), kCull}});
+      AddFloor(op, n,
+               {{d.q.data(), n * sizeof(quat)},
+                {d.r.data(), n * sizeof(quat)},
+                {outq.data(), n * sizeof(quat)}});
+    AddFloor("frameFromTrs", n,
+             {{d.translation.data(), n * sizeof(vec3)},
+              {d.q.data(), n * sizeof(quat)},
+              {d.scale.data(), n * sizeof(vec3)},
+              {outm.data(), n * sizeof(mat4)}});
+    AddFloor("frameMultiply", n,
+             {{d.local.data(), n * sizeof(mat4)},
+              {d.other.data(), n * sizeof(mat4)},
+              {outm.data(), n * sizeof(mat4)}});
+    AddFloor("frameHierarchy", n,
+             {{d.local.data(), n * sizeof(mat4)},
+              {d.parent.data(), n * sizeof(int)},
+              {outm.data(), n * sizeof(mat4)}});
+    AddFloor("frameCull", kCull,
+             {{d.boxes.data(), kCull * sizeof(aabb)},
+              {d.world.data(), kCull * sizeof(mat4)},
+              {visible.data(), kCull}});
   }
   {
     struct Data {
@@ -2472,47 +2921,73 @@ void RegisterFrameBatches() {
     static Lines<unsigned char> visible(kCull);
     const Lines<int>* parent = &in.parent;
     const glmcull::Frustum f = glmcull::FromMatrix(ToGlm(In().viewProj[0]));
-    AddFrame("frameLerp", "glm", n, [t] { for (std::size_t i = 0; i < n; ++i) out3[i] = glm::mix(d.a[i], d.b[i], t); },
-             [] { return Floats(&out3[0].x, 3 * n); });
-    AddFrame("frameNlerp", "glm", n, [t] {
-      for (std::size_t i = 0; i < n; ++i) {
-        const glm::quat e = glm::dot(d.q[i], d.r[i]) < 0.0f ? -d.r[i] : d.r[i];
-        outq[i] = glm::normalize(glm::lerp(d.q[i], e, t));
-      }
-    }, [] { return Floats(&outq[0].x, 4 * n); });
-    AddFrame("frameSlerp", "glm", n, [t] { for (std::size_t i = 0; i < n; ++i) outq[i] = glm::slerp(d.q[i], d.r[i], t); },
-             [] { return Floats(&outq[0].x, 4 * n); });
-    AddFrame("frameFromTrs", "glm", n, [] {
-      for (std::size_t i = 0; i < n; ++i) {
-        glm::mat4 m = glm::mat4_cast(d.q[i]);
-        m[0] *= d.scale[i].x;
-        m[1] *= d.scale[i].y;
-        m[2] *= d.scale[i].z;
-        m[3] = glm::vec4(d.translation[i], 1.0f);
-        outm[i] = m;
-      }
-    }, [] { return Floats(&outm[0][0][0], 16 * n); });
-    AddFrame("frameMultiply", "glm", n, [] { for (std::size_t i = 0; i < n; ++i) outm[i] = d.local[i] * d.other[i]; },
-             [] { return Floats(&outm[0][0][0], 16 * n); });
-    AddFrame("frameHierarchy", "glm", n, [parent] {
-      for (std::size_t i = 0; i < n; ++i) {
-        const int p = (*parent)[i];
-        outm[i] = p < 0 ? d.local[i] : outm[static_cast<std::size_t>(p)] * d.local[i];
-      }
-    }, [] { return Floats(&outm[0][0][0], 16 * n); });
-    AddFrame("frameCull", "glm", kCull, [f] {
-      std::size_t kept = 0;
-      for (std::size_t i = 0; i < kCull; ++i) {
-        const glm::mat4& m = d.world[i];
-        const glmcull::Box& b = d.boxes[i];
-        const glm::vec3 centre = (b.min + b.max) * 0.5f, half = (b.max - b.min) * 0.5f;
-        const glm::vec3 moved = glm::vec3(m * glm::vec4(centre, 1.0f));
-        const glm::vec3 reach = glm::abs(glm::vec3(m[0])) * half.x + glm::abs(glm::vec3(m[1])) * half.y +
-                                glm::abs(glm::vec3(m[2])) * half.z;
-        kept += visible[i] = glmcull::BoxVisible(f, glmcull::Box{moved - reach, moved + reach}) ? 1 : 0;
-      }
-      g_kept = kept;
-    }, [] { return Flags(visible); });
+    AddFrame(
+        "frameLerp", "glm", n,
+        [t] {
+          for (std::size_t i = 0; i < n; ++i) out3[i] = glm::mix(d.a[i], d.b[i], t);
+        },
+        [] { return Floats(&out3[0].x, 3 * n); });
+    AddFrame(
+        "frameNlerp", "glm", n,
+        [t] {
+          for (std::size_t i = 0; i < n; ++i) {
+            const glm::quat e = glm::dot(d.q[i], d.r[i]) < 0.0f ? -d.r[i] : d.r[i];
+            outq[i] = glm::normalize(glm::lerp(d.q[i], e, t));
+          }
+        },
+        [] { return Floats(&outq[0].x, 4 * n); });
+    AddFrame(
+        "frameSlerp", "glm", n,
+        [t] {
+          for (std::size_t i = 0; i < n; ++i) outq[i] = glm::slerp(d.q[i], d.r[i], t);
+        },
+        [] { return Floats(&outq[0].x, 4 * n); });
+    AddFrame(
+        "frameFromTrs", "glm", n,
+        [] {
+          for (std::size_t i = 0; i < n; ++i) {
+            glm::mat4 m = glm::mat4_cast(d.q[i]);
+            m[0] *= d.scale[i].x;
+            m[1] *= d.scale[i].y;
+            m[2] *= d.scale[i].z;
+            m[3] = glm::vec4(d.translation[i], 1.0f);
+            outm[i] = m;
+          }
+        },
+        [] { return Floats(&outm[0][0][0], 16 * n); });
+    AddFrame(
+        "frameMultiply", "glm", n,
+        [] {
+          for (std::size_t i = 0; i < n; ++i) outm[i] = d.local[i] * d.other[i];
+        },
+        [] { return Floats(&outm[0][0][0], 16 * n); });
+    AddFrame(
+        "frameHierarchy", "glm", n,
+        [parent] {
+          for (std::size_t i = 0; i < n; ++i) {
+            const int p = (*parent)[i];
+            outm[i] = p < 0 ? d.local[i] : outm[static_cast<std::size_t>(p)] * d.local[i];
+          }
+        },
+        [] { return Floats(&outm[0][0][0], 16 * n); });
+    AddFrame(
+        "frameCull", "glm", kCull,
+        [f] {
+          std::size_t kept = 0;
+          for (std::size_t i = 0; i < kCull; ++i) {
+            const glm::mat4& m = d.world[i];
+            const glmcull::Box& b = d.boxes[i];
+            const glm::vec3 centre = (b.min + b.max) * 0.5f, half = (b.max - b.min) * 0.5f;
+            const glm::vec3 moved = glm::vec3(m * glm::vec4(centre, 1.0f));
+            const glm::vec3 reach = glm::abs(glm::vec3(m[0])) * half.x +
+                                    glm::abs(glm::vec3(m[1])) * half.y +
+                                    glm::abs(glm::vec3(m[2])) * half.z;
+            kept += visible[i] =
+                glmcull::BoxVisible(f, glmcull::Box{moved - reach, moved + reach}) ? 1 : 0;
+          }
+          g_kept = kept;
+        },
+        [] { return Flags(visible); });
   }
   {
     using Eigen::Matrix4f;
@@ -2548,41 +3023,68 @@ void RegisterFrameBatches() {
     static const eigencull::Frustum f =
         eigencull::FromMatrix(Eigen::Map<const Matrix4f>(In().viewProj[0].data()));
     // Eigen keeps a quaternion's coefficients as x, y, z, w, as vexo does.
-    AddFrame("frameLerp", "eigen", n, [t] { for (std::size_t i = 0; i < n; ++i) out3[i] = d.a[i] + (d.b[i] - d.a[i]) * t; },
-             [] { return Floats(out3[0].data(), 3 * n); });
-    AddFrame("frameNlerp", "eigen", n, [t] {
-      for (std::size_t i = 0; i < n; ++i) {
-        const Eigen::Vector4f a = d.q[i].coeffs(), e = d.q[i].dot(d.r[i]) < 0.0f ? -d.r[i].coeffs() : d.r[i].coeffs();
-        outq[i].coeffs() = (a + (e - a) * t).normalized();
-      }
-    }, [] { return Floats(outq[0].coeffs().data(), 4 * n); });
-    AddFrame("frameSlerp", "eigen", n, [t] { for (std::size_t i = 0; i < n; ++i) outq[i] = d.q[i].slerp(t, d.r[i]); },
-             [] { return Floats(outq[0].coeffs().data(), 4 * n); });
-    AddFrame("frameFromTrs", "eigen", n, [] {
-      for (std::size_t i = 0; i < n; ++i) {
-        Eigen::Affine3f a;
-        a.fromPositionOrientationScale(d.translation[i], d.q[i], d.scale[i]);
-        outm[i] = a.matrix();
-      }
-    }, [] { return Floats(outm[0].data(), 16 * n); });
-    AddFrame("frameMultiply", "eigen", n, [] { for (std::size_t i = 0; i < n; ++i) outm[i] = d.local[i] * d.other[i]; },
-             [] { return Floats(outm[0].data(), 16 * n); });
-    AddFrame("frameHierarchy", "eigen", n, [parent] {
-      for (std::size_t i = 0; i < n; ++i) {
-        const int p = (*parent)[i];
-        if (p < 0) {
-          outm[i] = d.local[i];
-        } else {
-          outm[i] = outm[static_cast<std::size_t>(p)] * d.local[i];
-        }
-      }
-    }, [] { return Floats(outm[0].data(), 16 * n); });
-    AddFrame("frameCull", "eigen", kCull, [] {
-      std::size_t kept = 0;
-      for (std::size_t i = 0; i < kCull; ++i)
-        kept += visible[i] = eigencull::BoxVisible(f, d.boxes[i].transformed(d.world[i])) ? 1 : 0;
-      g_kept = kept;
-    }, [] { return Flags(visible); });
+    AddFrame(
+        "frameLerp", "eigen", n,
+        [t] {
+          for (std::size_t i = 0; i < n; ++i) out3[i] = d.a[i] + (d.b[i] - d.a[i]) * t;
+        },
+        [] { return Floats(out3[0].data(), 3 * n); });
+    AddFrame(
+        "frameNlerp", "eigen", n,
+        [t] {
+          for (std::size_t i = 0; i < n; ++i) {
+            const Eigen::Vector4f a = d.q[i].coeffs(), e = d.q[i].dot(d.r[i]) < 0.0f
+                                                               ? -d.r[i].coeffs()
+                                                               : d.r[i].coeffs();
+            outq[i].coeffs() = (a + (e - a) * t).normalized();
+          }
+        },
+        [] { return Floats(outq[0].coeffs().data(), 4 * n); });
+    AddFrame(
+        "frameSlerp", "eigen", n,
+        [t] {
+          for (std::size_t i = 0; i < n; ++i) outq[i] = d.q[i].slerp(t, d.r[i]);
+        },
+        [] { return Floats(outq[0].coeffs().data(), 4 * n); });
+    AddFrame(
+        "frameFromTrs", "eigen", n,
+        [] {
+          for (std::size_t i = 0; i < n; ++i) {
+            Eigen::Affine3f a;
+            a.fromPositionOrientationScale(d.translation[i], d.q[i], d.scale[i]);
+            outm[i] = a.matrix();
+          }
+        },
+        [] { return Floats(outm[0].data(), 16 * n); });
+    AddFrame(
+        "frameMultiply", "eigen", n,
+        [] {
+          for (std::size_t i = 0; i < n; ++i) outm[i] = d.local[i] * d.other[i];
+        },
+        [] { return Floats(outm[0].data(), 16 * n); });
+    AddFrame(
+        "frameHierarchy", "eigen", n,
+        [parent] {
+          for (std::size_t i = 0; i < n; ++i) {
+            const int p = (*parent)[i];
+            if (p < 0) {
+              outm[i] = d.local[i];
+            } else {
+              outm[i] = outm[static_cast<std::size_t>(p)] * d.local[i];
+            }
+          }
+        },
+        [] { return Floats(outm[0].data(), 16 * n); });
+    AddFrame(
+        "frameCull", "eigen", kCull,
+        [] {
+          std::size_t kept = 0;
+          for (std::size_t i = 0; i < kCull; ++i)
+            kept += visible[i] =
+                eigencull::BoxVisible(f, d.boxes[i].transformed(d.world[i])) ? 1 : 0;
+          g_kept = kept;
+        },
+        [] { return Flags(visible); });
   }
   {
     struct Data {
@@ -2616,40 +3118,65 @@ void RegisterFrameBatches() {
     static M4 vp;
     std::memcpy(vp.m, In().viewProj[0].data(), sizeof vp.m);
     glm_frustum_planes(vp.m, f.p);
-    AddFrame("frameLerp", "cglm", n, [t] { for (std::size_t i = 0; i < n; ++i) glm_vec3_lerp(d.a[i].v, d.b[i].v, t, out3[i].v); },
-             [] { return Floats(out3.data(), n); });
-    AddFrame("frameNlerp", "cglm", n, [t] { for (std::size_t i = 0; i < n; ++i) glm_quat_nlerp(d.q[i].q, d.r[i].q, t, outq[i].q); },
-             [] { return Floats(outq.data(), n); });
-    AddFrame("frameSlerp", "cglm", n, [t] { for (std::size_t i = 0; i < n; ++i) glm_quat_slerp(d.q[i].q, d.r[i].q, t, outq[i].q); },
-             [] { return Floats(outq.data(), n); });
-    AddFrame("frameFromTrs", "cglm", n, [] {
-      for (std::size_t i = 0; i < n; ++i) {
-        glm_quat_mat4(d.q[i].q, outm[i].m);
-        glm_scale(outm[i].m, d.scale[i].v);
-        glm_vec4(d.translation[i].v, 1.0f, outm[i].m[3]);
-      }
-    }, [] { return Floats(outm.data(), n); });
-    AddFrame("frameMultiply", "cglm", n, [] { for (std::size_t i = 0; i < n; ++i) glm_mat4_mul(d.local[i].m, d.other[i].m, outm[i].m); },
-             [] { return Floats(outm.data(), n); });
-    AddFrame("frameHierarchy", "cglm", n, [parent] {
-      for (std::size_t i = 0; i < n; ++i) {
-        const int p = (*parent)[i];
-        if (p < 0) {
-          glm_mat4_copy(d.local[i].m, outm[i].m);
-        } else {
-          glm_mat4_mul(outm[static_cast<std::size_t>(p)].m, d.local[i].m, outm[i].m);
-        }
-      }
-    }, [] { return Floats(outm.data(), n); });
-    AddFrame("frameCull", "cglm", kCull, [] {
-      std::size_t kept = 0;
-      for (std::size_t i = 0; i < kCull; ++i) {
-        cglmcull::Box moved;
-        glm_aabb_transform(d.boxes[i].b, d.world[i].m, moved.b);
-        kept += visible[i] = glm_aabb_frustum(moved.b, f.p) ? 1 : 0;
-      }
-      g_kept = kept;
-    }, [] { return Flags(visible); });
+    AddFrame(
+        "frameLerp", "cglm", n,
+        [t] {
+          for (std::size_t i = 0; i < n; ++i) glm_vec3_lerp(d.a[i].v, d.b[i].v, t, out3[i].v);
+        },
+        [] { return Floats(out3.data(), n); });
+    AddFrame(
+        "frameNlerp", "cglm", n,
+        [t] {
+          for (std::size_t i = 0; i < n; ++i) glm_quat_nlerp(d.q[i].q, d.r[i].q, t, outq[i].q);
+        },
+        [] { return Floats(outq.data(), n); });
+    AddFrame(
+        "frameSlerp", "cglm", n,
+        [t] {
+          for (std::size_t i = 0; i < n; ++i) glm_quat_slerp(d.q[i].q, d.r[i].q, t, outq[i].q);
+        },
+        [] { return Floats(outq.data(), n); });
+    AddFrame(
+        "frameFromTrs", "cglm", n,
+        [] {
+          for (std::size_t i = 0; i < n; ++i) {
+            glm_quat_mat4(d.q[i].q, outm[i].m);
+            glm_scale(outm[i].m, d.scale[i].v);
+            glm_vec4(d.translation[i].v, 1.0f, outm[i].m[3]);
+          }
+        },
+        [] { return Floats(outm.data(), n); });
+    AddFrame(
+        "frameMultiply", "cglm", n,
+        [] {
+          for (std::size_t i = 0; i < n; ++i) glm_mat4_mul(d.local[i].m, d.other[i].m, outm[i].m);
+        },
+        [] { return Floats(outm.data(), n); });
+    AddFrame(
+        "frameHierarchy", "cglm", n,
+        [parent] {
+          for (std::size_t i = 0; i < n; ++i) {
+            const int p = (*parent)[i];
+            if (p < 0) {
+              glm_mat4_copy(d.local[i].m, outm[i].m);
+            } else {
+              glm_mat4_mul(outm[static_cast<std::size_t>(p)].m, d.local[i].m, outm[i].m);
+            }
+          }
+        },
+        [] { return Floats(outm.data(), n); });
+    AddFrame(
+        "frameCull", "cglm", kCull,
+        [] {
+          std::size_t kept = 0;
+          for (std::size_t i = 0; i < kCull; ++i) {
+            cglmcull::Box moved;
+            glm_aabb_transform(d.boxes[i].b, d.world[i].m, moved.b);
+            kept += visible[i] = glm_aabb_frustum(moved.b, f.p) ? 1 : 0;
+          }
+          g_kept = kept;
+        },
+        [] { return Flags(visible); });
   }
 }
 
@@ -2669,7 +3196,8 @@ bool FrameResultsAgree() {
       const std::vector<float> theirs = lib.second();
       const bool exact = lib.first == "loop" || lib.first == "twoStep";
       bool same = theirs.size() == ours.size();
-      if (same && exact) same = std::memcmp(theirs.data(), ours.data(), ours.size() * sizeof(float)) == 0;
+      if (same && exact)
+        same = std::memcmp(theirs.data(), ours.data(), ours.size() * sizeof(float)) == 0;
       for (std::size_t k = 0; same && !exact && k < ours.size(); ++k) {
         const std::size_t group = quats ? k / 4 * 4 : k;
         float error = std::fabs(theirs[k] - ours[k]);
@@ -2687,20 +3215,22 @@ bool FrameResultsAgree() {
           ++near;
           continue;
         }
-        std::fprintf(stderr, "%s: %s gives %g at %zu, vexo %g\n", op.first.c_str(), lib.first.c_str(),
-                     theirs[k], k, ours[k]);
+        std::fprintf(stderr, "%s: %s gives %g at %zu, vexo %g\n", op.first.c_str(),
+                     lib.first.c_str(), theirs[k], k, ours[k]);
         same = false;
       }
       if (!same) {
-        if (exact) std::fprintf(stderr, "%s: %s differs from the batch's bits\n", op.first.c_str(), lib.first.c_str());
+        if (exact)
+          std::fprintf(stderr, "%s: %s differs from the batch's bits\n", op.first.c_str(),
+                       lib.first.c_str());
         agree = false;
       }
     }
     if (flags) {
       std::size_t kept = 0;
       for (float x : ours) kept += x > 0.0f;
-      nearFlags = " frameCull " + std::to_string(kept) + "/" + std::to_string(ours.size()) + " visible (" +
-                  std::to_string(near) + " peer flags differ near a plane)";
+      nearFlags = " frameCull " + std::to_string(kept) + "/" + std::to_string(ours.size()) +
+                  " visible (" + std::to_string(near) + " peer flags differ near a plane)";
     }
   }
   std::printf("frame batches agree:%s\n", nearFlags.c_str());
@@ -2714,10 +3244,11 @@ void PrintFrameBatches() {
   bool header = false;
   for (const char* op : kFrameRows) {
     const auto& row = g_table[op];
-    if (row.count("vexo") == 0 || row.count("copy") == 0) continue;  // left out by --benchmark_filter
+    if (row.count("vexo") == 0 || row.count("copy") == 0)
+      continue;  // left out by --benchmark_filter
     if (!header) {
-      std::printf("\n%-15s %8s %8s %8s %8s %8s %7s %7s %7s %7s\n", "ns/element", "vexo", "loop", "glm",
-                  "eigen", "cglm", "ratio", "/loop", "copy", "/copy");
+      std::printf("\n%-15s %8s %8s %8s %8s %8s %7s %7s %7s %7s\n", "ns/element", "vexo", "loop",
+                  "glm", "eigen", "cglm", "ratio", "/loop", "copy", "/copy");
       header = true;
     }
     const double vexo = row.at("vexo");
@@ -2734,11 +3265,14 @@ void PrintFrameBatches() {
     }
     const auto loop = row.find("loop");
     std::printf(" %7.2f %7.2f %7.2f %7.2f\n", best > 0 ? vexo / best : 0.0,
-                loop != row.end() ? vexo / loop->second : 0.0, row.at("copy"), vexo / row.at("copy"));
+                loop != row.end() ? vexo / loop->second : 0.0, row.at("copy"),
+                vexo / row.at("copy"));
     const auto twoStep = row.find("twoStep");
     if (twoStep != row.end())
-      std::printf("%-15s %8.2f   (aabb::transformed into an array, then cull(boxes): the batch is %.2f of it)\n",
-                  "  twoStep", twoStep->second, vexo / twoStep->second);
+      std::printf(
+          "%-15s %8.2f   (aabb::transformed into an array, then cull(boxes): the batch is %.2f of "
+          "it)\n",
+          "  twoStep", twoStep->second, vexo / twoStep->second);
   }
 }
 
@@ -2811,8 +3345,8 @@ const AnimationInputs& AnimationIn() {
 }
 
 const char* const kAnimationRows[] = {
-    "fromEuler", "toEuler", "mat4FromEuler", "decompose", "fromTrs", "angle", "axis", "log", "exp",
-    "pow", "squad", "squadControl", "catmullRom", "hermite", "bezier"};
+    "fromEuler", "toEuler", "mat4FromEuler", "decompose",  "fromTrs", "angle", "axis", "log", "exp",
+    "pow",       "squad",   "squadControl",  "catmullRom", "hermite", "bezier"};
 
 // What ResultsAgree compares: a rotation with its largest component made
 // positive (q and -q are one rotation), Euler angles as the rotation
@@ -2858,63 +3392,111 @@ void RegisterAnimationVexo() {
     for (const mat4& m : outm) PushMatrix(r, m.data());
     return r;
   };
-  AddChecked("fromEuler", "vexo", kN, [] {
-    for (int i = 0; i < kN; ++i) outq[i] = quat::fromEuler(d.angles[i], eulerOrder::ZYX);
-  }, readQuats);
-  AddChecked("toEuler", "vexo", kN, [] {
-    for (int i = 0; i < kN; ++i) out3[i] = d.q[i].toEuler(eulerOrder::ZYX);
-  }, [] {
-    std::vector<float> r;
-    for (const vec3& a : out3) PushEuler(r, a.x, a.y, a.z, eulerOrder::ZYX);
-    return r;
-  });
-  AddChecked("mat4FromEuler", "vexo", kN, [] {
-    for (int i = 0; i < kN; ++i) outm[i] = mat4::fromEuler(d.angles[i], eulerOrder::YXZ);
-  }, readMatrices);
-  AddChecked("decompose", "vexo", kN, [] {
-    for (int i = 0; i < kN; ++i) outTrs[i] = d.affine[i].decompose();
-  }, [] {
-    std::vector<float> r;
-    for (const vexo::trs& p : outTrs) PushMatrix(r, mat4::fromTrs(p).data());
-    return r;
-  });
-  AddChecked("fromTrs", "vexo", kN, [] {
-    for (int i = 0; i < kN; ++i) outm[i] = mat4::fromTrs(d.move[i], d.q[i], d.scale[i]);
-  }, readMatrices);
-  AddChecked("angle", "vexo", kN, [] {
-    for (int i = 0; i < kN; ++i) outf[i] = d.upper[i].angle();
-  }, [] { return outf; });
-  AddChecked("axis", "vexo", kN, [] {
-    for (int i = 0; i < kN; ++i) out3[i] = d.upper[i].axis();
-  }, readVectors);
-  AddChecked("log", "vexo", kN, [] {
-    for (int i = 0; i < kN; ++i) outq[i] = vexo::log(d.q[i]);
-  }, [] {
-    std::vector<float> r;
-    for (const quat& q : outq) r.insert(r.end(), {q.x, q.y, q.z, q.w});
-    return r;
-  });
-  AddChecked("exp", "vexo", kN, [] {
-    for (int i = 0; i < kN; ++i) outq[i] = vexo::exp(d.pure[i]);
-  }, readQuats);
-  AddChecked("pow", "vexo", kN, [&t] {
-    for (int i = 0; i < kN; ++i) outq[i] = vexo::pow(d.upper[i], t[i]);
-  }, readQuats);
-  AddChecked("squad", "vexo", kN, [&t] {
-    for (int i = 0; i < kN; ++i) outq[i] = quat::squad(d.k1[i], d.a[i], d.b[i], d.k2[i], t[i]);
-  }, readQuats);
-  AddChecked("squadControl", "vexo", kN, [] {
-    for (int i = 0; i < kN; ++i) outq[i] = quat::squadControl(d.k0[i], d.k1[i], d.k2[i]);
-  }, readQuats);
-  AddChecked("catmullRom", "vexo", kN, [&t] {
-    for (int i = 0; i < kN; ++i) out3[i] = vexo::catmullRom(d.p0[i], d.p1[i], d.p2[i], d.p3[i], t[i]);
-  }, readVectors);
-  AddChecked("hermite", "vexo", kN, [&t] {
-    for (int i = 0; i < kN; ++i) out3[i] = vexo::hermite(d.p0[i], d.p1[i], d.p2[i], d.p3[i], t[i]);
-  }, readVectors);
-  AddChecked("bezier", "vexo", kN, [&t] {
-    for (int i = 0; i < kN; ++i) out3[i] = vexo::bezier(d.p0[i], d.p1[i], d.p2[i], d.p3[i], t[i]);
-  }, readVectors);
+  AddChecked(
+      "fromEuler", "vexo", kN,
+      [] {
+        for (int i = 0; i < kN; ++i) outq[i] = quat::fromEuler(d.angles[i], eulerOrder::ZYX);
+      },
+      readQuats);
+  AddChecked(
+      "toEuler", "vexo", kN,
+      [] {
+        for (int i = 0; i < kN; ++i) out3[i] = d.q[i].toEuler(eulerOrder::ZYX);
+      },
+      [] {
+        std::vector<float> r;
+        for (const vec3& a : out3) PushEuler(r, a.x, a.y, a.z, eulerOrder::ZYX);
+        return r;
+      });
+  AddChecked(
+      "mat4FromEuler", "vexo", kN,
+      [] {
+        for (int i = 0; i < kN; ++i) outm[i] = mat4::fromEuler(d.angles[i], eulerOrder::YXZ);
+      },
+      readMatrices);
+  AddChecked(
+      "decompose", "vexo", kN,
+      [] {
+        for (int i = 0; i < kN; ++i) outTrs[i] = d.affine[i].decompose();
+      },
+      [] {
+        std::vector<float> r;
+        for (const vexo::trs& p : outTrs) PushMatrix(r, mat4::fromTrs(p).data());
+        return r;
+      });
+  AddChecked(
+      "fromTrs", "vexo", kN,
+      [] {
+        for (int i = 0; i < kN; ++i) outm[i] = mat4::fromTrs(d.move[i], d.q[i], d.scale[i]);
+      },
+      readMatrices);
+  AddChecked(
+      "angle", "vexo", kN,
+      [] {
+        for (int i = 0; i < kN; ++i) outf[i] = d.upper[i].angle();
+      },
+      [] { return outf; });
+  AddChecked(
+      "axis", "vexo", kN,
+      [] {
+        for (int i = 0; i < kN; ++i) out3[i] = d.upper[i].axis();
+      },
+      readVectors);
+  AddChecked(
+      "log", "vexo", kN,
+      [] {
+        for (int i = 0; i < kN; ++i) outq[i] = vexo::log(d.q[i]);
+      },
+      [] {
+        std::vector<float> r;
+        for (const quat& q : outq) r.insert(r.end(), {q.x, q.y, q.z, q.w});
+        return r;
+      });
+  AddChecked(
+      "exp", "vexo", kN,
+      [] {
+        for (int i = 0; i < kN; ++i) outq[i] = vexo::exp(d.pure[i]);
+      },
+      readQuats);
+  AddChecked(
+      "pow", "vexo", kN,
+      [&t] {
+        for (int i = 0; i < kN; ++i) outq[i] = vexo::pow(d.upper[i], t[i]);
+      },
+      readQuats);
+  AddChecked(
+      "squad", "vexo", kN,
+      [&t] {
+        for (int i = 0; i < kN; ++i) outq[i] = quat::squad(d.k1[i], d.a[i], d.b[i], d.k2[i], t[i]);
+      },
+      readQuats);
+  AddChecked(
+      "squadControl", "vexo", kN,
+      [] {
+        for (int i = 0; i < kN; ++i) outq[i] = quat::squadControl(d.k0[i], d.k1[i], d.k2[i]);
+      },
+      readQuats);
+  AddChecked(
+      "catmullRom", "vexo", kN,
+      [&t] {
+        for (int i = 0; i < kN; ++i)
+          out3[i] = vexo::catmullRom(d.p0[i], d.p1[i], d.p2[i], d.p3[i], t[i]);
+      },
+      readVectors);
+  AddChecked(
+      "hermite", "vexo", kN,
+      [&t] {
+        for (int i = 0; i < kN; ++i)
+          out3[i] = vexo::hermite(d.p0[i], d.p1[i], d.p2[i], d.p3[i], t[i]);
+      },
+      readVectors);
+  AddChecked(
+      "bezier", "vexo", kN,
+      [&t] {
+        for (int i = 0; i < kN; ++i)
+          out3[i] = vexo::bezier(d.p0[i], d.p1[i], d.p2[i], d.p3[i], t[i]);
+      },
+      readVectors);
 }
 
 // GLM's Euler functions: the quaternion of a vec3 of angles is the product
@@ -2968,79 +3550,127 @@ void RegisterAnimationGlm() {
     for (const glm::mat4& m : outm) PushMatrix(r, &m[0][0]);
     return r;
   };
-  AddChecked("fromEuler", "glm", kN, [] {
-    for (int i = 0; i < kN; ++i) outq[i] = glm::quat(d.angles[i]);
-  }, readQuats);
-  AddChecked("toEuler", "glm", kN, [] {
-    for (int i = 0; i < kN; ++i) out3[i] = glm::eulerAngles(d.q[i]);
-  }, [] {
-    std::vector<float> r;
-    for (const glm::vec3& a : out3) PushEuler(r, a.x, a.y, a.z, vexo::eulerOrder::ZYX);
-    return r;
-  });
-  AddChecked("mat4FromEuler", "glm", kN, [] {
-    for (int i = 0; i < kN; ++i)
-      outm[i] = glm::eulerAngleYXZ(d.angles[i].y, d.angles[i].x, d.angles[i].z);
-  }, readMatrices);
-  AddChecked("decompose", "glm", kN, [] {
-    glm::vec3 skew;
-    glm::vec4 perspective;
-    for (int i = 0; i < kN; ++i)
-      glm::decompose(d.affine[i], outScale[i], outq[i], outMove[i], skew, perspective);
-  }, [] {
-    std::vector<float> r;
-    for (int i = 0; i < kN; ++i) {
-      const vexo::mat4 m = vexo::mat4::fromTrs(vexo::vec3(outMove[i].x, outMove[i].y, outMove[i].z),
-                                               vexo::quat(outq[i].x, outq[i].y, outq[i].z, outq[i].w),
-                                               vexo::vec3(outScale[i].x, outScale[i].y, outScale[i].z));
-      PushMatrix(r, m.data());
-    }
-    return r;
-  });
-  AddChecked("fromTrs", "glm", kN, [] {
-    for (int i = 0; i < kN; ++i)
-      outm[i] = glm::translate(glm::mat4(1.0f), d.move[i]) * glm::mat4_cast(d.q[i]) *
-                glm::scale(glm::mat4(1.0f), d.scale[i]);
-  }, readMatrices);
-  AddChecked("angle", "glm", kN, [] {
-    for (int i = 0; i < kN; ++i) outf[i] = glm::angle(d.upper[i]);
-  }, [] { return outf; });
-  AddChecked("axis", "glm", kN, [] {
-    for (int i = 0; i < kN; ++i) out3[i] = glm::axis(d.upper[i]);
-  }, readVectors);
-  AddChecked("log", "glm", kN, [] {
-    for (int i = 0; i < kN; ++i) outq[i] = glm::log(d.q[i]);
-  }, [] {
-    std::vector<float> r;
-    for (const glm::quat& q : outq) r.insert(r.end(), {q.x, q.y, q.z, q.w});
-    return r;
-  });
-  AddChecked("exp", "glm", kN, [] {
-    for (int i = 0; i < kN; ++i) outq[i] = glm::exp(d.pure[i]);
-  }, readQuats);
-  AddChecked("pow", "glm", kN, [&t] {
-    for (int i = 0; i < kN; ++i) outq[i] = glm::pow(d.upper[i], t[i]);
-  }, readQuats);
-  AddChecked("squad", "glm", kN, [&t] {
-    for (int i = 0; i < kN; ++i) outq[i] = glm::squad(d.k1[i], d.k2[i], d.a[i], d.b[i], t[i]);
-  }, readQuats);
-  AddChecked("squadControl", "glm", kN, [] {
-    for (int i = 0; i < kN; ++i) outq[i] = glm::intermediate(d.k0[i], d.k1[i], d.k2[i]);
-  }, readQuats);
-  AddChecked("catmullRom", "glm", kN, [&t] {
-    for (int i = 0; i < kN; ++i) out3[i] = glm::catmullRom(d.p0[i], d.p1[i], d.p2[i], d.p3[i], t[i]);
-  }, readVectors);
-  AddChecked("hermite", "glm", kN, [&t] {
-    for (int i = 0; i < kN; ++i) out3[i] = glm::hermite(d.p0[i], d.p1[i], d.p2[i], d.p3[i], t[i]);
-  }, readVectors);
+  AddChecked(
+      "fromEuler", "glm", kN,
+      [] {
+        for (int i = 0; i < kN; ++i) outq[i] = glm::quat(d.angles[i]);
+      },
+      readQuats);
+  AddChecked(
+      "toEuler", "glm", kN,
+      [] {
+        for (int i = 0; i < kN; ++i) out3[i] = glm::eulerAngles(d.q[i]);
+      },
+      [] {
+        std::vector<float> r;
+        for (const glm::vec3& a : out3) PushEuler(r, a.x, a.y, a.z, vexo::eulerOrder::ZYX);
+        return r;
+      });
+  AddChecked(
+      "mat4FromEuler", "glm", kN,
+      [] {
+        for (int i = 0; i < kN; ++i)
+          outm[i] = glm::eulerAngleYXZ(d.angles[i].y, d.angles[i].x, d.angles[i].z);
+      },
+      readMatrices);
+  AddChecked(
+      "decompose", "glm", kN,
+      [] {
+        glm::vec3 skew;
+        glm::vec4 perspective;
+        for (int i = 0; i < kN; ++i)
+          glm::decompose(d.affine[i], outScale[i], outq[i], outMove[i], skew, perspective);
+      },
+      [] {
+        std::vector<float> r;
+        for (int i = 0; i < kN; ++i) {
+          const vexo::mat4 m =
+              vexo::mat4::fromTrs(vexo::vec3(outMove[i].x, outMove[i].y, outMove[i].z),
+                                  vexo::quat(outq[i].x, outq[i].y, outq[i].z, outq[i].w),
+                                  vexo::vec3(outScale[i].x, outScale[i].y, outScale[i].z));
+          PushMatrix(r, m.data());
+        }
+        return r;
+      });
+  AddChecked(
+      "fromTrs", "glm", kN,
+      [] {
+        for (int i = 0; i < kN; ++i)
+          outm[i] = glm::translate(glm::mat4(1.0f), d.move[i]) * glm::mat4_cast(d.q[i]) *
+                    glm::scale(glm::mat4(1.0f), d.scale[i]);
+      },
+      readMatrices);
+  AddChecked(
+      "angle", "glm", kN,
+      [] {
+        for (int i = 0; i < kN; ++i) outf[i] = glm::angle(d.upper[i]);
+      },
+      [] { return outf; });
+  AddChecked(
+      "axis", "glm", kN,
+      [] {
+        for (int i = 0; i < kN; ++i) out3[i] = glm::axis(d.upper[i]);
+      },
+      readVectors);
+  AddChecked(
+      "log", "glm", kN,
+      [] {
+        for (int i = 0; i < kN; ++i) outq[i] = glm::log(d.q[i]);
+      },
+      [] {
+        std::vector<float> r;
+        for (const glm::quat& q : outq) r.insert(r.end(), {q.x, q.y, q.z, q.w});
+        return r;
+      });
+  AddChecked(
+      "exp", "glm", kN,
+      [] {
+        for (int i = 0; i < kN; ++i) outq[i] = glm::exp(d.pure[i]);
+      },
+      readQuats);
+  AddChecked(
+      "pow", "glm", kN,
+      [&t] {
+        for (int i = 0; i < kN; ++i) outq[i] = glm::pow(d.upper[i], t[i]);
+      },
+      readQuats);
+  AddChecked(
+      "squad", "glm", kN,
+      [&t] {
+        for (int i = 0; i < kN; ++i) outq[i] = glm::squad(d.k1[i], d.k2[i], d.a[i], d.b[i], t[i]);
+      },
+      readQuats);
+  AddChecked(
+      "squadControl", "glm", kN,
+      [] {
+        for (int i = 0; i < kN; ++i) outq[i] = glm::intermediate(d.k0[i], d.k1[i], d.k2[i]);
+      },
+      readQuats);
+  AddChecked(
+      "catmullRom", "glm", kN,
+      [&t] {
+        for (int i = 0; i < kN; ++i)
+          out3[i] = glm::catmullRom(d.p0[i], d.p1[i], d.p2[i], d.p3[i], t[i]);
+      },
+      readVectors);
+  AddChecked(
+      "hermite", "glm", kN,
+      [&t] {
+        for (int i = 0; i < kN; ++i)
+          out3[i] = glm::hermite(d.p0[i], d.p1[i], d.p2[i], d.p3[i], t[i]);
+      },
+      readVectors);
   // GLM has no Bezier curve: the Bernstein form written with its types.
-  AddChecked("bezier", "glm", kN, [&t] {
-    for (int i = 0; i < kN; ++i) {
-      const float s = t[i], u = 1.0f - s;
-      out3[i] = (u * u * u) * d.p0[i] + (3.0f * s * u * u) * d.p1[i] + (3.0f * s * s * u) * d.p2[i] +
-                (s * s * s) * d.p3[i];
-    }
-  }, readVectors);
+  AddChecked(
+      "bezier", "glm", kN,
+      [&t] {
+        for (int i = 0; i < kN; ++i) {
+          const float s = t[i], u = 1.0f - s;
+          out3[i] = (u * u * u) * d.p0[i] + (3.0f * s * u * u) * d.p1[i] +
+                    (3.0f * s * s * u) * d.p2[i] + (s * s * s) * d.p3[i];
+        }
+      },
+      readVectors);
 }
 
 // Eigen's rotations are products of AngleAxisf (ZYX for the quaternion,
@@ -3086,59 +3716,83 @@ void RegisterAnimationEigen() {
     return r;
   };
   const Vector3f x = Vector3f::UnitX(), y = Vector3f::UnitY(), z = Vector3f::UnitZ();
-  AddChecked("fromEuler", "eigen", kN, [x, y, z] {
-    for (int i = 0; i < kN; ++i) {
-      const Vector3f& a = d.angles[i];
-      outq[i] = AngleAxisf(a.z(), z) * AngleAxisf(a.y(), y) * AngleAxisf(a.x(), x);
-    }
-  }, readQuats);
-  AddChecked("toEuler", "eigen", kN, [] {
-    for (int i = 0; i < kN; ++i) out3[i] = d.q[i].toRotationMatrix().eulerAngles(2, 1, 0);
-  }, [] {
-    std::vector<float> r;
-    for (const Vector3f& a : out3) PushEuler(r, a.z(), a.y(), a.x(), vexo::eulerOrder::ZYX);
-    return r;
-  });
-  AddChecked("mat4FromEuler", "eigen", kN, [x, y, z] {
-    for (int i = 0; i < kN; ++i) {
-      const Vector3f& a = d.angles[i];
-      outm[i].setIdentity();
-      outm[i].topLeftCorner<3, 3>() =
-          (AngleAxisf(a.y(), y) * AngleAxisf(a.x(), x) * AngleAxisf(a.z(), z)).toRotationMatrix();
-    }
-  }, readMatrices);
-  AddChecked("decompose", "eigen", kN, [] {
-    Matrix3f rotation;
-    for (int i = 0; i < kN; ++i) {
-      d.affine[i].computeRotationScaling(&rotation, &outScale[i]);
-      outq[i] = Quaternionf(rotation);
-      outMove[i] = d.affine[i].translation();
-    }
-  }, [] {
-    std::vector<float> r;
-    for (int i = 0; i < kN; ++i) {
-      const Matrix3f& s = outScale[i];
-      const vexo::mat4 m = vexo::mat4::fromTrs(vexo::vec3(outMove[i].x(), outMove[i].y(), outMove[i].z()),
-                                               vexo::quat(outq[i].x(), outq[i].y(), outq[i].z(), outq[i].w()),
-                                               vexo::vec3(s(0, 0), s(1, 1), s(2, 2)));
-      PushMatrix(r, m.data());
-    }
-    return r;
-  });
-  AddChecked("fromTrs", "eigen", kN, [] {
-    for (int i = 0; i < kN; ++i)
-      outm[i] = (Eigen::Translation3f(d.move[i]) * d.q[i] * Eigen::Scaling(d.scale[i])).matrix();
-  }, readMatrices);
-  AddChecked("angle", "eigen", kN, [] {
-    for (int i = 0; i < kN; ++i) outf[i] = AngleAxisf(d.upper[i]).angle();
-  }, [] { return outf; });
-  AddChecked("axis", "eigen", kN, [] {
-    for (int i = 0; i < kN; ++i) out3[i] = AngleAxisf(d.upper[i]).axis();
-  }, [] {
-    std::vector<float> r;
-    for (const Vector3f& v : out3) r.insert(r.end(), {v.x(), v.y(), v.z()});
-    return r;
-  });
+  AddChecked(
+      "fromEuler", "eigen", kN,
+      [x, y, z] {
+        for (int i = 0; i < kN; ++i) {
+          const Vector3f& a = d.angles[i];
+          outq[i] = AngleAxisf(a.z(), z) * AngleAxisf(a.y(), y) * AngleAxisf(a.x(), x);
+        }
+      },
+      readQuats);
+  AddChecked(
+      "toEuler", "eigen", kN,
+      [] {
+        for (int i = 0; i < kN; ++i) out3[i] = d.q[i].toRotationMatrix().eulerAngles(2, 1, 0);
+      },
+      [] {
+        std::vector<float> r;
+        for (const Vector3f& a : out3) PushEuler(r, a.z(), a.y(), a.x(), vexo::eulerOrder::ZYX);
+        return r;
+      });
+  AddChecked(
+      "mat4FromEuler", "eigen", kN,
+      [x, y, z] {
+        for (int i = 0; i < kN; ++i) {
+          const Vector3f& a = d.angles[i];
+          outm[i].setIdentity();
+          outm[i].topLeftCorner<3, 3>() =
+              (AngleAxisf(a.y(), y) * AngleAxisf(a.x(), x) * AngleAxisf(a.z(), z))
+                  .toRotationMatrix();
+        }
+      },
+      readMatrices);
+  AddChecked(
+      "decompose", "eigen", kN,
+      [] {
+        Matrix3f rotation;
+        for (int i = 0; i < kN; ++i) {
+          d.affine[i].computeRotationScaling(&rotation, &outScale[i]);
+          outq[i] = Quaternionf(rotation);
+          outMove[i] = d.affine[i].translation();
+        }
+      },
+      [] {
+        std::vector<float> r;
+        for (int i = 0; i < kN; ++i) {
+          const Matrix3f& s = outScale[i];
+          const vexo::mat4 m =
+              vexo::mat4::fromTrs(vexo::vec3(outMove[i].x(), outMove[i].y(), outMove[i].z()),
+                                  vexo::quat(outq[i].x(), outq[i].y(), outq[i].z(), outq[i].w()),
+                                  vexo::vec3(s(0, 0), s(1, 1), s(2, 2)));
+          PushMatrix(r, m.data());
+        }
+        return r;
+      });
+  AddChecked(
+      "fromTrs", "eigen", kN,
+      [] {
+        for (int i = 0; i < kN; ++i)
+          outm[i] =
+              (Eigen::Translation3f(d.move[i]) * d.q[i] * Eigen::Scaling(d.scale[i])).matrix();
+      },
+      readMatrices);
+  AddChecked(
+      "angle", "eigen", kN,
+      [] {
+        for (int i = 0; i < kN; ++i) outf[i] = AngleAxisf(d.upper[i]).angle();
+      },
+      [] { return outf; });
+  AddChecked(
+      "axis", "eigen", kN,
+      [] {
+        for (int i = 0; i < kN; ++i) out3[i] = AngleAxisf(d.upper[i]).axis();
+      },
+      [] {
+        std::vector<float> r;
+        for (const Vector3f& v : out3) r.insert(r.end(), {v.x(), v.y(), v.z()});
+        return r;
+      });
 }
 
 // cglm 0.8.8 has Euler matrices (glm_euler_yxz is Ry * Rx * Rz) and one
@@ -3182,62 +3836,89 @@ void RegisterAnimationCglm() {
     for (const M4& m : outm) PushMatrix(r, &m.m[0][0]);
     return r;
   };
-  AddChecked("toEuler", "cglm", kN, [] {
-    M4 m;
-    for (int i = 0; i < kN; ++i) {
-      glm_quat_mat4(d.q[i].q, m.m);
-      glm_euler_angles(m.m, out3[i].v);
-    }
-  }, [] {
-    std::vector<float> r;
-    for (const V3& a : out3) PushEuler(r, a.v[0], a.v[1], a.v[2], vexo::eulerOrder::XYZ);
-    return r;
-  });
-  AddChecked("mat4FromEuler", "cglm", kN, [] {
-    for (int i = 0; i < kN; ++i) glm_euler_yxz(d.angles[i].v, outm[i].m);
-  }, readMatrices);
-  AddChecked("decompose", "cglm", kN, [] {
-    M4 rotation;
-    for (int i = 0; i < kN; ++i) {
-      glm_decompose(d.affine[i].m, outMove[i].v, rotation.m, outScale[i].v);
-      glm_mat4_quat(rotation.m, outq[i].q);
-    }
-  }, [] {
-    std::vector<float> r;
-    for (int i = 0; i < kN; ++i) {
-      const float* t3 = outMove[i].v;
-      const float* q = outq[i].q;
-      const float* s = outScale[i].v;
-      PushMatrix(r, vexo::mat4::fromTrs(vexo::vec3(t3[0], t3[1], t3[2]), vexo::quat(q[0], q[1], q[2], q[3]),
-                                        vexo::vec3(s[0], s[1], s[2])).data());
-    }
-    return r;
-  });
-  AddChecked("fromTrs", "cglm", kN, [] {
-    for (int i = 0; i < kN; ++i) {
-      glm_translate_make(outm[i].m, d.move[i].v);
-      glm_quat_rotate(outm[i].m, d.q[i].q, outm[i].m);
-      glm_scale(outm[i].m, d.scale[i].v);
-    }
-  }, readMatrices);
-  AddChecked("angle", "cglm", kN, [] {
-    for (int i = 0; i < kN; ++i) outf[i] = glm_quat_angle(d.upper[i].q);
-  }, [] { return outf; });
-  AddChecked("axis", "cglm", kN, [] {
-    for (int i = 0; i < kN; ++i) glm_quat_axis(d.upper[i].q, out3[i].v);
-  }, readVectors);
+  AddChecked(
+      "toEuler", "cglm", kN,
+      [] {
+        M4 m;
+        for (int i = 0; i < kN; ++i) {
+          glm_quat_mat4(d.q[i].q, m.m);
+          glm_euler_angles(m.m, out3[i].v);
+        }
+      },
+      [] {
+        std::vector<float> r;
+        for (const V3& a : out3) PushEuler(r, a.v[0], a.v[1], a.v[2], vexo::eulerOrder::XYZ);
+        return r;
+      });
+  AddChecked(
+      "mat4FromEuler", "cglm", kN,
+      [] {
+        for (int i = 0; i < kN; ++i) glm_euler_yxz(d.angles[i].v, outm[i].m);
+      },
+      readMatrices);
+  AddChecked(
+      "decompose", "cglm", kN,
+      [] {
+        M4 rotation;
+        for (int i = 0; i < kN; ++i) {
+          glm_decompose(d.affine[i].m, outMove[i].v, rotation.m, outScale[i].v);
+          glm_mat4_quat(rotation.m, outq[i].q);
+        }
+      },
+      [] {
+        std::vector<float> r;
+        for (int i = 0; i < kN; ++i) {
+          const float* t3 = outMove[i].v;
+          const float* q = outq[i].q;
+          const float* s = outScale[i].v;
+          PushMatrix(r, vexo::mat4::fromTrs(vexo::vec3(t3[0], t3[1], t3[2]),
+                                            vexo::quat(q[0], q[1], q[2], q[3]),
+                                            vexo::vec3(s[0], s[1], s[2]))
+                            .data());
+        }
+        return r;
+      });
+  AddChecked(
+      "fromTrs", "cglm", kN,
+      [] {
+        for (int i = 0; i < kN; ++i) {
+          glm_translate_make(outm[i].m, d.move[i].v);
+          glm_quat_rotate(outm[i].m, d.q[i].q, outm[i].m);
+          glm_scale(outm[i].m, d.scale[i].v);
+        }
+      },
+      readMatrices);
+  AddChecked(
+      "angle", "cglm", kN,
+      [] {
+        for (int i = 0; i < kN; ++i) outf[i] = glm_quat_angle(d.upper[i].q);
+      },
+      [] { return outf; });
+  AddChecked(
+      "axis", "cglm", kN,
+      [] {
+        for (int i = 0; i < kN; ++i) glm_quat_axis(d.upper[i].q, out3[i].v);
+      },
+      readVectors);
   // glm_hermite(s, p0, t0, t1, p1) and glm_bezier(s, p0, c0, c1, p1), one
   // coordinate at a time.
-  AddChecked("hermite", "cglm", kN, [&t] {
-    for (int i = 0; i < kN; ++i)
-      for (int k = 0; k < 3; ++k)
-        out3[i].v[k] = glm_hermite(t[i], d.p0[i].v[k], d.p1[i].v[k], d.p3[i].v[k], d.p2[i].v[k]);
-  }, readVectors);
-  AddChecked("bezier", "cglm", kN, [&t] {
-    for (int i = 0; i < kN; ++i)
-      for (int k = 0; k < 3; ++k)
-        out3[i].v[k] = glm_bezier(t[i], d.p0[i].v[k], d.p1[i].v[k], d.p2[i].v[k], d.p3[i].v[k]);
-  }, readVectors);
+  AddChecked(
+      "hermite", "cglm", kN,
+      [&t] {
+        for (int i = 0; i < kN; ++i)
+          for (int k = 0; k < 3; ++k)
+            out3[i].v[k] =
+                glm_hermite(t[i], d.p0[i].v[k], d.p1[i].v[k], d.p3[i].v[k], d.p2[i].v[k]);
+      },
+      readVectors);
+  AddChecked(
+      "bezier", "cglm", kN,
+      [&t] {
+        for (int i = 0; i < kN; ++i)
+          for (int k = 0; k < 3; ++k)
+            out3[i].v[k] = glm_bezier(t[i], d.p0[i].v[k], d.p1[i].v[k], d.p2[i].v[k], d.p3[i].v[k]);
+      },
+      readVectors);
 }
 
 void RegisterAnimation() {
@@ -3249,7 +3930,9 @@ void RegisterAnimation() {
 
 // ns per call of each of these rows, vexo's ratio to the fastest peer and
 // the geometric mean of the ratios, as the main table.
-void PrintAnimation() { PrintPerCallTable("animation, ns/op", kAnimationRows, "geometric mean", false); }
+void PrintAnimation() {
+  PrintPerCallTable("animation, ns/op", kAnimationRows, "geometric mean", false);
+}
 
 // ---- the affine product ---------------------------------------------------
 // affine*affine: kN products a[i] * b[i] of affine matrices (a turn, a
@@ -3305,19 +3988,36 @@ void RegisterAffineProduct() {
     d.cglmRigid.push_back(c[2]);
   }
   const auto floats = [](const float* p) { return std::vector<float>(p, p + 16 * kN); };
-  AddChecked("affine*affine", "vexo", kN,
-             [] { for (int i = 0; i < kN; ++i) out[i] = vexo::mat4::multiplyAffine(d.a[i], d.b[i]); },
-             [floats] { return floats(out[0].m); });
-  AddChecked("affine*affine", "full", kN, [] { for (int i = 0; i < kN; ++i) outFull[i] = d.a[i] * d.b[i]; },
-             [floats] { return floats(outFull[0].m); });
-  AddChecked("affine*affine", "glm", kN, [] { for (int i = 0; i < kN; ++i) outGlm[i] = d.glmA[i] * d.glmB[i]; },
-             [floats] { return floats(&outGlm[0][0][0]); });
-  AddChecked("affine*affine", "eigen", kN,
-             [] { for (int i = 0; i < kN; ++i) outEigen[i] = d.eigenA[i] * d.eigenB[i]; },
-             [floats] { return floats(outEigen[0].matrix().data()); });
-  AddChecked("affine*affine", "cglm", kN,
-             [] { for (int i = 0; i < kN; ++i) glm_mul(d.cglmA[i].m, d.cglmB[i].m, outCglm[i].m); },
-             [floats] { return floats(outCglm[0].m[0]); });
+  AddChecked(
+      "affine*affine", "vexo", kN,
+      [] {
+        for (int i = 0; i < kN; ++i) out[i] = vexo::mat4::multiplyAffine(d.a[i], d.b[i]);
+      },
+      [floats] { return floats(out[0].m); });
+  AddChecked(
+      "affine*affine", "full", kN,
+      [] {
+        for (int i = 0; i < kN; ++i) outFull[i] = d.a[i] * d.b[i];
+      },
+      [floats] { return floats(outFull[0].m); });
+  AddChecked(
+      "affine*affine", "glm", kN,
+      [] {
+        for (int i = 0; i < kN; ++i) outGlm[i] = d.glmA[i] * d.glmB[i];
+      },
+      [floats] { return floats(&outGlm[0][0][0]); });
+  AddChecked(
+      "affine*affine", "eigen", kN,
+      [] {
+        for (int i = 0; i < kN; ++i) outEigen[i] = d.eigenA[i] * d.eigenB[i];
+      },
+      [floats] { return floats(outEigen[0].matrix().data()); });
+  AddChecked(
+      "affine*affine", "cglm", kN,
+      [] {
+        for (int i = 0; i < kN; ++i) glm_mul(d.cglmA[i].m, d.cglmB[i].m, outCglm[i].m);
+      },
+      [floats] { return floats(outCglm[0].m[0]); });
   AddLatency("affine*affine", "vexo", [](float* end) {
     vexo::mat4 m = vexo::mat4::identity();
     for (int i = 0; i < kN; ++i) m = vexo::mat4::multiplyAffine(m, d.rigid[i]);
@@ -3354,8 +4054,8 @@ void PrintAffineProduct() {
     const auto& row = g_table[op];
     if (row.count("vexo") == 0) continue;  // left out by --benchmark_filter
     if (!header) {
-      std::printf("\n%-22s %8s %8s %8s %8s %8s %7s\n", "affine, ns/op", "vexo", "full", "glm", "eigen",
-                  "cglm", "ratio");
+      std::printf("\n%-22s %8s %8s %8s %8s %8s %7s\n", "affine, ns/op", "vexo", "full", "glm",
+                  "eigen", "cglm", "ratio");
       header = true;
     }
     std::printf("%-22s %8.2f", op, row.at("vexo"));

@@ -47,7 +47,8 @@ using vexo_exact::D;
 void FromClip(const vexo_exact::D4x4& inverse, const double (&c)[3], double (&p)[3]) {
   double h[4];
   for (int r = 0; r < 4; ++r) {
-    h[r] = inverse.e[r][0] * c[0] + inverse.e[r][1] * c[1] + inverse.e[r][2] * c[2] + inverse.e[r][3];
+    h[r] =
+        inverse.e[r][0] * c[0] + inverse.e[r][1] * c[1] + inverse.e[r][2] * c[2] + inverse.e[r][3];
   }
   for (int i = 0; i < 3; ++i) p[i] = h[i] / h[3];
 }
@@ -63,9 +64,10 @@ bool SphereOutsideExactly(const ClipVolume& v, const sphere& s) {
 bool BoxOutsideExactly(const ClipVolume& v, const aabb& b) {
   for (int k = 0; k < 6; ++k) {
     const double(&a)[4] = v.a[k];
-    const double d = ((a[0] * D(a[0] >= 0 ? b.max.x : b.min.x) + a[1] * D(a[1] >= 0 ? b.max.y : b.min.y)) +
-                      a[2] * D(a[2] >= 0 ? b.max.z : b.min.z)) +
-                     a[3];
+    const double d =
+        ((a[0] * D(a[0] >= 0 ? b.max.x : b.min.x) + a[1] * D(a[1] >= 0 ? b.max.y : b.min.y)) +
+         a[2] * D(a[2] >= 0 ? b.max.z : b.min.z)) +
+        a[3];
     if (d < 0) return true;
   }
   return false;
@@ -86,7 +88,6 @@ bool BoxOutsidePlainly(const frustum& f, const aabb& b) {
   }
   return false;
 }
-
 
 }  // namespace
 

@@ -60,9 +60,9 @@ namespace {
 const std::size_t kBones = 10000;
 const std::size_t kSkeleton = 100;  // bones per skeleton: bone 0, 100, ... are roots
 const std::size_t kObjects = 100000;
-const std::size_t kVisible = 50000;      // objects inside the frustum
-const std::size_t kVertices = 1000000;   // points (and normals) of the visible objects
-const float kBlend = 0.37f;              // the frame's weight between the key poses
+const std::size_t kVisible = 50000;     // objects inside the frustum
+const std::size_t kVertices = 1000000;  // points (and normals) of the visible objects
+const float kBlend = 0.37f;             // the frame's weight between the key poses
 
 using vexobench::M4;
 using vexobench::Pseudo;
@@ -228,7 +228,8 @@ struct Scene {
       const vexo::aabb& b = objectBox[j];
       for (std::uint32_t v = 0; v < vertexCount[j]; ++v) {
         const vec3 u(0.5f + 0.5f * Pseudo(s), 0.5f + 0.5f * Pseudo(s), 0.5f + 0.5f * Pseudo(s));
-        points.emplace_back(b.min.x + (b.max.x - b.min.x) * u.x, b.min.y + (b.max.y - b.min.y) * u.y,
+        points.emplace_back(b.min.x + (b.max.x - b.min.x) * u.x,
+                            b.min.y + (b.max.y - b.min.y) * u.y,
                             b.min.z + (b.max.z - b.min.z) * u.z);
         normals.push_back(unitVector());
       }
@@ -244,7 +245,16 @@ const Scene& TheScene() {
 // A library's frame is its stages in order; its results, read back as floats
 // in vexo's layout (quaternions x, y, z, w; matrices column-major; boxes not
 // at all, the flags as 0 or 1), are what FramesAgree compares.
-enum Stage { kAnimationNlerp, kAnimationSlerp, kLocals, kHierarchy, kPalette, kCulling, kVertexStage, kStages };
+enum Stage {
+  kAnimationNlerp,
+  kAnimationSlerp,
+  kLocals,
+  kHierarchy,
+  kPalette,
+  kCulling,
+  kVertexStage,
+  kStages
+};
 const char* const kStageNames[kStages] = {"animation (nlerp)", "animation (slerp)", "locals",
                                           "hierarchy",         "palette",           "culling",
                                           "vertices"};
@@ -273,8 +283,8 @@ void AppendMatrix(std::vector<float>& out, const Matrix& m) {
 
 // The vertices of the visible objects, in order, as x, y, z.
 template <typename V3, typename Get>
-void AppendVisible(std::vector<float>& out, const std::vector<V3>& v, const std::vector<unsigned char>& visible,
-                   Get get) {
+void AppendVisible(std::vector<float>& out, const std::vector<V3>& v,
+                   const std::vector<unsigned char>& visible, Get get) {
   const Scene& scene = TheScene();
   for (std::size_t j = 0; j < kObjects; ++j) {
     if (!visible[j]) continue;
@@ -321,7 +331,8 @@ void BlendRotationsSlerp(const quat* a, const quat* b, float t, quat* out, std::
 void BlendVectors(const vec3* a, const vec3* b, float t, vec3* out, std::size_t n) {
   vexo::lerp(a, b, t, out, n);
 }
-void Locals(const vec3* translation, const quat* rotation, const vec3* scale, mat4* out, std::size_t n) {
+void Locals(const vec3* translation, const quat* rotation, const vec3* scale, mat4* out,
+            std::size_t n) {
   mat4::fromTrs(translation, rotation, scale, out, n);
 }
 // A negative parent is a root, as the scene's parent array has it.
@@ -371,36 +382,47 @@ void AddVexo() {
   Library lib;
   lib.name = "vexo";
   const auto blendVectors = [] {
-    vexoframe::BlendVectors(d.in.translation0.data(), d.in.translation1.data(), kBlend, d.translation.data(), kBones);
+    vexoframe::BlendVectors(d.in.translation0.data(), d.in.translation1.data(), kBlend,
+                            d.translation.data(), kBones);
     vexoframe::BlendVectors(d.in.scale0.data(), d.in.scale1.data(), kBlend, d.scale.data(), kBones);
   };
   lib.stage[kAnimationNlerp] = [blendVectors] {
-    vexoframe::BlendRotationsNlerp(d.in.rotation0.data(), d.in.rotation1.data(), kBlend, d.rotation.data(), kBones);
+    vexoframe::BlendRotationsNlerp(d.in.rotation0.data(), d.in.rotation1.data(), kBlend,
+                                   d.rotation.data(), kBones);
     blendVectors();
   };
   lib.stage[kAnimationSlerp] = [blendVectors] {
-    vexoframe::BlendRotationsSlerp(d.in.rotation0.data(), d.in.rotation1.data(), kBlend, d.rotation.data(), kBones);
+    vexoframe::BlendRotationsSlerp(d.in.rotation0.data(), d.in.rotation1.data(), kBlend,
+                                   d.rotation.data(), kBones);
     blendVectors();
   };
   lib.stage[kLocals] = [] {
-    vexoframe::Locals(d.translation.data(), d.rotation.data(), d.scale.data(), d.local.data(), kBones);
+    vexoframe::Locals(d.translation.data(), d.rotation.data(), d.scale.data(), d.local.data(),
+                      kBones);
   };
-  lib.stage[kHierarchy] = [] { vexoframe::Hierarchy(d.local.data(), d.in.parent.data(), d.world.data(), kBones); };
-  lib.stage[kPalette] = [] { vexoframe::Palette(d.world.data(), d.in.inverseBind.data(), d.palette.data(), kBones); };
+  lib.stage[kHierarchy] = [] {
+    vexoframe::Hierarchy(d.local.data(), d.in.parent.data(), d.world.data(), kBones);
+  };
+  lib.stage[kPalette] = [] {
+    vexoframe::Palette(d.world.data(), d.in.inverseBind.data(), d.palette.data(), kBones);
+  };
   lib.stage[kCulling] = [] {
-    d.kept = vexoframe::Cull(d.frustum, d.in.objectWorld.data(), d.in.objectBox.data(), d.worldBox.data(),
-                             d.visible.data(), kObjects);
+    d.kept = vexoframe::Cull(d.frustum, d.in.objectWorld.data(), d.in.objectBox.data(),
+                             d.worldBox.data(), d.visible.data(), kObjects);
   };
   lib.stage[kVertexStage] = [] {
-    vexoframe::Vertices(d.in.objectWorld.data(), d.visible.data(), d.in.firstVertex.data(), d.in.vertexCount.data(),
-                        d.in.points.data(), d.in.normals.data(), d.outPoints.data(), d.outNormals.data(), kObjects);
+    vexoframe::Vertices(d.in.objectWorld.data(), d.visible.data(), d.in.firstVertex.data(),
+                        d.in.vertexCount.data(), d.in.points.data(), d.in.normals.data(),
+                        d.outPoints.data(), d.outNormals.data(), kObjects);
   };
   lib.read = [] {
     Results r;
     for (std::size_t i = 0; i < kBones; ++i) {
-      r.translation.insert(r.translation.end(), {d.translation[i].x, d.translation[i].y, d.translation[i].z});
+      r.translation.insert(r.translation.end(),
+                           {d.translation[i].x, d.translation[i].y, d.translation[i].z});
       r.scale.insert(r.scale.end(), {d.scale[i].x, d.scale[i].y, d.scale[i].z});
-      r.rotation.insert(r.rotation.end(), {d.rotation[i].x, d.rotation[i].y, d.rotation[i].z, d.rotation[i].w});
+      r.rotation.insert(r.rotation.end(),
+                        {d.rotation[i].x, d.rotation[i].y, d.rotation[i].z, d.rotation[i].w});
       AppendMatrix(r.local, d.local[i]);
       AppendMatrix(r.world, d.world[i]);
       AppendMatrix(r.palette, d.palette[i]);
@@ -451,7 +473,8 @@ void AddGlm() {
   for (const vexo::vec3& p : in.points) d.points.push_back(ToGlm(p));
   for (const vexo::vec3& n : in.normals) d.normals.push_back(ToGlm(n));
   const glm::mat4 t = glm::transpose(ToGlm(in.viewProjection));
-  const glm::vec4 rows[6] = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
+  const glm::vec4 rows[6] = {t[3] + t[0], t[3] - t[0], t[3] + t[1],
+                             t[3] - t[1], t[3] + t[2], t[3] - t[2]};
   for (int k = 0; k < 6; ++k) d.planes[k] = rows[k] / glm::length(glm::vec3(rows[k]));
   SizeResults(d);
   Library lib;
@@ -472,7 +495,8 @@ void AddGlm() {
     blendVectors();
   };
   lib.stage[kAnimationSlerp] = [blendVectors] {
-    for (std::size_t i = 0; i < kBones; ++i) d.rotation[i] = glm::slerp(d.rotation0[i], d.rotation1[i], kBlend);
+    for (std::size_t i = 0; i < kBones; ++i)
+      d.rotation[i] = glm::slerp(d.rotation0[i], d.rotation1[i], kBlend);
     blendVectors();
   };
   // The rotation's columns scaled (glm::scale of a matrix scales its
@@ -487,7 +511,8 @@ void AddGlm() {
   lib.stage[kHierarchy] = [] {
     const std::vector<int>& parent = TheScene().parent;
     for (std::size_t i = 0; i < kBones; ++i)
-      d.world[i] = parent[i] < 0 ? d.local[i] : d.world[static_cast<std::size_t>(parent[i])] * d.local[i];
+      d.world[i] =
+          parent[i] < 0 ? d.local[i] : d.world[static_cast<std::size_t>(parent[i])] * d.local[i];
   };
   lib.stage[kPalette] = [] {
     for (std::size_t i = 0; i < kBones; ++i) d.palette[i] = d.world[i] * d.inverseBind[i];
@@ -499,7 +524,8 @@ void AddGlm() {
       const Box& b = d.objectBox[j];
       const glm::vec3 centre = glm::vec3(m * glm::vec4((b.min + b.max) * 0.5f, 1.0f));
       const glm::vec3 half = (b.max - b.min) * 0.5f;
-      const glm::vec3 reach = glm::abs(glm::vec3(m[0])) * half.x + glm::abs(glm::vec3(m[1])) * half.y +
+      const glm::vec3 reach = glm::abs(glm::vec3(m[0])) * half.x +
+                              glm::abs(glm::vec3(m[1])) * half.y +
                               glm::abs(glm::vec3(m[2])) * half.z;
       bool inside = true;
       for (const glm::vec4& p : d.planes) {
@@ -528,9 +554,11 @@ void AddGlm() {
   lib.read = [] {
     Results r;
     for (std::size_t i = 0; i < kBones; ++i) {
-      r.translation.insert(r.translation.end(), {d.translation[i].x, d.translation[i].y, d.translation[i].z});
+      r.translation.insert(r.translation.end(),
+                           {d.translation[i].x, d.translation[i].y, d.translation[i].z});
       r.scale.insert(r.scale.end(), {d.scale[i].x, d.scale[i].y, d.scale[i].z});
-      r.rotation.insert(r.rotation.end(), {d.rotation[i].x, d.rotation[i].y, d.rotation[i].z, d.rotation[i].w});
+      r.rotation.insert(r.rotation.end(),
+                        {d.rotation[i].x, d.rotation[i].y, d.rotation[i].z, d.rotation[i].w});
       AppendMatrix(r.local, d.local[i]);
       AppendMatrix(r.world, d.world[i]);
       AppendMatrix(r.palette, d.palette[i]);
@@ -559,7 +587,8 @@ void AddEigen() {
   struct Data {
     std::vector<Vector3f> translation0, translation1, scale0, scale1, translation, scale;
     std::vector<Quaternionf, Eigen::aligned_allocator<Quaternionf>> rotation0, rotation1, rotation;
-    std::vector<Affine3f, Eigen::aligned_allocator<Affine3f>> inverseBind, local, world, palette, objectWorld;
+    std::vector<Affine3f, Eigen::aligned_allocator<Affine3f>> inverseBind, local, world, palette,
+        objectWorld;
     std::vector<AlignedBox3f> objectBox;
     std::vector<Plane, Eigen::aligned_allocator<Plane>> planes;
     std::vector<unsigned char> visible;
@@ -568,7 +597,9 @@ void AddEigen() {
   };
   static Data d;
   const Scene& in = TheScene();
-  const auto affine = [](const vexo::mat4& m) { return Affine3f(Eigen::Map<const Eigen::Matrix4f>(m.data())); };
+  const auto affine = [](const vexo::mat4& m) {
+    return Affine3f(Eigen::Map<const Eigen::Matrix4f>(m.data()));
+  };
   for (std::size_t i = 0; i < kBones; ++i) {
     d.translation0.push_back(ToEigen(in.translation0[i]));
     d.translation1.push_back(ToEigen(in.translation1[i]));
@@ -611,7 +642,8 @@ void AddEigen() {
     blendVectors();
   };
   lib.stage[kAnimationSlerp] = [blendVectors] {
-    for (std::size_t i = 0; i < kBones; ++i) d.rotation[i] = d.rotation0[i].slerp(kBlend, d.rotation1[i]);
+    for (std::size_t i = 0; i < kBones; ++i)
+      d.rotation[i] = d.rotation0[i].slerp(kBlend, d.rotation1[i]);
     blendVectors();
   };
   lib.stage[kLocals] = [] {
@@ -621,7 +653,8 @@ void AddEigen() {
   lib.stage[kHierarchy] = [] {
     const std::vector<int>& parent = TheScene().parent;
     for (std::size_t i = 0; i < kBones; ++i)
-      d.world[i] = parent[i] < 0 ? d.local[i] : d.world[static_cast<std::size_t>(parent[i])] * d.local[i];
+      d.world[i] =
+          parent[i] < 0 ? d.local[i] : d.world[static_cast<std::size_t>(parent[i])] * d.local[i];
   };
   lib.stage[kPalette] = [] {
     for (std::size_t i = 0; i < kBones; ++i) d.palette[i] = d.world[i] * d.inverseBind[i];
@@ -657,9 +690,11 @@ void AddEigen() {
   lib.read = [] {
     Results r;
     for (std::size_t i = 0; i < kBones; ++i) {
-      r.translation.insert(r.translation.end(), d.translation[i].data(), d.translation[i].data() + 3);
+      r.translation.insert(r.translation.end(), d.translation[i].data(),
+                           d.translation[i].data() + 3);
       r.scale.insert(r.scale.end(), d.scale[i].data(), d.scale[i].data() + 3);
-      r.rotation.insert(r.rotation.end(), d.rotation[i].coeffs().data(), d.rotation[i].coeffs().data() + 4);
+      r.rotation.insert(r.rotation.end(), d.rotation[i].coeffs().data(),
+                        d.rotation[i].coeffs().data() + 4);
       AppendMatrix(r.local, d.local[i].matrix());
       AppendMatrix(r.world, d.world[i].matrix());
       AppendMatrix(r.palette, d.palette[i].matrix());
@@ -679,7 +714,9 @@ void AddEigen() {
 // glm_aabb_frustum against glm_frustum_planes (vec4 (n, d), dot(n, p) + d
 // >= 0 inside).
 void AddCglm() {
-  struct Box { vec3 b[2]; };
+  struct Box {
+    vec3 b[2];
+  };
   struct Data {
     std::vector<V3> translation0, translation1, scale0, scale1, translation, scale;
     std::vector<Q> rotation0, rotation1, rotation;
@@ -748,7 +785,8 @@ void AddCglm() {
     }
   };
   lib.stage[kPalette] = [] {
-    for (std::size_t i = 0; i < kBones; ++i) glm_mul(d.world[i].m, d.inverseBind[i].m, d.palette[i].m);
+    for (std::size_t i = 0; i < kBones; ++i)
+      glm_mul(d.world[i].m, d.inverseBind[i].m, d.palette[i].m);
   };
   lib.stage[kCulling] = [] {
     std::size_t kept = 0;
@@ -805,7 +843,8 @@ std::map<std::string, double> g_largest;
 bool Close(const std::string& what, const std::string& lib, const std::vector<float>& ours,
            const std::vector<float>& theirs, float tolerance, int groupOfSigns = 0) {
   if (ours.size() != theirs.size()) {
-    std::fprintf(stderr, "%s: %s has %zu values, vexo %zu\n", what.c_str(), lib.c_str(), theirs.size(), ours.size());
+    std::fprintf(stderr, "%s: %s has %zu values, vexo %zu\n", what.c_str(), lib.c_str(),
+                 theirs.size(), ours.size());
     return false;
   }
   const std::size_t group = groupOfSigns > 0 ? static_cast<std::size_t>(groupOfSigns) : 1;
@@ -815,12 +854,14 @@ bool Close(const std::string& what, const std::string& lib, const std::vector<fl
     for (std::size_t c = k; c < k + group; ++c) {
       const double scale = std::max(1.0f, std::fabs(ours[c]));
       same = std::max(same, std::fabs(double(theirs[c]) - ours[c]) / scale);
-      if (groupOfSigns > 0) negated = std::max(negated, std::fabs(double(theirs[c]) + ours[c]) / scale);
+      if (groupOfSigns > 0)
+        negated = std::max(negated, std::fabs(double(theirs[c]) + ours[c]) / scale);
     }
     const double error = std::min(same, negated);
     largest = std::max(largest, error);
     if (!(error <= tolerance)) {
-      std::fprintf(stderr, "%s: %s gives %g at %zu, vexo %g\n", what.c_str(), lib.c_str(), theirs[k], k, ours[k]);
+      std::fprintf(stderr, "%s: %s gives %g at %zu, vexo %g\n", what.c_str(), lib.c_str(),
+                   theirs[k], k, ours[k]);
       return false;
     }
   }
@@ -841,16 +882,19 @@ bool FramesAgree() {
       agree = false;
     }
     if (shown != kVisible || vertices != kVertices) {
-      std::fprintf(stderr, "vexo keeps %zu objects with %zu vertices, not %zu with %zu\n", shown, vertices, kVisible,
-                   kVertices);
+      std::fprintf(stderr, "vexo keeps %zu objects with %zu vertices, not %zu with %zu\n", shown,
+                   vertices, kVisible, kVertices);
       agree = false;
     }
     for (std::size_t l = 1; l < g_libraries.size(); ++l) {
       const Library& lib = g_libraries[l];
       lib.frame(slerp != 0);
       const Results theirs = lib.read();
-      agree = Close("translation" + variant, lib.name, ours.translation, theirs.translation, 1e-4f) && agree;
-      agree = Close("rotation" + variant, lib.name, ours.rotation, theirs.rotation, 1e-4f, 4) && agree;
+      agree =
+          Close("translation" + variant, lib.name, ours.translation, theirs.translation, 1e-4f) &&
+          agree;
+      agree =
+          Close("rotation" + variant, lib.name, ours.rotation, theirs.rotation, 1e-4f, 4) && agree;
       agree = Close("scale" + variant, lib.name, ours.scale, theirs.scale, 1e-4f) && agree;
       agree = Close("local" + variant, lib.name, ours.local, theirs.local, 1e-4f) && agree;
       agree = Close("world" + variant, lib.name, ours.world, theirs.world, 1e-4f) && agree;
@@ -890,7 +934,8 @@ Bytes StageBytes(int stage) {
     case kCulling:
       return {kObjects * (m + 2 * v3), kObjects};
     default:
-      return {kVertices * 2 * v3 + kVisible * m + kObjects * (1 + 2 * sizeof(std::uint32_t)), kVertices * 2 * v3};
+      return {kVertices * 2 * v3 + kVisible * m + kObjects * (1 + 2 * sizeof(std::uint32_t)),
+              kVertices * 2 * v3};
   }
 }
 
@@ -923,16 +968,22 @@ struct VertexFloor {
   std::vector<vexo::mat4> matrices;
   vexo::mat4 matrix;
   VertexFloor()
-      : points(TheScene().points), normals(TheScene().normals), outPoints(points.size()),
-        outNormals(normals.size()), matrices(TheScene().objectWorld) {}
+      : points(TheScene().points),
+        normals(TheScene().normals),
+        outPoints(points.size()),
+        outNormals(normals.size()),
+        matrices(TheScene().objectWorld) {}
   void run() {
     const Scene& scene = TheScene();
     benchmark::DoNotOptimize(std::memchr(scene.visible.data(), 2, kObjects));
-    benchmark::DoNotOptimize(std::memchr(scene.firstVertex.data(), 1, kObjects * sizeof(std::uint32_t)));
-    benchmark::DoNotOptimize(std::memchr(scene.vertexCount.data(), 255, kObjects * sizeof(std::uint32_t)));
+    benchmark::DoNotOptimize(
+        std::memchr(scene.firstVertex.data(), 1, kObjects * sizeof(std::uint32_t)));
+    benchmark::DoNotOptimize(
+        std::memchr(scene.vertexCount.data(), 255, kObjects * sizeof(std::uint32_t)));
     for (std::size_t j = 0; j < kObjects; ++j) {
       if (!scene.visible[j]) continue;
-      const std::size_t first = scene.firstVertex[j], bytes = scene.vertexCount[j] * sizeof(vexo::vec3);
+      const std::size_t first = scene.firstVertex[j],
+                        bytes = scene.vertexCount[j] * sizeof(vexo::vec3);
       std::memcpy(static_cast<void*>(&matrix), &matrices[j], sizeof matrix);
       std::memcpy(static_cast<void*>(&outPoints[first]), &points[first], bytes);
       std::memcpy(static_cast<void*>(&outNormals[first]), &normals[first], bytes);
@@ -971,7 +1022,8 @@ void RegisterAll() {
   floors.reserve(kVertexStage);
   for (int k = 0; k < kVertexStage; ++k) floors.emplace_back(StageBytes(k));
   static std::vector<std::function<void()>> floor;
-  for (int k = 0; k < kVertexStage; ++k) floor.push_back([k] { floors[static_cast<std::size_t>(k)].run(); });
+  for (int k = 0; k < kVertexStage; ++k)
+    floor.push_back([k] { floors[static_cast<std::size_t>(k)].run(); });
   floor.push_back([] { vertexFloor.run(); });
   for (int k = 0; k < kStages; ++k) {
     for (const Library& lib : g_libraries) Register(kStageNames[k], lib.name, lib.stage[k]);
@@ -1014,8 +1066,8 @@ double Median(std::vector<double> v) {
 // the floor and vexo's time over it; then the bytes of each floor.
 void PrintTable() {
   const char* const libs[] = {"vexo", "glm", "eigen", "cglm"};
-  std::printf("\n%-20s %9s %9s %9s %9s %7s %9s %7s\n", "us/frame", "vexo", "glm", "eigen", "cglm", "ratio",
-              "floor", "/floor");
+  std::printf("\n%-20s %9s %9s %9s %9s %7s %9s %7s\n", "us/frame", "vexo", "glm", "eigen", "cglm",
+              "ratio", "floor", "/floor");
   std::vector<std::string> rows(kStageNames, kStageNames + kStages);
   rows.push_back(kFrameNlerp);
   rows.push_back(kFrameSlerp);
@@ -1084,9 +1136,11 @@ int main(int argc, char** argv) {
   AddEigen();
   AddCglm();
   if (!FramesAgree()) return 1;
+  // clang-format off
   std::printf("frames agree: %zu objects of %zu visible, %zu vertices; largest differences from vexo's:\n",
               kVisible, kObjects, kVertices);
   for (const auto& q : g_largest) std::printf("  %-20s %.2g\n", q.first.c_str(), q.second);
+  // clang-format on
   RegisterAll();
   if (argc == 2 && std::strcmp(argv[1], "--count") == 0) return CountInstructions();
   // Nine repetitions, the table keeping each one's median.

@@ -43,8 +43,8 @@ inline int clamped(int k) { return k < 0 ? 0 : k >= kKeys ? kKeys - 1 : k; }
 // the keys on both sides: at the ends the end key is repeated, so the path
 // leaves the first key toward the second at half their difference.
 inline vexo::vec3 position(int s, float t) {
-  return vexo::catmullRom(kPath[clamped(s - 1)].position, kPath[s].position,
-                          kPath[s + 1].position, kPath[clamped(s + 2)].position, t);
+  return vexo::catmullRom(kPath[clamped(s - 1)].position, kPath[s].position, kPath[s + 1].position,
+                          kPath[clamped(s + 2)].position, t);
 }
 
 inline vexo::quat slerped(int s, float t) {

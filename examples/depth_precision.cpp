@@ -95,9 +95,10 @@ int main(int argc, char** argv) {
     const char* dashes;
   };
   // -1..1 last and dashed: it lies on 0..1 beyond a few times near.
-  const Range ranges[] = {{vexo::clipDepth::ZERO_TO_ONE, "0..1 (Vulkan, Direct3D, Metal)", "#2471a3", "none"},
-                          {vexo::clipDepth::ONE_TO_ZERO, "1..0 reversed-Z", "#1e8449", "none"},
-                          {vexo::clipDepth::NEGATIVE_ONE_TO_ONE, "-1..1 (OpenGL default)", "#c0392b", "6 4"}};
+  const Range ranges[] = {
+      {vexo::clipDepth::ZERO_TO_ONE, "0..1 (Vulkan, Direct3D, Metal)", "#2471a3", "none"},
+      {vexo::clipDepth::ONE_TO_ZERO, "1..0 reversed-Z", "#1e8449", "none"},
+      {vexo::clipDepth::NEGATIVE_ONE_TO_ONE, "-1..1 (OpenGL default)", "#c0392b", "6 4"}};
   std::ostringstream svg;
   svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"660\" height=\"470\" "
          "font-family=\"sans-serif\" font-size=\"12\">\n"
@@ -124,10 +125,11 @@ int main(int argc, char** argv) {
          "step (world units)</text>\n";
   int legend = 0;
   for (const Range& range : ranges) {
-    const vexo::mat4 projection = vexo::mat4::perspective(
-        vexo::radians(60.0f), 1.0f, static_cast<float>(kNear), static_cast<float>(kFar),
-        range.depth);
-    svg << "<polyline fill=\"none\" stroke=\"" << range.colour << "\" stroke-width=\"2\" stroke-dasharray=\"" << range.dashes << "\" points=\"";
+    const vexo::mat4 projection =
+        vexo::mat4::perspective(vexo::radians(60.0f), 1.0f, static_cast<float>(kNear),
+                                static_cast<float>(kFar), range.depth);
+    svg << "<polyline fill=\"none\" stroke=\"" << range.colour
+        << "\" stroke-width=\"2\" stroke-dasharray=\"" << range.dashes << "\" points=\"";
     // 200 distances spaced evenly in log10 between near and far, the
     // planes themselves left out (the far plane's depth has no next float
     // toward itself).
@@ -141,8 +143,8 @@ int main(int argc, char** argv) {
     svg << "<line x1=\"" << number(kLeft + 14) << "\" y1=\"" << number(ly) << "\" x2=\""
         << number(kLeft + 40) << "\" y2=\"" << number(ly) << "\" stroke=\"" << range.colour
         << "\" stroke-width=\"2\" stroke-dasharray=\"" << range.dashes << "\"/>\n"
-        << "<text x=\"" << number(kLeft + 46) << "\" y=\"" << number(ly + 4) << "\">"
-        << range.name << "</text>\n";
+        << "<text x=\"" << number(kLeft + 46) << "\" y=\"" << number(ly + 4) << "\">" << range.name
+        << "</text>\n";
   }
   svg << "</svg>\n";
   if (argc > 1) {

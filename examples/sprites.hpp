@@ -61,7 +61,7 @@ inline Scene scene() {
   // The sheet: each shape's outline in its own units, facing +X, about the
   // point its sprite turns on.
   const std::vector<vec2> box = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
-  const std::vector<vec2> hexagon = {{0.5f, 0},   {0.25f, 0.433f},   {-0.25f, 0.433f},
+  const std::vector<vec2> hexagon = {{0.5f, 0},  {0.25f, 0.433f},   {-0.25f, 0.433f},
                                      {-0.5f, 0}, {-0.25f, -0.433f}, {0.25f, -0.433f}};
   const std::vector<vec2> blade = {{0, -0.3f}, {0.2f, -0.5f}, {1, -0.2f},
                                    {1, 0.2f},  {0.2f, 0.5f},  {0, 0.3f}};  // root at 0
@@ -114,8 +114,8 @@ inline std::string px(float v) {
 inline std::string render(const Scene& scene, const mat3& view, int width, int height,
                           const std::string& caption) {
   std::ostringstream svg;
-  svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\""
-      << height << "\" viewBox=\"0 0 " << width << ' ' << height << "\">\n"
+  svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
+      << "\" viewBox=\"0 0 " << width << ' ' << height << "\">\n"
       << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
   const std::vector<mat3> placed = scene.placed(view);
   for (std::size_t i = 0; i < scene.nodes.size(); ++i) {
@@ -141,8 +141,8 @@ inline std::string render(const Scene& scene, const mat3& view, int width, int h
     const mat3& gun = placed[static_cast<std::size_t>(scene.gun)];
     const vec2 muzzle = gun.transformPoint(vec2(0.7f, 0));
     const vec2 end = muzzle + gun.transformVector(vec2(3, 0));
-    svg << "<line x1=\"" << px(muzzle.x) << "\" y1=\"" << px(muzzle.y) << "\" x2=\""
-        << px(end.x) << "\" y2=\"" << px(end.y)
+    svg << "<line x1=\"" << px(muzzle.x) << "\" y1=\"" << px(muzzle.y) << "\" x2=\"" << px(end.x)
+        << "\" y2=\"" << px(end.y)
         << "\" stroke=\"#b22222\" stroke-width=\"2\" stroke-dasharray=\"6 4\"/>\n";
   }
   svg << "<text x=\"8\" y=\"" << height - 10

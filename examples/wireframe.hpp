@@ -12,7 +12,7 @@ namespace wireframe {
 
 struct Camera {
   vexo::vec3 eye, target, up;
-  float fovY;  // radians
+  float fovY;         // radians
   int width, height;  // pixels
 };
 
@@ -45,15 +45,14 @@ inline vexo::vec3 corner(int i) {
 inline std::string render(const Camera& camera, const vexo::quat& orientation,
                           const std::string& caption) {
   std::ostringstream svg;
-  svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << camera.width
-      << "\" height=\"" << camera.height << "\" viewBox=\"0 0 " << camera.width << ' '
-      << camera.height << "\">\n"
+  svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << camera.width << "\" height=\""
+      << camera.height << "\" viewBox=\"0 0 " << camera.width << ' ' << camera.height << "\">\n"
       << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
   const auto line = [&](const vexo::vec3& a, const vexo::vec3& b, const char* color,
                         const char* cls) {
     const Pixel p = project(camera, a), q = project(camera, b);
-    svg << "<line class=\"" << cls << "\" x1=\"" << p.x << "\" y1=\"" << p.y << "\" x2=\""
-        << q.x << "\" y2=\"" << q.y << "\" stroke=\"" << color
+    svg << "<line class=\"" << cls << "\" x1=\"" << p.x << "\" y1=\"" << p.y << "\" x2=\"" << q.x
+        << "\" y2=\"" << q.y << "\" stroke=\"" << color
         << "\" stroke-width=\"2\" stroke-linecap=\"round\"/>\n";
   };
   const vexo::vec3 origin(0, 0, 0);
@@ -61,13 +60,13 @@ inline std::string render(const Camera& camera, const vexo::quat& orientation,
     vexo::vec3 end;
     const char* color;
     const char* name;
-  } axes[] = {{{1.5f, 0, 0}, "red", "X"}, {{0, 1.5f, 0}, "green", "Y"}, {{0, 0, 1.5f}, "blue", "Z"}};
+  } axes[] = {
+      {{1.5f, 0, 0}, "red", "X"}, {{0, 1.5f, 0}, "green", "Y"}, {{0, 0, 1.5f}, "blue", "Z"}};
   for (const auto& axis : axes) {
     line(origin, axis.end, axis.color, "axis");
     const Pixel label = project(camera, axis.end);
-    svg << "<text x=\"" << label.x + 4 << "\" y=\"" << label.y - 4 << "\" fill=\""
-        << axis.color << "\" font-family=\"sans-serif\" font-size=\"16\">+" << axis.name
-        << "</text>\n";
+    svg << "<text x=\"" << label.x + 4 << "\" y=\"" << label.y - 4 << "\" fill=\"" << axis.color
+        << "\" font-family=\"sans-serif\" font-size=\"16\">+" << axis.name << "</text>\n";
   }
   // Edges join corners that differ in exactly one bit.
   for (int i = 0; i < 8; ++i) {

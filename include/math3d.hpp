@@ -114,33 +114,42 @@
 // Flags that leave vexo's bits as they are build as usual: -fno-math-errno,
 // -fno-trapping-math, -frounding-math, -fsignaling-nans, -fcx-limited-range.
 #if !defined(__GNUC__) && !defined(__clang__)
-#error "vexo: this compiler is not supported. vexo keeps each product rounded on its own with GNU extended asm and builtins, which g++ and clang++ (and compilers based on them) provide."
+#error \
+    "vexo: this compiler is not supported. vexo keeps each product rounded on its own with GNU extended asm and builtins, which g++ and clang++ (and compilers based on them) provide."
 #elif (defined(__clang__) && __clang_major__ < 9) || (!defined(__clang__) && __GNUC__ < 9)
-#error "vexo: needs g++ 9 or clang++ 9 or later (for __builtin_is_constant_evaluated, which keeps constexpr results exact)."
+#error \
+    "vexo: needs g++ 9 or clang++ 9 or later (for __builtin_is_constant_evaluated, which keeps constexpr results exact)."
 #elif __cplusplus < 201402L
-#error "vexo: needs C++14 or later (-std=c++14): its constexpr builders and accessors use C++14's relaxed constexpr."
+#error \
+    "vexo: needs C++14 or later (-std=c++14): its constexpr builders and accessors use C++14's relaxed constexpr."
 #endif
 #ifndef VEXO_ALLOW_INEXACT
 #if defined(__FAST_MATH__)
-#error "vexo: -ffast-math / -Ofast reorders sums, turns divisions into reciprocal multiplications and folds NaN tests, so vexo cannot give exact results. Build without it (for example -O3 instead of -Ofast), or define VEXO_ALLOW_INEXACT to accept inexact results."
+#error \
+    "vexo: -ffast-math / -Ofast reorders sums, turns divisions into reciprocal multiplications and folds NaN tests, so vexo cannot give exact results. Build without it (for example -O3 instead of -Ofast), or define VEXO_ALLOW_INEXACT to accept inexact results."
 #endif
 #if defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__
-#error "vexo: -ffinite-math-only folds the NaN tests that choose vexo's degenerate fallbacks. Build without it, or define VEXO_ALLOW_INEXACT to accept inexact results."
+#error \
+    "vexo: -ffinite-math-only folds the NaN tests that choose vexo's degenerate fallbacks. Build without it, or define VEXO_ALLOW_INEXACT to accept inexact results."
 #endif
 // The three flags that -funsafe-math-optimizations sets, which g++ reveals
 // one by one (under -ffast-math the message above says it all). clang++
 // defines no macro for them: there they cannot be refused.
 #if defined(__RECIPROCAL_MATH__) && !defined(__FAST_MATH__)
-#error "vexo: -freciprocal-math (or -funsafe-math-optimizations) turns divisions into multiplications by a reciprocal, which rounds twice, so vexo cannot give exact results. Build without it, or define VEXO_ALLOW_INEXACT to accept inexact results."
+#error \
+    "vexo: -freciprocal-math (or -funsafe-math-optimizations) turns divisions into multiplications by a reciprocal, which rounds twice, so vexo cannot give exact results. Build without it, or define VEXO_ALLOW_INEXACT to accept inexact results."
 #endif
 #if defined(__ASSOCIATIVE_MATH__) && !defined(__FAST_MATH__)
-#error "vexo: -fassociative-math (or -funsafe-math-optimizations) reorders sums, so vexo cannot give exact results. Build without it, or define VEXO_ALLOW_INEXACT to accept inexact results."
+#error \
+    "vexo: -fassociative-math (or -funsafe-math-optimizations) reorders sums, so vexo cannot give exact results. Build without it, or define VEXO_ALLOW_INEXACT to accept inexact results."
 #endif
 #if defined(__NO_SIGNED_ZEROS__) && !defined(__FAST_MATH__)
-#error "vexo: -fno-signed-zeros (or -funsafe-math-optimizations) lets the compiler drop the -0 that keeps a product rounded on its own, fusing it into the sum it feeds, and change the sign of zero results, so vexo cannot give exact results. Build without it, or define VEXO_ALLOW_INEXACT to accept inexact results."
+#error \
+    "vexo: -fno-signed-zeros (or -funsafe-math-optimizations) lets the compiler drop the -0 that keeps a product rounded on its own, fusing it into the sum it feeds, and change the sign of zero results, so vexo cannot give exact results. Build without it, or define VEXO_ALLOW_INEXACT to accept inexact results."
 #endif
 #if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD != 0
-#error "vexo: float expressions are evaluated in excess precision (FLT_EVAL_METHOD is not 0, as with x87 -mfpmath=387), so products and sums are not rounded to float one by one. Build with SSE arithmetic (-msse2 -mfpmath=sse), or define VEXO_ALLOW_INEXACT to accept inexact results."
+#error \
+    "vexo: float expressions are evaluated in excess precision (FLT_EVAL_METHOD is not 0, as with x87 -mfpmath=387), so products and sums are not rounded to float one by one. Build with SSE arithmetic (-msse2 -mfpmath=sse), or define VEXO_ALLOW_INEXACT to accept inexact results."
 #endif
 #endif
 // @part target.hpp
@@ -481,21 +490,22 @@
 // __LWP__, __AMX_TILE__, __AMX_INT8__, __AMX_BF16__ (clang++:
 // __AMXTILE__, __AMXINT8__, __AMXBF16__), __AVX512PF__,
 // __AVX5124FMAPS__, __AVX5124VNNIW__, __AVX512VP2INTERSECT__.
-#define VEXO_DETAIL_NAME_FEATURES                                              \
-    VEXO_DETAIL_NAME_MMX VEXO_DETAIL_NAME_3DNOW VEXO_DETAIL_NAME_AVX512F       \
-    VEXO_DETAIL_NAME_AVX512VL VEXO_DETAIL_NAME_AVX512BW                        \
-    VEXO_DETAIL_NAME_AVX512DQ VEXO_DETAIL_NAME_AVX512CD                        \
-    VEXO_DETAIL_NAME_AVX512ER VEXO_DETAIL_NAME_AVX512IFMA                      \
-    VEXO_DETAIL_NAME_AVX512VBMI VEXO_DETAIL_NAME_AVX512VBMI2                   \
-    VEXO_DETAIL_NAME_AVX512VNNI VEXO_DETAIL_NAME_AVX512BITALG                  \
-    VEXO_DETAIL_NAME_AVX512VPOPCNTDQ VEXO_DETAIL_NAME_AVX512BF16               \
-    VEXO_DETAIL_NAME_AVX512FP16 VEXO_DETAIL_NAME_FMA VEXO_DETAIL_NAME_FMA4     \
-    VEXO_DETAIL_NAME_XOP VEXO_DETAIL_NAME_F16C VEXO_DETAIL_NAME_AVXVNNI        \
-    VEXO_DETAIL_NAME_BMI VEXO_DETAIL_NAME_BMI2 VEXO_DETAIL_NAME_LZCNT          \
-    VEXO_DETAIL_NAME_POPCNT VEXO_DETAIL_NAME_TBM VEXO_DETAIL_NAME_MOVBE        \
-    VEXO_DETAIL_NAME_LAHF_SAHF VEXO_DETAIL_NAME_SSE4A VEXO_DETAIL_NAME_PRFCHW  \
-    VEXO_DETAIL_NAME_PREFETCHWT1 VEXO_DETAIL_NAME_CRC32                        \
-    VEXO_DETAIL_NAME_PCLMUL VEXO_DETAIL_NAME_VPCLMULQDQ VEXO_DETAIL_NAME_GFNI
+#define VEXO_DETAIL_NAME_FEATURES                                                                  \
+  VEXO_DETAIL_NAME_MMX VEXO_DETAIL_NAME_3DNOW VEXO_DETAIL_NAME_AVX512F VEXO_DETAIL_NAME_AVX512VL   \
+      VEXO_DETAIL_NAME_AVX512BW VEXO_DETAIL_NAME_AVX512DQ VEXO_DETAIL_NAME_AVX512CD                \
+          VEXO_DETAIL_NAME_AVX512ER VEXO_DETAIL_NAME_AVX512IFMA VEXO_DETAIL_NAME_AVX512VBMI        \
+              VEXO_DETAIL_NAME_AVX512VBMI2 VEXO_DETAIL_NAME_AVX512VNNI                             \
+                  VEXO_DETAIL_NAME_AVX512BITALG VEXO_DETAIL_NAME_AVX512VPOPCNTDQ                   \
+                      VEXO_DETAIL_NAME_AVX512BF16 VEXO_DETAIL_NAME_AVX512FP16 VEXO_DETAIL_NAME_FMA \
+                          VEXO_DETAIL_NAME_FMA4 VEXO_DETAIL_NAME_XOP VEXO_DETAIL_NAME_F16C         \
+                              VEXO_DETAIL_NAME_AVXVNNI VEXO_DETAIL_NAME_BMI VEXO_DETAIL_NAME_BMI2  \
+                                  VEXO_DETAIL_NAME_LZCNT VEXO_DETAIL_NAME_POPCNT                   \
+                                      VEXO_DETAIL_NAME_TBM VEXO_DETAIL_NAME_MOVBE                  \
+                                          VEXO_DETAIL_NAME_LAHF_SAHF VEXO_DETAIL_NAME_SSE4A        \
+                                              VEXO_DETAIL_NAME_PRFCHW VEXO_DETAIL_NAME_PREFETCHWT1 \
+                                                  VEXO_DETAIL_NAME_CRC32 VEXO_DETAIL_NAME_PCLMUL   \
+                                                      VEXO_DETAIL_NAME_VPCLMULQDQ                  \
+                                                          VEXO_DETAIL_NAME_GFNI
 #elif defined(__aarch64__)
 // "+w": any SIMD and floating-point register, s0-s31 for a float, where
 // AArch64's scalar float arithmetic runs. Every AArch64 target has FMA, so
@@ -637,12 +647,11 @@
 #ifndef VEXO_DETAIL_NAME_FEATURES
 #define VEXO_DETAIL_NAME_FEATURES ""
 #endif
-#define VEXO_DETAIL_TARGET                                                     \
-  VEXO_DETAIL_NAME_ISA VEXO_DETAIL_NAME_SSE VEXO_DETAIL_NAME_AVX                \
-      VEXO_DETAIL_NAME_FEATURES VEXO_DETAIL_NAME_PATH                           \
-          VEXO_DETAIL_NAME_FAST_MATH VEXO_DETAIL_NAME_FINITE_MATH               \
-              VEXO_DETAIL_NAME_NO_SIGNED_ZEROS VEXO_DETAIL_NAME_RECIPROCAL_MATH \
-                  VEXO_DETAIL_NAME_ASSOCIATIVE_MATH VEXO_DETAIL_NAME_EXCESS
+#define VEXO_DETAIL_TARGET                                                                 \
+  VEXO_DETAIL_NAME_ISA VEXO_DETAIL_NAME_SSE VEXO_DETAIL_NAME_AVX VEXO_DETAIL_NAME_FEATURES \
+      VEXO_DETAIL_NAME_PATH VEXO_DETAIL_NAME_FAST_MATH VEXO_DETAIL_NAME_FINITE_MATH        \
+          VEXO_DETAIL_NAME_NO_SIGNED_ZEROS VEXO_DETAIL_NAME_RECIPROCAL_MATH                \
+              VEXO_DETAIL_NAME_ASSOCIATIVE_MATH VEXO_DETAIL_NAME_EXCESS
 
 // Inline functions that the compiler does not inline are emitted once per
 // file and the linker keeps one copy for the whole program. So every
@@ -723,9 +732,7 @@ namespace detail {
 
 // True at run time, false during constant evaluation: the guard in front of
 // every kernel call, since kernels cannot run at compile time.
-VEXO_DETAIL_ABI constexpr bool runtime() noexcept {
-  return !__builtin_is_constant_evaluated();
-}
+VEXO_DETAIL_ABI constexpr bool runtime() noexcept { return !__builtin_is_constant_evaluated(); }
 
 VEXO_DETAIL_ABI inline float mulRuntime(float a, float b) noexcept {
   float p = a * b;
@@ -848,9 +855,7 @@ namespace vexo {
 
 // a*b rounded to float on its own: a sum the caller builds from it is never
 // fused with it.
-VEXO_DETAIL_ABI constexpr float product(float a, float b) noexcept {
-  return detail::mul(a, b);
-}
+VEXO_DETAIL_ABI constexpr float product(float a, float b) noexcept { return detail::mul(a, b); }
 
 // Sums of products, left to right, each product rounded on its own:
 //   a0*b0 + a1*b1
@@ -859,17 +864,15 @@ VEXO_DETAIL_ABI constexpr float product(float a, float b) noexcept {
 // the same sums as vec3::dot (three pairs) and the rows of mat4 * vec4
 // (four pairs). Products of zero with the same signs keep that sign: the
 // sum of -0 products is -0.
-VEXO_DETAIL_ABI constexpr float sumOfProducts(float a0, float b0, float a1,
-                                              float b1) noexcept {
+VEXO_DETAIL_ABI constexpr float sumOfProducts(float a0, float b0, float a1, float b1) noexcept {
   return detail::term(a0, b0) + detail::term(a1, b1);
 }
-VEXO_DETAIL_ABI constexpr float sumOfProducts(float a0, float b0, float a1, float b1,
-                                              float a2, float b2) noexcept {
+VEXO_DETAIL_ABI constexpr float sumOfProducts(float a0, float b0, float a1, float b1, float a2,
+                                              float b2) noexcept {
   return (detail::term(a0, b0) + detail::term(a1, b1)) + detail::term(a2, b2);
 }
-VEXO_DETAIL_ABI constexpr float sumOfProducts(float a0, float b0, float a1, float b1,
-                                              float a2, float b2, float a3,
-                                              float b3) noexcept {
+VEXO_DETAIL_ABI constexpr float sumOfProducts(float a0, float b0, float a1, float b1, float a2,
+                                              float b2, float a3, float b3) noexcept {
   return ((detail::term(a0, b0) + detail::term(a1, b1)) + detail::term(a2, b2)) +
          detail::term(a3, b3);
 }
@@ -905,9 +908,7 @@ struct vec2 {
   }
   // Two true divisions; multiplying by 1/s would round differently in the
   // last bit.
-  VEXO_DETAIL_ABI constexpr vec2 operator/(float s) const noexcept {
-    return vec2(x / s, y / s);
-  }
+  VEXO_DETAIL_ABI constexpr vec2 operator/(float s) const noexcept { return vec2(x / s, y / s); }
   // (x*o.x, y*o.y): component by component, each product rounded on its own.
   VEXO_DETAIL_ABI constexpr vec2 operator*(const vec2& o) const noexcept {
     return vec2(detail::mul(x, o.x), detail::mul(y, o.y));
@@ -943,9 +944,7 @@ struct vec2 {
   VEXO_DETAIL_ABI constexpr bool operator==(const vec2& o) const noexcept {
     return x == o.x && y == o.y;
   }
-  VEXO_DETAIL_ABI constexpr bool operator!=(const vec2& o) const noexcept {
-    return !(*this == o);
-  }
+  VEXO_DETAIL_ABI constexpr bool operator!=(const vec2& o) const noexcept { return !(*this == o); }
   // x for i = 0, y for any other index, by value: chosen by comparison,
   // never by address.
   VEXO_DETAIL_ABI constexpr float operator[](int i) const noexcept { return i == 0 ? x : y; }
@@ -1013,8 +1012,7 @@ struct vec3 {
   float x, y, z;
 
   VEXO_DETAIL_ABI constexpr vec3() noexcept : x(0.0f), y(0.0f), z(0.0f) {}
-  VEXO_DETAIL_ABI constexpr vec3(float x_, float y_, float z_) noexcept
-      : x(x_), y(y_), z(z_) {}
+  VEXO_DETAIL_ABI constexpr vec3(float x_, float y_, float z_) noexcept : x(x_), y(y_), z(z_) {}
   // (s, s, s). Explicit, so that a float never turns into a vector unasked.
   VEXO_DETAIL_ABI explicit constexpr vec3(float s) noexcept : x(s), y(s), z(s) {}
   // (v.x, v.y, z): a 2D point lifted, z = 1 for a homogeneous 2D point.
@@ -1070,9 +1068,7 @@ struct vec3 {
   VEXO_DETAIL_ABI constexpr bool operator==(const vec3& o) const noexcept {
     return x == o.x && y == o.y && z == o.z;
   }
-  VEXO_DETAIL_ABI constexpr bool operator!=(const vec3& o) const noexcept {
-    return !(*this == o);
-  }
+  VEXO_DETAIL_ABI constexpr bool operator!=(const vec3& o) const noexcept { return !(*this == o); }
   // x, y, z for i = 0, 1, 2, by value. Indices outside 0..2 read z: the
   // components are chosen by comparison, never by address, so no index
   // reads outside the vector.
@@ -1130,8 +1126,7 @@ VEXO_DETAIL_ABI constexpr vec3 clamp(const vec3& v, const vec3& lo, const vec3& 
 // component of a gives NaN.
 VEXO_DETAIL_ABI constexpr vec3 lerp(const vec3& a, const vec3& b, float t) noexcept {
   using detail::term;
-  return vec3(a.x + term(b.x - a.x, t), a.y + term(b.y - a.y, t),
-              a.z + term(b.z - a.z, t));
+  return vec3(a.x + term(b.x - a.x, t), a.y + term(b.y - a.y, t), a.z + term(b.z - a.z, t));
 }
 
 // (a - b).length(): sqrtf((dx*dx + dy*dy) + dz*dz) of the three rounded
@@ -1166,8 +1161,8 @@ struct vec4 {
   // flush-to-zero or denormals-are-zero set, x/1 of a denormal x is 0 on
   // every build, where a compiler that saw the 1 would keep x.
   VEXO_DETAIL_ABI constexpr vec3 perspectiveDivide() const noexcept {
-    const float d = detail::opaque(
-        (w > DEGENERACY_THRESHOLD || w < -DEGENERACY_THRESHOLD) ? w : 1.0f);
+    const float d =
+        detail::opaque((w > DEGENERACY_THRESHOLD || w < -DEGENERACY_THRESHOLD) ? w : 1.0f);
     return vec3(x / d, y / d, z / d);
   }
 
@@ -1182,8 +1177,7 @@ struct vec4 {
   // (x*s, y*s, z*s, w*s), each product rounded on its own. s * v is the
   // same.
   VEXO_DETAIL_ABI constexpr vec4 operator*(float s) const noexcept {
-    return vec4(detail::mul(x, s), detail::mul(y, s), detail::mul(z, s),
-                detail::mul(w, s));
+    return vec4(detail::mul(x, s), detail::mul(y, s), detail::mul(z, s), detail::mul(w, s));
   }
 
   // ((x*o.x + y*o.y) + z*o.z) + w*o.w
@@ -1208,9 +1202,7 @@ struct vec4 {
   VEXO_DETAIL_ABI constexpr bool operator==(const vec4& o) const noexcept {
     return x == o.x && y == o.y && z == o.z && w == o.w;
   }
-  VEXO_DETAIL_ABI constexpr bool operator!=(const vec4& o) const noexcept {
-    return !(*this == o);
-  }
+  VEXO_DETAIL_ABI constexpr bool operator!=(const vec4& o) const noexcept { return !(*this == o); }
 
   // x, y, z, w for i = 0..3, by value. Indices outside 0..3 read w: the
   // components are chosen by comparison, never by address.
@@ -1241,9 +1233,7 @@ struct mat4 {
 
   // Element in column c, row r (both 0..3, unchecked): m[c*4 + r].
   VEXO_DETAIL_ABI constexpr float& at(int c, int r) noexcept { return m[c * 4 + r]; }
-  VEXO_DETAIL_ABI constexpr const float& at(int c, int r) const noexcept {
-    return m[c * 4 + r];
-  }
+  VEXO_DETAIL_ABI constexpr const float& at(int c, int r) const noexcept { return m[c * 4 + r]; }
 
   // The 16 elements, column-major, ready for glUniformMatrix4fv(loc, 1,
   // GL_FALSE, m.data()) and for GPU buffers.
@@ -1253,18 +1243,22 @@ struct mat4 {
   // column, so the code reads as the transpose of the matrix on paper.
 
   VEXO_DETAIL_ABI static constexpr mat4 identity() noexcept {
+    // clang-format off
     return mat4(1.0f, 0.0f, 0.0f, 0.0f,
                 0.0f, 1.0f, 0.0f, 0.0f,
                 0.0f, 0.0f, 1.0f, 0.0f,
                 0.0f, 0.0f, 0.0f, 1.0f);
+    // clang-format on
   }
 
   // Identity with t in column 3 (m[12], m[13], m[14]).
   VEXO_DETAIL_ABI static constexpr mat4 translate(const vec3& t) noexcept {
+    // clang-format off
     return mat4(1.0f, 0.0f, 0.0f, 0.0f,
                 0.0f, 1.0f, 0.0f, 0.0f,
                 0.0f, 0.0f, 1.0f, 0.0f,
                 t.x,  t.y,  t.z,  1.0f);
+    // clang-format on
   }
   VEXO_DETAIL_ABI static constexpr mat4 translate(float x, float y, float z) noexcept {
     return translate(vec3(x, y, z));
@@ -1272,10 +1266,12 @@ struct mat4 {
 
   // Diagonal (s.x, s.y, s.z, 1).
   VEXO_DETAIL_ABI static constexpr mat4 scale(const vec3& s) noexcept {
+    // clang-format off
     return mat4(s.x,  0.0f, 0.0f, 0.0f,
                 0.0f, s.y,  0.0f, 0.0f,
                 0.0f, 0.0f, s.z,  0.0f,
                 0.0f, 0.0f, 0.0f, 1.0f);
+    // clang-format on
   }
   VEXO_DETAIL_ABI static constexpr mat4 scale(float x, float y, float z) noexcept {
     return scale(vec3(x, y, z));
@@ -1283,13 +1279,14 @@ struct mat4 {
 
   // The matrix whose columns are c0, c1, c2, c3, element by element as they
   // stand: at(c, r) is component r (x, y, z, w) of column c.
-  VEXO_DETAIL_ABI static constexpr mat4 fromColumns(const vec4& c0, const vec4& c1,
-                                                    const vec4& c2,
+  VEXO_DETAIL_ABI static constexpr mat4 fromColumns(const vec4& c0, const vec4& c1, const vec4& c2,
                                                     const vec4& c3) noexcept {
+    // clang-format off
     return mat4(c0.x, c0.y, c0.z, c0.w,
                 c1.x, c1.y, c1.z, c1.w,
                 c2.x, c2.y, c2.z, c2.w,
                 c3.x, c3.y, c3.z, c3.w);
+    // clang-format on
   }
 
   // Column c (0..3, unchecked, as at()): (at(c,0), at(c,1), at(c,2), at(c,3)).
@@ -1309,10 +1306,12 @@ struct mat4 {
   // Rows and columns swapped, at(c, r) of the result being at(r, c): the
   // elements move as they are, nothing is computed.
   VEXO_DETAIL_ABI constexpr mat4 transposed() const noexcept {
+    // clang-format off
     return mat4(m[0], m[4], m[8],  m[12],
                 m[1], m[5], m[9],  m[13],
                 m[2], m[6], m[10], m[14],
                 m[3], m[7], m[11], m[15]);
+    // clang-format on
   }
 
   // Rotations and the view matrix: parts/mat4_builders.hpp. rotate builds
@@ -1322,8 +1321,7 @@ struct mat4 {
   VEXO_DETAIL_ABI static mat4 rotateX(float angle) noexcept;
   VEXO_DETAIL_ABI static mat4 rotateZ(float angle) noexcept;
   VEXO_DETAIL_ABI static mat4 rotate(const vec3& axis, float angle) noexcept;
-  VEXO_DETAIL_ABI static mat4 lookAt(const vec3& eye, const vec3& target,
-                                     const vec3& up) noexcept;
+  VEXO_DETAIL_ABI static mat4 lookAt(const vec3& eye, const vec3& target, const vec3& up) noexcept;
   VEXO_DETAIL_ABI static mat4 lookTo(const vec3& eye, const vec3& direction,
                                      const vec3& up) noexcept;
   VEXO_DETAIL_ABI static constexpr mat4 fromQuat(const quat& q) noexcept;
@@ -1339,16 +1337,14 @@ struct mat4 {
   // Projections: parts/mat4_projection.hpp.
   VEXO_DETAIL_ABI static mat4 perspective(float fovY, float aspect, float zNear,
                                           float zFar) noexcept;
-  VEXO_DETAIL_ABI static mat4 perspective(float fovY, float aspect, float zNear,
-                                          float zFar, clipDepth depth) noexcept;
+  VEXO_DETAIL_ABI static mat4 perspective(float fovY, float aspect, float zNear, float zFar,
+                                          clipDepth depth) noexcept;
   VEXO_DETAIL_ABI static mat4 perspectiveInfinite(float fovY, float aspect, float zNear,
                                                   clipDepth depth) noexcept;
-  VEXO_DETAIL_ABI static constexpr mat4 ortho(float left, float right, float bottom,
-                                              float top, float zNear, float zFar,
-                                              clipDepth depth) noexcept;
-  VEXO_DETAIL_ABI static constexpr mat4 frustum(float left, float right, float bottom,
-                                                float top, float zNear, float zFar,
-                                                clipDepth depth) noexcept;
+  VEXO_DETAIL_ABI static constexpr mat4 ortho(float left, float right, float bottom, float top,
+                                              float zNear, float zFar, clipDepth depth) noexcept;
+  VEXO_DETAIL_ABI static constexpr mat4 frustum(float left, float right, float bottom, float top,
+                                                float zNear, float zFar, clipDepth depth) noexcept;
 
   // Products: parts/mat4_product.hpp.
   VEXO_DETAIL_ABI constexpr vec4 operator*(const vec4& v) const noexcept;
@@ -1360,18 +1356,16 @@ struct mat4 {
   VEXO_DETAIL_ABI static constexpr mat4 multiplyAffine(const mat4& a, const mat4& b) noexcept;
 
   // Arrays of points and directions: parts/batch.hpp.
-  VEXO_DETAIL_ABI void transformPoints(const vec3* in, vec3* out,
-                                       std::size_t n) const noexcept;
-  VEXO_DETAIL_ABI void transformVectors(const vec3* in, vec3* out,
-                                        std::size_t n) const noexcept;
+  VEXO_DETAIL_ABI void transformPoints(const vec3* in, vec3* out, std::size_t n) const noexcept;
+  VEXO_DETAIL_ABI void transformVectors(const vec3* in, vec3* out, std::size_t n) const noexcept;
   // A frame's arrays of matrices: fromTrs, products pairwise and along a
   // hierarchy: parts/batch.hpp.
   VEXO_DETAIL_ABI static void fromTrs(const vec3* translation, const quat* rotation,
                                       const vec3* scale, mat4* out, std::size_t n) noexcept;
   VEXO_DETAIL_ABI static void multiply(const mat4* a, const mat4* b, mat4* out,
                                        std::size_t n) noexcept;
-  VEXO_DETAIL_ABI static void multiplyHierarchy(const mat4* local, const int* parent,
-                                                mat4* world, std::size_t n) noexcept;
+  VEXO_DETAIL_ABI static void multiplyHierarchy(const mat4* local, const int* parent, mat4* world,
+                                                std::size_t n) noexcept;
   // The same two with multiplyAffine's product.
   VEXO_DETAIL_ABI static void multiplyAffine(const mat4* a, const mat4* b, mat4* out,
                                              std::size_t n) noexcept;
@@ -1403,20 +1397,23 @@ struct mat4 {
     float s01, s02, s03, s12, s13, s23, t01, t02, t03, t12, t13, t23;
     VEXO_DETAIL_ABI constexpr float determinant() const noexcept {
       using detail::term;
-      return ((((term(s01, t23) - term(s02, t13)) + term(s03, t12)) +
-               term(s12, t03)) - term(s13, t02)) + term(s23, t01);
+      return ((((term(s01, t23) - term(s02, t13)) + term(s03, t12)) + term(s12, t03)) -
+              term(s13, t02)) +
+             term(s23, t01);
     }
   };
   VEXO_DETAIL_ABI constexpr Minors minors() const noexcept;
   VEXO_DETAIL_ABI constexpr bool inverseRows3(vec3& b0, vec3& b1, vec3& b2) const noexcept;
   VEXO_DETAIL_ABI static constexpr mat4 finiteOrZero(const mat4& r) noexcept;
 
+  // clang-format off
   VEXO_DETAIL_ABI constexpr mat4(float c0r0, float c0r1, float c0r2, float c0r3,
                                  float c1r0, float c1r1, float c1r2, float c1r3,
                                  float c2r0, float c2r1, float c2r2, float c2r3,
                                  float c3r0, float c3r1, float c3r2, float c3r3) noexcept
       : m{c0r0, c0r1, c0r2, c0r3, c1r0, c1r1, c1r2, c1r3,
           c2r0, c2r1, c2r2, c2r3, c3r0, c3r1, c3r2, c3r3} {}
+  // clang-format on
 
   VEXO_DETAIL_ABI constexpr float row(int r, const vec4& v) const noexcept;
   VEXO_DETAIL_ABI constexpr float pointRow(int r, const vec3& p) const noexcept;
@@ -1458,9 +1455,7 @@ struct mat3 {
 
   // Element in column c, row r (both 0..2, unchecked): m[c*3 + r].
   VEXO_DETAIL_ABI constexpr float& at(int c, int r) noexcept { return m[c * 3 + r]; }
-  VEXO_DETAIL_ABI constexpr const float& at(int c, int r) const noexcept {
-    return m[c * 3 + r];
-  }
+  VEXO_DETAIL_ABI constexpr const float& at(int c, int r) const noexcept { return m[c * 3 + r]; }
 
   // The 9 elements, column-major and packed, ready for
   // glUniformMatrix3fv(loc, 1, GL_FALSE, m.data()). A uniform or storage
@@ -1470,47 +1465,55 @@ struct mat3 {
   // As mat4's builders, each line below is one column.
 
   VEXO_DETAIL_ABI static constexpr mat3 identity() noexcept {
+    // clang-format off
     return mat3(1.0f, 0.0f, 0.0f,
                 0.0f, 1.0f, 0.0f,
                 0.0f, 0.0f, 1.0f);
+    // clang-format on
   }
 
   // The matrix whose columns are c0, c1, c2, element by element as they
   // stand: at(c, r) is component r (x, y, z) of column c.
   VEXO_DETAIL_ABI static constexpr mat3 fromColumns(const vec3& c0, const vec3& c1,
                                                     const vec3& c2) noexcept {
+    // clang-format off
     return mat3(c0.x, c0.y, c0.z,
                 c1.x, c1.y, c1.z,
                 c2.x, c2.y, c2.z);
+    // clang-format on
   }
 
   // The upper-left 3x3 of m, the elements as they stand (translation and
   // row 3 dropped).
   VEXO_DETAIL_ABI static constexpr mat3 fromMat4(const mat4& a) noexcept {
+    // clang-format off
     return mat3(a.m[0], a.m[1], a.m[2],
                 a.m[4], a.m[5], a.m[6],
                 a.m[8], a.m[9], a.m[10]);
+    // clang-format on
   }
 
   // 2D builders, for points (x, y, 1): transformPoint below.
   // Identity with (x, y) in column 2 (m[6], m[7]).
   VEXO_DETAIL_ABI static constexpr mat3 translate(float x, float y) noexcept {
+    // clang-format off
     return mat3(1.0f, 0.0f, 0.0f,
                 0.0f, 1.0f, 0.0f,
                 x,    y,    1.0f);
+    // clang-format on
   }
   VEXO_DETAIL_ABI static constexpr mat3 translate(const vec2& t) noexcept {
     return translate(t.x, t.y);
   }
   // Diagonal (x, y, 1).
   VEXO_DETAIL_ABI static constexpr mat3 scale(float x, float y) noexcept {
+    // clang-format off
     return mat3(x,    0.0f, 0.0f,
                 0.0f, y,    0.0f,
                 0.0f, 0.0f, 1.0f);
+    // clang-format on
   }
-  VEXO_DETAIL_ABI static constexpr mat3 scale(const vec2& s) noexcept {
-    return scale(s.x, s.y);
-  }
+  VEXO_DETAIL_ABI static constexpr mat3 scale(const vec2& s) noexcept { return scale(s.x, s.y); }
   // Rotation by `angle` radians counter-clockwise (+X toward +Y): parts/mat3_ops.hpp.
   VEXO_DETAIL_ABI static mat3 rotate(float angle) noexcept;
   // The rotation of q: parts/mat3_ops.hpp.
@@ -1528,9 +1531,11 @@ struct mat3 {
 
   // Rows and columns swapped: the elements move as they are.
   VEXO_DETAIL_ABI constexpr mat3 transposed() const noexcept {
+    // clang-format off
     return mat3(m[0], m[3], m[6],
                 m[1], m[4], m[7],
                 m[2], m[5], m[8]);
+    // clang-format on
   }
 
   // Exact, element by element by the IEEE comparison (+0 equals -0, a NaN
@@ -1541,9 +1546,7 @@ struct mat3 {
     }
     return true;
   }
-  VEXO_DETAIL_ABI constexpr bool operator!=(const mat3& o) const noexcept {
-    return !(*this == o);
-  }
+  VEXO_DETAIL_ABI constexpr bool operator!=(const mat3& o) const noexcept { return !(*this == o); }
 
   // Products, determinant and inverse, 2D points: parts/mat3_ops.hpp.
   VEXO_DETAIL_ABI constexpr vec3 operator*(const vec3& v) const noexcept;
@@ -1554,15 +1557,12 @@ struct mat3 {
   VEXO_DETAIL_ABI constexpr vec2 transformVector(const vec2& v) const noexcept;
 
   // Arrays of 2D points and directions: parts/batch.hpp.
-  VEXO_DETAIL_ABI void transformPoints(const vec2* in, vec2* out,
-                                       std::size_t n) const noexcept;
-  VEXO_DETAIL_ABI void transformVectors(const vec2* in, vec2* out,
-                                        std::size_t n) const noexcept;
+  VEXO_DETAIL_ABI void transformPoints(const vec2* in, vec2* out, std::size_t n) const noexcept;
+  VEXO_DETAIL_ABI void transformVectors(const vec2* in, vec2* out, std::size_t n) const noexcept;
 
  private:
-  VEXO_DETAIL_ABI constexpr mat3(float c0r0, float c0r1, float c0r2,
-                                 float c1r0, float c1r1, float c1r2,
-                                 float c2r0, float c2r1, float c2r2) noexcept
+  VEXO_DETAIL_ABI constexpr mat3(float c0r0, float c0r1, float c0r2, float c1r0, float c1r1,
+                                 float c1r2, float c2r0, float c2r1, float c2r2) noexcept
       : m{c0r0, c0r1, c0r2, c1r0, c1r1, c1r2, c2r0, c2r1, c2r2} {}
 
   VEXO_DETAIL_ABI constexpr float pointRow(int r, const vec2& p) const noexcept;
@@ -1595,8 +1595,8 @@ struct paddedMat3 {
 
   VEXO_DETAIL_ABI constexpr paddedMat3() noexcept : m{} {}
   VEXO_DETAIL_ABI explicit constexpr paddedMat3(const mat3& a) noexcept
-      : m{a.m[0], a.m[1], a.m[2], 0.0f, a.m[3], a.m[4], a.m[5], 0.0f,
-          a.m[6], a.m[7], a.m[8], 0.0f} {}
+      : m{a.m[0], a.m[1], a.m[2], 0.0f,   a.m[3], a.m[4],
+          a.m[5], 0.0f,   a.m[6], a.m[7], a.m[8], 0.0f} {}
   // The 3x3 again, the elements as they stand.
   VEXO_DETAIL_ABI constexpr mat3 unpadded() const noexcept {
     return mat3::fromColumns(vec3(m[0], m[1], m[2]), vec3(m[4], m[5], m[6]),
@@ -1641,8 +1641,7 @@ struct quat {
 
   // ((x*x + y*y) + z*z) + w*w
   VEXO_DETAIL_ABI constexpr float lengthSquared() const noexcept {
-    return ((detail::term(x, x) + detail::term(y, y)) + detail::term(z, z)) +
-           detail::term(w, w);
+    return ((detail::term(x, x) + detail::term(y, y)) + detail::term(z, z)) + detail::term(w, w);
   }
   // (-x, -y, -z, w): the inverse of a unit quaternion.
   VEXO_DETAIL_ABI constexpr quat conjugate() const noexcept { return quat(-x, -y, -z, w); }
@@ -1658,8 +1657,7 @@ struct quat {
 
   // (x*s, y*s, z*s, w*s), each product as it stands.
   VEXO_DETAIL_ABI constexpr quat operator*(float s) const noexcept {
-    return quat(detail::mul(x, s), detail::mul(y, s), detail::mul(z, s),
-                detail::mul(w, s));
+    return quat(detail::mul(x, s), detail::mul(y, s), detail::mul(z, s), detail::mul(w, s));
   }
   // (x + q.x, y + q.y, z + q.z, w + q.w), component by component: not a
   // rotation unless normalized (the blends of nlerp and squad).
@@ -1678,9 +1676,7 @@ struct quat {
   VEXO_DETAIL_ABI constexpr bool operator==(const quat& q) const noexcept {
     return x == q.x && y == q.y && z == q.z && w == q.w;
   }
-  VEXO_DETAIL_ABI constexpr bool operator!=(const quat& q) const noexcept {
-    return !(*this == q);
-  }
+  VEXO_DETAIL_ABI constexpr bool operator!=(const quat& q) const noexcept { return !(*this == q); }
 
   // Rotation: parts/quat_rotation.hpp. rotate applies the rotation to a
   // vector (mat4::rotate, by contrast, builds a matrix).
@@ -1716,10 +1712,9 @@ struct quat {
   VEXO_DETAIL_ABI static quat lookRotation(const vec3& forward, const vec3& up) noexcept;
 
   // Spline interpolation: parts/quat_calculus.hpp.
-  VEXO_DETAIL_ABI static quat squad(const quat& q1, const quat& a, const quat& b,
-                                    const quat& q2, float t) noexcept;
-  VEXO_DETAIL_ABI static quat squadControl(const quat& q0, const quat& q1,
-                                           const quat& q2) noexcept;
+  VEXO_DETAIL_ABI static quat squad(const quat& q1, const quat& a, const quat& b, const quat& q2,
+                                    float t) noexcept;
+  VEXO_DETAIL_ABI static quat squadControl(const quat& q0, const quat& q1, const quat& q2) noexcept;
 };
 
 // A translation, a rotation and a scale: mat4::fromTrs builds the matrix
@@ -1736,8 +1731,8 @@ struct trs {
 
   VEXO_DETAIL_ABI constexpr trs() noexcept
       : translation(), rotation(), scale(1.0f, 1.0f, 1.0f), isTrs(true) {}
-  VEXO_DETAIL_ABI constexpr trs(const vec3& translation_, const quat& rotation_,
-                                const vec3& scale_, bool isTrs_ = true) noexcept
+  VEXO_DETAIL_ABI constexpr trs(const vec3& translation_, const quat& rotation_, const vec3& scale_,
+                                bool isTrs_ = true) noexcept
       : translation(translation_), rotation(rotation_), scale(scale_), isTrs(isTrs_) {}
 };
 
@@ -1826,7 +1821,7 @@ struct plane {
   // offset = normal.dot(point): the point lies on the plane up to that
   // dot product's rounding.
   VEXO_DETAIL_ABI static constexpr plane fromPointNormal(const vec3& point,
-                                                        const vec3& normal) noexcept {
+                                                         const vec3& normal) noexcept {
     return plane(normal, normal.dot(point));
   }
   // The plane through a, b, c: normal = (b - a).cross(c - a), not
@@ -1836,7 +1831,7 @@ struct plane {
   // that cross product rounds to zero (offset then 0 or -0), else a normal
   // as short as the rounding: normalized() makes either the zero plane.
   VEXO_DETAIL_ABI static constexpr plane fromPoints(const vec3& a, const vec3& b,
-                                                   const vec3& c) noexcept {
+                                                    const vec3& c) noexcept {
     const vec3 n = (b - a).cross(c - a);
     return plane(n, n.dot(a));
   }
@@ -1906,8 +1901,7 @@ struct aabb {
   // holding them, exactly (no arithmetic). count 0 gives empty(), and
   // points is then not read (it may be null). A NaN coordinate is passed
   // over.
-  VEXO_DETAIL_ABI static constexpr aabb fromPoints(const vec3* points,
-                                                  std::size_t count) noexcept {
+  VEXO_DETAIL_ABI static constexpr aabb fromPoints(const vec3* points, std::size_t count) noexcept {
     aabb box = empty();
     for (std::size_t i = 0; i < count; ++i) box = box.merged(points[i]);
     return box;
@@ -1954,8 +1948,7 @@ struct frustum {
   VEXO_DETAIL_ABI constexpr frustum() noexcept : planes() {}
 
   // fromMatrix, the tests and the batches: culling.hpp.
-  VEXO_DETAIL_ABI static frustum fromMatrix(const mat4& viewProjection,
-                                            clipDepth depth) noexcept;
+  VEXO_DETAIL_ABI static frustum fromMatrix(const mat4& viewProjection, clipDepth depth) noexcept;
   VEXO_DETAIL_ABI constexpr bool contains(const vec3& p) const noexcept;
   VEXO_DETAIL_ABI constexpr bool intersects(const sphere& s) const noexcept;
   VEXO_DETAIL_ABI constexpr bool intersects(const aabb& box) const noexcept;
@@ -2032,8 +2025,7 @@ VEXO_DETAIL_ABI inline __m128 broadcast(__m128 v) noexcept {
 // clears them. -(s*t) is s*(-t) exactly, so a flipped factor stands in for
 // a subtracted product.
 VEXO_DETAIL_ABI inline __m128 signs(bool x, bool y, bool z, bool w) noexcept {
-  return _mm_setr_ps(x ? -0.0f : 0.0f, y ? -0.0f : 0.0f, z ? -0.0f : 0.0f,
-                     w ? -0.0f : 0.0f);
+  return _mm_setr_ps(x ? -0.0f : 0.0f, y ? -0.0f : 0.0f, z ? -0.0f : 0.0f, w ? -0.0f : 0.0f);
 }
 // a*b lane by lane through the empty asm on every target, term's bits:
 // fma(a, b, -0) rounds a*b once, as the multiplication does, zero signs and
@@ -2084,8 +2076,8 @@ VEXO_DETAIL_ABI inline T store4(__m128 r) noexcept {
 // w where |w| > DEGENERACY_THRESHOLD, 1 elsewhere (NaN included), lane by
 // lane, as vec4::perspectiveDivide chooses its divisor.
 VEXO_DETAIL_ABI inline __m128 divisor(__m128 w) noexcept {
-  const __m128 divides = _mm_cmpgt_ps(_mm_andnot_ps(signs(1, 1, 1, 1), w),
-                                      splat(DEGENERACY_THRESHOLD));
+  const __m128 divides =
+      _mm_cmpgt_ps(_mm_andnot_ps(signs(1, 1, 1, 1), w), splat(DEGENERACY_THRESHOLD));
   return _mm_or_ps(_mm_and_ps(divides, w), _mm_andnot_ps(divides, splat(1.0f)));
 }
 
@@ -2122,8 +2114,8 @@ VEXO_DETAIL_ABI inline __m128 pinnedSum4(__m128 v) noexcept {
 // v in lanes 0..2, lane 3 zero, in two loads: the first 8 bytes of the
 // object (x and y), and z.
 VEXO_DETAIL_ABI inline __m128 loadPair3(const vec3& v) noexcept {
-  const __m128 xy = _mm_castsi128_ps(
-      _mm_loadl_epi64(static_cast<const __m128i*>(static_cast<const void*>(&v))));
+  const __m128 xy =
+      _mm_castsi128_ps(_mm_loadl_epi64(static_cast<const __m128i*>(static_cast<const void*>(&v))));
   return _mm_movelh_ps(xy, _mm_load_ss(&v.z));
 }
 // (a.y, a.z, a.x, a.w): the rotation of the lanes that vec3::cross pairs.
@@ -2152,9 +2144,7 @@ VEXO_DETAIL_ABI inline __m128 normalizedLanes(__m128 v) noexcept {
   if (!(len > DEGENERACY_THRESHOLD)) return _mm_setzero_ps();
   return _mm_div_ps(v, splat(len));
 }
-VEXO_DETAIL_ABI inline __m128 normalized3(__m128 v) noexcept {
-  return normalizedLanes<0, 1, 2>(v);
-}
+VEXO_DETAIL_ABI inline __m128 normalized3(__m128 v) noexcept { return normalizedLanes<0, 1, 2>(v); }
 // quat::normalized in lanes: ((x*x + y*y) + z*z) + w*w, its square root,
 // k = 1 / length and the four products by k; the identity for a degenerate
 // or NaN length.
@@ -2174,12 +2164,12 @@ VEXO_DETAIL_ABI inline __m128 crossRotated(__m128 a, __m128 b) noexcept {
 // per row: exactly the scalar order of every row sum.
 VEXO_DETAIL_ABI inline __m128 columnSums3(const float* m, __m128 vx, __m128 vy,
                                           __m128 vz) noexcept {
-  const __m128 s01 = _mm_add_ps(fencedProduct(_mm_loadu_ps(m), vx),
-                                fencedProduct(_mm_loadu_ps(m + 4), vy));
+  const __m128 s01 =
+      _mm_add_ps(fencedProduct(_mm_loadu_ps(m), vx), fencedProduct(_mm_loadu_ps(m + 4), vy));
   return _mm_add_ps(s01, fencedProduct(_mm_loadu_ps(m + 8), vz));
 }
-VEXO_DETAIL_ABI inline __m128 columnSums(const float* m, __m128 vx, __m128 vy,
-                                         __m128 vz, __m128 vw) noexcept {
+VEXO_DETAIL_ABI inline __m128 columnSums(const float* m, __m128 vx, __m128 vy, __m128 vz,
+                                         __m128 vw) noexcept {
   return _mm_add_ps(columnSums3(m, vx, vy, vz), fencedProduct(_mm_loadu_ps(m + 12), vw));
 }
 
@@ -2199,7 +2189,6 @@ VEXO_DETAIL_ABI inline mat4 columns(__m128 c0, __m128 c1, __m128 c2, __m128 c3) 
 VEXO_DETAIL_ABI inline float squareRoot(float x) noexcept {
   return _mm_cvtss_f32(_mm_sqrt_ss(splat(x)));
 }
-
 
 VEXO_DETAIL_ABI inline vec3 divided(const vec3& v, float s) noexcept {
   return store3(_mm_div_ps(loadPair3(v), splat(s)));
@@ -2320,9 +2309,7 @@ struct VEXO_DETAIL_ABI FourLanes : FourPoints {
     __builtin_memcpy(&v, p, sizeof v);
     return v;
   }
-  static void storeBlocks(void* p, std::size_t, V v) noexcept {
-    __builtin_memcpy(p, &v, sizeof v);
-  }
+  static void storeBlocks(void* p, std::size_t, V v) noexcept { __builtin_memcpy(p, &v, sizeof v); }
   // kPoints consecutive floats, and back.
   static V loadFloats(const float* p) noexcept { return loadBlocks(p, 0); }
   static void storeFloats(float* p, V v) noexcept { storeBlocks(p, 0, v); }
@@ -2405,9 +2392,7 @@ struct VEXO_DETAIL_ABI EightPoints {
   static constexpr bool kPrefetch = true;
   static V splat(float f) noexcept { return avx::splat(f); }
   static V term(V a, V b) noexcept { return avx::term(a, b); }
-  static V lanes(float a, float b, float c, float d) noexcept {
-    return V{a, b, c, d, a, b, c, d};
-  }
+  static V lanes(float a, float b, float c, float d) noexcept { return V{a, b, c, d, a, b, c, d}; }
   static V blocks(const float* p) noexcept { return bothHalves(p); }
   static V add(V a, V b) noexcept { return a + b; }
   static V subtract(V a, V b) noexcept { return a - b; }
@@ -2585,8 +2570,7 @@ struct ThenThird {
 };
 template <class Float>
 VEXO_DETAIL_ABI inline F16 gather(F16 a, F16 b, F16 c) noexcept {
-  return permute2<ThenThird<Float>>(permute2<FromFirstTwo<Float>>(a, b, AllLanes()), c,
-                                    AllLanes());
+  return permute2<ThenThird<Float>>(permute2<FromFirstTwo<Float>>(a, b, AllLanes()), c, AllLanes());
 }
 // Two values of 8 volumes of Size floats each, side by side: value D of
 // volume k in lane k, value D + 1 of volume k - 8 in lane k >= 8.
@@ -2805,15 +2789,13 @@ struct VEXO_DETAIL_ABI SixteenLanes : SixteenPoints {
     typedef float F8 __attribute__((vector_size(32)));
     const F8 low = __builtin_shufflevector(q[0], q[1], 0, 1, 2, 3, 4, 5, 6, 7);
     const F8 high = __builtin_shufflevector(q[2], q[3], 0, 1, 2, 3, 4, 5, 6, 7);
-    return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
-                                   15);
+    return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   }
   static void storeBlocks(void* p, std::size_t stride, V v) noexcept {
     unsigned char* bytes = static_cast<unsigned char*>(p);
-    const __m128 q[4] = {__builtin_shufflevector(v, v, 0, 1, 2, 3),
-                         __builtin_shufflevector(v, v, 4, 5, 6, 7),
-                         __builtin_shufflevector(v, v, 8, 9, 10, 11),
-                         __builtin_shufflevector(v, v, 12, 13, 14, 15)};
+    const __m128 q[4] = {
+        __builtin_shufflevector(v, v, 0, 1, 2, 3), __builtin_shufflevector(v, v, 4, 5, 6, 7),
+        __builtin_shufflevector(v, v, 8, 9, 10, 11), __builtin_shufflevector(v, v, 12, 13, 14, 15)};
     for (std::size_t h = 0; h < 4; ++h) __builtin_memcpy(bytes + h * stride, &q[h], sizeof q[h]);
   }
   static V loadFloats(const float* p) noexcept { return avx512::load(p); }
@@ -2908,8 +2890,8 @@ namespace sse2 {
 // over z in one instruction, but g++ then reloads a caller's array
 // pointers after every call, as if the builtin could write memory.)
 VEXO_DETAIL_ABI inline __m128 loadXYZZ(const vec3& v) noexcept {
-  const __m128 xy = _mm_castsi128_ps(
-      _mm_loadl_epi64(static_cast<const __m128i*>(static_cast<const void*>(&v))));
+  const __m128 xy =
+      _mm_castsi128_ps(_mm_loadl_epi64(static_cast<const __m128i*>(static_cast<const void*>(&v))));
   return _mm_castpd_ps(_mm_move_sd(_mm_castps_pd(splat(v.z)), _mm_castps_pd(xy)));
 }
 VEXO_DETAIL_ABI inline vec3 normalized(const vec3& v) noexcept {
@@ -2941,9 +2923,8 @@ VEXO_DETAIL_ABI inline mat4 lookFrom(const __m128 e, const __m128 back, const ve
   const __m128 f = normalized3(back);
   const __m128 rZXY = normalizedLanes<1, 2, 0>(crossRotated(loadPair3(up), f));
   // u = f x r, each of r's two arrangements one permute from rZXY.
-  const __m128 uZXY =
-      _mm_sub_ps(term(f, pinnedPermute<_MM_SHUFFLE(3, 1, 0, 2)>(rZXY)),
-                 term(pinnedPermute<kYZX>(f), pinnedPermute<kYZX>(rZXY)));
+  const __m128 uZXY = _mm_sub_ps(term(f, pinnedPermute<_MM_SHUFFLE(3, 1, 0, 2)>(rZXY)),
+                                 term(pinnedPermute<kYZX>(f), pinnedPermute<kYZX>(rZXY)));
   // (r.z, u.z, r.x, u.x) and (r.y, u.y, 0, 0), then f's lane and its zero
   // lane 3 beside each pair.
   const __m128 ru20 = _mm_unpacklo_ps(rZXY, uZXY), ru1 = _mm_unpackhi_ps(rZXY, uZXY);
@@ -2957,8 +2938,8 @@ VEXO_DETAIL_ABI inline mat4 lookFrom(const __m128 e, const __m128 back, const ve
   const __m128 dots = _mm_add_ps(s01, term(c2, pinnedPermute<_MM_SHUFFLE(3, 2, 2, 2)>(e)));
   // -dots in lanes 0..2 and 1 in lane 3: one xor flips the three signs and
   // turns lane 3's +0 into 1.
-  const __m128 c3 = _mm_xor_ps(dots, _mm_castsi128_ps(_mm_setr_epi32(
-                                         INT32_MIN, INT32_MIN, INT32_MIN, 0x3F800000)));
+  const __m128 c3 = _mm_xor_ps(
+      dots, _mm_castsi128_ps(_mm_setr_epi32(INT32_MIN, INT32_MIN, INT32_MIN, 0x3F800000)));
   mat4 out;
   _mm_storeu_ps(out.m, c0);
   _mm_storeu_ps(out.m + 4, c1);
@@ -2974,7 +2955,8 @@ VEXO_DETAIL_ABI inline mat4 lookAt(const vec3& eye, const vec3& target, const ve
 
 // ------------------------------ lookTo
 // -direction flips lanes 0..2 only, so that lane 3 stays +0.
-VEXO_DETAIL_ABI inline mat4 lookTo(const vec3& eye, const vec3& direction, const vec3& up) noexcept {
+VEXO_DETAIL_ABI inline mat4 lookTo(const vec3& eye, const vec3& direction,
+                                   const vec3& up) noexcept {
   const __m128 flip = _mm_castsi128_ps(_mm_setr_epi32(INT32_MIN, INT32_MIN, INT32_MIN, 0));
   return lookFrom(loadPair3(eye), _mm_xor_ps(loadPair3(direction), flip), up);
 }
@@ -3000,12 +2982,13 @@ VEXO_DETAIL_ABI inline mat4 fromQuat(const quat& q) noexcept {
   const __m128 sum = _mm_add_ps(r, t), difference = _mm_sub_ps(r, t);
   const __m128 s = _mm_add_ps(sum, sum), f = _mm_add_ps(difference, difference);
   // (g0, s0, f2, g3), (f0, g1, s1, g3), (s2, f1, g2, g3)
-  const __m128 c0 = _mm_shuffle_ps(_mm_unpacklo_ps(g, s), _mm_unpackhi_ps(f, g),
-                                   _MM_SHUFFLE(3, 0, 1, 0));
-  const __m128 c1 = _mm_shuffle_ps(_mm_unpacklo_ps(f, g), _mm_shuffle_ps(s, g, _MM_SHUFFLE(3, 3, 1, 1)),
-                                   _MM_SHUFFLE(2, 0, 3, 0));
-  const __m128 c2 = _mm_shuffle_ps(_mm_shuffle_ps(s, f, _MM_SHUFFLE(1, 1, 2, 2)), g,
-                                   _MM_SHUFFLE(3, 2, 2, 0));
+  const __m128 c0 =
+      _mm_shuffle_ps(_mm_unpacklo_ps(g, s), _mm_unpackhi_ps(f, g), _MM_SHUFFLE(3, 0, 1, 0));
+  const __m128 c1 =
+      _mm_shuffle_ps(_mm_unpacklo_ps(f, g), _mm_shuffle_ps(s, g, _MM_SHUFFLE(3, 3, 1, 1)),
+                     _MM_SHUFFLE(2, 0, 3, 0));
+  const __m128 c2 =
+      _mm_shuffle_ps(_mm_shuffle_ps(s, f, _MM_SHUFFLE(1, 1, 2, 2)), g, _MM_SHUFFLE(3, 2, 2, 0));
   return columns(c0, c1, c2, _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f));
 }
 
@@ -3075,8 +3058,8 @@ namespace sse2 {
 //
 // (right + left, top + bottom) in lanes 0 and 1, and in size (right - left,
 // top - bottom); lanes 2 and 3 of both are 0 and never divided by.
-VEXO_DETAIL_ABI inline __m128 extentSums(float left, float right, float bottom,
-                                         float top, __m128& size) noexcept {
+VEXO_DETAIL_ABI inline __m128 extentSums(float left, float right, float bottom, float top,
+                                         __m128& size) noexcept {
   const __m128 rt = _mm_unpacklo_ps(_mm_set_ss(right), _mm_set_ss(top));
   const __m128 lb = _mm_unpacklo_ps(_mm_set_ss(left), _mm_set_ss(bottom));
   size = _mm_sub_ps(rt, lb);
@@ -3101,8 +3084,8 @@ VEXO_DETAIL_ABI inline __m128 onlyLane2(float f) noexcept {
 // ------------------------------ ortho
 // (2/w, 2/h, -(r+l)/w, -(t+b)/h): column 3 takes lanes 2 and 3 with the
 // offset and 1 beside them.
-VEXO_DETAIL_ABI inline mat4 ortho(float left, float right, float bottom, float top,
-                                  float scale, float offset) noexcept {
+VEXO_DETAIL_ABI inline mat4 ortho(float left, float right, float bottom, float top, float scale,
+                                  float offset) noexcept {
   __m128 size;
   const __m128 sum = extentSums(left, right, bottom, top, size);
   const __m128 q = extentQuotients(splat(2.0f), _mm_xor_ps(sum, signs(1, 1, 1, 1)), size);
@@ -3113,8 +3096,8 @@ VEXO_DETAIL_ABI inline mat4 ortho(float left, float right, float bottom, float t
 // ------------------------------ frustum
 // (2n/w, 2n/h, (r+l)/w, (t+b)/h): column 2 takes lanes 2 and 3 with the
 // scale and -1 beside them.
-VEXO_DETAIL_ABI inline mat4 frustum(float left, float right, float bottom, float top,
-                                    float zNear, float scale, float offset) noexcept {
+VEXO_DETAIL_ABI inline mat4 frustum(float left, float right, float bottom, float top, float zNear,
+                                    float scale, float offset) noexcept {
   __m128 size;
   const __m128 sum = extentSums(left, right, bottom, top, size);
   const __m128 q = extentQuotients(splat(zNear + zNear), sum, size);
@@ -3182,8 +3165,8 @@ VEXO_DETAIL_ABI inline vec3 transformVector(const mat4& m, const vec3& v) noexce
 // blend in front of it, a quarter of a chain of calls' latency. A zero w
 // takes the other branch and is divided by nothing.
 VEXO_DETAIL_ABI inline vec3 transformPoint(const mat4& m, const vec3& p) noexcept {
-  const __m128 r = _mm_add_ps(columnSums3(m.m, splat(p.x), splat(p.y), splat(p.z)),
-                              _mm_loadu_ps(m.m + 12));
+  const __m128 r =
+      _mm_add_ps(columnSums3(m.m, splat(p.x), splat(p.y), splat(p.z)), _mm_loadu_ps(m.m + 12));
   const __m128 w = pinnedBroadcast<3>(r);
   if (_mm_comigt_ss(_mm_andnot_ps(signs(1, 1, 1, 1), w), splat(DEGENERACY_THRESHOLD)))
     return store3(_mm_div_ps(r, w));
@@ -3260,8 +3243,8 @@ VEXO_DETAIL_ABI inline mat4 multiply(const mat4& a, const mat4& b) noexcept {
   const F8 c2 = bothHalves(a.m + 8), c3 = bothHalves(a.m + 12);
   const auto columns = [&](int j) {
     const F8 v = load(b.m + 4 * j);
-    const F8 s012 = (term(c0, broadcast<0>(v)) + term(c1, broadcast<1>(v))) +
-                    term(c2, broadcast<2>(v));
+    const F8 s012 =
+        (term(c0, broadcast<0>(v)) + term(c1, broadcast<1>(v))) + term(c2, broadcast<2>(v));
     return s012 + term(c3, broadcast<3>(v));
   };
   const F8 r01 = columns(0), r23 = columns(2);
@@ -3458,9 +3441,7 @@ VEXO_DETAIL_ABI inline mat4 inverted(const mat4& m) noexcept {
 }
 
 // (v.y, v.z, v.x, v.w)
-VEXO_DETAIL_ABI inline __m128 yzx(__m128 v) noexcept {
-  return permute<_MM_SHUFFLE(3, 0, 2, 1)>(v);
-}
+VEXO_DETAIL_ABI inline __m128 yzx(__m128 v) noexcept { return permute<_MM_SHUFFLE(3, 0, 2, 1)>(v); }
 // The determinant a0.dot(w0) of the upper 3x3 in every lane, from column 0
 // and the turned first cross w0 = (c0.z, c0.x, c0.y) below:
 // (a0.x*c0.x + a0.y*c0.y) + a0.z*c0.z.
@@ -3472,8 +3453,8 @@ VEXO_DETAIL_ABI inline __m128 determinant3(__m128 a0, __m128 w0) noexcept {
 // lanes turned, (b.z, b.x, b.y): a*b.yzx - a.yzx*b is the cross product's
 // (z, x, y), the differences of vec3::cross; lane 3 is a3*b3 - a3*b3.
 // False when the determinant is zero or not finite.
-VEXO_DETAIL_ABI inline bool inverseRows3(__m128 a0, __m128 a1, __m128 a2, __m128& q0,
-                                         __m128& q1, __m128& q2) noexcept {
+VEXO_DETAIL_ABI inline bool inverseRows3(__m128 a0, __m128 a1, __m128 a2, __m128& q0, __m128& q1,
+                                         __m128& q2) noexcept {
   const __m128 y0 = yzx(a0), y1 = yzx(a1), y2 = yzx(a2);
   const __m128 w0 = _mm_sub_ps(term(a1, y2), term(y1, a2));
   const __m128 w1 = _mm_sub_ps(term(a2, y0), term(y2, a0));
@@ -3496,8 +3477,7 @@ VEXO_DETAIL_ABI inline bool inverseRows3(__m128 a0, __m128 a1, __m128 a2, __m128
 // finite t, and a t that is not makes every dot inf or NaN anyway.
 VEXO_DETAIL_ABI inline mat4 invertedAffine(const mat4& m) noexcept {
   __m128 q0, q1, q2;
-  if (!inverseRows3(_mm_loadu_ps(m.m), _mm_loadu_ps(m.m + 4), _mm_loadu_ps(m.m + 8), q0, q1,
-                    q2)) {
+  if (!inverseRows3(_mm_loadu_ps(m.m), _mm_loadu_ps(m.m + 4), _mm_loadu_ps(m.m + 8), q0, q1, q2)) {
     return mat4();
   }
   const __m128 t = _mm_loadu_ps(m.m + 12), zero = _mm_setzero_ps();
@@ -3705,7 +3685,8 @@ VEXO_DETAIL_ABI inline vec2 transformPoint(const mat3& m, const vec2& p) noexcep
   columns3(m, c0, c1, c2);
   const __m128 xy = loadPair(&p.x);
   const __m128 r = _mm_add_ps(
-      _mm_add_ps(fencedProduct(c0, element<0>(&p.x, xy)), fencedProduct(c1, element<1>(&p.x, xy))), c2);
+      _mm_add_ps(fencedProduct(c0, element<0>(&p.x, xy)), fencedProduct(c1, element<1>(&p.x, xy))),
+      c2);
   const __m128 w = pinnedBroadcast<2>(r);
   if (_mm_comigt_ss(_mm_andnot_ps(signs(1, 1, 1, 1), w), splat(DEGENERACY_THRESHOLD)) &&
       _mm_cvtss_f32(w) != 1.0f) {
@@ -3767,8 +3748,9 @@ VEXO_DETAIL_ABI inline quat fromAxisAngle(const vec3& axis, float angle) noexcep
 VEXO_DETAIL_ABI inline __m128 hamilton(__m128 a, __m128 b) noexcept {
   const __m128 na = _mm_xor_ps(a, signs(1, 1, 1, 1));
   const __m128 m = _mm_xor_ps(b, signs(1, 0, 1, 0));
-  const __m128 s = _mm_add_ps(term(pinnedBroadcast<3>(a), b),
-                              term(pinnedBroadcast<0>(a), pinnedPermute<_MM_SHUFFLE(0, 1, 2, 3)>(m)));
+  const __m128 s =
+      _mm_add_ps(term(pinnedBroadcast<3>(a), b),
+                 term(pinnedBroadcast<0>(a), pinnedPermute<_MM_SHUFFLE(0, 1, 2, 3)>(m)));
   const __m128 y = term(_mm_shuffle_ps(a, na, _MM_SHUFFLE(1, 1, 1, 1)),
                         pinnedPermute<_MM_SHUFFLE(1, 0, 3, 2)>(b));
   const __m128 z = term(_mm_shuffle_ps(na, a, _MM_SHUFFLE(2, 2, 2, 2)),
@@ -3807,8 +3789,9 @@ VEXO_DETAIL_ABI inline __m128 rotated(__m128 q, __m128 v) noexcept {
                         pinnedPermute<_MM_SHUFFLE(2, 3, 0, 1)>(_mm_xor_ps(v, signs(0, 1, 0, 1))));
   const __m128 p = _mm_add_ps(_mm_add_ps(s, y), z);
   const __m128 t = _mm_xor_ps(q, signs(1, 0, 0, 1));
-  const __m128 s2 = _mm_add_ps(term(pinnedBroadcast<3>(p), nq),
-                               term(pinnedBroadcast<0>(p), _mm_shuffle_ps(q, nq, _MM_SHUFFLE(3, 1, 2, 3))));
+  const __m128 s2 =
+      _mm_add_ps(term(pinnedBroadcast<3>(p), nq),
+                 term(pinnedBroadcast<0>(p), _mm_shuffle_ps(q, nq, _MM_SHUFFLE(3, 1, 2, 3))));
   const __m128 y2 = term(pinnedBroadcast<1>(p), pinnedPermute<_MM_SHUFFLE(3, 0, 3, 2)>(t));
   const __m128 z2 = term(pinnedBroadcast<2>(p), _mm_shuffle_ps(t, q, _MM_SHUFFLE(3, 3, 0, 1)));
   return _mm_add_ps(_mm_sub_ps(s2, y2), z2);
@@ -3821,7 +3804,8 @@ VEXO_DETAIL_ABI inline vec3 rotate(const quat& q, const vec3& v) noexcept {
   using Lanes3 = float __attribute__((ext_vector_type(3)));
   Lanes3 in;
   __builtin_memcpy(&in, &v, sizeof v);
-  const __m128 r = rotated(load4(q), _mm_and_ps(__builtin_shufflevector(in, in, 0, 1, 2, 2), keep3));
+  const __m128 r =
+      rotated(load4(q), _mm_and_ps(__builtin_shufflevector(in, in, 0, 1, 2, 2), keep3));
   const Lanes3 r3 = __builtin_shufflevector(r, r, 0, 1, 2);
   vec3 out;
   __builtin_memcpy(static_cast<void*>(&out), &r3, sizeof out);
@@ -3855,8 +3839,8 @@ namespace sse2 {
 // for NaN, whose sign is the hardware's.
 VEXO_DETAIL_ABI inline __m128 shorterArc(__m128 a, __m128 b, __m128& d) noexcept {
   const __m128 sum = pinnedSum4(term(a, b));
-  const __m128 flip = _mm_and_ps(_mm_cmplt_ps(pinnedBroadcast<0>(sum), _mm_setzero_ps()),
-                                 signs(1, 1, 1, 1));
+  const __m128 flip =
+      _mm_and_ps(_mm_cmplt_ps(pinnedBroadcast<0>(sum), _mm_setzero_ps()), signs(1, 1, 1, 1));
   d = _mm_andnot_ps(signs(1, 1, 1, 1), sum);
   return _mm_xor_ps(b, flip);
 }
@@ -4034,8 +4018,8 @@ VEXO_DETAIL_ABI inline __m128 windowToNdc(float x, float y, const vec4& viewport
 // m.transformPoint((ndc x, ndc y, z)) in lanes 0..2, from the sum of its
 // x and y terms, as the transformPoint kernel sums it.
 VEXO_DETAIL_ABI inline __m128 pointFromSum(const mat4& m, __m128 xy, float z) noexcept {
-  const __m128 r = _mm_add_ps(_mm_add_ps(xy, term(_mm_loadu_ps(m.m + 8), splat(z))),
-                              _mm_loadu_ps(m.m + 12));
+  const __m128 r =
+      _mm_add_ps(_mm_add_ps(xy, term(_mm_loadu_ps(m.m + 8), splat(z))), _mm_loadu_ps(m.m + 12));
   return _mm_div_ps(r, divisor(pinnedBroadcast<3>(r)));
 }
 VEXO_DETAIL_ABI inline __m128 xyTerms(const mat4& m, __m128 ndc) noexcept {
@@ -4078,9 +4062,9 @@ VEXO_DETAIL_ABI inline void pickRay(float x, float y, float nearZ, float midZ,
   const __m128 b = pointFromSum(inverseProjection, xy, midZ);
   const __m128 viewDirection = normalized3(_mm_sub_ps(b, a));
   const float* v = inverseView.m;
-  const __m128 o = _mm_add_ps(columnSums3(v, pinnedBroadcast<0>(a), pinnedBroadcast<1>(a),
-                                          pinnedBroadcast<2>(a)),
-                              _mm_loadu_ps(v + 12));
+  const __m128 o = _mm_add_ps(
+      columnSums3(v, pinnedBroadcast<0>(a), pinnedBroadcast<1>(a), pinnedBroadcast<2>(a)),
+      _mm_loadu_ps(v + 12));
   origin = store3(_mm_div_ps(o, divisor(pinnedBroadcast<3>(o))));
   direction = store3(normalized3(columnSums3(v, pinnedBroadcast<0>(viewDirection),
                                              pinnedBroadcast<1>(viewDirection),
@@ -4124,7 +4108,8 @@ VEXO_DETAIL_ABI inline void invertedPair(const mat4& a, const mat4& b, mat4& inv
   // sse2::singular of each half's lane 0. A singular half divides by 1:
   // its quotients are cleared below, and its zero, infinite or NaN
   // determinant would raise invalid or divide-by-zero in them.
-  unsigned keep = (sse2::singular(G::low(det)) ? 0u : 1u) | (sse2::singular(G::high(det)) ? 0u : 2u);
+  unsigned keep =
+      (sse2::singular(G::low(det)) ? 0u : 1u) | (sse2::singular(G::high(det)) ? 0u : 2u);
   F8 d = y.divisor(det);
   if (keep != 3u) {
     const F8 one = splat(1.0f);
@@ -4194,7 +4179,8 @@ VEXO_DETAIL_ABI inline void prefetchAhead(const vec3* in, const vec3* out) noexc
   constexpr std::uintptr_t kAhead = 1024;
   for (std::uintptr_t at = kAhead; at < kAhead + Bytes; at += 64) {
     __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(in) + at));
-    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(out) + at), 1);
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(out) + at),
+                       1);
   }
 }
 template <class G, class Op>
@@ -4217,8 +4203,8 @@ VEXO_DETAIL_ABI inline std::size_t groups(const Op& op, const vec3* in, vec3* ou
 // three lines. With SSE2's eight or sixteen registers the second group
 // would spill, so the 4-lane batches take one group at a time.
 template <class G, class Op>
-VEXO_DETAIL_ABI inline std::size_t pairs(const Op& op, const vec3* in, vec3* out,
-                                         std::size_t begin, std::size_t n) noexcept {
+VEXO_DETAIL_ABI inline std::size_t pairs(const Op& op, const vec3* in, vec3* out, std::size_t begin,
+                                         std::size_t n) noexcept {
   using V = typename G::V;
   constexpr std::size_t kStep = 2 * G::kPoints;
   const std::size_t end = begin + (n - begin) / kStep * kStep;
@@ -4243,8 +4229,7 @@ struct VEXO_DETAIL_ABI ProjectedPoints {
   }
   // Row r for w = 1, as in transformPoint: c3*1 is c3, added as it stands.
   V row(int r, V x, V y, V z) const noexcept {
-    return G::add(G::add(G::add(G::term(e[r], x), G::term(e[4 + r], y)),
-                         G::term(e[8 + r], z)),
+    return G::add(G::add(G::add(G::term(e[r], x), G::term(e[4 + r], y)), G::term(e[8 + r], z)),
                   e[12 + r]);
   }
   void apply(V& a, V& b, V& c) const noexcept {
@@ -4292,8 +4277,8 @@ struct VEXO_DETAIL_ABI RowsInPlace {
   void terms(V& a, V& b, V& c) const noexcept {
     const V y0z0y1z1 = pick<1, 2, 0, 1>(a, b);
     const V x2y2x3y3 = pick<2, 3, 1, 2>(b, c);
-    const V ra = sum(0, pick<0, 0, 0, 3>(a), pick<0, 0, 0, 2>(y0z0y1z1),
-                     pick<1, 1, 1, 3>(y0z0y1z1));
+    const V ra =
+        sum(0, pick<0, 0, 0, 3>(a), pick<0, 0, 0, 2>(y0z0y1z1), pick<1, 1, 1, 3>(y0z0y1z1));
     const V rb = sum(1, pick<3, 3, 2, 2>(a, b), pick<0, 0, 3, 3>(b), pick<1, 1, 0, 0>(b, c));
     c = sum(2, pick<0, 2, 2, 2>(x2y2x3y3), pick<1, 3, 3, 3>(x2y2x3y3), pick<0, 3, 3, 3>(c));
     a = ra;
@@ -4341,10 +4326,17 @@ struct VEXO_DETAIL_ABI Rotation {
   using V = typename G::V;
   V x, y, z, w, cx, cy, cz, xw, yw, zw, ww;
   explicit Rotation(const quat& q) noexcept
-      : x(G::splat(q.x)), y(G::splat(q.y)), z(G::splat(q.z)), w(G::splat(q.w)),
-        cx(G::splat(-q.x)), cy(G::splat(-q.y)), cz(G::splat(-q.z)),
-        xw(G::splat(detail::term(q.x, 0.0f))), yw(G::splat(detail::term(q.y, 0.0f))),
-        zw(G::splat(detail::term(q.z, 0.0f))), ww(G::splat(detail::term(q.w, 0.0f))) {}
+      : x(G::splat(q.x)),
+        y(G::splat(q.y)),
+        z(G::splat(q.z)),
+        w(G::splat(q.w)),
+        cx(G::splat(-q.x)),
+        cy(G::splat(-q.y)),
+        cz(G::splat(-q.z)),
+        xw(G::splat(detail::term(q.x, 0.0f))),
+        yw(G::splat(detail::term(q.y, 0.0f))),
+        zw(G::splat(detail::term(q.z, 0.0f))),
+        ww(G::splat(detail::term(q.w, 0.0f))) {}
   void apply(V& a, V& b, V& c) const noexcept {
     V vx, vy, vz;
     G::toLanes(a, b, c, vx, vy, vz);
@@ -4356,8 +4348,7 @@ struct VEXO_DETAIL_ABI Rotation {
     // p * (cx, cy, cz, w)
     G::toPoints(G::subtract(G::add(G::add(t(pw, cx), t(px, w)), t(py, cz)), t(pz, cy)),
                 G::add(G::add(G::subtract(t(pw, cy), t(px, cz)), t(py, w)), t(pz, cx)),
-                G::add(G::subtract(G::add(t(pw, cz), t(px, cy)), t(py, cx)), t(pz, w)), a, b,
-                c);
+                G::add(G::subtract(G::add(t(pw, cz), t(px, cy)), t(py, cx)), t(pz, w)), a, b, c);
   }
 };
 
@@ -4730,12 +4721,12 @@ VEXO_DETAIL_ABI inline std::size_t slerpGroups(const quat* a, const quat* b, flo
     } else if (blended == kAll) {
       r = normalizedBlends<G>(qa, e, weight);
     } else {
-      r = selectQuats<G>(linear,
-                         normalizedBlends<G>(selectQuats<G>(linear, qa, zeros),
-                                             selectQuats<G>(linear, e, zeros), weight),
-                         arcs<G>(selectQuats<G>(linear, zeros, qa),
-                                 selectQuats<G>(linear, zeros, e), G::select(linear, zero, d), t,
-                                 blended));
+      r = selectQuats<G>(
+          linear,
+          normalizedBlends<G>(selectQuats<G>(linear, qa, zeros), selectQuats<G>(linear, e, zeros),
+                              weight),
+          arcs<G>(selectQuats<G>(linear, zeros, qa), selectQuats<G>(linear, zeros, e),
+                  G::select(linear, zero, d), t, blended));
     }
     storeQuats<G>(out + i, r);
   }
@@ -4801,8 +4792,8 @@ VEXO_DETAIL_ABI inline std::size_t transformPoints(const mat4& m, const vec3* in
   if (n - begin < EightPoints::kPoints) return begin;
   return sse2::groups<EightPoints>(sse2::ProjectedPoints<EightPoints>(m), in, out, begin, n);
 }
-VEXO_DETAIL_ABI inline std::size_t transformAffinePoints(const mat4& m, const vec3* in,
-                                                         vec3* out, std::size_t begin,
+VEXO_DETAIL_ABI inline std::size_t transformAffinePoints(const mat4& m, const vec3* in, vec3* out,
+                                                         std::size_t begin,
                                                          std::size_t n) noexcept {
   if (n - begin < EightPoints::kPoints) return begin;
   return sse2::groups<EightPoints>(sse2::AffinePoints<EightPoints>(m), in, out, begin, n);
@@ -4819,8 +4810,7 @@ VEXO_DETAIL_ABI inline std::size_t rotate(const quat& q, const vec3* in, vec3* o
                                           std::size_t begin, std::size_t n) noexcept {
   if (n - begin < EightPoints::kPoints) return begin;
   const sse2::Rotation<EightPoints> op(q);
-  return sse2::groups<EightPoints>(op, in, out, sse2::pairs<EightPoints>(op, in, out, begin, n),
-                                   n);
+  return sse2::groups<EightPoints>(op, in, out, sse2::pairs<EightPoints>(op, in, out, begin, n), n);
 }
 
 // ------------------------------ mat3::transformPoints
@@ -4831,8 +4821,8 @@ VEXO_DETAIL_ABI inline std::size_t transformPoints(const mat3& m, const vec2* in
   if (n - begin < EightPoints::kPoints) return begin;
   return sse2::groups<EightPoints>(sse2::ProjectedPoints2D<EightPoints>(m), in, out, begin, n);
 }
-VEXO_DETAIL_ABI inline std::size_t transformAffinePoints(const mat3& m, const vec2* in,
-                                                         vec2* out, std::size_t begin,
+VEXO_DETAIL_ABI inline std::size_t transformAffinePoints(const mat3& m, const vec2* in, vec2* out,
+                                                         std::size_t begin,
                                                          std::size_t n) noexcept {
   if (n - begin < EightPoints::kPoints) return begin;
   return sse2::groups<EightPoints>(sse2::AffinePoints2D<EightPoints>(m), in, out, begin, n);
@@ -4862,8 +4852,8 @@ VEXO_DETAIL_ABI inline void multiply(const mat4* a, const mat4* b, mat4* out,
     VEXO_DETAIL_OPAQUE(v01);
     VEXO_DETAIL_OPAQUE(v23);
     const auto columns = [&](F8 v) {
-      const F8 s012 = (term(c0, broadcast<0>(v)) + term(c1, broadcast<1>(v))) +
-                      term(c2, broadcast<2>(v));
+      const F8 s012 =
+          (term(c0, broadcast<0>(v)) + term(c1, broadcast<1>(v))) + term(c2, broadcast<2>(v));
       return s012 + term(c3, broadcast<3>(v));
     };
     const F8 r01 = columns(v01), r23 = columns(v23);
@@ -4904,8 +4894,8 @@ VEXO_DETAIL_ABI inline void multiplyHierarchy(const mat4* local, const int* pare
         c3 = __builtin_ia32_vperm2f128_ps256(r23, r23, 0x11);
       }
       const auto columns = [&](F8 v) {
-        const F8 s012 = (term(c0, broadcast<0>(v)) + term(c1, broadcast<1>(v))) +
-                        term(c2, broadcast<2>(v));
+        const F8 s012 =
+            (term(c0, broadcast<0>(v)) + term(c1, broadcast<1>(v))) + term(c2, broadcast<2>(v));
         return s012 + term(c3, broadcast<3>(v));
       };
       o01 = columns(b01);
@@ -4924,7 +4914,8 @@ VEXO_DETAIL_ABI inline void multiplyHierarchy(const mat4* local, const int* pare
 // 7 as they come out, then the bottom elements over them by 4-byte stores
 // of their bits right after each 32-byte store, as sse2::storeAffineColumn
 // (about 4% faster than setting them in the registers).
-VEXO_DETAIL_ABI inline void storeAffineColumns(float* w, F8 columns, std::uint32_t bottom) noexcept {
+VEXO_DETAIL_ABI inline void storeAffineColumns(float* w, F8 columns,
+                                               std::uint32_t bottom) noexcept {
   const std::uint32_t zero = 0;
   store(w, columns);
   __builtin_memcpy(w + 3, &zero, sizeof zero);
@@ -5030,11 +5021,11 @@ VEXO_DETAIL_ABI inline std::size_t lineGroups(const Operand& operand, const Poin
 // affineBottomRow.
 VEXO_DETAIL_ABI inline std::size_t transformPoints(const mat4& m, const vec3* in, vec3* out,
                                                    std::size_t n) noexcept {
-  return lineGroups<sse2::ProjectedPoints<sse2::FourPoints>,
-                    sse2::ProjectedPoints<SixteenPoints>>(m, in, out, n);
+  return lineGroups<sse2::ProjectedPoints<sse2::FourPoints>, sse2::ProjectedPoints<SixteenPoints>>(
+      m, in, out, n);
 }
-VEXO_DETAIL_ABI inline std::size_t transformAffinePoints(const mat4& m, const vec3* in,
-                                                         vec3* out, std::size_t n) noexcept {
+VEXO_DETAIL_ABI inline std::size_t transformAffinePoints(const mat4& m, const vec3* in, vec3* out,
+                                                         std::size_t n) noexcept {
   return lineGroups<sse2::AffinePoints<sse2::FourPoints>,
                     sse2::AffinePoints<SixteenPoints, SixteenRowsInPlace>>(m, in, out, n);
 }
@@ -5047,8 +5038,7 @@ VEXO_DETAIL_ABI inline std::size_t transformVectors(const mat4& m, const vec3* i
 // ------------------------------ rotate
 VEXO_DETAIL_ABI inline std::size_t rotate(const quat& q, const vec3* in, vec3* out,
                                           std::size_t n) noexcept {
-  return lineGroups<sse2::Rotation<sse2::FourPoints>, sse2::Rotation<SixteenPoints>>(q, in, out,
-                                                                                    n);
+  return lineGroups<sse2::Rotation<sse2::FourPoints>, sse2::Rotation<SixteenPoints>>(q, in, out, n);
 }
 
 // ------------------------------ mat3::transformPoints
@@ -5060,16 +5050,16 @@ VEXO_DETAIL_ABI inline std::size_t transformPoints(const mat3& m, const vec2* in
   return lineGroups<sse2::ProjectedPoints2D<sse2::FourPoints>,
                     sse2::ProjectedPoints2D<SixteenPoints>>(m, in, out, n);
 }
-VEXO_DETAIL_ABI inline std::size_t transformAffinePoints(const mat3& m, const vec2* in,
-                                                         vec2* out, std::size_t n) noexcept {
-  return lineGroups<sse2::AffinePoints2D<sse2::FourPoints>,
-                    sse2::AffinePoints2D<SixteenPoints>>(m, in, out, n);
+VEXO_DETAIL_ABI inline std::size_t transformAffinePoints(const mat3& m, const vec2* in, vec2* out,
+                                                         std::size_t n) noexcept {
+  return lineGroups<sse2::AffinePoints2D<sse2::FourPoints>, sse2::AffinePoints2D<SixteenPoints>>(
+      m, in, out, n);
 }
 // ------------------------------ mat3::transformVectors
 VEXO_DETAIL_ABI inline std::size_t transformVectors(const mat3& m, const vec2* in, vec2* out,
                                                     std::size_t n) noexcept {
-  return lineGroups<sse2::Directions2D<sse2::FourPoints>,
-                    sse2::Directions2D<SixteenPoints>>(m, in, out, n);
+  return lineGroups<sse2::Directions2D<sse2::FourPoints>, sse2::Directions2D<SixteenPoints>>(
+      m, in, out, n);
 }
 
 // frame batches
@@ -5160,8 +5150,8 @@ namespace sse2 {
 // then groups of four, the last one to three points as one more group
 // (finishGroups): each width starts where the one before it stopped, and
 // one with nothing left to do splats nothing.
-VEXO_DETAIL_ABI inline void transformPoints(const mat4& m, const vec3* in,
-                                            vec3* out, std::size_t n) noexcept {
+VEXO_DETAIL_ABI inline void transformPoints(const mat4& m, const vec3* in, vec3* out,
+                                            std::size_t n) noexcept {
   std::size_t done = 0;
   if (affineBottomRow(m.m)) {
 #if defined(VEXO_DETAIL_AVX512)
@@ -5183,8 +5173,8 @@ VEXO_DETAIL_ABI inline void transformPoints(const mat4& m, const vec3* in,
 }
 
 // ------------------------------ transformVectors
-VEXO_DETAIL_ABI inline void transformVectors(const mat4& m, const vec3* in,
-                                             vec3* out, std::size_t n) noexcept {
+VEXO_DETAIL_ABI inline void transformVectors(const mat4& m, const vec3* in, vec3* out,
+                                             std::size_t n) noexcept {
   std::size_t done = 0;
 #if defined(VEXO_DETAIL_AVX512)
   done = avx512::transformVectors(m, in, out, n);
@@ -5212,8 +5202,8 @@ VEXO_DETAIL_ABI inline void rotate(const quat& q, const vec3* in, vec3* out,
 // As mat4's, on 2D points: the 16- and 8-lane groups first where there are
 // any, then groups of four, the last one to three points as one more
 // group. `affine` is the formula's test of the bottom row.
-VEXO_DETAIL_ABI inline void transformPoints(const mat3& m, bool affine, const vec2* in,
-                                            vec2* out, std::size_t n) noexcept {
+VEXO_DETAIL_ABI inline void transformPoints(const mat3& m, bool affine, const vec2* in, vec2* out,
+                                            std::size_t n) noexcept {
   std::size_t done = 0;
   if (affine) {
 #if defined(VEXO_DETAIL_AVX512)
@@ -5267,23 +5257,20 @@ VEXO_DETAIL_ABI inline std::size_t everyWidth(const Groups& groups) noexcept {
 // ------------------------------ lerp on arrays
 VEXO_DETAIL_ABI inline std::size_t lerp(const vec3* a, const vec3* b, float t, vec3* out,
                                         std::size_t n) noexcept {
-  return everyWidth([&](auto g, std::size_t begin) {
-    return lerpGroups<decltype(g)>(a, b, t, out, begin, n);
-  });
+  return everyWidth(
+      [&](auto g, std::size_t begin) { return lerpGroups<decltype(g)>(a, b, t, out, begin, n); });
 }
 // ------------------------------ quat::slerp on arrays
 VEXO_DETAIL_ABI inline std::size_t slerp(const quat* a, const quat* b, float t, quat* out,
                                          std::size_t n) noexcept {
-  return everyWidth([&](auto g, std::size_t begin) {
-    return slerpGroups<decltype(g)>(a, b, t, out, begin, n);
-  });
+  return everyWidth(
+      [&](auto g, std::size_t begin) { return slerpGroups<decltype(g)>(a, b, t, out, begin, n); });
 }
 // ------------------------------ quat::nlerp on arrays
 VEXO_DETAIL_ABI inline std::size_t nlerp(const quat* a, const quat* b, float t, quat* out,
                                          std::size_t n) noexcept {
-  return everyWidth([&](auto g, std::size_t begin) {
-    return nlerpGroups<decltype(g)>(a, b, t, out, begin, n);
-  });
+  return everyWidth(
+      [&](auto g, std::size_t begin) { return nlerpGroups<decltype(g)>(a, b, t, out, begin, n); });
 }
 // ------------------------------ mat4::fromTrs on arrays
 VEXO_DETAIL_ABI inline std::size_t fromTrs(const vec3* translation, const quat* rotation,
@@ -5392,7 +5379,8 @@ VEXO_DETAIL_ABI inline void multiplyHierarchy(const mat4* local, const int* pare
 // last column the loop was about 12% slower (the empty asm keeps them in
 // place, and emits nothing). a's bottom row enters lane 3, as in the
 // single call's kernel.
-VEXO_DETAIL_ABI inline void storeAffineColumn(float* w, __m128 column, std::uint32_t bottom) noexcept {
+VEXO_DETAIL_ABI inline void storeAffineColumn(float* w, __m128 column,
+                                              std::uint32_t bottom) noexcept {
   _mm_storeu_ps(w, column);
   __builtin_memcpy(w + 3, &bottom, sizeof bottom);
   __asm__ volatile("" ::: "memory");
@@ -5501,10 +5489,9 @@ VEXO_DETAIL_ABI inline std::size_t storeVisible(unsigned outside, unsigned char*
   for (std::size_t half = 0; half < N / 4; ++half) {
     const std::uint32_t nibble = (~outside >> (4 * half)) & 0xFu;
     const std::uint32_t bytes = (nibble * 0x00204081u) & 0x01010101u;
-    const unsigned char le[4] = {static_cast<unsigned char>(bytes),
-                                 static_cast<unsigned char>(bytes >> 8),
-                                 static_cast<unsigned char>(bytes >> 16),
-                                 static_cast<unsigned char>(bytes >> 24)};
+    const unsigned char le[4] = {
+        static_cast<unsigned char>(bytes), static_cast<unsigned char>(bytes >> 8),
+        static_cast<unsigned char>(bytes >> 16), static_cast<unsigned char>(bytes >> 24)};
     __builtin_memcpy(visible + 4 * half, le, 4);
     kept += static_cast<std::size_t>(__builtin_popcount(nibble));
   }
@@ -5533,13 +5520,12 @@ VEXO_DETAIL_ABI inline void normalizedPlanes(const PlaneLanes& a, vexo::frustum&
   // 2^-e for g = 2^e * f, e at most 126: the exponent field 254 - min(that
   // of g, 253), formed on 16-bit halves whose upper ones are 0.
   const __m128i field = _mm_srli_epi32(_mm_castps_si128(pick(g)), 23);
-  const __m128i scaleField = _mm_sub_epi32(_mm_set1_epi32(254),
-                                           _mm_min_epi16(field, _mm_set1_epi32(253)));
+  const __m128i scaleField =
+      _mm_sub_epi32(_mm_set1_epi32(254), _mm_min_epi16(field, _mm_set1_epi32(253)));
   const __m128 s = _mm_castsi128_ps(_mm_slli_epi32(scaleField, 23));
   const __m128 x = term(pick(a.e[0]), s), y = term(pick(a.e[1]), s), z = term(pick(a.e[2]), s);
   const __m128 offset = term(_mm_xor_ps(pick(a.e[3]), sign), s);
-  const __m128 len =
-      _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(term(x, x), term(y, y)), term(z, z)));
+  const __m128 len = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(term(x, x), term(y, y)), term(z, z)));
   const __m128 keep = _mm_and_ps(valid, _mm_cmpgt_ps(len, splat(DEGENERACY_THRESHOLD)));
   __m128 p0 = _mm_and_ps(keep, _mm_div_ps(x, len)), p1 = _mm_and_ps(keep, _mm_div_ps(y, len));
   __m128 p2 = _mm_and_ps(keep, _mm_div_ps(z, len)), p3 = _mm_and_ps(keep, _mm_div_ps(offset, len));
@@ -5614,8 +5600,8 @@ VEXO_DETAIL_ABI inline __m128 load16(const void* p) noexcept {
 // The groups of four from `done` on; done moves past them. Returns the
 // number visible.
 VEXO_DETAIL_ABI inline std::size_t cullGroups(const CullPlanes& planes, const sphere* s,
-                                               std::size_t count, unsigned char* visible,
-                                               std::size_t& done) noexcept {
+                                              std::size_t count, unsigned char* visible,
+                                              std::size_t& done) noexcept {
   using G = FourPoints;
   const CullLanes<G> p(planes);
   std::size_t kept = 0, i = done;
@@ -5638,8 +5624,8 @@ template <class G>
 VEXO_DETAIL_ABI inline typename G::V boxesOutside(const CullLanes<G>& p, typename G::V lo[3],
                                                   typename G::V hi[3]) noexcept {
   using V = typename G::V;
-  V outside = G::either(G::either(G::less(hi[0], lo[0]), G::less(hi[1], lo[1])),
-                        G::less(hi[2], lo[2]));
+  V outside =
+      G::either(G::either(G::less(hi[0], lo[0]), G::less(hi[1], lo[1])), G::less(hi[2], lo[2]));
   // An empty box takes no arithmetic in boxOutside: its lanes are cleared,
   // so that empty()'s infinities times a zero normal raise nothing. Empty
   // boxes are rare, and the branch keeps the clearing off the usual path.
@@ -5677,8 +5663,8 @@ VEXO_DETAIL_ABI inline void cornersToBoxes(typename G::V a0, typename G::V b0, t
   }
 }
 VEXO_DETAIL_ABI inline std::size_t cullGroups(const CullPlanes& planes, const aabb* boxes,
-                                             std::size_t count, unsigned char* visible,
-                                             std::size_t& done) noexcept {
+                                              std::size_t count, unsigned char* visible,
+                                              std::size_t& done) noexcept {
   using G = FourPoints;
   static_assert(sizeof(aabb) == 2 * sizeof(vec3), "a box is two points");
   const CullLanes<G> p(planes);
@@ -5710,8 +5696,8 @@ struct VEXO_DETAIL_ABI BoxColumn {
     const __m128 a = term(c, splat(lo)), b = term(c, splat(hi));
     smaller = _mm_min_ps(b, a);
     larger = _mm_max_ps(b, a);
-    bound = term(_mm_andnot_ps(signs(1, 1, 1, 1), c),
-                 splat(__builtin_fabsf(lo) + __builtin_fabsf(hi)));
+    bound =
+        term(_mm_andnot_ps(signs(1, 1, 1, 1), c), splat(__builtin_fabsf(lo) + __builtin_fabsf(hi)));
   }
 };
 VEXO_DETAIL_ABI inline aabb transformedBox(const aabb& box, const mat4& m) noexcept {
@@ -5757,8 +5743,8 @@ VEXO_DETAIL_ABI inline void transformedRow(typename G::V a, typename G::V b, typ
   const V w = G::term(G::add(s, G::splat(kBoundFloor)), G::splat(kBoundScale));
   low = G::subtract(
       G::add(G::add(G::add(G::smaller(ax, bx), G::smaller(ay, by)), G::smaller(az, bz)), t), w);
-  high = G::add(
-      G::add(G::add(G::add(G::larger(ax, bx), G::larger(ay, by)), G::larger(az, bz)), t), w);
+  high =
+      G::add(G::add(G::add(G::add(G::larger(ax, bx), G::larger(ay, by)), G::larger(az, bz)), t), w);
 }
 template <class G>
 VEXO_DETAIL_ABI inline typename G::V transformedBoxesOutside(const CullLanes<G>& p,
@@ -5778,8 +5764,8 @@ VEXO_DETAIL_ABI inline typename G::V transformedBoxesOutside(const CullLanes<G>&
   QuatLanes<G> c1 = loadRecords<G>(world->m + 4, sizeof(mat4));
   QuatLanes<G> c2 = loadRecords<G>(world->m + 8, sizeof(mat4));
   QuatLanes<G> c3 = loadRecords<G>(world->m + 12, sizeof(mat4));
-  const V empty = G::either(G::either(G::less(hi[0], lo[0]), G::less(hi[1], lo[1])),
-                            G::less(hi[2], lo[2]));
+  const V empty =
+      G::either(G::either(G::less(hi[0], lo[0]), G::less(hi[1], lo[1])), G::less(hi[2], lo[2]));
   // Empty boxes are rare, and the branch keeps the clearing off the usual
   // path.
   if (G::bits(empty) != 0) {
@@ -5841,14 +5827,15 @@ namespace avx {
 // Spheres 0..3 in the low halves and 4..7 in the high ones: each register
 // of the transpose is two 16-byte loads, sphere k and sphere k + 4.
 VEXO_DETAIL_ABI inline std::size_t cullGroups(const CullPlanes& planes, const sphere* s,
-                                               std::size_t count, unsigned char* visible,
-                                               std::size_t& done) noexcept {
+                                              std::size_t count, unsigned char* visible,
+                                              std::size_t& done) noexcept {
   using G = EightPoints;
   const sse2::CullLanes<G> p(planes);
   std::size_t kept = 0, i = done;
   for (; i + 8 <= count; i += 8) {
     F8 v[4];
-    for (int k = 0; k < 4; ++k) v[k] = G::halves(sse2::load16(s + i + k), sse2::load16(s + i + 4 + k));
+    for (int k = 0; k < 4; ++k)
+      v[k] = G::halves(sse2::load16(s + i + k), sse2::load16(s + i + 4 + k));
     F8 x, y, z, r;
     sse2::transpose<G>(v[0], v[1], v[2], v[3], x, y, z, r);
     kept += sse2::storeVisible<8>(G::bits(sse2::spheresOutside<G>(p, x, y, z, r)), visible + i);
@@ -5862,8 +5849,8 @@ VEXO_DETAIL_ABI inline std::size_t cullGroups(const CullPlanes& planes, const sp
 // halves, of 2, 3 and 6, 7 in the second's, so that the lanes come out in
 // the boxes' order.
 VEXO_DETAIL_ABI inline std::size_t cullGroups(const CullPlanes& planes, const aabb* boxes,
-                                             std::size_t count, unsigned char* visible,
-                                             std::size_t& done) noexcept {
+                                              std::size_t count, unsigned char* visible,
+                                              std::size_t& done) noexcept {
   using G = EightPoints;
   const sse2::CullLanes<G> p(planes);
   std::size_t kept = 0, i = done;
@@ -5918,8 +5905,8 @@ VEXO_DETAIL_ABI inline std::size_t storeVisible(F16 outside, unsigned char* visi
 // Sixteen spheres are four registers, their centres and radii four
 // registers again by recordsToLanes, sphere k in lane k.
 VEXO_DETAIL_ABI inline std::size_t cullGroups(const CullPlanes& planes, const sphere* s,
-                                               std::size_t count, unsigned char* visible,
-                                               std::size_t& done) noexcept {
+                                              std::size_t count, unsigned char* visible,
+                                              std::size_t& done) noexcept {
   using G = SixteenPoints;
   const sse2::CullLanes<G> p(planes);
   std::size_t kept = 0, i = done;
@@ -5941,8 +5928,8 @@ VEXO_DETAIL_ABI inline std::size_t cullGroups(const CullPlanes& planes, const sp
 // one permute of both halves each value of the sixteen boxes in its own
 // register, box k in lane k.
 VEXO_DETAIL_ABI inline std::size_t cullGroups(const CullPlanes& planes, const aabb* boxes,
-                                             std::size_t count, unsigned char* visible,
-                                             std::size_t& done) noexcept {
+                                              std::size_t count, unsigned char* visible,
+                                              std::size_t& done) noexcept {
   using G = SixteenPoints;
   const sse2::CullLanes<G> p(planes);
   std::size_t kept = 0, i = done;
@@ -6012,8 +5999,8 @@ VEXO_DETAIL_ABI inline bool intersectAabb(const vec3& origin, const vec3& direct
   const __m128 noEntry = _mm_and_ps(zero, _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)));
   const __m128 entry = _mm_or_ps(_mm_andnot_ps(noEntry, _mm_min_ps(t1, t0)),
                                  _mm_and_ps(noEntry, _mm_xor_ps(infinity, sign)));
-  const __m128 exit = _mm_or_ps(_mm_andnot_ps(zero, _mm_max_ps(t1, t0)),
-                                _mm_and_ps(zero, infinity));
+  const __m128 exit =
+      _mm_or_ps(_mm_andnot_ps(zero, _mm_max_ps(t1, t0)), _mm_and_ps(zero, infinity));
   __m128 tNear = _mm_max_ps(entry, permute<_MM_SHUFFLE(1, 0, 3, 2)>(entry));
   tNear = _mm_max_ps(tNear, permute<_MM_SHUFFLE(2, 3, 0, 1)>(tNear));
   __m128 tFar = _mm_min_ps(exit, permute<_MM_SHUFFLE(1, 0, 3, 2)>(exit));
@@ -6053,7 +6040,6 @@ VEXO_DETAIL_ABI inline vec3 vec3::normalized() const noexcept {
   return *this / len;
 }
 
-
 // ------------------------------ vec4::length
 // sqrtf(lengthSquared()), correctly rounded by IEEE 754.
 VEXO_DETAIL_ABI inline float vec4::length() const noexcept {
@@ -6072,8 +6058,6 @@ VEXO_DETAIL_ABI inline vec4 vec4::normalized() const noexcept {
   if (!(len > DEGENERACY_THRESHOLD)) return vec4();
   return *this / len;
 }
-
-
 
 // ------------------------------ vec2::length
 // sqrtf(lengthSquared()), correctly rounded by IEEE 754.
@@ -6104,10 +6088,12 @@ namespace vexo {
 VEXO_DETAIL_ABI inline mat4 mat4::rotateY(float angle) noexcept {
   const float c = __builtin_cosf(angle);
   const float s = __builtin_sinf(angle);
+  // clang-format off
   return mat4(c,    0.0f, -s,   0.0f,
               0.0f, 1.0f, 0.0f, 0.0f,
               s,    0.0f, c,    0.0f,
               0.0f, 0.0f, 0.0f, 1.0f);
+  // clang-format on
 }
 
 // ------------------------------ rotateX
@@ -6117,10 +6103,12 @@ VEXO_DETAIL_ABI inline mat4 mat4::rotateY(float angle) noexcept {
 VEXO_DETAIL_ABI inline mat4 mat4::rotateX(float angle) noexcept {
   const float c = __builtin_cosf(angle);
   const float s = __builtin_sinf(angle);
+  // clang-format off
   return mat4(1.0f, 0.0f, 0.0f, 0.0f,
               0.0f, c,    s,    0.0f,
               0.0f, -s,   c,    0.0f,
               0.0f, 0.0f, 0.0f, 1.0f);
+  // clang-format on
 }
 
 // ------------------------------ rotateZ
@@ -6130,10 +6118,12 @@ VEXO_DETAIL_ABI inline mat4 mat4::rotateX(float angle) noexcept {
 VEXO_DETAIL_ABI inline mat4 mat4::rotateZ(float angle) noexcept {
   const float c = __builtin_cosf(angle);
   const float s = __builtin_sinf(angle);
+  // clang-format off
   return mat4(c,    s,    0.0f, 0.0f,
               -s,   c,    0.0f, 0.0f,
               0.0f, 0.0f, 1.0f, 0.0f,
               0.0f, 0.0f, 0.0f, 1.0f);
+  // clang-format on
 }
 
 // ------------------------------ rotate
@@ -6174,10 +6164,12 @@ VEXO_DETAIL_ABI inline mat4 mat4::rotate(const vec3& axis, float angle) noexcept
   const float d0 = xx + term(c, 1.0f - xx);
   const float d1 = yy + term(c, 1.0f - yy);
   const float d2 = zz + term(c, 1.0f - zz);
+  // clang-format off
   return mat4(d0,       txy + sz, txz - sy, 0.0f,
               txy - sz, d1,       tyz + sx, 0.0f,
               txz + sy, tyz - sx, d2,       0.0f,
               0.0f,     0.0f,     0.0f,     1.0f);
+  // clang-format on
 }
 
 // ------------------------------ lookAt
@@ -6191,17 +6183,19 @@ VEXO_DETAIL_ABI inline mat4 mat4::rotate(const vec3& axis, float angle) noexcept
 // eye equal to the target makes f, and so all three axes, zero: rows 0, 1
 // and 2 are zero. Neither gives NaN: see vec3::normalized.
 VEXO_DETAIL_ABI inline mat4 mat4::lookAt(const vec3& eye, const vec3& target,
-                                       const vec3& up) noexcept {
+                                         const vec3& up) noexcept {
 #if defined(VEXO_DETAIL_SSE2)
   if (detail::runtime()) return detail::sse2::lookAt(eye, target, up);
 #endif
   const vec3 f = (eye - target).normalized();
   const vec3 r = up.cross(f).normalized();
   const vec3 u = f.cross(r);
+  // clang-format off
   return mat4(r.x,         u.x,         f.x,         0.0f,
               r.y,         u.y,         f.y,         0.0f,
               r.z,         u.z,         f.z,         0.0f,
               -r.dot(eye), -u.dot(eye), -f.dot(eye), 1.0f);
+  // clang-format on
 }
 
 // ------------------------------ lookTo
@@ -6212,17 +6206,19 @@ VEXO_DETAIL_ABI inline mat4 mat4::lookAt(const vec3& eye, const vec3& target,
 // lookAt(eye, eye + direction, up) is the same view but can differ in the
 // last bits, since eye + direction - eye is rounded twice.
 VEXO_DETAIL_ABI inline mat4 mat4::lookTo(const vec3& eye, const vec3& direction,
-                                       const vec3& up) noexcept {
+                                         const vec3& up) noexcept {
 #if defined(VEXO_DETAIL_SSE2)
   if (detail::runtime()) return detail::sse2::lookTo(eye, direction, up);
 #endif
   const vec3 f = (-direction).normalized();
   const vec3 r = up.cross(f).normalized();
   const vec3 u = f.cross(r);
+  // clang-format off
   return mat4(r.x,         u.x,         f.x,         0.0f,
               r.y,         u.y,         f.y,         0.0f,
               r.z,         u.z,         f.z,         0.0f,
               -r.dot(eye), -u.dot(eye), -f.dot(eye), 1.0f);
+  // clang-format on
 }
 
 // ------------------------------ fromQuat
@@ -6249,10 +6245,12 @@ VEXO_DETAIL_ABI constexpr mat4 mat4::fromQuat(const quat& q) noexcept {
   const float d00 = yy + zz, d11 = xx + zz, d22 = xx + yy;
   const float s01 = xy + zw, s10 = xy - zw, s02 = xz - yw;
   const float s20 = xz + yw, s12 = yz + xw, s21 = yz - xw;
+  // clang-format off
   return mat4(1.0f - (d00 + d00), s01 + s01,          s02 + s02,          0.0f,
               s10 + s10,          1.0f - (d11 + d11), s12 + s12,          0.0f,
               s20 + s20,          s21 + s21,          1.0f - (d22 + d22), 0.0f,
               0.0f,               0.0f,               0.0f,               1.0f);
+  // clang-format on
 }
 
 }  // namespace vexo
@@ -6278,7 +6276,7 @@ namespace vexo {
 //   at(3,2) = -((zFar + zFar) * zNear) / (zFar - zNear)   doubling first
 //   at(2,3) = -1, every other element (at(3,3) included) 0.
 VEXO_DETAIL_ABI inline mat4 mat4::perspective(float fovY, float aspect, float zNear,
-                                            float zFar) noexcept {
+                                              float zFar) noexcept {
   return perspective(fovY, aspect, zNear, zFar, clipDepth::NEGATIVE_ONE_TO_ONE);
 }
 
@@ -6292,12 +6290,11 @@ VEXO_DETAIL_ABI inline mat4 mat4::perspective(float fovY, float aspect, float zN
 // does so exactly (the near plane for ZERO_TO_ONE, the far plane for
 // ONE_TO_ZERO: its two row terms are one rounded product and its
 // negation); the plane that lands on +-1 comes within a few ulps.
-VEXO_DETAIL_ABI inline mat4 mat4::perspective(float fovY, float aspect, float zNear,
-                                            float zFar, clipDepth depth) noexcept {
+VEXO_DETAIL_ABI inline mat4 mat4::perspective(float fovY, float aspect, float zNear, float zFar,
+                                              clipDepth depth) noexcept {
   const float t = __builtin_tanf(fovY / 2.0f);
   const DepthRow z = perspectiveDepth(zNear, zFar, depth);
-  return projection(1.0f / detail::mul(aspect, t), 1.0f / t, 0.0f, 0.0f, z.scale,
-                    z.offset);
+  return projection(1.0f / detail::mul(aspect, t), 1.0f / t, 0.0f, 0.0f, z.scale, z.offset);
 }
 
 // ------------------------------ perspectiveInfinite
@@ -6313,7 +6310,7 @@ VEXO_DETAIL_ABI inline mat4 mat4::perspective(float fovY, float aspect, float zN
 // ONE_TO_ZERO that is a single rounding, float's full precision at every
 // distance.
 VEXO_DETAIL_ABI inline mat4 mat4::perspectiveInfinite(float fovY, float aspect, float zNear,
-                                                    clipDepth depth) noexcept {
+                                                      clipDepth depth) noexcept {
   const float t = __builtin_tanf(fovY / 2.0f);
   float scale = -1.0f, offset = -(zNear + zNear);
   if (depth == clipDepth::ZERO_TO_ONE) {
@@ -6336,9 +6333,8 @@ VEXO_DETAIL_ABI inline mat4 mat4::perspectiveInfinite(float fovY, float aspect, 
 //   ONE_TO_ZERO          at(2,2) = 1 / d,   at(3,2) = at(2,2) * zFar
 // (the plane that lands on 0 exactly, as in perspective()); at(3,3) = 1,
 // the rest 0, so w stays 1 and nothing is divided.
-VEXO_DETAIL_ABI constexpr mat4 mat4::ortho(float left, float right, float bottom,
-                                         float top, float zNear, float zFar,
-                                         clipDepth depth) noexcept {
+VEXO_DETAIL_ABI constexpr mat4 mat4::ortho(float left, float right, float bottom, float top,
+                                           float zNear, float zFar, clipDepth depth) noexcept {
   const float width = right - left, height = top - bottom, d = zFar - zNear;
   float scale = -2.0f / d, offset = -(zFar + zNear) / d;
   if (depth == clipDepth::ZERO_TO_ONE) {
@@ -6351,10 +6347,12 @@ VEXO_DETAIL_ABI constexpr mat4 mat4::ortho(float left, float right, float bottom
 #if defined(VEXO_DETAIL_SSE2)
   if (detail::runtime()) return detail::sse2::ortho(left, right, bottom, top, scale, offset);
 #endif
+  // clang-format off
   return mat4(2.0f / width,            0.0f,                     0.0f,   0.0f,
               0.0f,                    2.0f / height,            0.0f,   0.0f,
               0.0f,                    0.0f,                     scale,  0.0f,
               -(right + left) / width, -(top + bottom) / height, offset, 1.0f);
+  // clang-format on
 }
 
 // ------------------------------ frustum
@@ -6366,21 +6364,20 @@ VEXO_DETAIL_ABI constexpr mat4 mat4::ortho(float left, float right, float bottom
 //   at(2,0) = (right + left) / (right - left)
 //   at(2,1) = (top + bottom) / (top - bottom)
 //   at(2,3) = -1, the depth elements of perspective(..., depth), the rest 0.
-VEXO_DETAIL_ABI constexpr mat4 mat4::frustum(float left, float right, float bottom,
-                                           float top, float zNear, float zFar,
-                                           clipDepth depth) noexcept {
+VEXO_DETAIL_ABI constexpr mat4 mat4::frustum(float left, float right, float bottom, float top,
+                                             float zNear, float zFar, clipDepth depth) noexcept {
   const DepthRow z = perspectiveDepth(zNear, zFar, depth);
 #if defined(VEXO_DETAIL_SSE2)
   if (detail::runtime())
     return detail::sse2::frustum(left, right, bottom, top, zNear, z.scale, z.offset);
 #endif
   const float width = right - left, height = top - bottom;
-  return projection((zNear + zNear) / width, (zNear + zNear) / height,
-                    (right + left) / width, (top + bottom) / height, z.scale, z.offset);
+  return projection((zNear + zNear) / width, (zNear + zNear) / height, (right + left) / width,
+                    (top + bottom) / height, z.scale, z.offset);
 }
 
 VEXO_DETAIL_ABI constexpr mat4::DepthRow mat4::perspectiveDepth(float zNear, float zFar,
-                                                        clipDepth depth) noexcept {
+                                                                clipDepth depth) noexcept {
   const float d = zFar - zNear;
   if (depth == clipDepth::ZERO_TO_ONE) {
     const float scale = -zFar / d;
@@ -6394,12 +6391,14 @@ VEXO_DETAIL_ABI constexpr mat4::DepthRow mat4::perspectiveDepth(float zNear, flo
 }
 
 // A perspective matrix: x and y scaled and sheared by z, w = -z.
-VEXO_DETAIL_ABI constexpr mat4 mat4::projection(float sx, float sy, float cx, float cy,
-                                              float scale, float offset) noexcept {
+VEXO_DETAIL_ABI constexpr mat4 mat4::projection(float sx, float sy, float cx, float cy, float scale,
+                                                float offset) noexcept {
+  // clang-format off
   return mat4(sx,   0.0f, 0.0f,   0.0f,
               0.0f, sy,   0.0f,   0.0f,
               cx,   cy,   scale,  -1.0f,
               0.0f, 0.0f, offset, 0.0f);
+  // clang-format on
 }
 
 }  // namespace vexo
@@ -6428,8 +6427,8 @@ VEXO_DETAIL_ABI constexpr mat4 mat4::operator*(const mat4& o) const noexcept {
 #if defined(VEXO_DETAIL_SSE2)
   if (detail::runtime()) return detail::sse2::multiply(*this, o);
 #endif
-  return fromColumns(*this * o.column(0), *this * o.column(1),
-                     *this * o.column(2), *this * o.column(3));
+  return fromColumns(*this * o.column(0), *this * o.column(1), *this * o.column(2),
+                     *this * o.column(3));
 }
 
 // ------------------------------ transformVector
@@ -6462,8 +6461,7 @@ VEXO_DETAIL_ABI constexpr vec3 mat4::transformPoint(const vec3& p) const noexcep
 #if defined(VEXO_DETAIL_SSE2)
   if (detail::runtime()) return detail::sse2::transformPoint(*this, p);
 #endif
-  return vec4(pointRow(0, p), pointRow(1, p), pointRow(2, p), pointRow(3, p))
-      .perspectiveDivide();
+  return vec4(pointRow(0, p), pointRow(1, p), pointRow(2, p), pointRow(3, p)).perspectiveDivide();
 }
 
 // ------------------------------ multiplyAffine
@@ -6513,18 +6511,15 @@ VEXO_DETAIL_ABI constexpr mat4 mat4::multiplyAffine(const mat4& a, const mat4& b
 }
 
 VEXO_DETAIL_ABI constexpr float mat4::row(int r, const vec4& v) const noexcept {
-  return ((detail::term(m[r], v.x) + detail::term(m[4 + r], v.y)) +
-          detail::term(m[8 + r], v.z)) +
+  return ((detail::term(m[r], v.x) + detail::term(m[4 + r], v.y)) + detail::term(m[8 + r], v.z)) +
          detail::term(m[12 + r], v.w);
 }
 
 // row(r, (p, 1)) with at(3,r) in place of its product by 1 (transformPoint).
 VEXO_DETAIL_ABI constexpr float mat4::pointRow(int r, const vec3& p) const noexcept {
-  return ((detail::term(m[r], p.x) + detail::term(m[4 + r], p.y)) +
-          detail::term(m[8 + r], p.z)) +
+  return ((detail::term(m[r], p.x) + detail::term(m[4 + r], p.y)) + detail::term(m[8 + r], p.z)) +
          m[12 + r];
 }
-
 
 }  // namespace vexo
 // @part mat4_inverse.hpp
@@ -6589,9 +6584,8 @@ VEXO_DETAIL_ABI constexpr mat4 mat4::inverted() const noexcept {
 #endif
   using detail::term;
   const Minors mi = minors();
-  const float s01 = mi.s01, s02 = mi.s02, s03 = mi.s03, s12 = mi.s12, s13 = mi.s13,
-              s23 = mi.s23, t01 = mi.t01, t02 = mi.t02, t03 = mi.t03, t12 = mi.t12,
-              t13 = mi.t13, t23 = mi.t23;
+  const float s01 = mi.s01, s02 = mi.s02, s03 = mi.s03, s12 = mi.s12, s13 = mi.s13, s23 = mi.s23,
+              t01 = mi.t01, t02 = mi.t02, t03 = mi.t03, t12 = mi.t12, t13 = mi.t13, t23 = mi.t23;
   const float det = mi.determinant();
   if (det == 0.0f || !(det >= -FLT_MAX && det <= FLT_MAX)) return mat4();
   const float a00 = (term(m[5], t23) - term(m[6], t13)) + term(m[7], t12);
@@ -6640,10 +6634,12 @@ VEXO_DETAIL_ABI constexpr mat4 mat4::invertedAffine() const noexcept {
   vec3 b0, b1, b2;
   if (!inverseRows3(b0, b1, b2)) return mat4();
   const vec3 t(m[12], m[13], m[14]);
+  // clang-format off
   const mat4 r(b0.x,        b1.x,        b2.x,        0.0f,
                b0.y,        b1.y,        b2.y,        0.0f,
                b0.z,        b1.z,        b2.z,        0.0f,
                0.0f - b0.dot(t), 0.0f - b1.dot(t), 0.0f - b2.dot(t), 1.0f);
+  // clang-format on
   return finiteOrZero(r);
 }
 
@@ -6664,15 +6660,18 @@ VEXO_DETAIL_ABI constexpr mat4 mat4::normalMatrix() const noexcept {
 #endif
   vec3 b0, b1, b2;
   if (!inverseRows3(b0, b1, b2)) return mat4();
+  // clang-format off
   const mat4 r(b0.x, b0.y, b0.z, 0.0f,
                b1.x, b1.y, b1.z, 0.0f,
                b2.x, b2.y, b2.z, 0.0f,
                0.0f, 0.0f, 0.0f, 1.0f);
+  // clang-format on
   return finiteOrZero(r);
 }
 
 VEXO_DETAIL_ABI constexpr mat4::Minors mat4::minors() const noexcept {
   using detail::term;
+  // clang-format off
   return Minors{term(m[0], m[5]) - term(m[1], m[4]),   term(m[0], m[6]) - term(m[2], m[4]),
                 term(m[0], m[7]) - term(m[3], m[4]),   term(m[1], m[6]) - term(m[2], m[5]),
                 term(m[1], m[7]) - term(m[3], m[5]),   term(m[2], m[7]) - term(m[3], m[6]),
@@ -6680,6 +6679,7 @@ VEXO_DETAIL_ABI constexpr mat4::Minors mat4::minors() const noexcept {
                 term(m[8], m[15]) - term(m[11], m[12]), term(m[9], m[14]) - term(m[10], m[13]),
                 term(m[9], m[15]) - term(m[11], m[13]),
                 term(m[10], m[15]) - term(m[11], m[14])};
+  // clang-format on
 }
 
 // The rows b0, b1, b2 of the inverse upper 3x3, as invertedAffine()
@@ -6762,9 +6762,11 @@ VEXO_DETAIL_ABI constexpr mat3 mat3::inverted() const noexcept {
   const vec3 b0 = c0 / det + vec3();
   const vec3 b1 = a2.cross(a0) / det + vec3();
   const vec3 b2 = a0.cross(a1) / det + vec3();
+  // clang-format off
   const mat3 r(b0.x, b1.x, b2.x,
                b0.y, b1.y, b2.y,
                b0.z, b1.z, b2.z);
+  // clang-format on
   for (const float e : r.m) {
     if (!(e >= -FLT_MAX && e <= FLT_MAX)) return mat3();
   }
@@ -6778,9 +6780,11 @@ VEXO_DETAIL_ABI constexpr mat3 mat3::inverted() const noexcept {
 VEXO_DETAIL_ABI inline mat3 mat3::rotate(float angle) noexcept {
   const float c = __builtin_cosf(angle);
   const float s = __builtin_sinf(angle);
+  // clang-format off
   return mat3(c,    s,    0.0f,
               -s,   c,    0.0f,
               0.0f, 0.0f, 1.0f);
+  // clang-format on
 }
 
 // ------------------------------ mat3::fromQuat
@@ -6826,10 +6830,12 @@ VEXO_DETAIL_ABI constexpr vec2 mat3::transformVector(const vec2& v) const noexce
 // m's elements as they stand in the upper-left 3x3, zeros in the rest of
 // row and column 3, and at(3,3) = 1.
 VEXO_DETAIL_ABI constexpr mat4 mat4::fromMat3(const mat3& a) noexcept {
+  // clang-format off
   return mat4(a.m[0], a.m[1], a.m[2], 0.0f,
               a.m[3], a.m[4], a.m[5], 0.0f,
               a.m[6], a.m[7], a.m[8], 0.0f,
               0.0f,   0.0f,   0.0f,   1.0f);
+  // clang-format on
 }
 
 // ------------------------------ mat4::normalMatrix3
@@ -6864,8 +6870,7 @@ VEXO_DETAIL_ABI inline quat quat::fromAxisAngle(const vec3& axis, float angle) n
   const float s = __builtin_sinf(h);
   const vec3 n = axis.normalized();
   const float c = __builtin_cosf(h);
-  return quat(detail::mul(n.x, s), detail::mul(n.y, s), detail::mul(n.z, s),
-              c);
+  return quat(detail::mul(n.x, s), detail::mul(n.y, s), detail::mul(n.z, s), c);
 }
 
 // ------------------------------ length
@@ -6888,8 +6893,7 @@ VEXO_DETAIL_ABI inline quat quat::normalized() const noexcept {
   const float len = length();
   if (!(len > DEGENERACY_THRESHOLD)) return quat();
   const float k = 1.0f / len;
-  return quat(detail::mul(x, k), detail::mul(y, k), detail::mul(z, k),
-              detail::mul(w, k));
+  return quat(detail::mul(x, k), detail::mul(y, k), detail::mul(z, k), detail::mul(w, k));
 }
 
 // ------------------------------ inverted
@@ -6935,7 +6939,6 @@ VEXO_DETAIL_ABI constexpr vec3 quat::rotate(const vec3& v) const noexcept {
   const quat r = (*this * quat(v.x, v.y, v.z, 0.0f)) * conjugate();
   return vec3(r.x, r.y, r.z);
 }
-
 
 }  // namespace vexo
 // @part quat_interpolation.hpp
@@ -7038,25 +7041,21 @@ VEXO_DETAIL_ABI inline quat quat::fromMat4(const mat4& m) noexcept {
   if (branch == 0) {
     const float r = __builtin_sqrtf(t + 1.0f);
     const float s = r + r;
-    return quat((r21 - r12) / s, (r02 - r20) / s, (r10 - r01) / s,
-                detail::mul(0.5f, r));
+    return quat((r21 - r12) / s, (r02 - r20) / s, (r10 - r01) / s, detail::mul(0.5f, r));
   }
   if (branch == 1) {
     const float r = __builtin_sqrtf(((1.0f + r00) - r11) - r22);
     const float s = r + r;
-    return quat(detail::mul(0.5f, r), (r01 + r10) / s, (r02 + r20) / s,
-                (r21 - r12) / s);
+    return quat(detail::mul(0.5f, r), (r01 + r10) / s, (r02 + r20) / s, (r21 - r12) / s);
   }
   if (branch == 2) {
     const float r = __builtin_sqrtf(((1.0f + r11) - r00) - r22);
     const float s = r + r;
-    return quat((r01 + r10) / s, detail::mul(0.5f, r), (r12 + r21) / s,
-                (r02 - r20) / s);
+    return quat((r01 + r10) / s, detail::mul(0.5f, r), (r12 + r21) / s, (r02 - r20) / s);
   }
   const float r = __builtin_sqrtf(((1.0f + r22) - r00) - r11);
   const float s = r + r;
-  return quat((r02 + r20) / s, (r12 + r21) / s, detail::mul(0.5f, r),
-              (r10 - r01) / s);
+  return quat((r02 + r20) / s, (r12 + r21) / s, detail::mul(0.5f, r), (r10 - r01) / s);
 }
 
 // ------------------------------ fromTo
@@ -7113,7 +7112,6 @@ VEXO_DETAIL_ABI inline quat quat::fromTo(const vec3& a, const vec3& b) noexcept 
   const vec3 c = na.cross(n);
   return quat(c.x, c.y, c.z, na.dot(n));
 }
-
 
 }  // namespace vexo
 // @part orientation.hpp
@@ -7182,8 +7180,7 @@ VEXO_DETAIL_ABI inline quat quat::fromEuler(const vec3& angles, eulerOrder order
   using detail::signed_;
   using detail::term;
   const detail::EulerAxes e = detail::eulerAxes(order);
-  const float ha = mul(0.5f, angles[e.i]), hb = mul(0.5f, angles[e.j]),
-              hc = mul(0.5f, angles[e.k]);
+  const float ha = mul(0.5f, angles[e.i]), hb = mul(0.5f, angles[e.j]), hc = mul(0.5f, angles[e.k]);
   const float sa = __builtin_sinf(ha), ca = __builtin_cosf(ha);
   const float sb = __builtin_sinf(hb), cb = __builtin_cosf(hb);
   const float sc = __builtin_sinf(hc), cc = __builtin_cosf(hc);
@@ -7239,8 +7236,8 @@ VEXO_DETAIL_ABI inline vec3 quat::toEuler(eulerOrder order) const noexcept {
   }
   const float c = __builtin_atan2f(-signed_(e.odd, mij), mii);
   const float p = term(mii, at(e.k, e.j)), q = term(mij, at(e.k, e.i));
-  const float a = __builtin_atan2f(e.odd ? q - p : p - q,
-                                   term(mii, at(e.j, e.j)) - term(mij, at(e.j, e.i)));
+  const float a =
+      __builtin_atan2f(e.odd ? q - p : p - q, term(mii, at(e.j, e.j)) - term(mij, at(e.j, e.i)));
   return detail::placed(e, a, b, c);
 }
 
@@ -7303,8 +7300,8 @@ VEXO_DETAIL_ABI inline quat quat::lookRotation(const vec3& forward, const vec3& 
   // -1 through opaque, as decompose's 1s: fromTo's products by it stay.
   if (r == vec3()) return fromTo(vec3(0.0f, 0.0f, detail::opaque(-1.0f)), forward);
   const vec3 u = f.cross(r);
-  return fromMat4(mat4::fromColumns(vec4(r, 0.0f), vec4(u, 0.0f), vec4(f, 0.0f),
-                                    vec4(0.0f, 0.0f, 0.0f, 1.0f)));
+  return fromMat4(
+      mat4::fromColumns(vec4(r, 0.0f), vec4(u, 0.0f), vec4(f, 0.0f), vec4(0.0f, 0.0f, 0.0f, 1.0f)));
 }
 
 // ------------------------------ mat4::fromTrs
@@ -7314,13 +7311,13 @@ VEXO_DETAIL_ABI inline quat quat::lookRotation(const vec3& forward, const vec3& 
 // (translation, 1); row 3 is (0, 0, 0, 1). rotation is taken as it is, as
 // fromQuat takes it.
 VEXO_DETAIL_ABI constexpr mat4 mat4::fromTrs(const vec3& translation, const quat& rotation,
-                                           const vec3& scale) noexcept {
+                                             const vec3& scale) noexcept {
   using detail::mul;
   const mat4 r = fromQuat(rotation);
   return mat4(mul(r.m[0], scale.x), mul(r.m[1], scale.x), mul(r.m[2], scale.x), 0.0f,
               mul(r.m[4], scale.y), mul(r.m[5], scale.y), mul(r.m[6], scale.y), 0.0f,
               mul(r.m[8], scale.z), mul(r.m[9], scale.z), mul(r.m[10], scale.z), 0.0f,
-              translation.x,        translation.y,        translation.z,         1.0f);
+              translation.x, translation.y, translation.z, 1.0f);
 }
 // fromTrs(parts.translation, parts.rotation, parts.scale); isTrs is not read.
 VEXO_DETAIL_ABI constexpr mat4 mat4::fromTrs(const trs& parts) noexcept {
@@ -7368,8 +7365,7 @@ VEXO_DETAIL_ABI inline trs mat4::decompose() const noexcept {
     const int n = c == 2 ? 0 : c + 1;
     if (good[c] && good[n]) {
       const float cosine = d[c].dot(d[n]);
-      orthogonal = orthogonal && cosine <= DEGENERACY_THRESHOLD &&
-                   cosine >= -DEGENERACY_THRESHOLD;
+      orthogonal = orthogonal && cosine <= DEGENERACY_THRESHOLD && cosine >= -DEGENERACY_THRESHOLD;
     }
   }
   // The identity's columns, their 1s through opaque: a compiler that saw
@@ -7411,8 +7407,7 @@ VEXO_DETAIL_ABI inline trs mat4::decompose() const noexcept {
   trs out;
   out.translation = vec3(m[12], m[13], m[14]);
   out.rotation = quat::fromMat4(mat4::fromColumns(vec4(u[0], 0.0f), vec4(u[1], 0.0f),
-                                                  vec4(u[2], 0.0f),
-                                                  vec4(0.0f, 0.0f, 0.0f, 1.0f)))
+                                                  vec4(u[2], 0.0f), vec4(0.0f, 0.0f, 0.0f, 1.0f)))
                      .normalized();
   out.scale = vec3(a[0].dot(u[0]), a[1].dot(u[1]), a[2].dot(u[2]));
   out.isTrs = orthogonal && m[3] == 0.0f && m[7] == 0.0f && m[11] == 0.0f && m[15] == 1.0f;
@@ -7464,9 +7459,7 @@ VEXO_DETAIL_ABI inline quat exp(const quat& q) noexcept {
 // axis, along q's own arc (no flip: a q with w < 0 goes the longer way
 // round; negate it first for the shorter). pow(q, 0) is the identity;
 // pow(q, 1) is q to a few ulps.
-VEXO_DETAIL_ABI inline quat pow(const quat& q, float t) noexcept {
-  return exp(log(q) * t);
-}
+VEXO_DETAIL_ABI inline quat pow(const quat& q, float t) noexcept { return exp(log(q) * t); }
 
 // ------------------------------ quat::squadControl
 // The inner control point at key q1 between its neighbours q0 and q2, for
@@ -7539,10 +7532,8 @@ VEXO_DETAIL_ABI constexpr CurveWeights catmullRomWeights(float t) noexcept {
 //   w0 = ((2*t - 3)*t)*t + 1    (for p0)    w1 = ((t - 2)*t + 1)*t  (m0)
 //   w2 = ((3 - 2*t)*t)*t        (for p1)    w3 = ((t - 1)*t)*t      (m1)
 VEXO_DETAIL_ABI constexpr CurveWeights hermiteWeights(float t) noexcept {
-  return CurveWeights{term(term((t + t) - 3.0f, t), t) + 1.0f,
-                      term(term(t - 2.0f, t) + 1.0f, t),
-                      term(term(3.0f - (t + t), t), t),
-                      term(term(t - 1.0f, t), t)};
+  return CurveWeights{term(term((t + t) - 3.0f, t), t) + 1.0f, term(term(t - 2.0f, t) + 1.0f, t),
+                      term(term(3.0f - (t + t), t), t), term(term(t - 1.0f, t), t)};
 }
 // Cubic Bezier from p0 (t = 0) to p3 (t = 1), p1 and p2 the inner control
 // points, in the Bernstein form with u = 1 - t:
@@ -7626,7 +7617,7 @@ namespace vexo {
 // are both x, and both flush a subnormal x under flush-to-zero or
 // denormals-are-zero (skipping the division would keep it).
 VEXO_DETAIL_ABI inline void mat4::transformPoints(const vec3* in, vec3* out,
-                                                std::size_t n) const noexcept {
+                                                  std::size_t n) const noexcept {
   const mat4 copy = *this;
 #if defined(VEXO_DETAIL_SSE2)
   if (detail::runtime()) return detail::sse2::transformPoints(copy, in, out, n);
@@ -7646,7 +7637,7 @@ VEXO_DETAIL_ABI inline void mat4::transformPoints(const vec3* in, vec3* out,
 // rows 0..2, three terms each, no translation and no divide. In place and
 // the matrix anywhere, as for transformPoints.
 VEXO_DETAIL_ABI inline void mat4::transformVectors(const vec3* in, vec3* out,
-                                                 std::size_t n) const noexcept {
+                                                   std::size_t n) const noexcept {
   const mat4 copy = *this;
 #if defined(VEXO_DETAIL_SSE2)
   if (detail::runtime()) return detail::sse2::transformVectors(copy, in, out, n);
@@ -7660,8 +7651,7 @@ VEXO_DETAIL_ABI inline void mat4::transformVectors(const vec3* in, vec3* out,
 VEXO_DETAIL_ABI inline vec3 mat4::affinePoint(const vec3& p, float one) const noexcept {
   using detail::term;
   const auto affineRow = [&](int r) {
-    const float sum =
-        ((term(m[r], p.x) + term(m[4 + r], p.y)) + term(m[8 + r], p.z)) + m[12 + r];
+    const float sum = ((term(m[r], p.x) + term(m[4 + r], p.y)) + term(m[8 + r], p.z)) + m[12 + r];
     return detail::mul(sum, one);
   };
   return vec3(affineRow(0), affineRow(1), affineRow(2));
@@ -7683,7 +7673,6 @@ VEXO_DETAIL_ABI inline void quat::rotate(const vec3* in, vec3* out, std::size_t 
   for (std::size_t i = 0; i < n; ++i) out[i] = copy.rotate(in[i]);
 }
 
-
 // ------------------------------ mat3::transformPoints
 // Transforms n 2D points, out[i] = transformPoint(in[i]) bit for bit. In
 // place and the matrix anywhere, as for mat4::transformPoints. A matrix
@@ -7691,7 +7680,7 @@ VEXO_DETAIL_ABI inline void quat::rotate(const vec3* in, vec3* out, std::size_t 
 // the batch checks for one once per call and then computes rows 0 and 1
 // only, the third element of each added as it stands.
 VEXO_DETAIL_ABI inline void mat3::transformPoints(const vec2* in, vec2* out,
-                                                std::size_t n) const noexcept {
+                                                  std::size_t n) const noexcept {
   const mat3 copy = *this;
   const bool affine = copy.m[2] == 0.0f && copy.m[5] == 0.0f && copy.m[8] == 1.0f;
 #if defined(VEXO_DETAIL_SSE2)
@@ -7712,7 +7701,7 @@ VEXO_DETAIL_ABI inline void mat3::transformPoints(const vec2* in, vec2* out,
 // rows 0 and 1, two terms each. In place and the matrix anywhere, as for
 // transformPoints.
 VEXO_DETAIL_ABI inline void mat3::transformVectors(const vec2* in, vec2* out,
-                                                 std::size_t n) const noexcept {
+                                                   std::size_t n) const noexcept {
   const mat3 copy = *this;
 #if defined(VEXO_DETAIL_SSE2)
   if (detail::runtime()) return detail::sse2::transformVectors(copy, in, out, n);
@@ -7776,7 +7765,7 @@ VEXO_DETAIL_ABI inline void quat::nlerp(const quat* a, const quat* b, float t, q
 // out[i] = fromTrs(translation[i], rotation[i], scale[i]), bit for bit.
 // out overlaps none of the three.
 VEXO_DETAIL_ABI inline void mat4::fromTrs(const vec3* translation, const quat* rotation,
-                                        const vec3* scale, mat4* out, std::size_t n) noexcept {
+                                          const vec3* scale, mat4* out, std::size_t n) noexcept {
   std::size_t done = 0;
 #if defined(VEXO_DETAIL_SSE2)
   if (detail::runtime()) done = detail::sse2::fromTrs(translation, rotation, scale, out, n);
@@ -7791,7 +7780,7 @@ VEXO_DETAIL_ABI inline void mat4::fromTrs(const vec3* translation, const quat* r
 // out[i] = a[i] * b[i], bit for bit (b[i] applies first). out may be a or
 // b.
 VEXO_DETAIL_ABI inline void mat4::multiply(const mat4* a, const mat4* b, mat4* out,
-                                         std::size_t n) noexcept {
+                                           std::size_t n) noexcept {
 #if defined(VEXO_DETAIL_SSE2)
   if (detail::runtime()) return detail::sse2::multiply(a, b, out, n);
 #endif
@@ -7809,7 +7798,7 @@ VEXO_DETAIL_ABI inline void mat4::multiply(const mat4* a, const mat4* b, mat4* o
 // world may be local (in place: local[i] is read before world[i] is
 // written); parent overlaps neither.
 VEXO_DETAIL_ABI inline void mat4::multiplyHierarchy(const mat4* local, const int* parent,
-                                                  mat4* world, std::size_t n) noexcept {
+                                                    mat4* world, std::size_t n) noexcept {
 #if defined(VEXO_DETAIL_SSE2)
   if (detail::runtime()) return detail::sse2::multiplyHierarchy(local, parent, world, n);
 #endif
@@ -7829,7 +7818,7 @@ VEXO_DETAIL_ABI inline void mat4::multiplyHierarchy(const mat4* local, const int
 // +0, +0, 1).
 // out may be a or b.
 VEXO_DETAIL_ABI inline void mat4::multiplyAffine(const mat4* a, const mat4* b, mat4* out,
-                                               std::size_t n) noexcept {
+                                                 std::size_t n) noexcept {
 #if defined(VEXO_DETAIL_SSE2)
   if (detail::runtime()) return detail::sse2::multiplyAffine(a, b, out, n);
 #endif
@@ -7851,7 +7840,7 @@ VEXO_DETAIL_ABI inline void mat4::multiplyAffine(const mat4* a, const mat4* b, m
 // may be local (in place: local[i] is read before world[i] is written);
 // parent overlaps neither.
 VEXO_DETAIL_ABI inline void mat4::multiplyHierarchyAffine(const mat4* local, const int* parent,
-                                                        mat4* world, std::size_t n) noexcept {
+                                                          mat4* world, std::size_t n) noexcept {
 #if defined(VEXO_DETAIL_SSE2)
   if (detail::runtime()) return detail::sse2::multiplyHierarchyAffine(local, parent, world, n);
 #endif
@@ -7932,9 +7921,9 @@ VEXO_DETAIL_ABI constexpr bool boxOutside(const Planes& p, const aabb& box) noex
   const float q = mul(sum, kBoundScale);
   for (int k = 0; k < 6; ++k) {
     const vec3 n = normalOf(p, k);
-    const float d = (larger(term(n.x, lo.x), term(n.x, hi.x)) +
-                     larger(term(n.y, lo.y), term(n.y, hi.y))) +
-                    larger(term(n.z, lo.z), term(n.z, hi.z));
+    const float d =
+        (larger(term(n.x, lo.x), term(n.x, hi.x)) + larger(term(n.y, lo.y), term(n.y, hi.y))) +
+        larger(term(n.z, lo.z), term(n.z, hi.z));
     if (d + q < boundOf(p, k)) return true;
   }
   return false;
@@ -7975,9 +7964,9 @@ VEXO_DETAIL_ABI inline frustum frustum::fromMatrix(const mat4& m, clipDepth dept
     return r;
   };
   const auto toPlane = [](const Row& a) {
-    const float g = detail::larger(detail::larger(detail::magnitude(a.e[0]),
-                                                  detail::magnitude(a.e[1])),
-                                   detail::magnitude(a.e[2]));
+    const float g =
+        detail::larger(detail::larger(detail::magnitude(a.e[0]), detail::magnitude(a.e[1])),
+                       detail::magnitude(a.e[2]));
     // Not (g >= 2^-40 and finite): NaN fails both comparisons.
     if (!(g >= 1.0f / static_cast<float>(1ull << 40) && g <= FLT_MAX)) return plane();
     std::uint32_t bits;
@@ -8141,12 +8130,13 @@ VEXO_DETAIL_ABI constexpr aabb aabb::transformed(const mat4& m) const noexcept {
     const float ax = term(a, min.x), bx = term(a, max.x);
     const float ay = term(b, min.y), by = term(b, max.y);
     const float az = term(c, min.z), bz = term(c, max.z);
-    const float low = ((detail::smaller(ax, bx) + detail::smaller(ay, by)) +
-                       detail::smaller(az, bz)) + t;
-    const float high = ((detail::larger(ax, bx) + detail::larger(ay, by)) +
-                        detail::larger(az, bz)) + t;
-    const float s = ((term(magnitude(a), r.x) + term(magnitude(b), r.y)) +
-                     term(magnitude(c), r.z)) + magnitude(t);
+    const float low =
+        ((detail::smaller(ax, bx) + detail::smaller(ay, by)) + detail::smaller(az, bz)) + t;
+    const float high =
+        ((detail::larger(ax, bx) + detail::larger(ay, by)) + detail::larger(az, bz)) + t;
+    const float s =
+        ((term(magnitude(a), r.x) + term(magnitude(b), r.y)) + term(magnitude(c), r.z)) +
+        magnitude(t);
     const float w = detail::mul(s + detail::kBoundFloor, detail::kBoundScale);
     lo[i] = low - w;
     hi[i] = high + w;
@@ -8179,12 +8169,12 @@ VEXO_DETAIL_ABI inline sphere sphere::transformed(const mat4& m) const noexcept 
   using detail::magnitude;
   using detail::term;
   const vec3& c = centre;
-  const float x = ((term(m.at(0, 0), c.x) + term(m.at(1, 0), c.y)) + term(m.at(2, 0), c.z)) +
-                  m.at(3, 0);
-  const float y = ((term(m.at(0, 1), c.x) + term(m.at(1, 1), c.y)) + term(m.at(2, 1), c.z)) +
-                  m.at(3, 1);
-  const float z = ((term(m.at(0, 2), c.x) + term(m.at(1, 2), c.y)) + term(m.at(2, 2), c.z)) +
-                  m.at(3, 2);
+  const float x =
+      ((term(m.at(0, 0), c.x) + term(m.at(1, 0), c.y)) + term(m.at(2, 0), c.z)) + m.at(3, 0);
+  const float y =
+      ((term(m.at(0, 1), c.x) + term(m.at(1, 1), c.y)) + term(m.at(2, 1), c.z)) + m.at(3, 1);
+  const float z =
+      ((term(m.at(0, 2), c.x) + term(m.at(1, 2), c.y)) + term(m.at(2, 2), c.z)) + m.at(3, 2);
   if (radius < 0.0f) return sphere(vec3(x, y, z), radius);
   const vec3 c0(m.at(0, 0), m.at(0, 1), m.at(0, 2));
   const vec3 c1(m.at(1, 0), m.at(1, 1), m.at(1, 2));
@@ -8208,8 +8198,7 @@ VEXO_DETAIL_ABI inline sphere sphere::transformed(const mat4& m) const noexcept 
                    term(magnitude(c.z), columnSum(2))) +
                   columnSum(3);
   const float p = detail::mul(radius, k);
-  return sphere(vec3(x, y, z),
-                p + detail::mul((p + e) + detail::kBoundFloor, detail::kBoundScale));
+  return sphere(vec3(x, y, z), p + detail::mul((p + e) + detail::kBoundFloor, detail::kBoundScale));
 }
 
 // frame batches
@@ -8283,8 +8272,7 @@ VEXO_DETAIL_ABI constexpr vec3 project(const vec3& p, const mat4& view, const ma
   if (detail::runtime()) return detail::sse2::project(p, view, projection, viewport, halfDepth);
 #endif
   using detail::term;
-  const vec3 ndc =
-      (projection * (view * vec4(p, detail::opaque(1.0f)))).perspectiveDivide();
+  const vec3 ndc = (projection * (view * vec4(p, detail::opaque(1.0f)))).perspectiveDivide();
   const float z = halfDepth ? term(ndc.z + 1.0f, 0.5f) : ndc.z;
   return vec3(viewport.x + term(term(ndc.x + 1.0f, 0.5f), viewport.z),
               viewport.y + term(term(ndc.y + 1.0f, 0.5f), viewport.w), z);
@@ -8298,9 +8286,8 @@ namespace detail {
 // inverseProjection.transformPoint(ndc).
 VEXO_DETAIL_ABI constexpr vec3 viewFromWindow(const vec3& w, const mat4& inverseProjection,
                                               const vec4& viewport, clipDepth depth) noexcept {
-  const float z = depth == clipDepth::ZERO_TO_ONE || depth == clipDepth::ONE_TO_ZERO
-                      ? w.z
-                      : (w.z + w.z) - 1.0f;
+  const float z =
+      depth == clipDepth::ZERO_TO_ONE || depth == clipDepth::ONE_TO_ZERO ? w.z : (w.z + w.z) - 1.0f;
 #if defined(VEXO_DETAIL_SSE2)
   if (runtime()) return sse2::viewFromWindow(w, z, inverseProjection, viewport);
 #endif
@@ -8459,7 +8446,6 @@ VEXO_DETAIL_ABI inline ray pickRay(float x, float y, const mat4& view, const mat
   return ray(inverseView.transformPoint(a),
              inverseView.transformVector((b - a).normalized()).normalized());
 }
-
 
 }  // namespace vexo
 // @part picking.hpp
@@ -8653,20 +8639,20 @@ VEXO_DETAIL_ABI constexpr triangleHit ray::hitTriangle(const vec3& a, const vec3
 namespace vexo {
 
 // Plain values: the fields are the whole object, in declaration order.
-static_assert(std::is_standard_layout<vec2>::value &&
-                  std::is_trivially_copyable<vec2>::value && sizeof(vec2) == 8,
+static_assert(std::is_standard_layout<vec2>::value && std::is_trivially_copyable<vec2>::value &&
+                  sizeof(vec2) == 8,
               "vec2 is two packed floats");
-static_assert(std::is_standard_layout<vec3>::value &&
-                  std::is_trivially_copyable<vec3>::value && sizeof(vec3) == 12,
+static_assert(std::is_standard_layout<vec3>::value && std::is_trivially_copyable<vec3>::value &&
+                  sizeof(vec3) == 12,
               "vec3 is three packed floats");
-static_assert(std::is_standard_layout<vec4>::value &&
-                  std::is_trivially_copyable<vec4>::value && sizeof(vec4) == 16,
+static_assert(std::is_standard_layout<vec4>::value && std::is_trivially_copyable<vec4>::value &&
+                  sizeof(vec4) == 16,
               "vec4 is four packed floats");
-static_assert(std::is_standard_layout<mat4>::value &&
-                  std::is_trivially_copyable<mat4>::value && sizeof(mat4) == 64,
+static_assert(std::is_standard_layout<mat4>::value && std::is_trivially_copyable<mat4>::value &&
+                  sizeof(mat4) == 64,
               "mat4 is sixteen packed floats");
-static_assert(std::is_standard_layout<mat3>::value &&
-                  std::is_trivially_copyable<mat3>::value && sizeof(mat3) == 36,
+static_assert(std::is_standard_layout<mat3>::value && std::is_trivially_copyable<mat3>::value &&
+                  sizeof(mat3) == 36,
               "mat3 is nine packed floats");
 static_assert(std::is_standard_layout<paddedVec3>::value &&
                   std::is_trivially_copyable<paddedVec3>::value && sizeof(paddedVec3) == 16,
@@ -8674,20 +8660,20 @@ static_assert(std::is_standard_layout<paddedVec3>::value &&
 static_assert(std::is_standard_layout<paddedMat3>::value &&
                   std::is_trivially_copyable<paddedMat3>::value && sizeof(paddedMat3) == 48,
               "paddedMat3 is twelve packed floats");
-static_assert(std::is_standard_layout<quat>::value &&
-                  std::is_trivially_copyable<quat>::value && sizeof(quat) == 16,
+static_assert(std::is_standard_layout<quat>::value && std::is_trivially_copyable<quat>::value &&
+                  sizeof(quat) == 16,
               "quat is four packed floats");
-static_assert(std::is_standard_layout<ray>::value &&
-                  std::is_trivially_copyable<ray>::value && sizeof(ray) == 24,
+static_assert(std::is_standard_layout<ray>::value && std::is_trivially_copyable<ray>::value &&
+                  sizeof(ray) == 24,
               "ray is two vec3");
-static_assert(std::is_standard_layout<plane>::value &&
-                  std::is_trivially_copyable<plane>::value && sizeof(plane) == 16,
+static_assert(std::is_standard_layout<plane>::value && std::is_trivially_copyable<plane>::value &&
+                  sizeof(plane) == 16,
               "plane is a vec3 and a float");
-static_assert(std::is_standard_layout<sphere>::value &&
-                  std::is_trivially_copyable<sphere>::value && sizeof(sphere) == 16,
+static_assert(std::is_standard_layout<sphere>::value && std::is_trivially_copyable<sphere>::value &&
+                  sizeof(sphere) == 16,
               "sphere is a vec3 and a float");
-static_assert(std::is_standard_layout<aabb>::value &&
-                  std::is_trivially_copyable<aabb>::value && sizeof(aabb) == 24,
+static_assert(std::is_standard_layout<aabb>::value && std::is_trivially_copyable<aabb>::value &&
+                  sizeof(aabb) == 24,
               "aabb is two vec3");
 static_assert(std::is_standard_layout<frustum>::value &&
                   std::is_trivially_copyable<frustum>::value && sizeof(frustum) == 96,
@@ -8789,34 +8775,28 @@ VEXO_DETAIL_ABI constexpr bool approxEqual(float a, float b, float tolerance) no
   return distance <= tolerance || distance <= detail::mul(tolerance, larger);
 }
 // Every component, as approxEqual(float, float, tolerance).
-VEXO_DETAIL_ABI constexpr bool approxEqual(const vec2& a, const vec2& b,
-                                           float tolerance) noexcept {
+VEXO_DETAIL_ABI constexpr bool approxEqual(const vec2& a, const vec2& b, float tolerance) noexcept {
   return approxEqual(a.x, b.x, tolerance) && approxEqual(a.y, b.y, tolerance);
 }
-VEXO_DETAIL_ABI constexpr bool approxEqual(const vec3& a, const vec3& b,
-                                           float tolerance) noexcept {
+VEXO_DETAIL_ABI constexpr bool approxEqual(const vec3& a, const vec3& b, float tolerance) noexcept {
   return approxEqual(a.x, b.x, tolerance) && approxEqual(a.y, b.y, tolerance) &&
          approxEqual(a.z, b.z, tolerance);
 }
-VEXO_DETAIL_ABI constexpr bool approxEqual(const vec4& a, const vec4& b,
-                                           float tolerance) noexcept {
+VEXO_DETAIL_ABI constexpr bool approxEqual(const vec4& a, const vec4& b, float tolerance) noexcept {
   return approxEqual(a.x, b.x, tolerance) && approxEqual(a.y, b.y, tolerance) &&
          approxEqual(a.z, b.z, tolerance) && approxEqual(a.w, b.w, tolerance);
 }
-VEXO_DETAIL_ABI constexpr bool approxEqual(const quat& a, const quat& b,
-                                           float tolerance) noexcept {
+VEXO_DETAIL_ABI constexpr bool approxEqual(const quat& a, const quat& b, float tolerance) noexcept {
   return approxEqual(a.x, b.x, tolerance) && approxEqual(a.y, b.y, tolerance) &&
          approxEqual(a.z, b.z, tolerance) && approxEqual(a.w, b.w, tolerance);
 }
-VEXO_DETAIL_ABI constexpr bool approxEqual(const mat4& a, const mat4& b,
-                                           float tolerance) noexcept {
+VEXO_DETAIL_ABI constexpr bool approxEqual(const mat4& a, const mat4& b, float tolerance) noexcept {
   for (int i = 0; i < 16; ++i) {
     if (!approxEqual(a.m[i], b.m[i], tolerance)) return false;
   }
   return true;
 }
-VEXO_DETAIL_ABI constexpr bool approxEqual(const mat3& a, const mat3& b,
-                                           float tolerance) noexcept {
+VEXO_DETAIL_ABI constexpr bool approxEqual(const mat3& a, const mat3& b, float tolerance) noexcept {
   for (int i = 0; i < 9; ++i) {
     if (!approxEqual(a.m[i], b.m[i], tolerance)) return false;
   }

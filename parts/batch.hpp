@@ -17,7 +17,7 @@ namespace vexo {
 // are both x, and both flush a subnormal x under flush-to-zero or
 // denormals-are-zero (skipping the division would keep it).
 VEXO_DETAIL_ABI inline void mat4::transformPoints(const vec3* in, vec3* out,
-                                                std::size_t n) const noexcept {
+                                                  std::size_t n) const noexcept {
   const mat4 copy = *this;
 #if defined(VEXO_DETAIL_SSE2)
   if (detail::runtime()) return detail::sse2::transformPoints(copy, in, out, n);
@@ -37,7 +37,7 @@ VEXO_DETAIL_ABI inline void mat4::transformPoints(const vec3* in, vec3* out,
 // rows 0..2, three terms each, no translation and no divide. In place and
 // the matrix anywhere, as for transformPoints.
 VEXO_DETAIL_ABI inline void mat4::transformVectors(const vec3* in, vec3* out,
-                                                 std::size_t n) const noexcept {
+                                                   std::size_t n) const noexcept {
   const mat4 copy = *this;
 #if defined(VEXO_DETAIL_SSE2)
   if (detail::runtime()) return detail::sse2::transformVectors(copy, in, out, n);
@@ -51,8 +51,7 @@ VEXO_DETAIL_ABI inline void mat4::transformVectors(const vec3* in, vec3* out,
 VEXO_DETAIL_ABI inline vec3 mat4::affinePoint(const vec3& p, float one) const noexcept {
   using detail::term;
   const auto affineRow = [&](int r) {
-    const float sum =
-        ((term(m[r], p.x) + term(m[4 + r], p.y)) + term(m[8 + r], p.z)) + m[12 + r];
+    const float sum = ((term(m[r], p.x) + term(m[4 + r], p.y)) + term(m[8 + r], p.z)) + m[12 + r];
     return detail::mul(sum, one);
   };
   return vec3(affineRow(0), affineRow(1), affineRow(2));
@@ -74,7 +73,6 @@ VEXO_DETAIL_ABI inline void quat::rotate(const vec3* in, vec3* out, std::size_t 
   for (std::size_t i = 0; i < n; ++i) out[i] = copy.rotate(in[i]);
 }
 
-
 // ------------------------------ mat3::transformPoints
 // Transforms n 2D points, out[i] = transformPoint(in[i]) bit for bit. In
 // place and the matrix anywhere, as for mat4::transformPoints. A matrix
@@ -82,7 +80,7 @@ VEXO_DETAIL_ABI inline void quat::rotate(const vec3* in, vec3* out, std::size_t 
 // the batch checks for one once per call and then computes rows 0 and 1
 // only, the third element of each added as it stands.
 VEXO_DETAIL_ABI inline void mat3::transformPoints(const vec2* in, vec2* out,
-                                                std::size_t n) const noexcept {
+                                                  std::size_t n) const noexcept {
   const mat3 copy = *this;
   const bool affine = copy.m[2] == 0.0f && copy.m[5] == 0.0f && copy.m[8] == 1.0f;
 #if defined(VEXO_DETAIL_SSE2)
@@ -103,7 +101,7 @@ VEXO_DETAIL_ABI inline void mat3::transformPoints(const vec2* in, vec2* out,
 // rows 0 and 1, two terms each. In place and the matrix anywhere, as for
 // transformPoints.
 VEXO_DETAIL_ABI inline void mat3::transformVectors(const vec2* in, vec2* out,
-                                                 std::size_t n) const noexcept {
+                                                   std::size_t n) const noexcept {
   const mat3 copy = *this;
 #if defined(VEXO_DETAIL_SSE2)
   if (detail::runtime()) return detail::sse2::transformVectors(copy, in, out, n);
@@ -167,7 +165,7 @@ VEXO_DETAIL_ABI inline void quat::nlerp(const quat* a, const quat* b, float t, q
 // out[i] = fromTrs(translation[i], rotation[i], scale[i]), bit for bit.
 // out overlaps none of the three.
 VEXO_DETAIL_ABI inline void mat4::fromTrs(const vec3* translation, const quat* rotation,
-                                        const vec3* scale, mat4* out, std::size_t n) noexcept {
+                                          const vec3* scale, mat4* out, std::size_t n) noexcept {
   std::size_t done = 0;
 #if defined(VEXO_DETAIL_SSE2)
   if (detail::runtime()) done = detail::sse2::fromTrs(translation, rotation, scale, out, n);
@@ -182,7 +180,7 @@ VEXO_DETAIL_ABI inline void mat4::fromTrs(const vec3* translation, const quat* r
 // out[i] = a[i] * b[i], bit for bit (b[i] applies first). out may be a or
 // b.
 VEXO_DETAIL_ABI inline void mat4::multiply(const mat4* a, const mat4* b, mat4* out,
-                                         std::size_t n) noexcept {
+                                           std::size_t n) noexcept {
 #if defined(VEXO_DETAIL_SSE2)
   if (detail::runtime()) return detail::sse2::multiply(a, b, out, n);
 #endif
@@ -200,7 +198,7 @@ VEXO_DETAIL_ABI inline void mat4::multiply(const mat4* a, const mat4* b, mat4* o
 // world may be local (in place: local[i] is read before world[i] is
 // written); parent overlaps neither.
 VEXO_DETAIL_ABI inline void mat4::multiplyHierarchy(const mat4* local, const int* parent,
-                                                  mat4* world, std::size_t n) noexcept {
+                                                    mat4* world, std::size_t n) noexcept {
 #if defined(VEXO_DETAIL_SSE2)
   if (detail::runtime()) return detail::sse2::multiplyHierarchy(local, parent, world, n);
 #endif
@@ -220,7 +218,7 @@ VEXO_DETAIL_ABI inline void mat4::multiplyHierarchy(const mat4* local, const int
 // +0, +0, 1).
 // out may be a or b.
 VEXO_DETAIL_ABI inline void mat4::multiplyAffine(const mat4* a, const mat4* b, mat4* out,
-                                               std::size_t n) noexcept {
+                                                 std::size_t n) noexcept {
 #if defined(VEXO_DETAIL_SSE2)
   if (detail::runtime()) return detail::sse2::multiplyAffine(a, b, out, n);
 #endif
@@ -242,7 +240,7 @@ VEXO_DETAIL_ABI inline void mat4::multiplyAffine(const mat4* a, const mat4* b, m
 // may be local (in place: local[i] is read before world[i] is written);
 // parent overlaps neither.
 VEXO_DETAIL_ABI inline void mat4::multiplyHierarchyAffine(const mat4* local, const int* parent,
-                                                        mat4* world, std::size_t n) noexcept {
+                                                          mat4* world, std::size_t n) noexcept {
 #if defined(VEXO_DETAIL_SSE2)
   if (detail::runtime()) return detail::sse2::multiplyHierarchyAffine(local, parent, world, n);
 #endif

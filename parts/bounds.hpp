@@ -37,7 +37,7 @@ struct plane {
   // offset = normal.dot(point): the point lies on the plane up to that
   // dot product's rounding.
   VEXO_DETAIL_ABI static constexpr plane fromPointNormal(const vec3& point,
-                                                        const vec3& normal) noexcept {
+                                                         const vec3& normal) noexcept {
     return plane(normal, normal.dot(point));
   }
   // The plane through a, b, c: normal = (b - a).cross(c - a), not
@@ -47,7 +47,7 @@ struct plane {
   // that cross product rounds to zero (offset then 0 or -0), else a normal
   // as short as the rounding: normalized() makes either the zero plane.
   VEXO_DETAIL_ABI static constexpr plane fromPoints(const vec3& a, const vec3& b,
-                                                   const vec3& c) noexcept {
+                                                    const vec3& c) noexcept {
     const vec3 n = (b - a).cross(c - a);
     return plane(n, n.dot(a));
   }
@@ -117,8 +117,7 @@ struct aabb {
   // holding them, exactly (no arithmetic). count 0 gives empty(), and
   // points is then not read (it may be null). A NaN coordinate is passed
   // over.
-  VEXO_DETAIL_ABI static constexpr aabb fromPoints(const vec3* points,
-                                                  std::size_t count) noexcept {
+  VEXO_DETAIL_ABI static constexpr aabb fromPoints(const vec3* points, std::size_t count) noexcept {
     aabb box = empty();
     for (std::size_t i = 0; i < count; ++i) box = box.merged(points[i]);
     return box;
@@ -165,8 +164,7 @@ struct frustum {
   VEXO_DETAIL_ABI constexpr frustum() noexcept : planes() {}
 
   // fromMatrix, the tests and the batches: culling.hpp.
-  VEXO_DETAIL_ABI static frustum fromMatrix(const mat4& viewProjection,
-                                            clipDepth depth) noexcept;
+  VEXO_DETAIL_ABI static frustum fromMatrix(const mat4& viewProjection, clipDepth depth) noexcept;
   VEXO_DETAIL_ABI constexpr bool contains(const vec3& p) const noexcept;
   VEXO_DETAIL_ABI constexpr bool intersects(const sphere& s) const noexcept;
   VEXO_DETAIL_ABI constexpr bool intersects(const aabb& box) const noexcept;

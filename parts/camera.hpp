@@ -36,8 +36,7 @@ VEXO_DETAIL_ABI constexpr vec3 project(const vec3& p, const mat4& view, const ma
   if (detail::runtime()) return detail::sse2::project(p, view, projection, viewport, halfDepth);
 #endif
   using detail::term;
-  const vec3 ndc =
-      (projection * (view * vec4(p, detail::opaque(1.0f)))).perspectiveDivide();
+  const vec3 ndc = (projection * (view * vec4(p, detail::opaque(1.0f)))).perspectiveDivide();
   const float z = halfDepth ? term(ndc.z + 1.0f, 0.5f) : ndc.z;
   return vec3(viewport.x + term(term(ndc.x + 1.0f, 0.5f), viewport.z),
               viewport.y + term(term(ndc.y + 1.0f, 0.5f), viewport.w), z);
@@ -51,9 +50,8 @@ namespace detail {
 // inverseProjection.transformPoint(ndc).
 VEXO_DETAIL_ABI constexpr vec3 viewFromWindow(const vec3& w, const mat4& inverseProjection,
                                               const vec4& viewport, clipDepth depth) noexcept {
-  const float z = depth == clipDepth::ZERO_TO_ONE || depth == clipDepth::ONE_TO_ZERO
-                      ? w.z
-                      : (w.z + w.z) - 1.0f;
+  const float z =
+      depth == clipDepth::ZERO_TO_ONE || depth == clipDepth::ONE_TO_ZERO ? w.z : (w.z + w.z) - 1.0f;
 #if defined(VEXO_DETAIL_SSE2)
   if (runtime()) return sse2::viewFromWindow(w, z, inverseProjection, viewport);
 #endif
@@ -212,6 +210,5 @@ VEXO_DETAIL_ABI inline ray pickRay(float x, float y, const mat4& view, const mat
   return ray(inverseView.transformPoint(a),
              inverseView.transformVector((b - a).normalized()).normalized());
 }
-
 
 }  // namespace vexo

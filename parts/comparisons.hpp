@@ -23,34 +23,28 @@ VEXO_DETAIL_ABI constexpr bool approxEqual(float a, float b, float tolerance) no
   return distance <= tolerance || distance <= detail::mul(tolerance, larger);
 }
 // Every component, as approxEqual(float, float, tolerance).
-VEXO_DETAIL_ABI constexpr bool approxEqual(const vec2& a, const vec2& b,
-                                           float tolerance) noexcept {
+VEXO_DETAIL_ABI constexpr bool approxEqual(const vec2& a, const vec2& b, float tolerance) noexcept {
   return approxEqual(a.x, b.x, tolerance) && approxEqual(a.y, b.y, tolerance);
 }
-VEXO_DETAIL_ABI constexpr bool approxEqual(const vec3& a, const vec3& b,
-                                           float tolerance) noexcept {
+VEXO_DETAIL_ABI constexpr bool approxEqual(const vec3& a, const vec3& b, float tolerance) noexcept {
   return approxEqual(a.x, b.x, tolerance) && approxEqual(a.y, b.y, tolerance) &&
          approxEqual(a.z, b.z, tolerance);
 }
-VEXO_DETAIL_ABI constexpr bool approxEqual(const vec4& a, const vec4& b,
-                                           float tolerance) noexcept {
+VEXO_DETAIL_ABI constexpr bool approxEqual(const vec4& a, const vec4& b, float tolerance) noexcept {
   return approxEqual(a.x, b.x, tolerance) && approxEqual(a.y, b.y, tolerance) &&
          approxEqual(a.z, b.z, tolerance) && approxEqual(a.w, b.w, tolerance);
 }
-VEXO_DETAIL_ABI constexpr bool approxEqual(const quat& a, const quat& b,
-                                           float tolerance) noexcept {
+VEXO_DETAIL_ABI constexpr bool approxEqual(const quat& a, const quat& b, float tolerance) noexcept {
   return approxEqual(a.x, b.x, tolerance) && approxEqual(a.y, b.y, tolerance) &&
          approxEqual(a.z, b.z, tolerance) && approxEqual(a.w, b.w, tolerance);
 }
-VEXO_DETAIL_ABI constexpr bool approxEqual(const mat4& a, const mat4& b,
-                                           float tolerance) noexcept {
+VEXO_DETAIL_ABI constexpr bool approxEqual(const mat4& a, const mat4& b, float tolerance) noexcept {
   for (int i = 0; i < 16; ++i) {
     if (!approxEqual(a.m[i], b.m[i], tolerance)) return false;
   }
   return true;
 }
-VEXO_DETAIL_ABI constexpr bool approxEqual(const mat3& a, const mat3& b,
-                                           float tolerance) noexcept {
+VEXO_DETAIL_ABI constexpr bool approxEqual(const mat3& a, const mat3& b, float tolerance) noexcept {
   for (int i = 0; i < 9; ++i) {
     if (!approxEqual(a.m[i], b.m[i], tolerance)) return false;
   }

@@ -58,9 +58,9 @@ VEXO_DETAIL_ABI constexpr bool boxOutside(const Planes& p, const aabb& box) noex
   const float q = mul(sum, kBoundScale);
   for (int k = 0; k < 6; ++k) {
     const vec3 n = normalOf(p, k);
-    const float d = (larger(term(n.x, lo.x), term(n.x, hi.x)) +
-                     larger(term(n.y, lo.y), term(n.y, hi.y))) +
-                    larger(term(n.z, lo.z), term(n.z, hi.z));
+    const float d =
+        (larger(term(n.x, lo.x), term(n.x, hi.x)) + larger(term(n.y, lo.y), term(n.y, hi.y))) +
+        larger(term(n.z, lo.z), term(n.z, hi.z));
     if (d + q < boundOf(p, k)) return true;
   }
   return false;
@@ -101,9 +101,9 @@ VEXO_DETAIL_ABI inline frustum frustum::fromMatrix(const mat4& m, clipDepth dept
     return r;
   };
   const auto toPlane = [](const Row& a) {
-    const float g = detail::larger(detail::larger(detail::magnitude(a.e[0]),
-                                                  detail::magnitude(a.e[1])),
-                                   detail::magnitude(a.e[2]));
+    const float g =
+        detail::larger(detail::larger(detail::magnitude(a.e[0]), detail::magnitude(a.e[1])),
+                       detail::magnitude(a.e[2]));
     // Not (g >= 2^-40 and finite): NaN fails both comparisons.
     if (!(g >= 1.0f / static_cast<float>(1ull << 40) && g <= FLT_MAX)) return plane();
     std::uint32_t bits;
@@ -267,12 +267,13 @@ VEXO_DETAIL_ABI constexpr aabb aabb::transformed(const mat4& m) const noexcept {
     const float ax = term(a, min.x), bx = term(a, max.x);
     const float ay = term(b, min.y), by = term(b, max.y);
     const float az = term(c, min.z), bz = term(c, max.z);
-    const float low = ((detail::smaller(ax, bx) + detail::smaller(ay, by)) +
-                       detail::smaller(az, bz)) + t;
-    const float high = ((detail::larger(ax, bx) + detail::larger(ay, by)) +
-                        detail::larger(az, bz)) + t;
-    const float s = ((term(magnitude(a), r.x) + term(magnitude(b), r.y)) +
-                     term(magnitude(c), r.z)) + magnitude(t);
+    const float low =
+        ((detail::smaller(ax, bx) + detail::smaller(ay, by)) + detail::smaller(az, bz)) + t;
+    const float high =
+        ((detail::larger(ax, bx) + detail::larger(ay, by)) + detail::larger(az, bz)) + t;
+    const float s =
+        ((term(magnitude(a), r.x) + term(magnitude(b), r.y)) + term(magnitude(c), r.z)) +
+        magnitude(t);
     const float w = detail::mul(s + detail::kBoundFloor, detail::kBoundScale);
     lo[i] = low - w;
     hi[i] = high + w;
@@ -305,12 +306,12 @@ VEXO_DETAIL_ABI inline sphere sphere::transformed(const mat4& m) const noexcept 
   using detail::magnitude;
   using detail::term;
   const vec3& c = centre;
-  const float x = ((term(m.at(0, 0), c.x) + term(m.at(1, 0), c.y)) + term(m.at(2, 0), c.z)) +
-                  m.at(3, 0);
-  const float y = ((term(m.at(0, 1), c.x) + term(m.at(1, 1), c.y)) + term(m.at(2, 1), c.z)) +
-                  m.at(3, 1);
-  const float z = ((term(m.at(0, 2), c.x) + term(m.at(1, 2), c.y)) + term(m.at(2, 2), c.z)) +
-                  m.at(3, 2);
+  const float x =
+      ((term(m.at(0, 0), c.x) + term(m.at(1, 0), c.y)) + term(m.at(2, 0), c.z)) + m.at(3, 0);
+  const float y =
+      ((term(m.at(0, 1), c.x) + term(m.at(1, 1), c.y)) + term(m.at(2, 1), c.z)) + m.at(3, 1);
+  const float z =
+      ((term(m.at(0, 2), c.x) + term(m.at(1, 2), c.y)) + term(m.at(2, 2), c.z)) + m.at(3, 2);
   if (radius < 0.0f) return sphere(vec3(x, y, z), radius);
   const vec3 c0(m.at(0, 0), m.at(0, 1), m.at(0, 2));
   const vec3 c1(m.at(1, 0), m.at(1, 1), m.at(1, 2));
@@ -334,8 +335,7 @@ VEXO_DETAIL_ABI inline sphere sphere::transformed(const mat4& m) const noexcept 
                    term(magnitude(c.z), columnSum(2))) +
                   columnSum(3);
   const float p = detail::mul(radius, k);
-  return sphere(vec3(x, y, z),
-                p + detail::mul((p + e) + detail::kBoundFloor, detail::kBoundScale));
+  return sphere(vec3(x, y, z), p + detail::mul((p + e) + detail::kBoundFloor, detail::kBoundScale));
 }
 
 // frame batches

@@ -33,10 +33,8 @@ VEXO_DETAIL_ABI constexpr CurveWeights catmullRomWeights(float t) noexcept {
 //   w0 = ((2*t - 3)*t)*t + 1    (for p0)    w1 = ((t - 2)*t + 1)*t  (m0)
 //   w2 = ((3 - 2*t)*t)*t        (for p1)    w3 = ((t - 1)*t)*t      (m1)
 VEXO_DETAIL_ABI constexpr CurveWeights hermiteWeights(float t) noexcept {
-  return CurveWeights{term(term((t + t) - 3.0f, t), t) + 1.0f,
-                      term(term(t - 2.0f, t) + 1.0f, t),
-                      term(term(3.0f - (t + t), t), t),
-                      term(term(t - 1.0f, t), t)};
+  return CurveWeights{term(term((t + t) - 3.0f, t), t) + 1.0f, term(term(t - 2.0f, t) + 1.0f, t),
+                      term(term(3.0f - (t + t), t), t), term(term(t - 1.0f, t), t)};
 }
 // Cubic Bezier from p0 (t = 0) to p3 (t = 1), p1 and p2 the inner control
 // points, in the Bernstein form with u = 1 - t:

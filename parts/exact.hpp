@@ -48,9 +48,7 @@ namespace detail {
 
 // True at run time, false during constant evaluation: the guard in front of
 // every kernel call, since kernels cannot run at compile time.
-VEXO_DETAIL_ABI constexpr bool runtime() noexcept {
-  return !__builtin_is_constant_evaluated();
-}
+VEXO_DETAIL_ABI constexpr bool runtime() noexcept { return !__builtin_is_constant_evaluated(); }
 
 VEXO_DETAIL_ABI inline float mulRuntime(float a, float b) noexcept {
   float p = a * b;

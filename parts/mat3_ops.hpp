@@ -51,9 +51,11 @@ VEXO_DETAIL_ABI constexpr mat3 mat3::inverted() const noexcept {
   const vec3 b0 = c0 / det + vec3();
   const vec3 b1 = a2.cross(a0) / det + vec3();
   const vec3 b2 = a0.cross(a1) / det + vec3();
+  // clang-format off
   const mat3 r(b0.x, b1.x, b2.x,
                b0.y, b1.y, b2.y,
                b0.z, b1.z, b2.z);
+  // clang-format on
   for (const float e : r.m) {
     if (!(e >= -FLT_MAX && e <= FLT_MAX)) return mat3();
   }
@@ -67,9 +69,11 @@ VEXO_DETAIL_ABI constexpr mat3 mat3::inverted() const noexcept {
 VEXO_DETAIL_ABI inline mat3 mat3::rotate(float angle) noexcept {
   const float c = __builtin_cosf(angle);
   const float s = __builtin_sinf(angle);
+  // clang-format off
   return mat3(c,    s,    0.0f,
               -s,   c,    0.0f,
               0.0f, 0.0f, 1.0f);
+  // clang-format on
 }
 
 // ------------------------------ mat3::fromQuat
@@ -115,10 +119,12 @@ VEXO_DETAIL_ABI constexpr vec2 mat3::transformVector(const vec2& v) const noexce
 // m's elements as they stand in the upper-left 3x3, zeros in the rest of
 // row and column 3, and at(3,3) = 1.
 VEXO_DETAIL_ABI constexpr mat4 mat4::fromMat3(const mat3& a) noexcept {
+  // clang-format off
   return mat4(a.m[0], a.m[1], a.m[2], 0.0f,
               a.m[3], a.m[4], a.m[5], 0.0f,
               a.m[6], a.m[7], a.m[8], 0.0f,
               0.0f,   0.0f,   0.0f,   1.0f);
+  // clang-format on
 }
 
 // ------------------------------ mat4::normalMatrix3

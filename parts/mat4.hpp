@@ -11,9 +11,7 @@ struct mat4 {
 
   // Element in column c, row r (both 0..3, unchecked): m[c*4 + r].
   VEXO_DETAIL_ABI constexpr float& at(int c, int r) noexcept { return m[c * 4 + r]; }
-  VEXO_DETAIL_ABI constexpr const float& at(int c, int r) const noexcept {
-    return m[c * 4 + r];
-  }
+  VEXO_DETAIL_ABI constexpr const float& at(int c, int r) const noexcept { return m[c * 4 + r]; }
 
   // The 16 elements, column-major, ready for glUniformMatrix4fv(loc, 1,
   // GL_FALSE, m.data()) and for GPU buffers.
@@ -23,18 +21,22 @@ struct mat4 {
   // column, so the code reads as the transpose of the matrix on paper.
 
   VEXO_DETAIL_ABI static constexpr mat4 identity() noexcept {
+    // clang-format off
     return mat4(1.0f, 0.0f, 0.0f, 0.0f,
                 0.0f, 1.0f, 0.0f, 0.0f,
                 0.0f, 0.0f, 1.0f, 0.0f,
                 0.0f, 0.0f, 0.0f, 1.0f);
+    // clang-format on
   }
 
   // Identity with t in column 3 (m[12], m[13], m[14]).
   VEXO_DETAIL_ABI static constexpr mat4 translate(const vec3& t) noexcept {
+    // clang-format off
     return mat4(1.0f, 0.0f, 0.0f, 0.0f,
                 0.0f, 1.0f, 0.0f, 0.0f,
                 0.0f, 0.0f, 1.0f, 0.0f,
                 t.x,  t.y,  t.z,  1.0f);
+    // clang-format on
   }
   VEXO_DETAIL_ABI static constexpr mat4 translate(float x, float y, float z) noexcept {
     return translate(vec3(x, y, z));
@@ -42,10 +44,12 @@ struct mat4 {
 
   // Diagonal (s.x, s.y, s.z, 1).
   VEXO_DETAIL_ABI static constexpr mat4 scale(const vec3& s) noexcept {
+    // clang-format off
     return mat4(s.x,  0.0f, 0.0f, 0.0f,
                 0.0f, s.y,  0.0f, 0.0f,
                 0.0f, 0.0f, s.z,  0.0f,
                 0.0f, 0.0f, 0.0f, 1.0f);
+    // clang-format on
   }
   VEXO_DETAIL_ABI static constexpr mat4 scale(float x, float y, float z) noexcept {
     return scale(vec3(x, y, z));
@@ -53,13 +57,14 @@ struct mat4 {
 
   // The matrix whose columns are c0, c1, c2, c3, element by element as they
   // stand: at(c, r) is component r (x, y, z, w) of column c.
-  VEXO_DETAIL_ABI static constexpr mat4 fromColumns(const vec4& c0, const vec4& c1,
-                                                    const vec4& c2,
+  VEXO_DETAIL_ABI static constexpr mat4 fromColumns(const vec4& c0, const vec4& c1, const vec4& c2,
                                                     const vec4& c3) noexcept {
+    // clang-format off
     return mat4(c0.x, c0.y, c0.z, c0.w,
                 c1.x, c1.y, c1.z, c1.w,
                 c2.x, c2.y, c2.z, c2.w,
                 c3.x, c3.y, c3.z, c3.w);
+    // clang-format on
   }
 
   // Column c (0..3, unchecked, as at()): (at(c,0), at(c,1), at(c,2), at(c,3)).
@@ -79,10 +84,12 @@ struct mat4 {
   // Rows and columns swapped, at(c, r) of the result being at(r, c): the
   // elements move as they are, nothing is computed.
   VEXO_DETAIL_ABI constexpr mat4 transposed() const noexcept {
+    // clang-format off
     return mat4(m[0], m[4], m[8],  m[12],
                 m[1], m[5], m[9],  m[13],
                 m[2], m[6], m[10], m[14],
                 m[3], m[7], m[11], m[15]);
+    // clang-format on
   }
 
   // Rotations and the view matrix: parts/mat4_builders.hpp. rotate builds
@@ -92,8 +99,7 @@ struct mat4 {
   VEXO_DETAIL_ABI static mat4 rotateX(float angle) noexcept;
   VEXO_DETAIL_ABI static mat4 rotateZ(float angle) noexcept;
   VEXO_DETAIL_ABI static mat4 rotate(const vec3& axis, float angle) noexcept;
-  VEXO_DETAIL_ABI static mat4 lookAt(const vec3& eye, const vec3& target,
-                                     const vec3& up) noexcept;
+  VEXO_DETAIL_ABI static mat4 lookAt(const vec3& eye, const vec3& target, const vec3& up) noexcept;
   VEXO_DETAIL_ABI static mat4 lookTo(const vec3& eye, const vec3& direction,
                                      const vec3& up) noexcept;
   VEXO_DETAIL_ABI static constexpr mat4 fromQuat(const quat& q) noexcept;
@@ -109,16 +115,14 @@ struct mat4 {
   // Projections: parts/mat4_projection.hpp.
   VEXO_DETAIL_ABI static mat4 perspective(float fovY, float aspect, float zNear,
                                           float zFar) noexcept;
-  VEXO_DETAIL_ABI static mat4 perspective(float fovY, float aspect, float zNear,
-                                          float zFar, clipDepth depth) noexcept;
+  VEXO_DETAIL_ABI static mat4 perspective(float fovY, float aspect, float zNear, float zFar,
+                                          clipDepth depth) noexcept;
   VEXO_DETAIL_ABI static mat4 perspectiveInfinite(float fovY, float aspect, float zNear,
                                                   clipDepth depth) noexcept;
-  VEXO_DETAIL_ABI static constexpr mat4 ortho(float left, float right, float bottom,
-                                              float top, float zNear, float zFar,
-                                              clipDepth depth) noexcept;
-  VEXO_DETAIL_ABI static constexpr mat4 frustum(float left, float right, float bottom,
-                                                float top, float zNear, float zFar,
-                                                clipDepth depth) noexcept;
+  VEXO_DETAIL_ABI static constexpr mat4 ortho(float left, float right, float bottom, float top,
+                                              float zNear, float zFar, clipDepth depth) noexcept;
+  VEXO_DETAIL_ABI static constexpr mat4 frustum(float left, float right, float bottom, float top,
+                                                float zNear, float zFar, clipDepth depth) noexcept;
 
   // Products: parts/mat4_product.hpp.
   VEXO_DETAIL_ABI constexpr vec4 operator*(const vec4& v) const noexcept;
@@ -130,18 +134,16 @@ struct mat4 {
   VEXO_DETAIL_ABI static constexpr mat4 multiplyAffine(const mat4& a, const mat4& b) noexcept;
 
   // Arrays of points and directions: parts/batch.hpp.
-  VEXO_DETAIL_ABI void transformPoints(const vec3* in, vec3* out,
-                                       std::size_t n) const noexcept;
-  VEXO_DETAIL_ABI void transformVectors(const vec3* in, vec3* out,
-                                        std::size_t n) const noexcept;
+  VEXO_DETAIL_ABI void transformPoints(const vec3* in, vec3* out, std::size_t n) const noexcept;
+  VEXO_DETAIL_ABI void transformVectors(const vec3* in, vec3* out, std::size_t n) const noexcept;
   // A frame's arrays of matrices: fromTrs, products pairwise and along a
   // hierarchy: parts/batch.hpp.
   VEXO_DETAIL_ABI static void fromTrs(const vec3* translation, const quat* rotation,
                                       const vec3* scale, mat4* out, std::size_t n) noexcept;
   VEXO_DETAIL_ABI static void multiply(const mat4* a, const mat4* b, mat4* out,
                                        std::size_t n) noexcept;
-  VEXO_DETAIL_ABI static void multiplyHierarchy(const mat4* local, const int* parent,
-                                                mat4* world, std::size_t n) noexcept;
+  VEXO_DETAIL_ABI static void multiplyHierarchy(const mat4* local, const int* parent, mat4* world,
+                                                std::size_t n) noexcept;
   // The same two with multiplyAffine's product.
   VEXO_DETAIL_ABI static void multiplyAffine(const mat4* a, const mat4* b, mat4* out,
                                              std::size_t n) noexcept;
@@ -173,20 +175,23 @@ struct mat4 {
     float s01, s02, s03, s12, s13, s23, t01, t02, t03, t12, t13, t23;
     VEXO_DETAIL_ABI constexpr float determinant() const noexcept {
       using detail::term;
-      return ((((term(s01, t23) - term(s02, t13)) + term(s03, t12)) +
-               term(s12, t03)) - term(s13, t02)) + term(s23, t01);
+      return ((((term(s01, t23) - term(s02, t13)) + term(s03, t12)) + term(s12, t03)) -
+              term(s13, t02)) +
+             term(s23, t01);
     }
   };
   VEXO_DETAIL_ABI constexpr Minors minors() const noexcept;
   VEXO_DETAIL_ABI constexpr bool inverseRows3(vec3& b0, vec3& b1, vec3& b2) const noexcept;
   VEXO_DETAIL_ABI static constexpr mat4 finiteOrZero(const mat4& r) noexcept;
 
+  // clang-format off
   VEXO_DETAIL_ABI constexpr mat4(float c0r0, float c0r1, float c0r2, float c0r3,
                                  float c1r0, float c1r1, float c1r2, float c1r3,
                                  float c2r0, float c2r1, float c2r2, float c2r3,
                                  float c3r0, float c3r1, float c3r2, float c3r3) noexcept
       : m{c0r0, c0r1, c0r2, c0r3, c1r0, c1r1, c1r2, c1r3,
           c2r0, c2r1, c2r2, c2r3, c3r0, c3r1, c3r2, c3r3} {}
+  // clang-format on
 
   VEXO_DETAIL_ABI constexpr float row(int r, const vec4& v) const noexcept;
   VEXO_DETAIL_ABI constexpr float pointRow(int r, const vec3& p) const noexcept;

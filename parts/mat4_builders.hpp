@@ -6,10 +6,12 @@ namespace vexo {
 VEXO_DETAIL_ABI inline mat4 mat4::rotateY(float angle) noexcept {
   const float c = __builtin_cosf(angle);
   const float s = __builtin_sinf(angle);
+  // clang-format off
   return mat4(c,    0.0f, -s,   0.0f,
               0.0f, 1.0f, 0.0f, 0.0f,
               s,    0.0f, c,    0.0f,
               0.0f, 0.0f, 0.0f, 1.0f);
+  // clang-format on
 }
 
 // ------------------------------ rotateX
@@ -19,10 +21,12 @@ VEXO_DETAIL_ABI inline mat4 mat4::rotateY(float angle) noexcept {
 VEXO_DETAIL_ABI inline mat4 mat4::rotateX(float angle) noexcept {
   const float c = __builtin_cosf(angle);
   const float s = __builtin_sinf(angle);
+  // clang-format off
   return mat4(1.0f, 0.0f, 0.0f, 0.0f,
               0.0f, c,    s,    0.0f,
               0.0f, -s,   c,    0.0f,
               0.0f, 0.0f, 0.0f, 1.0f);
+  // clang-format on
 }
 
 // ------------------------------ rotateZ
@@ -32,10 +36,12 @@ VEXO_DETAIL_ABI inline mat4 mat4::rotateX(float angle) noexcept {
 VEXO_DETAIL_ABI inline mat4 mat4::rotateZ(float angle) noexcept {
   const float c = __builtin_cosf(angle);
   const float s = __builtin_sinf(angle);
+  // clang-format off
   return mat4(c,    s,    0.0f, 0.0f,
               -s,   c,    0.0f, 0.0f,
               0.0f, 0.0f, 1.0f, 0.0f,
               0.0f, 0.0f, 0.0f, 1.0f);
+  // clang-format on
 }
 
 // ------------------------------ rotate
@@ -76,10 +82,12 @@ VEXO_DETAIL_ABI inline mat4 mat4::rotate(const vec3& axis, float angle) noexcept
   const float d0 = xx + term(c, 1.0f - xx);
   const float d1 = yy + term(c, 1.0f - yy);
   const float d2 = zz + term(c, 1.0f - zz);
+  // clang-format off
   return mat4(d0,       txy + sz, txz - sy, 0.0f,
               txy - sz, d1,       tyz + sx, 0.0f,
               txz + sy, tyz - sx, d2,       0.0f,
               0.0f,     0.0f,     0.0f,     1.0f);
+  // clang-format on
 }
 
 // ------------------------------ lookAt
@@ -93,17 +101,19 @@ VEXO_DETAIL_ABI inline mat4 mat4::rotate(const vec3& axis, float angle) noexcept
 // eye equal to the target makes f, and so all three axes, zero: rows 0, 1
 // and 2 are zero. Neither gives NaN: see vec3::normalized.
 VEXO_DETAIL_ABI inline mat4 mat4::lookAt(const vec3& eye, const vec3& target,
-                                       const vec3& up) noexcept {
+                                         const vec3& up) noexcept {
 #if defined(VEXO_DETAIL_SSE2)
   if (detail::runtime()) return detail::sse2::lookAt(eye, target, up);
 #endif
   const vec3 f = (eye - target).normalized();
   const vec3 r = up.cross(f).normalized();
   const vec3 u = f.cross(r);
+  // clang-format off
   return mat4(r.x,         u.x,         f.x,         0.0f,
               r.y,         u.y,         f.y,         0.0f,
               r.z,         u.z,         f.z,         0.0f,
               -r.dot(eye), -u.dot(eye), -f.dot(eye), 1.0f);
+  // clang-format on
 }
 
 // ------------------------------ lookTo
@@ -114,17 +124,19 @@ VEXO_DETAIL_ABI inline mat4 mat4::lookAt(const vec3& eye, const vec3& target,
 // lookAt(eye, eye + direction, up) is the same view but can differ in the
 // last bits, since eye + direction - eye is rounded twice.
 VEXO_DETAIL_ABI inline mat4 mat4::lookTo(const vec3& eye, const vec3& direction,
-                                       const vec3& up) noexcept {
+                                         const vec3& up) noexcept {
 #if defined(VEXO_DETAIL_SSE2)
   if (detail::runtime()) return detail::sse2::lookTo(eye, direction, up);
 #endif
   const vec3 f = (-direction).normalized();
   const vec3 r = up.cross(f).normalized();
   const vec3 u = f.cross(r);
+  // clang-format off
   return mat4(r.x,         u.x,         f.x,         0.0f,
               r.y,         u.y,         f.y,         0.0f,
               r.z,         u.z,         f.z,         0.0f,
               -r.dot(eye), -u.dot(eye), -f.dot(eye), 1.0f);
+  // clang-format on
 }
 
 // ------------------------------ fromQuat
@@ -151,10 +163,12 @@ VEXO_DETAIL_ABI constexpr mat4 mat4::fromQuat(const quat& q) noexcept {
   const float d00 = yy + zz, d11 = xx + zz, d22 = xx + yy;
   const float s01 = xy + zw, s10 = xy - zw, s02 = xz - yw;
   const float s20 = xz + yw, s12 = yz + xw, s21 = yz - xw;
+  // clang-format off
   return mat4(1.0f - (d00 + d00), s01 + s01,          s02 + s02,          0.0f,
               s10 + s10,          1.0f - (d11 + d11), s12 + s12,          0.0f,
               s20 + s20,          s21 + s21,          1.0f - (d22 + d22), 0.0f,
               0.0f,               0.0f,               0.0f,               1.0f);
+  // clang-format on
 }
 
 }  // namespace vexo

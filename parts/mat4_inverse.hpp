@@ -59,9 +59,8 @@ VEXO_DETAIL_ABI constexpr mat4 mat4::inverted() const noexcept {
 #endif
   using detail::term;
   const Minors mi = minors();
-  const float s01 = mi.s01, s02 = mi.s02, s03 = mi.s03, s12 = mi.s12, s13 = mi.s13,
-              s23 = mi.s23, t01 = mi.t01, t02 = mi.t02, t03 = mi.t03, t12 = mi.t12,
-              t13 = mi.t13, t23 = mi.t23;
+  const float s01 = mi.s01, s02 = mi.s02, s03 = mi.s03, s12 = mi.s12, s13 = mi.s13, s23 = mi.s23,
+              t01 = mi.t01, t02 = mi.t02, t03 = mi.t03, t12 = mi.t12, t13 = mi.t13, t23 = mi.t23;
   const float det = mi.determinant();
   if (det == 0.0f || !(det >= -FLT_MAX && det <= FLT_MAX)) return mat4();
   const float a00 = (term(m[5], t23) - term(m[6], t13)) + term(m[7], t12);
@@ -110,10 +109,12 @@ VEXO_DETAIL_ABI constexpr mat4 mat4::invertedAffine() const noexcept {
   vec3 b0, b1, b2;
   if (!inverseRows3(b0, b1, b2)) return mat4();
   const vec3 t(m[12], m[13], m[14]);
+  // clang-format off
   const mat4 r(b0.x,        b1.x,        b2.x,        0.0f,
                b0.y,        b1.y,        b2.y,        0.0f,
                b0.z,        b1.z,        b2.z,        0.0f,
                0.0f - b0.dot(t), 0.0f - b1.dot(t), 0.0f - b2.dot(t), 1.0f);
+  // clang-format on
   return finiteOrZero(r);
 }
 
@@ -134,15 +135,18 @@ VEXO_DETAIL_ABI constexpr mat4 mat4::normalMatrix() const noexcept {
 #endif
   vec3 b0, b1, b2;
   if (!inverseRows3(b0, b1, b2)) return mat4();
+  // clang-format off
   const mat4 r(b0.x, b0.y, b0.z, 0.0f,
                b1.x, b1.y, b1.z, 0.0f,
                b2.x, b2.y, b2.z, 0.0f,
                0.0f, 0.0f, 0.0f, 1.0f);
+  // clang-format on
   return finiteOrZero(r);
 }
 
 VEXO_DETAIL_ABI constexpr mat4::Minors mat4::minors() const noexcept {
   using detail::term;
+  // clang-format off
   return Minors{term(m[0], m[5]) - term(m[1], m[4]),   term(m[0], m[6]) - term(m[2], m[4]),
                 term(m[0], m[7]) - term(m[3], m[4]),   term(m[1], m[6]) - term(m[2], m[5]),
                 term(m[1], m[7]) - term(m[3], m[5]),   term(m[2], m[7]) - term(m[3], m[6]),
@@ -150,6 +154,7 @@ VEXO_DETAIL_ABI constexpr mat4::Minors mat4::minors() const noexcept {
                 term(m[8], m[15]) - term(m[11], m[12]), term(m[9], m[14]) - term(m[10], m[13]),
                 term(m[9], m[15]) - term(m[11], m[13]),
                 term(m[10], m[15]) - term(m[11], m[14])};
+  // clang-format on
 }
 
 // The rows b0, b1, b2 of the inverse upper 3x3, as invertedAffine()

@@ -22,8 +22,8 @@ VEXO_DETAIL_ABI constexpr mat4 mat4::operator*(const mat4& o) const noexcept {
 #if defined(VEXO_DETAIL_SSE2)
   if (detail::runtime()) return detail::sse2::multiply(*this, o);
 #endif
-  return fromColumns(*this * o.column(0), *this * o.column(1),
-                     *this * o.column(2), *this * o.column(3));
+  return fromColumns(*this * o.column(0), *this * o.column(1), *this * o.column(2),
+                     *this * o.column(3));
 }
 
 // ------------------------------ transformVector
@@ -56,8 +56,7 @@ VEXO_DETAIL_ABI constexpr vec3 mat4::transformPoint(const vec3& p) const noexcep
 #if defined(VEXO_DETAIL_SSE2)
   if (detail::runtime()) return detail::sse2::transformPoint(*this, p);
 #endif
-  return vec4(pointRow(0, p), pointRow(1, p), pointRow(2, p), pointRow(3, p))
-      .perspectiveDivide();
+  return vec4(pointRow(0, p), pointRow(1, p), pointRow(2, p), pointRow(3, p)).perspectiveDivide();
 }
 
 // ------------------------------ multiplyAffine
@@ -107,17 +106,14 @@ VEXO_DETAIL_ABI constexpr mat4 mat4::multiplyAffine(const mat4& a, const mat4& b
 }
 
 VEXO_DETAIL_ABI constexpr float mat4::row(int r, const vec4& v) const noexcept {
-  return ((detail::term(m[r], v.x) + detail::term(m[4 + r], v.y)) +
-          detail::term(m[8 + r], v.z)) +
+  return ((detail::term(m[r], v.x) + detail::term(m[4 + r], v.y)) + detail::term(m[8 + r], v.z)) +
          detail::term(m[12 + r], v.w);
 }
 
 // row(r, (p, 1)) with at(3,r) in place of its product by 1 (transformPoint).
 VEXO_DETAIL_ABI constexpr float mat4::pointRow(int r, const vec3& p) const noexcept {
-  return ((detail::term(m[r], p.x) + detail::term(m[4 + r], p.y)) +
-          detail::term(m[8 + r], p.z)) +
+  return ((detail::term(m[r], p.x) + detail::term(m[4 + r], p.y)) + detail::term(m[8 + r], p.z)) +
          m[12 + r];
 }
-
 
 }  // namespace vexo

@@ -19,7 +19,7 @@ namespace vexo {
 //   at(3,2) = -((zFar + zFar) * zNear) / (zFar - zNear)   doubling first
 //   at(2,3) = -1, every other element (at(3,3) included) 0.
 VEXO_DETAIL_ABI inline mat4 mat4::perspective(float fovY, float aspect, float zNear,
-                                            float zFar) noexcept {
+                                              float zFar) noexcept {
   return perspective(fovY, aspect, zNear, zFar, clipDepth::NEGATIVE_ONE_TO_ONE);
 }
 
@@ -33,12 +33,11 @@ VEXO_DETAIL_ABI inline mat4 mat4::perspective(float fovY, float aspect, float zN
 // does so exactly (the near plane for ZERO_TO_ONE, the far plane for
 // ONE_TO_ZERO: its two row terms are one rounded product and its
 // negation); the plane that lands on +-1 comes within a few ulps.
-VEXO_DETAIL_ABI inline mat4 mat4::perspective(float fovY, float aspect, float zNear,
-                                            float zFar, clipDepth depth) noexcept {
+VEXO_DETAIL_ABI inline mat4 mat4::perspective(float fovY, float aspect, float zNear, float zFar,
+                                              clipDepth depth) noexcept {
   const float t = __builtin_tanf(fovY / 2.0f);
   const DepthRow z = perspectiveDepth(zNear, zFar, depth);
-  return projection(1.0f / detail::mul(aspect, t), 1.0f / t, 0.0f, 0.0f, z.scale,
-                    z.offset);
+  return projection(1.0f / detail::mul(aspect, t), 1.0f / t, 0.0f, 0.0f, z.scale, z.offset);
 }
 
 // ------------------------------ perspectiveInfinite
@@ -54,7 +53,7 @@ VEXO_DETAIL_ABI inline mat4 mat4::perspective(float fovY, float aspect, float zN
 // ONE_TO_ZERO that is a single rounding, float's full precision at every
 // distance.
 VEXO_DETAIL_ABI inline mat4 mat4::perspectiveInfinite(float fovY, float aspect, float zNear,
-                                                    clipDepth depth) noexcept {
+                                                      clipDepth depth) noexcept {
   const float t = __builtin_tanf(fovY / 2.0f);
   float scale = -1.0f, offset = -(zNear + zNear);
   if (depth == clipDepth::ZERO_TO_ONE) {
@@ -77,9 +76,8 @@ VEXO_DETAIL_ABI inline mat4 mat4::perspectiveInfinite(float fovY, float aspect, 
 //   ONE_TO_ZERO          at(2,2) = 1 / d,   at(3,2) = at(2,2) * zFar
 // (the plane that lands on 0 exactly, as in perspective()); at(3,3) = 1,
 // the rest 0, so w stays 1 and nothing is divided.
-VEXO_DETAIL_ABI constexpr mat4 mat4::ortho(float left, float right, float bottom,
-                                         float top, float zNear, float zFar,
-                                         clipDepth depth) noexcept {
+VEXO_DETAIL_ABI constexpr mat4 mat4::ortho(float left, float right, float bottom, float top,
+                                           float zNear, float zFar, clipDepth depth) noexcept {
   const float width = right - left, height = top - bottom, d = zFar - zNear;
   float scale = -2.0f / d, offset = -(zFar + zNear) / d;
   if (depth == clipDepth::ZERO_TO_ONE) {
@@ -92,10 +90,12 @@ VEXO_DETAIL_ABI constexpr mat4 mat4::ortho(float left, float right, float bottom
 #if defined(VEXO_DETAIL_SSE2)
   if (detail::runtime()) return detail::sse2::ortho(left, right, bottom, top, scale, offset);
 #endif
+  // clang-format off
   return mat4(2.0f / width,            0.0f,                     0.0f,   0.0f,
               0.0f,                    2.0f / height,            0.0f,   0.0f,
               0.0f,                    0.0f,                     scale,  0.0f,
               -(right + left) / width, -(top + bottom) / height, offset, 1.0f);
+  // clang-format on
 }
 
 // ------------------------------ frustum
@@ -107,21 +107,20 @@ VEXO_DETAIL_ABI constexpr mat4 mat4::ortho(float left, float right, float bottom
 //   at(2,0) = (right + left) / (right - left)
 //   at(2,1) = (top + bottom) / (top - bottom)
 //   at(2,3) = -1, the depth elements of perspective(..., depth), the rest 0.
-VEXO_DETAIL_ABI constexpr mat4 mat4::frustum(float left, float right, float bottom,
-                                           float top, float zNear, float zFar,
-                                           clipDepth depth) noexcept {
+VEXO_DETAIL_ABI constexpr mat4 mat4::frustum(float left, float right, float bottom, float top,
+                                             float zNear, float zFar, clipDepth depth) noexcept {
   const DepthRow z = perspectiveDepth(zNear, zFar, depth);
 #if defined(VEXO_DETAIL_SSE2)
   if (detail::runtime())
     return detail::sse2::frustum(left, right, bottom, top, zNear, z.scale, z.offset);
 #endif
   const float width = right - left, height = top - bottom;
-  return projection((zNear + zNear) / width, (zNear + zNear) / height,
-                    (right + left) / width, (top + bottom) / height, z.scale, z.offset);
+  return projection((zNear + zNear) / width, (zNear + zNear) / height, (right + left) / width,
+                    (top + bottom) / height, z.scale, z.offset);
 }
 
 VEXO_DETAIL_ABI constexpr mat4::DepthRow mat4::perspectiveDepth(float zNear, float zFar,
-                                                        clipDepth depth) noexcept {
+                                                                clipDepth depth) noexcept {
   const float d = zFar - zNear;
   if (depth == clipDepth::ZERO_TO_ONE) {
     const float scale = -zFar / d;
@@ -135,12 +134,14 @@ VEXO_DETAIL_ABI constexpr mat4::DepthRow mat4::perspectiveDepth(float zNear, flo
 }
 
 // A perspective matrix: x and y scaled and sheared by z, w = -z.
-VEXO_DETAIL_ABI constexpr mat4 mat4::projection(float sx, float sy, float cx, float cy,
-                                              float scale, float offset) noexcept {
+VEXO_DETAIL_ABI constexpr mat4 mat4::projection(float sx, float sy, float cx, float cy, float scale,
+                                                float offset) noexcept {
+  // clang-format off
   return mat4(sx,   0.0f, 0.0f,   0.0f,
               0.0f, sy,   0.0f,   0.0f,
               cx,   cy,   scale,  -1.0f,
               0.0f, 0.0f, offset, 0.0f);
+  // clang-format on
 }
 
 }  // namespace vexo

@@ -63,8 +63,7 @@ VEXO_DETAIL_ABI inline quat quat::fromEuler(const vec3& angles, eulerOrder order
   using detail::signed_;
   using detail::term;
   const detail::EulerAxes e = detail::eulerAxes(order);
-  const float ha = mul(0.5f, angles[e.i]), hb = mul(0.5f, angles[e.j]),
-              hc = mul(0.5f, angles[e.k]);
+  const float ha = mul(0.5f, angles[e.i]), hb = mul(0.5f, angles[e.j]), hc = mul(0.5f, angles[e.k]);
   const float sa = __builtin_sinf(ha), ca = __builtin_cosf(ha);
   const float sb = __builtin_sinf(hb), cb = __builtin_cosf(hb);
   const float sc = __builtin_sinf(hc), cc = __builtin_cosf(hc);
@@ -120,8 +119,8 @@ VEXO_DETAIL_ABI inline vec3 quat::toEuler(eulerOrder order) const noexcept {
   }
   const float c = __builtin_atan2f(-signed_(e.odd, mij), mii);
   const float p = term(mii, at(e.k, e.j)), q = term(mij, at(e.k, e.i));
-  const float a = __builtin_atan2f(e.odd ? q - p : p - q,
-                                   term(mii, at(e.j, e.j)) - term(mij, at(e.j, e.i)));
+  const float a =
+      __builtin_atan2f(e.odd ? q - p : p - q, term(mii, at(e.j, e.j)) - term(mij, at(e.j, e.i)));
   return detail::placed(e, a, b, c);
 }
 
@@ -184,8 +183,8 @@ VEXO_DETAIL_ABI inline quat quat::lookRotation(const vec3& forward, const vec3& 
   // -1 through opaque, as decompose's 1s: fromTo's products by it stay.
   if (r == vec3()) return fromTo(vec3(0.0f, 0.0f, detail::opaque(-1.0f)), forward);
   const vec3 u = f.cross(r);
-  return fromMat4(mat4::fromColumns(vec4(r, 0.0f), vec4(u, 0.0f), vec4(f, 0.0f),
-                                    vec4(0.0f, 0.0f, 0.0f, 1.0f)));
+  return fromMat4(
+      mat4::fromColumns(vec4(r, 0.0f), vec4(u, 0.0f), vec4(f, 0.0f), vec4(0.0f, 0.0f, 0.0f, 1.0f)));
 }
 
 // ------------------------------ mat4::fromTrs
@@ -195,13 +194,13 @@ VEXO_DETAIL_ABI inline quat quat::lookRotation(const vec3& forward, const vec3& 
 // (translation, 1); row 3 is (0, 0, 0, 1). rotation is taken as it is, as
 // fromQuat takes it.
 VEXO_DETAIL_ABI constexpr mat4 mat4::fromTrs(const vec3& translation, const quat& rotation,
-                                           const vec3& scale) noexcept {
+                                             const vec3& scale) noexcept {
   using detail::mul;
   const mat4 r = fromQuat(rotation);
   return mat4(mul(r.m[0], scale.x), mul(r.m[1], scale.x), mul(r.m[2], scale.x), 0.0f,
               mul(r.m[4], scale.y), mul(r.m[5], scale.y), mul(r.m[6], scale.y), 0.0f,
               mul(r.m[8], scale.z), mul(r.m[9], scale.z), mul(r.m[10], scale.z), 0.0f,
-              translation.x,        translation.y,        translation.z,         1.0f);
+              translation.x, translation.y, translation.z, 1.0f);
 }
 // fromTrs(parts.translation, parts.rotation, parts.scale); isTrs is not read.
 VEXO_DETAIL_ABI constexpr mat4 mat4::fromTrs(const trs& parts) noexcept {
@@ -249,8 +248,7 @@ VEXO_DETAIL_ABI inline trs mat4::decompose() const noexcept {
     const int n = c == 2 ? 0 : c + 1;
     if (good[c] && good[n]) {
       const float cosine = d[c].dot(d[n]);
-      orthogonal = orthogonal && cosine <= DEGENERACY_THRESHOLD &&
-                   cosine >= -DEGENERACY_THRESHOLD;
+      orthogonal = orthogonal && cosine <= DEGENERACY_THRESHOLD && cosine >= -DEGENERACY_THRESHOLD;
     }
   }
   // The identity's columns, their 1s through opaque: a compiler that saw
@@ -292,8 +290,7 @@ VEXO_DETAIL_ABI inline trs mat4::decompose() const noexcept {
   trs out;
   out.translation = vec3(m[12], m[13], m[14]);
   out.rotation = quat::fromMat4(mat4::fromColumns(vec4(u[0], 0.0f), vec4(u[1], 0.0f),
-                                                  vec4(u[2], 0.0f),
-                                                  vec4(0.0f, 0.0f, 0.0f, 1.0f)))
+                                                  vec4(u[2], 0.0f), vec4(0.0f, 0.0f, 0.0f, 1.0f)))
                      .normalized();
   out.scale = vec3(a[0].dot(u[0]), a[1].dot(u[1]), a[2].dot(u[2]));
   out.isTrs = orthogonal && m[3] == 0.0f && m[7] == 0.0f && m[11] == 0.0f && m[15] == 1.0f;

@@ -32,8 +32,7 @@ struct quat {
 
   // ((x*x + y*y) + z*z) + w*w
   VEXO_DETAIL_ABI constexpr float lengthSquared() const noexcept {
-    return ((detail::term(x, x) + detail::term(y, y)) + detail::term(z, z)) +
-           detail::term(w, w);
+    return ((detail::term(x, x) + detail::term(y, y)) + detail::term(z, z)) + detail::term(w, w);
   }
   // (-x, -y, -z, w): the inverse of a unit quaternion.
   VEXO_DETAIL_ABI constexpr quat conjugate() const noexcept { return quat(-x, -y, -z, w); }
@@ -49,8 +48,7 @@ struct quat {
 
   // (x*s, y*s, z*s, w*s), each product as it stands.
   VEXO_DETAIL_ABI constexpr quat operator*(float s) const noexcept {
-    return quat(detail::mul(x, s), detail::mul(y, s), detail::mul(z, s),
-                detail::mul(w, s));
+    return quat(detail::mul(x, s), detail::mul(y, s), detail::mul(z, s), detail::mul(w, s));
   }
   // (x + q.x, y + q.y, z + q.z, w + q.w), component by component: not a
   // rotation unless normalized (the blends of nlerp and squad).
@@ -69,9 +67,7 @@ struct quat {
   VEXO_DETAIL_ABI constexpr bool operator==(const quat& q) const noexcept {
     return x == q.x && y == q.y && z == q.z && w == q.w;
   }
-  VEXO_DETAIL_ABI constexpr bool operator!=(const quat& q) const noexcept {
-    return !(*this == q);
-  }
+  VEXO_DETAIL_ABI constexpr bool operator!=(const quat& q) const noexcept { return !(*this == q); }
 
   // Rotation: parts/quat_rotation.hpp. rotate applies the rotation to a
   // vector (mat4::rotate, by contrast, builds a matrix).
@@ -107,10 +103,9 @@ struct quat {
   VEXO_DETAIL_ABI static quat lookRotation(const vec3& forward, const vec3& up) noexcept;
 
   // Spline interpolation: parts/quat_calculus.hpp.
-  VEXO_DETAIL_ABI static quat squad(const quat& q1, const quat& a, const quat& b,
-                                    const quat& q2, float t) noexcept;
-  VEXO_DETAIL_ABI static quat squadControl(const quat& q0, const quat& q1,
-                                           const quat& q2) noexcept;
+  VEXO_DETAIL_ABI static quat squad(const quat& q1, const quat& a, const quat& b, const quat& q2,
+                                    float t) noexcept;
+  VEXO_DETAIL_ABI static quat squadControl(const quat& q0, const quat& q1, const quat& q2) noexcept;
 };
 
 // A translation, a rotation and a scale: mat4::fromTrs builds the matrix
@@ -127,8 +122,8 @@ struct trs {
 
   VEXO_DETAIL_ABI constexpr trs() noexcept
       : translation(), rotation(), scale(1.0f, 1.0f, 1.0f), isTrs(true) {}
-  VEXO_DETAIL_ABI constexpr trs(const vec3& translation_, const quat& rotation_,
-                                const vec3& scale_, bool isTrs_ = true) noexcept
+  VEXO_DETAIL_ABI constexpr trs(const vec3& translation_, const quat& rotation_, const vec3& scale_,
+                                bool isTrs_ = true) noexcept
       : translation(translation_), rotation(rotation_), scale(scale_), isTrs(isTrs_) {}
 };
 

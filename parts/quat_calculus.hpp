@@ -41,9 +41,7 @@ VEXO_DETAIL_ABI inline quat exp(const quat& q) noexcept {
 // axis, along q's own arc (no flip: a q with w < 0 goes the longer way
 // round; negate it first for the shorter). pow(q, 0) is the identity;
 // pow(q, 1) is q to a few ulps.
-VEXO_DETAIL_ABI inline quat pow(const quat& q, float t) noexcept {
-  return exp(log(q) * t);
-}
+VEXO_DETAIL_ABI inline quat pow(const quat& q, float t) noexcept { return exp(log(q) * t); }
 
 // ------------------------------ quat::squadControl
 // The inner control point at key q1 between its neighbours q0 and q2, for

@@ -32,25 +32,21 @@ VEXO_DETAIL_ABI inline quat quat::fromMat4(const mat4& m) noexcept {
   if (branch == 0) {
     const float r = __builtin_sqrtf(t + 1.0f);
     const float s = r + r;
-    return quat((r21 - r12) / s, (r02 - r20) / s, (r10 - r01) / s,
-                detail::mul(0.5f, r));
+    return quat((r21 - r12) / s, (r02 - r20) / s, (r10 - r01) / s, detail::mul(0.5f, r));
   }
   if (branch == 1) {
     const float r = __builtin_sqrtf(((1.0f + r00) - r11) - r22);
     const float s = r + r;
-    return quat(detail::mul(0.5f, r), (r01 + r10) / s, (r02 + r20) / s,
-                (r21 - r12) / s);
+    return quat(detail::mul(0.5f, r), (r01 + r10) / s, (r02 + r20) / s, (r21 - r12) / s);
   }
   if (branch == 2) {
     const float r = __builtin_sqrtf(((1.0f + r11) - r00) - r22);
     const float s = r + r;
-    return quat((r01 + r10) / s, detail::mul(0.5f, r), (r12 + r21) / s,
-                (r02 - r20) / s);
+    return quat((r01 + r10) / s, detail::mul(0.5f, r), (r12 + r21) / s, (r02 - r20) / s);
   }
   const float r = __builtin_sqrtf(((1.0f + r22) - r00) - r11);
   const float s = r + r;
-  return quat((r02 + r20) / s, (r12 + r21) / s, detail::mul(0.5f, r),
-              (r10 - r01) / s);
+  return quat((r02 + r20) / s, (r12 + r21) / s, detail::mul(0.5f, r), (r10 - r01) / s);
 }
 
 // ------------------------------ fromTo
@@ -107,6 +103,5 @@ VEXO_DETAIL_ABI inline quat quat::fromTo(const vec3& a, const vec3& b) noexcept 
   const vec3 c = na.cross(n);
   return quat(c.x, c.y, c.z, na.dot(n));
 }
-
 
 }  // namespace vexo

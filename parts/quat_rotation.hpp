@@ -15,8 +15,7 @@ VEXO_DETAIL_ABI inline quat quat::fromAxisAngle(const vec3& axis, float angle) n
   const float s = __builtin_sinf(h);
   const vec3 n = axis.normalized();
   const float c = __builtin_cosf(h);
-  return quat(detail::mul(n.x, s), detail::mul(n.y, s), detail::mul(n.z, s),
-              c);
+  return quat(detail::mul(n.x, s), detail::mul(n.y, s), detail::mul(n.z, s), c);
 }
 
 // ------------------------------ length
@@ -39,8 +38,7 @@ VEXO_DETAIL_ABI inline quat quat::normalized() const noexcept {
   const float len = length();
   if (!(len > DEGENERACY_THRESHOLD)) return quat();
   const float k = 1.0f / len;
-  return quat(detail::mul(x, k), detail::mul(y, k), detail::mul(z, k),
-              detail::mul(w, k));
+  return quat(detail::mul(x, k), detail::mul(y, k), detail::mul(z, k), detail::mul(w, k));
 }
 
 // ------------------------------ inverted
@@ -86,6 +84,5 @@ VEXO_DETAIL_ABI constexpr vec3 quat::rotate(const vec3& v) const noexcept {
   const quat r = (*this * quat(v.x, v.y, v.z, 0.0f)) * conjugate();
   return vec3(r.x, r.y, r.z);
 }
-
 
 }  // namespace vexo

@@ -27,9 +27,7 @@ struct vec2 {
   }
   // Two true divisions; multiplying by 1/s would round differently in the
   // last bit.
-  VEXO_DETAIL_ABI constexpr vec2 operator/(float s) const noexcept {
-    return vec2(x / s, y / s);
-  }
+  VEXO_DETAIL_ABI constexpr vec2 operator/(float s) const noexcept { return vec2(x / s, y / s); }
   // (x*o.x, y*o.y): component by component, each product rounded on its own.
   VEXO_DETAIL_ABI constexpr vec2 operator*(const vec2& o) const noexcept {
     return vec2(detail::mul(x, o.x), detail::mul(y, o.y));
@@ -65,9 +63,7 @@ struct vec2 {
   VEXO_DETAIL_ABI constexpr bool operator==(const vec2& o) const noexcept {
     return x == o.x && y == o.y;
   }
-  VEXO_DETAIL_ABI constexpr bool operator!=(const vec2& o) const noexcept {
-    return !(*this == o);
-  }
+  VEXO_DETAIL_ABI constexpr bool operator!=(const vec2& o) const noexcept { return !(*this == o); }
   // x for i = 0, y for any other index, by value: chosen by comparison,
   // never by address.
   VEXO_DETAIL_ABI constexpr float operator[](int i) const noexcept { return i == 0 ? x : y; }

@@ -7,8 +7,7 @@ struct vec3 {
   float x, y, z;
 
   VEXO_DETAIL_ABI constexpr vec3() noexcept : x(0.0f), y(0.0f), z(0.0f) {}
-  VEXO_DETAIL_ABI constexpr vec3(float x_, float y_, float z_) noexcept
-      : x(x_), y(y_), z(z_) {}
+  VEXO_DETAIL_ABI constexpr vec3(float x_, float y_, float z_) noexcept : x(x_), y(y_), z(z_) {}
   // (s, s, s). Explicit, so that a float never turns into a vector unasked.
   VEXO_DETAIL_ABI explicit constexpr vec3(float s) noexcept : x(s), y(s), z(s) {}
   // (v.x, v.y, z): a 2D point lifted, z = 1 for a homogeneous 2D point.
@@ -64,9 +63,7 @@ struct vec3 {
   VEXO_DETAIL_ABI constexpr bool operator==(const vec3& o) const noexcept {
     return x == o.x && y == o.y && z == o.z;
   }
-  VEXO_DETAIL_ABI constexpr bool operator!=(const vec3& o) const noexcept {
-    return !(*this == o);
-  }
+  VEXO_DETAIL_ABI constexpr bool operator!=(const vec3& o) const noexcept { return !(*this == o); }
   // x, y, z for i = 0, 1, 2, by value. Indices outside 0..2 read z: the
   // components are chosen by comparison, never by address, so no index
   // reads outside the vector.
@@ -124,8 +121,7 @@ VEXO_DETAIL_ABI constexpr vec3 clamp(const vec3& v, const vec3& lo, const vec3& 
 // component of a gives NaN.
 VEXO_DETAIL_ABI constexpr vec3 lerp(const vec3& a, const vec3& b, float t) noexcept {
   using detail::term;
-  return vec3(a.x + term(b.x - a.x, t), a.y + term(b.y - a.y, t),
-              a.z + term(b.z - a.z, t));
+  return vec3(a.x + term(b.x - a.x, t), a.y + term(b.y - a.y, t), a.z + term(b.z - a.z, t));
 }
 
 // (a - b).length(): sqrtf((dx*dx + dy*dy) + dz*dz) of the three rounded

@@ -22,7 +22,6 @@ VEXO_DETAIL_ABI inline vec3 vec3::normalized() const noexcept {
   return *this / len;
 }
 
-
 // ------------------------------ vec4::length
 // sqrtf(lengthSquared()), correctly rounded by IEEE 754.
 VEXO_DETAIL_ABI inline float vec4::length() const noexcept {
@@ -41,8 +40,6 @@ VEXO_DETAIL_ABI inline vec4 vec4::normalized() const noexcept {
   if (!(len > DEGENERACY_THRESHOLD)) return vec4();
   return *this / len;
 }
-
-
 
 // ------------------------------ vec2::length
 // sqrtf(lengthSquared()), correctly rounded by IEEE 754.

@@ -22,8 +22,8 @@ struct vec4 {
   // flush-to-zero or denormals-are-zero set, x/1 of a denormal x is 0 on
   // every build, where a compiler that saw the 1 would keep x.
   VEXO_DETAIL_ABI constexpr vec3 perspectiveDivide() const noexcept {
-    const float d = detail::opaque(
-        (w > DEGENERACY_THRESHOLD || w < -DEGENERACY_THRESHOLD) ? w : 1.0f);
+    const float d =
+        detail::opaque((w > DEGENERACY_THRESHOLD || w < -DEGENERACY_THRESHOLD) ? w : 1.0f);
     return vec3(x / d, y / d, z / d);
   }
 
@@ -38,8 +38,7 @@ struct vec4 {
   // (x*s, y*s, z*s, w*s), each product rounded on its own. s * v is the
   // same.
   VEXO_DETAIL_ABI constexpr vec4 operator*(float s) const noexcept {
-    return vec4(detail::mul(x, s), detail::mul(y, s), detail::mul(z, s),
-                detail::mul(w, s));
+    return vec4(detail::mul(x, s), detail::mul(y, s), detail::mul(z, s), detail::mul(w, s));
   }
 
   // ((x*o.x + y*o.y) + z*o.z) + w*o.w
@@ -64,9 +63,7 @@ struct vec4 {
   VEXO_DETAIL_ABI constexpr bool operator==(const vec4& o) const noexcept {
     return x == o.x && y == o.y && z == o.z && w == o.w;
   }
-  VEXO_DETAIL_ABI constexpr bool operator!=(const vec4& o) const noexcept {
-    return !(*this == o);
-  }
+  VEXO_DETAIL_ABI constexpr bool operator!=(const vec4& o) const noexcept { return !(*this == o); }
 
   // x, y, z, w for i = 0..3, by value. Indices outside 0..3 read w: the
   // components are chosen by comparison, never by address.

@@ -35,7 +35,8 @@ mat4 Formula(const mat4& a, const mat4& b) {
   mat4 out;
   for (int c = 0; c < 4; ++c) {
     for (int r = 0; r < 3; ++r) {
-      const float s01 = vexo::product(a.at(0, r), b.at(c, 0)) + vexo::product(a.at(1, r), b.at(c, 1));
+      const float s01 =
+          vexo::product(a.at(0, r), b.at(c, 0)) + vexo::product(a.at(1, r), b.at(c, 1));
       const float s = s01 + vexo::product(a.at(2, r), b.at(c, 2));
       out.at(c, r) = c < 3 ? s : s + a.at(3, r);
     }
@@ -57,9 +58,12 @@ mat4 WithBottomRow(mat4 m, float x, float y, float z, float w) {
 // denormals, the smallest normal, ordinary values, large ones, and one in
 // 23 an infinity or NaN. Element k of matrix i.
 float Element(std::size_t i, std::size_t k) {
-  static const float kParts[] = {-0.0f, 0.0f,  FromBits(0x00000003), -1.25f, 0.3f, FromBits(0x00800000),
-                                 7.5f,  -0.7f, 1e30f,                0.11f,  -3.0f, FromBits(0x80400000),
-                                 0.6f,  2.0f,  -0.9f,                0.45f};
+  static const float kParts[] = {-0.0f,  0.0f,  FromBits(0x00000003),
+                                 -1.25f, 0.3f,  FromBits(0x00800000),
+                                 7.5f,   -0.7f, 1e30f,
+                                 0.11f,  -3.0f, FromBits(0x80400000),
+                                 0.6f,   2.0f,  -0.9f,
+                                 0.45f};
   if ((i * 5 + k) % 23 == 22) return (k & 1) != 0 ? kNaN : kInf;
   return kParts[(i * 7 + k * 3) % 16];
 }
@@ -68,16 +72,17 @@ float Element(std::size_t i, std::size_t k) {
 mat4 Matrix(std::size_t i) {
   mat4 m;
   for (std::size_t k = 0; k < 16; ++k) {
-    m.m[k] = i % 3 == 0 ? Element(i, k)
-                        : 0.37f * static_cast<float>(k + i) - 1.3f + 1e-3f * static_cast<float>(i * k % 7);
+    m.m[k] = i % 3 == 0
+                 ? Element(i, k)
+                 : 0.37f * static_cast<float>(k + i) - 1.3f + 1e-3f * static_cast<float>(i * k % 7);
   }
   return m;
 }
 
 const mat4 kTurn = mat4::translate(1.5f, -2.0f, 0.25f) * mat4::rotate(vec3(1, 2, 3), 0.7f) *
                    mat4::scale(2.0f, 0.5f, 1.5f);
-const mat4 kOther = mat4::translate(-3.0f, 0.5f, 7.0f) * mat4::rotateY(-1.1f) *
-                    mat4::scale(0.75f, 1.25f, -2.0f);
+const mat4 kOther =
+    mat4::translate(-3.0f, 0.5f, 7.0f) * mat4::rotateY(-1.1f) * mat4::scale(0.75f, 1.25f, -2.0f);
 
 TEST(MultiplyAffine, IsTheFormulaWhateverTheBottomRows) {
   const mat4 specials[] = {Matrix(0), Matrix(3), Matrix(6), Matrix(9)};
@@ -88,7 +93,8 @@ TEST(MultiplyAffine, IsTheFormulaWhateverTheBottomRows) {
       {kTurn, kOther},
       {kOther, kTurn},
       // Bottom rows a * b would read: a projection's, NaN, infinities.
-      {WithBottomRow(kTurn, kNaN, 1e30f, -kInf, 0.0f), WithBottomRow(kOther, 2.0f, kNaN, -0.0f, kInf)},
+      {WithBottomRow(kTurn, kNaN, 1e30f, -kInf, 0.0f),
+       WithBottomRow(kOther, 2.0f, kNaN, -0.0f, kInf)},
       {mat4::perspective(1.0f, 1.5f, 0.5f, 50.0f), kTurn},
       // Special elements in every lane; infinities in b's translation
       // (whose lane 3 sums are then NaN before they are set).
@@ -146,12 +152,14 @@ T Marker() {
 // batch(out, n) writing n matrices; want[i] the single call's. The matrix
 // after the last must keep its marker.
 template <class Batch>
-::testing::AssertionResult GivesSingleCalls(std::size_t n, Batch batch, const std::vector<mat4>& want) {
+::testing::AssertionResult GivesSingleCalls(std::size_t n, Batch batch,
+                                            const std::vector<mat4>& want) {
   std::vector<mat4> out(kMost + 1, Marker<mat4>());
   batch(out.data(), n);
   for (std::size_t i = 0; i <= n; ++i) {
     const ::testing::AssertionResult same = SameBits(out[i], i < n ? want[i] : Marker<mat4>());
-    if (!same) return ::testing::AssertionFailure() << n << " matrices, matrix " << i << same.message();
+    if (!same)
+      return ::testing::AssertionFailure() << n << " matrices, matrix " << i << same.message();
   }
   return ::testing::AssertionSuccess();
 }
@@ -165,15 +173,24 @@ TEST(MultiplyAffineBatch, GivesTheSingleCalls) {
     want[i] = mat4::multiplyAffine(a[i], b[i]);
   }
   for (std::size_t n = 0; n <= kMost; ++n) {
-    EXPECT_TRUE(GivesSingleCalls(n, [&](mat4* out, std::size_t m) { mat4::multiplyAffine(a, b, out, m); }, want));
-    EXPECT_TRUE(GivesSingleCalls(n, [&](mat4* out, std::size_t m) {
-      std::copy(a, a + m, out);
-      mat4::multiplyAffine(out, b, out, m);
-    }, want)) << "in place of a";
-    EXPECT_TRUE(GivesSingleCalls(n, [&](mat4* out, std::size_t m) {
-      std::copy(b, b + m, out);
-      mat4::multiplyAffine(a, out, out, m);
-    }, want)) << "in place of b";
+    EXPECT_TRUE(GivesSingleCalls(
+        n, [&](mat4* out, std::size_t m) { mat4::multiplyAffine(a, b, out, m); }, want));
+    EXPECT_TRUE(GivesSingleCalls(
+        n,
+        [&](mat4* out, std::size_t m) {
+          std::copy(a, a + m, out);
+          mat4::multiplyAffine(out, b, out, m);
+        },
+        want))
+        << "in place of a";
+    EXPECT_TRUE(GivesSingleCalls(
+        n,
+        [&](mat4* out, std::size_t m) {
+          std::copy(b, b + m, out);
+          mat4::multiplyAffine(a, out, out, m);
+        },
+        want))
+        << "in place of b";
   }
 }
 
@@ -181,8 +198,8 @@ TEST(MultiplyAffineBatch, GivesTheSingleCalls) {
 // before (kept in registers), one further back (from memory), and roots:
 // negative, INT_MIN, the bone itself and one after it. The locals' bottom
 // rows hold any values: a root's world has (+0, +0, +0, 1) there.
-const int kParents[kMost] = {-1, 0, 1, 2, 1, -1, 5, 3, 8, INT_MIN, 9,
-                             10, 4, 12, INT_MAX, 14, 0, 16, 16, 17, 2};
+const int kParents[kMost] = {-1, 0, 1,  2,       1,  -1, 5,  3,  8,  INT_MIN, 9,
+                             10, 4, 12, INT_MAX, 14, 0,  16, 16, 17, 2};
 
 std::vector<mat4> HierarchyWant(const mat4* local) {
   std::vector<mat4> want(kMost);
@@ -202,11 +219,17 @@ TEST(MultiplyHierarchyAffine, GivesTheProductsInOrder) {
   EXPECT_NE(Bits(local[0].at(0, 3)), 0u);  // the roots' bottom rows are set
   for (std::size_t n = 0; n <= kMost; ++n) {
     EXPECT_TRUE(GivesSingleCalls(
-        n, [&](mat4* out, std::size_t m) { mat4::multiplyHierarchyAffine(local, kParents, out, m); }, want));
-    EXPECT_TRUE(GivesSingleCalls(n, [&](mat4* out, std::size_t m) {
-      std::copy(local, local + m, out);
-      mat4::multiplyHierarchyAffine(out, kParents, out, m);
-    }, want)) << "in place";
+        n,
+        [&](mat4* out, std::size_t m) { mat4::multiplyHierarchyAffine(local, kParents, out, m); },
+        want));
+    EXPECT_TRUE(GivesSingleCalls(
+        n,
+        [&](mat4* out, std::size_t m) {
+          std::copy(local, local + m, out);
+          mat4::multiplyHierarchyAffine(out, kParents, out, m);
+        },
+        want))
+        << "in place";
   }
 }
 
@@ -216,7 +239,8 @@ TEST(MultiplyHierarchyAffine, IsMultiplyHierarchyOnAffineLocals) {
   mat4 local[kMost], affine[kMost], full[kMost];
   for (std::size_t i = 0; i < kMost; ++i) {
     const float f = static_cast<float>(i);
-    local[i] = mat4::translate(0.5f * f, 1.0f - f, 0.25f) * mat4::rotate(vec3(1.0f, f, 2.0f), 0.1f + 0.2f * f) *
+    local[i] = mat4::translate(0.5f * f, 1.0f - f, 0.25f) *
+               mat4::rotate(vec3(1.0f, f, 2.0f), 0.1f + 0.2f * f) *
                mat4::scale(1.0f + 0.125f * f, 0.75f, 1.5f);
   }
   mat4::multiplyHierarchy(local, kParents, full, kMost);
@@ -252,7 +276,9 @@ TEST(MultiplyAffine, FlushToZeroAndDenormalsAreZero) {
   FlushInputs in;
   for (std::size_t i = 0; i < kMost; ++i) {
     for (std::size_t k = 0; k < 16; ++k) {
-      in.a[i].m[k] = (k + i) % 3 == 0 ? tiny : (k + i) % 3 == 1 ? FromBits(0x80000005) : 1e-20f * static_cast<float>(k + 1);
+      in.a[i].m[k] = (k + i) % 3 == 0   ? tiny
+                     : (k + i) % 3 == 1 ? FromBits(0x80000005)
+                                        : 1e-20f * static_cast<float>(k + 1);
       in.b[i].m[k] = (k + i) % 4 == 1 ? FromBits(0x00000100) : 1e-19f;
     }
   }

@@ -78,9 +78,9 @@ template <class Batch, class Single>
           const vec2 want = i < n ? single(points[i]) : vec2(untouched, untouched);
           if (!Same(result[i], want)) {
             return ::testing::AssertionFailure()
-                   << n << " points " << (result == out ? "into another array" : "in place")
-                   << " " << shift << " past a line, point " << i << ": got "
-                   << ShowPoint(result[i]) << ", want " << ShowPoint(want);
+                   << n << " points " << (result == out ? "into another array" : "in place") << " "
+                   << shift << " past a line, point " << i << ": got " << ShowPoint(result[i])
+                   << ", want " << ShowPoint(want);
           }
         }
       }
@@ -92,8 +92,7 @@ template <class Batch, class Single>
 // A matrix whose rows 0 and 1 tell the orders of their sums apart, with the
 // given bottom row.
 mat3 WithBottomRow(float m2, float m5, float m8) {
-  mat3 m = mat3::fromColumns(vec3(1.7f, -0.3f, m2), vec3(0.45f, 2.9f, m5),
-                             vec3(-3.1f, 0.7f, m8));
+  mat3 m = mat3::fromColumns(vec3(1.7f, -0.3f, m2), vec3(0.45f, 2.9f, m5), vec3(-3.1f, 0.7f, m8));
   return m;
 }
 
@@ -107,18 +106,27 @@ mat3 WithBottomRow(float m2, float m5, float m8) {
 TEST(Batch2D, TransformPointsTable) {
   const float tiny = FromBits(0x3A800000);  // 2^-10
   const float rows[][3] = {
-      {0, 0, 1},       {-0.0f, 0, 1},          {0, -0.0f, 1},
-      {-0.0f, -0.0f, 1}, {tiny, 0, 1},         {0, -tiny, 1},
-      {0, 0, FromBits(0x3F800001)},            {0, 0, -1},
-      {0, 0, 0},       {kNaN, 0, 1},           {0, 0, kThreshold},
-      {0, 0, -kThreshold}, {0, 0, kAboveThreshold}, {FromBits(0x2B800000), 0, 1},
+      {0, 0, 1},
+      {-0.0f, 0, 1},
+      {0, -0.0f, 1},
+      {-0.0f, -0.0f, 1},
+      {tiny, 0, 1},
+      {0, -tiny, 1},
+      {0, 0, FromBits(0x3F800001)},
+      {0, 0, -1},
+      {0, 0, 0},
+      {kNaN, 0, 1},
+      {0, 0, kThreshold},
+      {0, 0, -kThreshold},
+      {0, 0, kAboveThreshold},
+      {FromBits(0x2B800000), 0, 1},
       {0.125f, 0.25f, 1.5f},
   };
   vec2 points[kMost];
   Points(points);
   for (const auto& row : rows) {
-    SCOPED_TRACE(::testing::Message() << "bottom row " << Show(row[0]) << ", " << Show(row[1])
-                                      << ", " << Show(row[2]));
+    SCOPED_TRACE(::testing::Message()
+                 << "bottom row " << Show(row[0]) << ", " << Show(row[1]) << ", " << Show(row[2]));
     const mat3 m = WithBottomRow(row[0], row[1], row[2]);
     EXPECT_TRUE(BatchGivesSingleBits2D(
         points, [&](const vec2* in, vec2* out, std::size_t n) { m.transformPoints(in, out, n); },
@@ -135,10 +143,8 @@ TEST(Batch2D, TransformPointsDividesOnlyAboveTheThreshold) {
     float corner;
     vec2 want;
   } cases[] = {
-      {kThreshold, vec2(4, 6)},
-      {-kThreshold, vec2(4, 6)},
-      {0, vec2(4, 6)},
-      {kAboveThreshold, vec2(4 / kAboveThreshold, 6 / kAboveThreshold)},
+      {kThreshold, vec2(4, 6)}, {-kThreshold, vec2(4, 6)},
+      {0, vec2(4, 6)},          {kAboveThreshold, vec2(4 / kAboveThreshold, 6 / kAboveThreshold)},
       {-2, vec2(-2, -3)},
   };
   for (const auto& c : cases) {
@@ -222,7 +228,8 @@ __attribute__((noinline)) void BatchesAndSingles2D(const FlushCase2D* c, vec2 (*
   __asm__("" : "+r"(c));
   for (int k = 0; k < 4; ++k) {
     c->matrices[k].transformPoints(c->points, got[k], kMost);
-    for (std::size_t i = 0; i < kMost; ++i) want[k][i] = c->matrices[k].transformPoint(c->points[i]);
+    for (std::size_t i = 0; i < kMost; ++i)
+      want[k][i] = c->matrices[k].transformPoint(c->points[i]);
   }
 }
 

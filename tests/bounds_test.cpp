@@ -46,7 +46,8 @@ TEST(Plane, FromPointsRightHandNormalAndOffset) {
       // Collinear and coincident points: the zero normal.
       {{1, 2, 3}, {2, 4, 6}, {3, 6, 9}, {{0, 0, 0}, 0}},
       {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {{0, 0, 0}, 0}},
-      {Vec3Bits(0xBEF2ABF0, 0x403C29AA, 0x3F3310B8), Vec3Bits(0x40414E04, 0xBFFF9F7A, 0xBFD93586),
+      {Vec3Bits(0xBEF2ABF0, 0x403C29AA, 0x3F3310B8),
+       Vec3Bits(0x40414E04, 0xBFFF9F7A, 0xBFD93586),
        Vec3Bits(0x3F92596C, 0x4017E510, 0xBFAD961A),
        {Vec3Bits(0x410CA6F6, 0x4053AA5D, 0x40C02642), FromBits(0x411C1D10)}},
   };
@@ -64,7 +65,8 @@ TEST(Plane, FromPointsRightHandNormalAndOffset) {
   EXPECT_NE(Bits(other.y), Bits(n.y));
   EXPECT_NE(Bits(other.z), Bits(n.z));
   // Coincident points and collinear ones normalize to the zero plane.
-  EXPECT_TRUE(SameBits(plane::fromPoints(cases[4].a, cases[4].b, cases[4].c).normalized(), plane()));
+  EXPECT_TRUE(
+      SameBits(plane::fromPoints(cases[4].a, cases[4].b, cases[4].c).normalized(), plane()));
 }
 
 // normal.dot(p) - offset: the dot product's own order, then the offset. The
@@ -161,8 +163,7 @@ TEST(Aabb, MergedPassesOverTheArgumentsNaN) {
   EXPECT_TRUE(SameBits(box.merged(withNaN), aabb({-1, -5, -3}, {1, 2, 3})));
   EXPECT_TRUE(SameBits(withNaN.merged(box), aabb({kNaN, -5, -3}, {1, 2, kNaN})));
   EXPECT_TRUE(SameBits(box.merged(vec3(kNaN, 7, kNaN)), aabb({-1, -2, -3}, {1, 7, 3})));
-  EXPECT_TRUE(SameBits(aabb::empty().merged(vec3(kNaN, 0, 0)),
-                       aabb({kInf, 0, 0}, {-kInf, 0, 0})));
+  EXPECT_TRUE(SameBits(aabb::empty().merged(vec3(kNaN, 0, 0)), aabb({kInf, 0, 0}, {-kInf, 0, 0})));
 }
 
 // count 0 gives empty() without reading the pointer; otherwise the
@@ -172,8 +173,8 @@ TEST(Aabb, FromPoints) {
   const vec3 points[] = {{3, -0.0f, 1}, {-2, 0, kNaN}, {kNaN, 5, -4}, {1, FromBits(0x80000001), 2}};
   EXPECT_TRUE(SameBits(aabb::fromPoints(points, 0), aabb::empty()));
   EXPECT_TRUE(SameBits(aabb::fromPoints(points, 1), aabb(points[0], points[0])));
-  EXPECT_TRUE(SameBits(aabb::fromPoints(points, 4),
-                       aabb({-2, FromBits(0x80000001), -4}, {3, 5, 2})));
+  EXPECT_TRUE(
+      SameBits(aabb::fromPoints(points, 4), aabb({-2, FromBits(0x80000001), -4}, {3, 5, 2})));
   // A coordinate that is NaN in every point leaves that axis empty.
   const vec3 nan[] = {{kNaN, 1, 2}, {kNaN, 3, 4}};
   const aabb b = aabb::fromPoints(nan, 2);
@@ -225,16 +226,11 @@ TEST(Aabb, ContainsIsClosed) {
     bool in;
   };
   const Case cases[] = {
-      {{0, 1, 2}, true},
-      {{-1, 0, 2}, true},
-      {{1, 3, 2}, true},
-      {{1, 1.5f, 2}, true},
-      {{below, 1, 2}, false},
-      {{above, 1, 2}, false},
-      {{0, -0.0f, 2}, true},
-      {{0, 1, std::nextafter(2.0f, 3.0f)}, false},
-      {{kNaN, 1, 2}, false},
-      {{0, kNaN, 2}, false},
+      {{0, 1, 2}, true},      {{-1, 0, 2}, true},
+      {{1, 3, 2}, true},      {{1, 1.5f, 2}, true},
+      {{below, 1, 2}, false}, {{above, 1, 2}, false},
+      {{0, -0.0f, 2}, true},  {{0, 1, std::nextafter(2.0f, 3.0f)}, false},
+      {{kNaN, 1, 2}, false},  {{0, kNaN, 2}, false},
       {{0, 1, kInf}, false},
   };
   for (const Case& c : cases) {

@@ -75,8 +75,7 @@ TEST(Projection, ElementsForEachDepthRange) {
        Columns({0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, -1, 0, 0, -1, 0}),
        Columns({0.5f, 0, 0, 0, 0, 2, 0, 0, 0.5f, -1, -1.5f, -1, 0, 0, -1.5f, 0}),
        Columns({0.25f, 0, 0, 0, 0, 1, 0, 0, 0, 0, -0.5f, 0, -0.5f, -0.0f, -0.5f, 1})},
-      {clipDepth::ONE_TO_ZERO,
-       Columns({0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.5f, -1, 0, 0, 1.5f, 0}),
+      {clipDepth::ONE_TO_ZERO, Columns({0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.5f, -1, 0, 0, 1.5f, 0}),
        Columns({0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0}),
        Columns({0.5f, 0, 0, 0, 0, 2, 0, 0, 0.5f, -1, 0.5f, -1, 0, 0, 1.5f, 0}),
        Columns({0.25f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.5f, 0, -0.5f, -0.0f, 1.5f, 1})},
@@ -97,10 +96,12 @@ TEST(Projection, ElementsForEachDepthRange) {
 TEST(Projection, DefaultAndUnknownDepthRangeAreNegativeOneToOne) {
   const clipDepth unknown = static_cast<clipDepth>(7);
   const mat4 gl = mat4::perspective(1.1f, 1.7f, 0.1f, 100);
-  EXPECT_TRUE(SameBits(mat4::perspective(1.1f, 1.7f, 0.1f, 100, clipDepth::NEGATIVE_ONE_TO_ONE), gl));
+  EXPECT_TRUE(
+      SameBits(mat4::perspective(1.1f, 1.7f, 0.1f, 100, clipDepth::NEGATIVE_ONE_TO_ONE), gl));
   EXPECT_TRUE(SameBits(mat4::perspective(1.1f, 1.7f, 0.1f, 100, unknown), gl));
-  EXPECT_TRUE(SameBits(mat4::perspectiveInfinite(1.1f, 1.7f, 0.1f, unknown),
-                       mat4::perspectiveInfinite(1.1f, 1.7f, 0.1f, clipDepth::NEGATIVE_ONE_TO_ONE)));
+  EXPECT_TRUE(
+      SameBits(mat4::perspectiveInfinite(1.1f, 1.7f, 0.1f, unknown),
+               mat4::perspectiveInfinite(1.1f, 1.7f, 0.1f, clipDepth::NEGATIVE_ONE_TO_ONE)));
   EXPECT_TRUE(SameBits(mat4::frustum(-1, 2, -3, 4, 0.5f, 9, unknown),
                        mat4::frustum(-1, 2, -3, 4, 0.5f, 9, clipDepth::NEGATIVE_ONE_TO_ONE)));
   EXPECT_TRUE(SameBits(mat4::ortho(-1, 2, -3, 4, 0.5f, 9, unknown),
@@ -153,7 +154,8 @@ TEST(Projection, NearAndFarPlanesLandOnTheirDepthValues) {
         vec3 nearPoint, farPoint;
         int ulps;
       } volumes[] = {
-          {"perspective", mat4::perspective(fov, aspect, n, f, depth), onNear, onFar, perspectiveUlps},
+          {"perspective", mat4::perspective(fov, aspect, n, f, depth), onNear, onFar,
+           perspectiveUlps},
           {"frustum", frustum, onFrustumNear, onFrustumFar, perspectiveUlps},
       };
       for (const auto& v : volumes) {
@@ -170,8 +172,9 @@ TEST(Projection, NearAndFarPlanesLandOnTheirDepthValues) {
         EXPECT_LE(UlpsApart(zFar, kFarValue[k]), v.ulps) << Show(zFar);
       }
       // The infinite far plane's near plane is exact in every range.
-      EXPECT_TRUE(SameBits(mat4::perspectiveInfinite(fov, aspect, n, depth).transformPoint(onNear).z,
-                           kNearValue[k]));
+      EXPECT_TRUE(
+          SameBits(mat4::perspectiveInfinite(fov, aspect, n, depth).transformPoint(onNear).z,
+                   kNearValue[k]));
 
       const float left = -u(1, 100), right = u(1, 100), bottom = -u(1, 100), top = u(1, 100);
       const float boxNear = u(-10, 10), boxFar = boxNear + u(1, 1000);
@@ -335,10 +338,10 @@ TEST(Window, ProjectMapsCornersAndCentreExactly) {
         {vec3(0.5f, -0.5f, -2), vec3(490, 140, 0.5f)},
     };
     for (const auto& c : cases) {
-      EXPECT_TRUE(SameBits(vexo::project(c.point, mat4::identity(), box, viewport, depth),
-                           c.window));
-      EXPECT_TRUE(SameBits(vexo::unProject(c.window, mat4::identity(), box, viewport, depth),
-                           c.point));
+      EXPECT_TRUE(
+          SameBits(vexo::project(c.point, mat4::identity(), box, viewport, depth), c.window));
+      EXPECT_TRUE(
+          SameBits(vexo::unProject(c.window, mat4::identity(), box, viewport, depth), c.point));
     }
   }
 }
@@ -374,8 +377,10 @@ TEST(Window, UnProjectUndoesProject) {
         vec3 inView;
         float bound;
       } cameras[] = {
-          {"perspective", mat4::perspective(fov, aspect, n, f, depth), inView, kPerspectiveBound[k]},
-          {"infinite", mat4::perspectiveInfinite(fov, aspect, n, depth), inView, kPerspectiveBound[k]},
+          {"perspective", mat4::perspective(fov, aspect, n, f, depth), inView,
+           kPerspectiveBound[k]},
+          {"infinite", mat4::perspectiveInfinite(fov, aspect, n, depth), inView,
+           kPerspectiveBound[k]},
           {"ortho", mat4::ortho(-50, 50, -20, 20, boxNear, boxFar, depth), inBox, 5e-5f},
       };
       for (const auto& c : cameras) {
@@ -384,7 +389,8 @@ TEST(Window, UnProjectUndoesProject) {
         const vec3 window = vexo::project(p, view, c.projection, viewport, depth);
         const vec3 back = vexo::unProject(window, view, c.projection, viewport, depth);
         const float scale = c.inView.length() + eye.length();
-        EXPECT_LE(vexo::distance(back, p), c.bound * scale) << "p " << p.x << ", " << p.y << ", " << p.z;
+        EXPECT_LE(vexo::distance(back, p), c.bound * scale)
+            << "p " << p.x << ", " << p.y << ", " << p.z;
       }
     }
   }
@@ -414,24 +420,24 @@ TEST(Window, DegeneratePointsAndMatrices) {
     EXPECT_TRUE(SameBits(vexo::unProject(vec3(100, 200, 0.5f), view, mat4(), viewport, depth),
                          vec3(1, 2, 3)));
     // A singular view: the zero matrix's image, the origin.
-    EXPECT_TRUE(SameBits(vexo::unProject(vec3(100, 200, 0.5f), mat4(), p, viewport, depth),
-                         vec3(0, 0, 0)));
+    EXPECT_TRUE(
+        SameBits(vexo::unProject(vec3(100, 200, 0.5f), mat4(), p, viewport, depth), vec3(0, 0, 0)));
     // An inverse that overflows is the zero matrix as well, whichever of the
     // two it is: a subnormal scale has a determinant that is not zero and an
     // inverse element beyond FLT_MAX.
     const mat4 tiny = mat4::scale(1e-39f, 1, 1);
     EXPECT_TRUE(SameBits(vexo::unProject(vec3(100, 200, 0.5f), view, tiny, viewport, depth),
                          vec3(1, 2, 3)));
-    EXPECT_TRUE(SameBits(vexo::unProject(vec3(100, 200, 0.5f), tiny, p, viewport, depth),
-                         vec3(0, 0, 0)));
-    EXPECT_TRUE(SameBits(vexo::pickRay(100, 200, tiny, p, viewport, depth).direction,
-                         vec3(0, 0, 0)));
+    EXPECT_TRUE(
+        SameBits(vexo::unProject(vec3(100, 200, 0.5f), tiny, p, viewport, depth), vec3(0, 0, 0)));
+    EXPECT_TRUE(
+        SameBits(vexo::pickRay(100, 200, tiny, p, viewport, depth).direction, vec3(0, 0, 0)));
   }
   // The far plane of an infinite projection has view w = 0: the undivided
   // direction of the point at infinity, here straight ahead (-Z).
   const mat4 infinite = mat4::perspectiveInfinite(1, 1, 0.5f, clipDepth::ONE_TO_ZERO);
-  const vec3 toInfinity = vexo::unProject(vec3(400, 300, 0), mat4::identity(), infinite,
-                                          viewport, clipDepth::ONE_TO_ZERO);
+  const vec3 toInfinity = vexo::unProject(vec3(400, 300, 0), mat4::identity(), infinite, viewport,
+                                          clipDepth::ONE_TO_ZERO);
   EXPECT_EQ(toInfinity.x, 0.0f);
   EXPECT_EQ(toInfinity.y, 0.0f);
   EXPECT_LT(toInfinity.z, 0.0f);
@@ -469,8 +475,8 @@ TEST(Picking, RaysThroughPixels) {
       EXPECT_LE(vexo::distance(through.pointAt(along), p), 2e-4f);
     }
     // A singular projection: no direction.
-    EXPECT_TRUE(SameBits(vexo::pickRay(10, 10, view, mat4(), viewport, depth).direction,
-                         vec3(0, 0, 0)));
+    EXPECT_TRUE(
+        SameBits(vexo::pickRay(10, 10, view, mat4(), viewport, depth).direction, vec3(0, 0, 0)));
   }
 }
 
@@ -495,7 +501,8 @@ TEST(Ray, PointAtAndPlaneTable) {
       {"parallel", ray(vec3(0, 7, 0), vec3(1, 0, 0)), vec3(0, 1, 0), 2, vexo::NO_HIT},
       {"parallel, in the plane", ray(vec3(0, 2, 0), vec3(1, 0, 0)), vec3(0, 1, 0), 2, vexo::NO_HIT},
       {"zero normal", ray(vec3(0, 7, 0), vec3(0, -1, 0)), vec3(0, 0, 0), 2, vexo::NO_HIT},
-      {"beyond FLT_MAX", ray(vec3(0, 3e38f, 0), vec3(0, -1e-30f, 0)), vec3(0, 1, 0), 0, vexo::NO_HIT},
+      {"beyond FLT_MAX", ray(vec3(0, 3e38f, 0), vec3(0, -1e-30f, 0)), vec3(0, 1, 0), 0,
+       vexo::NO_HIT},
       {"NaN", ray(vec3(kNaN, 7, 0), vec3(0, -1, 0)), vec3(0, 1, 0), 2, vexo::NO_HIT},
   };
   for (const auto& c : cases) {
@@ -538,7 +545,8 @@ static_assert(mat4::ortho(-2, 6, -1, 1, 1, 3, clipDepth::ZERO_TO_ONE).at(3, 2) =
               "constexpr ortho and frustum");
 static_assert(vexo::project(vec3(0.5f, -0.5f, -2), mat4::identity(),
                             mat4::ortho(-1, 1, -1, 1, 1, 3, clipDepth::NEGATIVE_ONE_TO_ONE),
-                            vec4(10, 20, 640, 480), clipDepth::NEGATIVE_ONE_TO_ONE).x == 490.0f,
+                            vec4(10, 20, 640, 480), clipDepth::NEGATIVE_ONE_TO_ONE)
+                      .x == 490.0f,
               "constexpr project");
 static_assert(ray(vec3(0, 7, 0), vec3(0, -0.5f, 0)).intersectPlane(vec3(0, 1, 0), 2) == 10.0f,
               "constexpr intersectPlane");

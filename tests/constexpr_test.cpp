@@ -22,10 +22,9 @@ static_assert(CBits(kA.cross(kB).z) == 0xBF051EB8u, "cross, unfused");
 static_assert(CBits(vec4(3, 5, 10, 7).perspectiveDivide().x) == 0x3EDB6DB7u,
               "perspectiveDivide divides");
 static_assert(CBits(vexo::radians(90)) == 0x3FC90FDBu, "radians");
-static_assert(CBits(mat4::translate(10, 20, 30).transformPoint(vec3(1, 2, 3)).z) ==
-                  CBits(33.0f), "transformPoint");
-static_assert(CBits((quat(1, 0, 0, 0) * quat(0, 1, 0, 0)).z) == CBits(1.0f),
-              "quat product");
+static_assert(CBits(mat4::translate(10, 20, 30).transformPoint(vec3(1, 2, 3)).z) == CBits(33.0f),
+              "transformPoint");
+static_assert(CBits((quat(1, 0, 0, 0) * quat(0, 1, 0, 0)).z) == CBits(1.0f), "quat product");
 // The squares of quat_test's "squares summed in order" case, 0x401553CD in
 // any other order.
 constexpr quat kSquares(__builtin_bit_cast(float, 0xBFA43EC5u),
@@ -84,8 +83,7 @@ constexpr FoldedProducts kFolded = FoldProducts();
 
 // Mat4.FromQuatTable's "rounding" quaternion: a fused product would change
 // elements 0, 6, 9 and 10.
-constexpr std::uint32_t kRoundingQuat[4] = {0xBE96A2F7, 0xBF154684, 0x3E810F85,
-                                            0xBF36CCCC};
+constexpr std::uint32_t kRoundingQuat[4] = {0xBE96A2F7, 0xBF154684, 0x3E810F85, 0xBF36CCCC};
 constexpr mat4 kQM = mat4::fromQuat(CQuat(kRoundingQuat));
 static_assert(CBits(kQM.m[0]) == 0x3E458570u && CBits(kQM.m[6]) == 0x3E013B22u &&
                   CBits(kQM.m[9]) == 0xBF36D1F2u && CBits(kQM.m[10]) == 0x3E165FF8u,
@@ -98,9 +96,8 @@ TEST(Constexpr, ProductsAndRotationsSumInOrder) {
     EXPECT_TRUE(vexo_test::SameBits(
         kFolded.product[i],
         vexo_test::QuatBits(c.product[0], c.product[1], c.product[2], c.product[3])));
-    EXPECT_TRUE(vexo_test::SameBits(
-        kFolded.rotated[i],
-        vexo_test::Vec3Bits(c.rotated[0], c.rotated[1], c.rotated[2])));
+    EXPECT_TRUE(vexo_test::SameBits(kFolded.rotated[i],
+                                    vexo_test::Vec3Bits(c.rotated[0], c.rotated[1], c.rotated[2])));
   }
 }
 
@@ -134,8 +131,8 @@ TEST(Constexpr, SameBitsAtCompileTimeAndRunTime) {
   EXPECT_TRUE(vexo_test::SameBits(rq * quat(-0.4f, 0.2f, 0.9f, 0.1f), foldedProduct));
   EXPECT_TRUE(vexo_test::SameBits(rq.rotate(vec3(0.3f, -1.7f, 2.9f)), foldedRotation));
   volatile float rw = CFloat(kRoundingQuat[3]);
-  const quat rounding(CFloat(kRoundingQuat[0]), CFloat(kRoundingQuat[1]),
-                      CFloat(kRoundingQuat[2]), rw);
+  const quat rounding(CFloat(kRoundingQuat[0]), CFloat(kRoundingQuat[1]), CFloat(kRoundingQuat[2]),
+                      rw);
   EXPECT_TRUE(vexo_test::SameBits(mat4::fromQuat(rounding), kQM));
 }
 
@@ -171,14 +168,14 @@ constexpr mat4 kInverseInputs[] = {
     // inverse_test.cpp's kRounding and kRoundingAffine, whose bits change
     // with the order of the determinant's products and of the translation's
     // dots.
-    Columns({0.73f, 0.99f, -0.5f, -1.37f, 1.84f, -2.39f, 2.75f, 2.54f, 0.62f, 2.57f, -0.84f,
-             1.89f, -1.16f, -0.59f, -0.62f, 1.75f}),
+    Columns({0.73f, 0.99f, -0.5f, -1.37f, 1.84f, -2.39f, 2.75f, 2.54f, 0.62f, 2.57f, -0.84f, 1.89f,
+             -1.16f, -0.59f, -0.62f, 1.75f}),
     Columns({0.73f, 0.99f, -0.5f, 0, 1.84f, -2.39f, 2.75f, 0, 0.62f, 2.57f, -0.84f, 0, 87.5f,
              -54.1f, 80.2f, 1}),
     // kRounding with column 1 zero: every minor of columns 0 and 1, and so
     // the determinant, a signed zero; the upper 3x3 singular too.
-    Columns({0.73f, 0.99f, -0.5f, -1.37f, 0, 0, 0, 0, 0.62f, 2.57f, -0.84f, 1.89f, -1.16f,
-             -0.59f, -0.62f, 1.75f}),
+    Columns({0.73f, 0.99f, -0.5f, -1.37f, 0, 0, 0, 0, 0.62f, 2.57f, -0.84f, 1.89f, -1.16f, -0.59f,
+             -0.62f, 1.75f}),
 #if defined(__clang__)
     // The determinant overflows to -inf.
     Columns({3e19f, 0, 0, 0, 0, -2.5e19f, 0, 0, 0, 0, 1.1f, 0, 0.5f, 0.25f, 0, 1}),
@@ -256,8 +253,8 @@ TEST(Constexpr, OrthoAndFrustumTable) {
                 top = Hide(b.top), zNear = Hide(b.zNear), zFar = Hide(b.zFar);
     EXPECT_TRUE(vexo_test::SameBits(mat4::ortho(left, right, bottom, top, zNear, zFar, b.depth),
                                     kFoldedBoxes.ortho[i]));
-    EXPECT_TRUE(vexo_test::SameBits(
-        mat4::frustum(left, right, bottom, top, zNear, zFar, b.depth), kFoldedBoxes.frustum[i]));
+    EXPECT_TRUE(vexo_test::SameBits(mat4::frustum(left, right, bottom, top, zNear, zFar, b.depth),
+                                    kFoldedBoxes.frustum[i]));
   }
 }
 
@@ -281,9 +278,8 @@ mat3 Hide(const mat3& m) {
 constexpr mat3 kProduct3 = Mat3Bits({0xC02CCCCD, 0xC00EB852, 0xBF8B851F, 0xBFA51EB8, 0xBFC00000,
                                      0xC07AE148, 0x3FAA3D71, 0x3F2E147B, 0xC0728F5C});
 constexpr vec3 kProductVector(CFloat(0x40166666), CFloat(0x40247AE1), CFloat(0xC02EB852));
-constexpr mat3 kCancelling3 = Mat3Bits({0xBFF47AE1, 0xC05EB852, 0xC05CCCCD, 0xC06EB852,
-                                        0x3ED1EB85, 0xC05E147B, 0x3F51EB85, 0x400F5C29,
-                                        0x3FF5C28F});
+constexpr mat3 kCancelling3 = Mat3Bits({0xBFF47AE1, 0xC05EB852, 0xC05CCCCD, 0xC06EB852, 0x3ED1EB85,
+                                        0xC05E147B, 0x3F51EB85, 0x400F5C29, 0x3FF5C28F});
 constexpr mat3 kRounding3 = mat3::fromMat4(kInverseInputs[0]);
 constexpr mat3 kPoints3 = Mat3Bits({0x402851EC, 0x402C28F6, 0x407EB852, 0x3F0F5C29, 0x3FC28F5C,
                                     0xC00E147B, 0xBF88F5C3, 0x402851EC, 0x3F428F5C});
@@ -322,8 +318,8 @@ static_assert(mat3::fromMat4(mat4::fromMat3(kProduct3)) == kProduct3 &&
                   vexo::paddedVec3(kProductVector).xyz() == kProductVector,
               "the conversions keep every element");
 static_assert(mat3::translate(vec2(1, 2)) == mat3::translate(1, 2) &&
-                  mat3::scale(vec2(3, 4)).row(1) == vec3(0, 4, 0) &&
-                  mat3::identity() != mat3() && vexo::approxEqual(kProduct3, kProduct3, 0.0f),
+                  mat3::scale(vec2(3, 4)).row(1) == vec3(0, 4, 0) && mat3::identity() != mat3() &&
+                  vexo::approxEqual(kProduct3, kProduct3, 0.0f),
               "the builders, row, equality and approxEqual");
 
 TEST(Constexpr, Mat3SameBitsAtCompileTimeAndRunTime) {
@@ -352,8 +348,8 @@ struct ProjectCase {
   clipDepth depth;
 };
 // A rotation (rows of quat_test's "w largest") and a translation.
-constexpr mat4 kView = Columns({0.36f, 0.8f, -0.48f, 0, -0.48f, 0.6f, 0.64f, 0, 0.8f, 0, 0.6f, 0,
-                                1.3f, -0.7f, -4.1f, 1});
+constexpr mat4 kView = Columns(
+    {0.36f, 0.8f, -0.48f, 0, -0.48f, 0.6f, 0.64f, 0, 0.8f, 0, 0.6f, 0, 1.3f, -0.7f, -4.1f, 1});
 constexpr ProjectCase kProjects[] = {
     {vec3(0.3f, -1.7f, -2.9f), kView,
      mat4::frustum(-0.3f, 0.7f, -0.2f, 0.45f, 0.1f, 100, clipDepth::NEGATIVE_ONE_TO_ONE),
@@ -371,8 +367,8 @@ constexpr ProjectCase kProjects[] = {
 #if defined(__clang__)
     // Clip x overflows to inf, and so does window x.
     {vec3(3e38f, 0, -1), mat4::identity(),
-     mat4::ortho(-0.5f, 0.5f, -1, 1, 1, 3, clipDepth::NEGATIVE_ONE_TO_ONE),
-     vec4(10, 20, 640, 480), clipDepth::NEGATIVE_ONE_TO_ONE},
+     mat4::ortho(-0.5f, 0.5f, -1, 1, 1, 3, clipDepth::NEGATIVE_ONE_TO_ONE), vec4(10, 20, 640, 480),
+     clipDepth::NEGATIVE_ONE_TO_ONE},
 #endif
 };
 constexpr std::size_t kProjectCount = sizeof kProjects / sizeof kProjects[0];
@@ -399,7 +395,6 @@ TEST(Constexpr, ProjectTable) {
   }
 }
 
-
 // The culling tests, the transformed box and the ray tests fold to the bits
 // their kernels give at run time: a box through the general matrix (its
 // bottom row is not read), a ray into that box and through a triangle,
@@ -417,13 +412,15 @@ constexpr vexo::frustum MakeFrustum() {
 constexpr vexo::frustum kFrustum = MakeFrustum();
 constexpr vexo::aabb kFoldedBox = kBox.transformed(kM);
 constexpr float kFoldedSlab = kPick.intersectAabb(kBox);
-constexpr vexo::triangleHit kFoldedHit = kPick.hitTriangle(kTriangle[0], kTriangle[1], kTriangle[2]);
+constexpr vexo::triangleHit kFoldedHit =
+    kPick.hitTriangle(kTriangle[0], kTriangle[1], kTriangle[2]);
 static_assert(kFoldedSlab > 0.0f && kFoldedHit.t > 0.0f, "the ray meets both");
 static_assert(kFrustum.intersects(vexo::sphere(vec3(-1.0f, 0.0f, 0.0f), 0.25f)) &&
                   !kFrustum.intersects(vexo::sphere(vec3(-1.0f, 0.0f, 0.0f), 0.2f)),
               "the sphere's test, touching and clear");
 static_assert(kFrustum.intersects(vexo::aabb(vec3(-1.0f, -1.0f, -1.0f), vec3(-0.5f, 0.0f, 0.0f))) &&
-                  !kFrustum.intersects(vexo::aabb(vec3(-2.0f, -1.0f, -1.0f), vec3(-1.0f, 0.0f, 0.0f))),
+                  !kFrustum.intersects(vexo::aabb(vec3(-2.0f, -1.0f, -1.0f),
+                                                  vec3(-1.0f, 0.0f, 0.0f))),
               "the box's test");
 
 TEST(Constexpr, CullingAndPickingFoldToTheirKernelsBits) {

@@ -25,8 +25,7 @@ struct Path {
 int main(int argc, char** argv) {
   __builtin_cpu_init();
   const Path paths[] = {
-      {"avx2_fma", "-mavx2 -mfma",
-       __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")},
+      {"avx2_fma", "-mavx2 -mfma", __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")},
       {"avx512", "-mavx512f -mavx512cd -mavx512vl -mavx512bw -mavx512dq -mfma",
        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512cd") &&
            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw") &&
@@ -42,9 +41,10 @@ int main(int argc, char** argv) {
       return 77;
     }
     const char* require = std::getenv("VEXO_REQUIRE_ALL_TESTS");
-    std::printf("this machine runs code built with %s, but the %s unit tests were not "
-                "registered (configure again to register them)\n",
-                p.flags, p.name);
+    std::printf(
+        "this machine runs code built with %s, but the %s unit tests were not "
+        "registered (configure again to register them)\n",
+        p.flags, p.name);
     return require != nullptr && *require != '\0' ? 1 : 77;
   }
   std::fprintf(stderr, "no path %s\n", argv[1]);

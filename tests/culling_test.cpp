@@ -90,15 +90,16 @@ Outside BoxOutside(const ClipVolume& v, int k, const aabb& b) {
                   D(a[2] >= 0 ? b.max.z : b.min.z)};
   if (v.length[k] == 0) return {0, 1};
   const double len = v.length[k];
-  return {-(Value(a, corner) / len),
-          D(std::fabs(b.min.x)) + D(std::fabs(b.max.x)) + D(std::fabs(b.min.y)) +
-              D(std::fabs(b.max.y)) + D(std::fabs(b.min.z)) + D(std::fabs(b.max.z)) +
-              std::fabs(a[3]) / len};
+  return {-(Value(a, corner) / len), D(std::fabs(b.min.x)) + D(std::fabs(b.max.x)) +
+                                         D(std::fabs(b.min.y)) + D(std::fabs(b.max.y)) +
+                                         D(std::fabs(b.min.z)) + D(std::fabs(b.max.z)) +
+                                         std::fabs(a[3]) / len};
 }
 
 D3 FromClip(const D4x4& inv, double x, double y, double z) {
   double p[4];
-  for (int r = 0; r < 4; ++r) p[r] = ((inv.e[r][0] * x + inv.e[r][1] * y) + inv.e[r][2] * z) + inv.e[r][3];
+  for (int r = 0; r < 4; ++r)
+    p[r] = ((inv.e[r][0] * x + inv.e[r][1] * y) + inv.e[r][2] * z) + inv.e[r][3];
   return {p[0] / p[3], p[1] / p[3], p[2] / p[3]};
 }
 
@@ -115,16 +116,36 @@ struct Camera {
 // near the origin or far from it.
 std::vector<Camera> Cameras(clipDepth depth) {
   return {
-      {"perspective 60 degrees 0.1..1000", mat4::perspective(vexo::radians(60), 16.0f / 9, 0.1f, 1000, depth),
-       {1.5f, 2, 3}, {-4, 1, -7}, {0, 1, 0}, false},
-      {"perspective far from the origin", mat4::perspective(1.1f, 0.75f, 0.5f, 60, depth),
-       {31000, -12000, 27000}, {31010, -11990, 26970}, {0.3f, 1, 0.1f}, false},
-      {"perspectiveInfinite", mat4::perspectiveInfinite(0.9f, 1.6f, 0.05f, depth),
-       {2, -1, 0.5f}, {-3, 0.25f, 8}, {0, 0, 1}, true},
-      {"ortho", mat4::ortho(-20, 30, -10, 15, -5, 200, depth),
-       {100, 50, -80}, {0, 0, 0}, {0, 1, 0}, false},
-      {"off-centre frustum", mat4::frustum(-0.3f, 0.5f, -0.2f, 0.4f, 0.25f, 300, depth),
-       {-700, 300, 1200}, {-690, 290, 1180}, {1, 0, 0}, false},
+      {"perspective 60 degrees 0.1..1000",
+       mat4::perspective(vexo::radians(60), 16.0f / 9, 0.1f, 1000, depth),
+       {1.5f, 2, 3},
+       {-4, 1, -7},
+       {0, 1, 0},
+       false},
+      {"perspective far from the origin",
+       mat4::perspective(1.1f, 0.75f, 0.5f, 60, depth),
+       {31000, -12000, 27000},
+       {31010, -11990, 26970},
+       {0.3f, 1, 0.1f},
+       false},
+      {"perspectiveInfinite",
+       mat4::perspectiveInfinite(0.9f, 1.6f, 0.05f, depth),
+       {2, -1, 0.5f},
+       {-3, 0.25f, 8},
+       {0, 0, 1},
+       true},
+      {"ortho",
+       mat4::ortho(-20, 30, -10, 15, -5, 200, depth),
+       {100, 50, -80},
+       {0, 0, 0},
+       {0, 1, 0},
+       false},
+      {"off-centre frustum",
+       mat4::frustum(-0.3f, 0.5f, -0.2f, 0.4f, 0.25f, 300, depth),
+       {-700, 300, 1200},
+       {-690, 290, 1180},
+       {1, 0, 0},
+       false},
   };
 }
 
@@ -166,8 +187,8 @@ TEST(Frustum, NearAndFarPlanesForEachDepthRange) {
         {"perspective", mat4::perspective(fov, aspect, n, f, depth), -w, w, -h, h, true, false},
         {"perspectiveInfinite", mat4::perspectiveInfinite(fov, aspect, n, depth), -w, w, -h, h,
          true, true},
-        {"frustum", mat4::frustum(-0.2f, 0.5f, -0.1f, 0.3f, n, f, depth), -0.2f, 0.5f, -0.1f,
-         0.3f, true, false},
+        {"frustum", mat4::frustum(-0.2f, 0.5f, -0.1f, 0.3f, n, f, depth), -0.2f, 0.5f, -0.1f, 0.3f,
+         true, false},
         {"ortho", mat4::ortho(-3, 5, -2, 4, n, f, depth), -3, 5, -2, 4, false, false},
     };
     const vec3 eye(40, -25, 130);
@@ -200,8 +221,8 @@ TEST(Frustum, NearAndFarPlanesForEachDepthRange) {
             EXPECT_LE(std::fabs(fr.planes[5].signedDistance(onFar)), tolerance);
             EXPECT_TRUE(fr.contains(onFar));
           } else {
-            const vec3 onMatrixFar = ToFloat(FromClip(inverse, 2 * D(sx) - 1, 2 * D(sy) - 1,
-                                                      FarDepth(depth, false)));
+            const vec3 onMatrixFar =
+                ToFloat(FromClip(inverse, 2 * D(sx) - 1, 2 * D(sy) - 1, FarDepth(depth, false)));
             EXPECT_LE(std::fabs(fr.planes[5].signedDistance(onMatrixFar)), tolerance);
             EXPECT_TRUE(fr.contains(onMatrixFar));
             EXPECT_LE(std::fabs(D(fr.planes[5].signedDistance(onFar))),
@@ -237,8 +258,8 @@ TEST(Frustum, DefaultCullsNothing) {
     EXPECT_TRUE(SameBits(ofNaN.planes[k].normal, vec3(0, 0, 0)));
     EXPECT_TRUE(SameBits(ofNaN.planes[k].offset, 0.0f));
   }
-  const vec3 points[] = {{0, 0, 0}, {-0.0f, 0, 0}, {3e38f, -3e38f, 1e-45f}, {kInf, 0, 0},
-                         {kNaN, 1, 2}};
+  const vec3 points[] = {
+      {0, 0, 0}, {-0.0f, 0, 0}, {3e38f, -3e38f, 1e-45f}, {kInf, 0, 0}, {kNaN, 1, 2}};
   for (const frustum* f : {&none, &ofNaN}) {
     for (const vec3& p : points) {
       SCOPED_TRACE(Show(p.x));
@@ -351,7 +372,7 @@ TEST(Frustum, NeverCullsATouchingVolumeAndCullsOnesClearlyOutside) {
       fr.cull(boxes.data(), boxes.size(), boxVisible.data());
       int failures = 0;
       const auto check = [&](const std::string& what, bool kept, bool batchKept,
-                             const Outside (&by)[6]) {
+                             const Outside(&by)[6]) {
         ++cases;
         double worst = -1e300, worstRelative = -1e300;
         for (const Outside& o : by) {
@@ -485,22 +506,23 @@ TEST(Transformed, BoxEnclosesTheExactCorners) {
   for (int n = 0; n < 3000; ++n) {
     const mat4 m = RandomAffine(u);
     const float reach = std::pow(10.0f, u.real(-3, 5)), side = reach * u.real(0, 2);
-    const vec3 lo{u.real(-D(reach), D(reach)), u.real(-D(reach), D(reach)), u.real(-D(reach), D(reach))};
+    const vec3 lo{u.real(-D(reach), D(reach)), u.real(-D(reach), D(reach)),
+                  u.real(-D(reach), D(reach))};
     const aabb box(lo, lo + vec3{side * u.real(0, 1), side * u.real(0, 1), side * u.real(0, 1)});
     const aabb image = box.transformed(m);
     for (int i = 0; i < 8; ++i) {
       const D3 corner{D(i & 1 ? box.max.x : box.min.x), D(i & 2 ? box.max.y : box.min.y),
                       D(i & 4 ? box.max.z : box.min.z)};
-      ASSERT_TRUE(Encloses(image, ExactImage(m, corner))) << n << " " << Describe(box) << " corner " << i;
+      ASSERT_TRUE(Encloses(image, ExactImage(m, corner)))
+          << n << " " << Describe(box) << " corner " << i;
     }
   }
 
   const aabb box(Vec3Bits(0x425FEF5E, 0xC25A20F4, 0xC2A97A08),
                  Vec3Bits(0x42CF9CB2, 0xC2417E0F, 0xC2854569));
-  const std::uint32_t columns[16] = {0x3F64D410, 0xBE35EC98, 0x3FF4BB0A, 0,
-                                     0xBF44984E, 0x3E1DADE0, 0xBF71CBD8, 0,
-                                     0x3B92DC00, 0xBFD3965D, 0xBFDB1C1D, 0,
-                                     0xC1810126, 0xC2393FB2, 0xC2C1A2C8, 0x3F800000};
+  const std::uint32_t columns[16] = {
+      0x3F64D410, 0xBE35EC98, 0x3FF4BB0A, 0, 0xBF44984E, 0x3E1DADE0, 0xBF71CBD8, 0,
+      0x3B92DC00, 0xBFD3965D, 0xBFDB1C1D, 0, 0xC1810126, 0xC2393FB2, 0xC2C1A2C8, 0x3F800000};
   mat4 m;
   for (int i = 0; i < 16; ++i) m.m[i] = FromBits(columns[i]);
   // The unwidened bounds: the same sums of the smaller and of the larger
@@ -513,9 +535,11 @@ TEST(Transformed, BoxEnclosesTheExactCorners) {
       t[j][1] = vexo::product(m.at(j, i), box.max[j]);
     }
     const float low = ((std::fmin(t[0][0], t[0][1]) + std::fmin(t[1][0], t[1][1])) +
-                       std::fmin(t[2][0], t[2][1])) + m.at(3, i);
+                       std::fmin(t[2][0], t[2][1])) +
+                      m.at(3, i);
     const float high = ((std::fmax(t[0][0], t[0][1]) + std::fmax(t[1][0], t[1][1])) +
-                        std::fmax(t[2][0], t[2][1])) + m.at(3, i);
+                        std::fmax(t[2][0], t[2][1])) +
+                       m.at(3, i);
     (i == 0 ? plain.min.x : i == 1 ? plain.min.y : plain.min.z) = low;
     (i == 0 ? plain.max.x : i == 1 ? plain.max.y : plain.max.z) = high;
   }
@@ -560,8 +584,8 @@ TEST(Transformed, EmptyBoxStaysEmpty) {
     const D3 p = Of(s.centre) + direction * (static_cast<double>(s.radius) / Length(direction));
     const double d = Length(ExactImage(m, p) - c);
     if (d <= D(t.radius)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << Describe(s) << " -> " << Describe(t)
-                                         << ": a point at " << d;
+    return ::testing::AssertionFailure()
+           << Describe(s) << " -> " << Describe(t) << ": a point at " << d;
   };
   if (extra != nullptr) {
     const auto r = test(*extra);
@@ -569,7 +593,9 @@ TEST(Transformed, EmptyBoxStaysEmpty) {
   }
   for (int i = 0; i < 64; ++i) {
     D3 v{u(-1, 1), u(-1, 1), u(-1, 1)};
-    if (i < 6) v = D3{i % 3 == 0 ? 1.0 : 0.0, i % 3 == 1 ? 1.0 : 0.0, i % 3 == 2 ? 1.0 : 0.0} * (i < 3 ? 1 : -1);
+    if (i < 6)
+      v = D3{i % 3 == 0 ? 1.0 : 0.0, i % 3 == 1 ? 1.0 : 0.0, i % 3 == 2 ? 1.0 : 0.0} *
+          (i < 3 ? 1 : -1);
     if (Length(v) == 0) continue;
     const auto r = test(v);
     if (!r) return r;
@@ -586,7 +612,8 @@ TEST(Transformed, SphereEnclosesTheExactImage) {
   for (int n = 0; n < 2000; ++n) {
     const mat4 m = RandomAffine(u);
     const float reach = std::pow(10.0f, u.real(-3, 5));
-    const vec3 c{u.real(-D(reach), D(reach)), u.real(-D(reach), D(reach)), u.real(-D(reach), D(reach))};
+    const vec3 c{u.real(-D(reach), D(reach)), u.real(-D(reach), D(reach)),
+                 u.real(-D(reach), D(reach))};
     const sphere s(c, reach * std::pow(10.0f, u.real(-6, 1)));
     ASSERT_TRUE(EnclosesImage(s, m, u)) << n;
   }
@@ -603,7 +630,8 @@ TEST(Transformed, SphereEnclosesTheExactImage) {
                        k + vexo::product(k + std::ldexp(1.0f, -60), std::ldexp(1.0f, -20))));
   // The same away from the origin.
   for (const vec3 c : {vec3(1e4f, -3, 7), vec3(0.1f, 0.2f, 0.3f)}) {
-    EXPECT_TRUE(EnclosesImage(sphere(c, 0.5f), mat4::translate(-20, 5, 1e3f) * shear, u, &stretched));
+    EXPECT_TRUE(
+        EnclosesImage(sphere(c, 0.5f), mat4::translate(-20, 5, 1e3f) * shear, u, &stretched));
   }
 }
 
@@ -619,7 +647,8 @@ TEST(Transformed, SphereIsTightForRotationTimesScale) {
     const mat4 m =
         mat4::rotate(axis.length() > 0 ? axis : vec3(1, 0, 0), angle) * mat4::scale(scales);
     const float r = std::pow(10.0f, u.real(-4, 4));
-    const sphere s(vec3{u.real(-D(r), D(r)), u.real(-D(r), D(r)), u.real(-D(r), D(r))} * (1.0f / 16), r);
+    const sphere s(
+        vec3{u.real(-D(r), D(r)), u.real(-D(r), D(r)), u.real(-D(r), D(r))} * (1.0f / 16), r);
     double longest = 0;
     for (int j = 0; j < 3; ++j) {
       longest = std::fmax(longest, Length(D3{D(m.at(j, 0)), D(m.at(j, 1)), D(m.at(j, 2))}));
@@ -627,7 +656,8 @@ TEST(Transformed, SphereIsTightForRotationTimesScale) {
     const double want = D(r) * longest;
     const float got = s.transformed(m).radius;
     ASSERT_GE(D(got), want * (1 - 1e-7)) << n;
-    ASSERT_LE(std::fabs(D(got) - want), std::ldexp(want, -19)) << n << " " << Show(got) << " want " << want;
+    ASSERT_LE(std::fabs(D(got) - want), std::ldexp(want, -19))
+        << n << " " << Show(got) << " want " << want;
   }
   // The empty sphere stays empty: its radius is kept, the centre moved.
   const sphere empty = sphere(vec3(1, 2, 3), -1).transformed(mat4::translate(1, 1, 1));

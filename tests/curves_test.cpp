@@ -69,8 +69,7 @@ TEST(Curves, EndExactlyOnTheirEndPoints) {
   const vec3 a(1, 2, 3), b(-0.0f, -0.0f, 5), c(2, -0.0f, 1);
   // x: 1*(-0) + (-0)*1 + 2*0 + 1*(-0) is +0; y: all four terms -0, so -0.
   EXPECT_TRUE(SameBits(vexo::catmullRom(a, b, c, a, 0), vec3(0, -0.0f, 5)));
-  EXPECT_TRUE(SameBits(vexo::bezier(vec3(4, 5, 6), a, a, vec3(kInf, 0, 0), 0),
-                       vec3(kNaN, 5, 6)));
+  EXPECT_TRUE(SameBits(vexo::bezier(vec3(4, 5, 6), a, a, vec3(kInf, 0, 0), 0), vec3(kNaN, 5, 6)));
 }
 
 // Within 6e-7 of the largest |control value| (one ulp of it is 1.2e-7 or
@@ -92,9 +91,9 @@ TEST(Curves, FollowTheTextbookForms) {
     for (int k = 0; k < 3; ++k) {
       const double p0 = D(At(p[0], k)), p1 = D(At(p[1], k)), p2 = D(At(p[2], k)),
                    p3 = D(At(p[3], k));
-      const double catmullRom = 0.5 * (2 * p1 + (p2 - p0) * s +
-                                       (2 * p0 - 5 * p1 + 4 * p2 - p3) * s2 +
-                                       (3 * p1 - p0 - 3 * p2 + p3) * s3);
+      const double catmullRom =
+          0.5 * (2 * p1 + (p2 - p0) * s + (2 * p0 - 5 * p1 + 4 * p2 - p3) * s2 +
+                 (3 * p1 - p0 - 3 * p2 + p3) * s3);
       const double hermite = (2 * s3 - 3 * s2 + 1) * p0 + (s3 - 2 * s2 + s) * p1 +
                              (3 * s2 - 2 * s3) * p2 + (s3 - s2) * p3;
       const double bernstein = r * r * r * p0 + 3 * s * r * r * p1 + 3 * s2 * r * p2 + s3 * p3;
@@ -105,8 +104,8 @@ TEST(Curves, FollowTheTextbookForms) {
       EXPECT_NEAR(D(At(got[0], k)), catmullRom, tolerance) << "catmullRom, component " << k;
       EXPECT_NEAR(D(At(got[1], k)), hermite, tolerance) << "hermite, component " << k;
       EXPECT_NEAR(D(At(got[2], k)), bernstein, tolerance) << "bezier, component " << k;
-      EXPECT_NEAR(D(At(got[2], k)), casteljau, tolerance) << "bezier by de Casteljau, component "
-                                                           << k;
+      EXPECT_NEAR(D(At(got[2], k)), casteljau, tolerance)
+          << "bezier by de Casteljau, component " << k;
     }
   }
 }
@@ -120,7 +119,7 @@ TEST(Curves, FollowTheTextbookForms) {
 TEST(Curves, TangentsAtTheEnds) {
   Uniforms u(8);
   const float h = 1.0f / 256;
-  const auto start = [h](const float (&f)[3]) {
+  const auto start = [h](const float(&f)[3]) {
     return (4 * D(f[1]) - 3 * D(f[0]) - D(f[2])) / (2 * D(h));
   };
   for (int i = 0; i < 1000; ++i) {
@@ -170,25 +169,33 @@ struct CurveCase {
 constexpr CurveCase kCurveBits[] = {
     {"catmullRom at 0.791",
      Curve::kCatmullRom,
-     {{-0.66f, 0.34f, -1.27f}, {1.16f, -2.79f, 3.83f}, {1.46f, 3.64f, -1.33f},
+     {{-0.66f, 0.34f, -1.27f},
+      {1.16f, -2.79f, 3.83f},
+      {1.46f, 3.64f, -1.33f},
       {-0.69f, -0.98f, -0.01f}},
      0.791f,
      {0x3FCAB84C, 0x40369F20, 0xBEFEF94D}},
     {"catmullRom at 0.483",
      Curve::kCatmullRom,
-     {{2.25f, -2.29f, 2.87f}, {-1.87f, 2.78f, 2.28f}, {1.88f, -1.48f, 0.87f},
+     {{2.25f, -2.29f, 2.87f},
+      {-1.87f, 2.78f, 2.28f},
+      {1.88f, -1.48f, 0.87f},
       {-3.42f, 0.68f, -0.92f}},
      0.483f,
      {0xBCAC0568, 0x3F7000F6, 0x3FD66069}},
     {"hermite at 0.823",
      Curve::kHermite,
-     {{-2.44f, 1.64f, 2.04f}, {3.42f, 2.24f, 3.82f}, {1.34f, -0.51f, 1.70f},
+     {{-2.44f, 1.64f, 2.04f},
+      {3.42f, 2.24f, 3.82f},
+      {1.34f, -0.51f, 1.70f},
       {1.31f, -1.93f, -0.62f}},
      0.823f,
      {0x3F753102, 0xBD2EA1A4, 0x3FF35440}},
     {"bezier at 0.602",
      Curve::kBezier,
-     {{-3.49f, 0.58f, -1.76f}, {1.98f, 0.04f, -2.33f}, {2.24f, 1.31f, -1.61f},
+     {{-3.49f, 0.58f, -1.76f},
+      {1.98f, 0.04f, -2.33f},
+      {2.24f, 1.31f, -1.61f},
       {0.80f, -3.36f, 0.59f}},
      0.602f,
      {0x3FBEBF47, 0xBDF20978, 0xBFAC3831}},

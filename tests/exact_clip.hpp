@@ -52,7 +52,6 @@ inline ClipVolume ExactClipVolume(const mat4& m, clipDepth depth) {
   return v;
 }
 
-
 // The inverse of m in double precision (Gauss-Jordan with partial
 // pivoting), to place test volumes on the clip volume's planes, edges and
 // corners; its own error only moves them by far less than float's rounding.

@@ -42,8 +42,7 @@ const SumCase kSums[] = {
     // Each small product alone vanishes against 1; two of them first do not.
     {"3 pairs, large first", 3, {1, 1, kS, kS, kS, kS}, 0x3F800000},
     {"3 pairs, large last", 3, {kS, kS, kS, kS, 1, 1}, 0x3F800001},
-    {"4 pairs vanishing", 4, {0.1f, 0.3f, -0.3f, 0.1f, 0.7f, 0.9f, -0.9f, 0.7f},
-     0x00000000},
+    {"4 pairs vanishing", 4, {0.1f, 0.3f, -0.3f, 0.1f, 0.7f, 0.9f, -0.9f, 0.7f}, 0x00000000},
     {"4 pairs, large first", 4, {1, 1, kS, kS, kS, kS, kS, kS}, 0x3F800000},
     // 3 * 2^-24 + 1 is a tie between 1 + 2^-23 and 1 + 2^-22 (even).
     {"4 pairs, large last", 4, {kS, kS, kS, kS, kS, kS, 1, 1}, 0x3F800002},
@@ -54,8 +53,7 @@ const SumCase kSums[] = {
     // (0), adding the -1 before 2^-24 keeps both (3 * 2^-25). (The two
     // "large" rows of 3 pairs tell its two other orders apart; two products
     // sum to the same bits in either order.)
-    {"4 pairs, every other order differs", 4, {1, 1, kS, kS, -1, 1, kS, kS / 2},
-     0x33000000},
+    {"4 pairs, every other order differs", 4, {1, 1, kS, kS, -1, 1, kS, kS / 2}, 0x33000000},
 };
 
 float Sum(const SumCase& c) {
@@ -80,8 +78,7 @@ TEST(Exact, ProductsInTheCallersOwnSum) {
   // The caller's own difference of two products, from separate loads (a
   // compiler would share one product of the same two registers): fused, it
   // would be the rounding error 0x2FF5C290.
-  EXPECT_TRUE(SameBits(vexo::product(x, y) - vexo::product(Opaque(0.3f), Opaque(0.1f)),
-                       0.0f));
+  EXPECT_TRUE(SameBits(vexo::product(x, y) - vexo::product(Opaque(0.3f), Opaque(0.1f)), 0.0f));
   EXPECT_TRUE(SameBits(vexo::product(Opaque(-0.0f), Opaque(5)), -0.0f));
   EXPECT_TRUE(SameBits(vexo::product(Opaque(-1), Opaque(0)), -0.0f));
 }
@@ -116,8 +113,7 @@ const NearCase kNear[] = {
     {"relative, larger first", -1001, -1000, 0.0009995f, true},
     {"relative, too far", 1000, 1001, 0.000999f, false},
     {"denormals across zero", kDenormMin, -kDenormMin, 0, false},
-    {"denormals across zero, within", kDenormMin, -kDenormMin, FromBits(0x00000002),
-     true},
+    {"denormals across zero, within", kDenormMin, -kDenormMin, FromBits(0x00000002), true},
     {"equal infinities", kInf, kInf, 0, true},
     {"equal negative infinities", -kInf, -kInf, -1, true},
     {"opposite infinities", kInf, -kInf, kInf, false},
@@ -164,15 +160,11 @@ TEST(Comparisons, ApproxEqualChecksEveryComponent) {
     EXPECT_FALSE(vexo::approxEqual(m, mFar, tolerance));
     if (i < 4) {
       const vec4 v(base[0], base[1], base[2], base[3]);
-      EXPECT_TRUE(vexo::approxEqual(v, vec4(close[0], close[1], close[2], close[3]),
-                                    tolerance));
-      EXPECT_FALSE(vexo::approxEqual(v, vec4(far[0], far[1], far[2], far[3]),
-                                     tolerance));
+      EXPECT_TRUE(vexo::approxEqual(v, vec4(close[0], close[1], close[2], close[3]), tolerance));
+      EXPECT_FALSE(vexo::approxEqual(v, vec4(far[0], far[1], far[2], far[3]), tolerance));
       const quat q(base[0], base[1], base[2], base[3]);
-      EXPECT_TRUE(vexo::approxEqual(q, quat(close[0], close[1], close[2], close[3]),
-                                    tolerance));
-      EXPECT_FALSE(vexo::approxEqual(q, quat(far[0], far[1], far[2], far[3]),
-                                     tolerance));
+      EXPECT_TRUE(vexo::approxEqual(q, quat(close[0], close[1], close[2], close[3]), tolerance));
+      EXPECT_FALSE(vexo::approxEqual(q, quat(far[0], far[1], far[2], far[3]), tolerance));
     }
     if (i < 3) {
       const vec3 v(base[0], base[1], base[2]);

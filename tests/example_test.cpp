@@ -33,9 +33,11 @@ void ExpectPixel(const Pixel& got, float x, float y) {
 
 TEST(Wireframe, CornersLandWhereTheProjectionPutsThem) {
   // Front corners at depth 4.5, back corners at 5.5; +Y is up on the image.
+  // clang-format off
   ExpectPixel(wireframe::project(kFront, wireframe::corner(7)), 200 + 200 / 9.0f, 200 - 200 / 9.0f);
   ExpectPixel(wireframe::project(kFront, wireframe::corner(4)), 200 - 200 / 9.0f, 200 + 200 / 9.0f);
   ExpectPixel(wireframe::project(kFront, wireframe::corner(3)), 200 + 200 / 11.0f, 200 - 200 / 11.0f);
+  // clang-format on
 }
 
 TEST(Wireframe, QuarterTurnAboutYTakesFrontRightToBackRight) {

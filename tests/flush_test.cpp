@@ -40,8 +40,8 @@ vec3 TransformPoint(const std::uint32_t* in) {
 }
 // That matrix as the view, with the identity projection.
 vec3 Project(const std::uint32_t* in) {
-  return vexo::project(vec3(In(in[1]), In(in[2]), In(in[3])), Translated(in),
-                       mat4::identity(), vec4(0, 0, 1, 1), vexo::clipDepth::ZERO_TO_ONE);
+  return vexo::project(vec3(In(in[1]), In(in[2]), In(in[3])), Translated(in), mat4::identity(),
+                       vec4(0, 0, 1, 1), vexo::clipDepth::ZERO_TO_ONE);
 }
 vec3 Min(const std::uint32_t* in) {
   return vexo::min(vec3(In(in[0]), In(in[1]), In(in[2])), vec3(In(in[3]), In(in[4]), In(in[5])));
@@ -68,40 +68,67 @@ struct FlushCase {
 const FlushCase kFlush[] = {
     // w not above the threshold: the divisor is 1, and x / 1 of a denormal
     // x is +0 (-0 for z) in either mode, though the quotient would be x.
-    {"perspectiveDivide by the fallback 1, ftz", kFtz, Divide,
-     {0x005A9C93, 0x3F800000, 0x80000001, 0xB04DD262}, {0x00000000, 0x3F800000, 0x80000000}},
-    {"perspectiveDivide by the fallback 1, daz", kDaz, Divide,
-     {0x005A9C93, 0x3F800000, 0x80000001, 0xB04DD262}, {0x00000000, 0x3F800000, 0x80000000}},
+    {"perspectiveDivide by the fallback 1, ftz",
+     kFtz,
+     Divide,
+     {0x005A9C93, 0x3F800000, 0x80000001, 0xB04DD262},
+     {0x00000000, 0x3F800000, 0x80000000}},
+    {"perspectiveDivide by the fallback 1, daz",
+     kDaz,
+     Divide,
+     {0x005A9C93, 0x3F800000, 0x80000001, 0xB04DD262},
+     {0x00000000, 0x3F800000, 0x80000000}},
     // Column 3 is added as it stands: a denormal translation is an operand
     // of the sum, which flush-to-zero leaves alone (z = 0x80F17F79 +
     // 0x80000001), while denormals-are-zero reads it as zero.
-    {"transformPoint, denormal translation, ftz", kFtz, TransformPoint,
-     {0x80000001, 0, 0, 0x80F17F79}, {0x00000000, 0x00000000, 0x80F17F7A}},
-    {"transformPoint, denormal translation, daz", kDaz, TransformPoint,
-     {0x80000001, 0, 0, 0x80F17F79}, {0x00000000, 0x00000000, 0x80F17F79}},
-    {"transformPoint, denormal translation, ftz and daz", kFtz | kDaz, TransformPoint,
-     {0x80000001, 0, 0, 0x80F17F79}, {0x00000000, 0x00000000, 0x80F17F79}},
+    {"transformPoint, denormal translation, ftz",
+     kFtz,
+     TransformPoint,
+     {0x80000001, 0, 0, 0x80F17F79},
+     {0x00000000, 0x00000000, 0x80F17F7A}},
+    {"transformPoint, denormal translation, daz",
+     kDaz,
+     TransformPoint,
+     {0x80000001, 0, 0, 0x80F17F79},
+     {0x00000000, 0x00000000, 0x80F17F79}},
+    {"transformPoint, denormal translation, ftz and daz",
+     kFtz | kDaz,
+     TransformPoint,
+     {0x80000001, 0, 0, 0x80F17F79},
+     {0x00000000, 0x00000000, 0x80F17F79}},
     // mat4 * vec4 multiplies column 3 by w, here project's 1: the product of
     // the denormal by 1 is a denormal result, which flush-to-zero makes 0.
-    {"project, denormal view translation, ftz", kFtz, Project,
-     {0x80000001, 0, 0, 0x80F17F79}, {0x3F000000, 0x3F000000, 0x80F17F79}},
+    {"project, denormal view translation, ftz",
+     kFtz,
+     Project,
+     {0x80000001, 0, 0, 0x80F17F79},
+     {0x3F000000, 0x3F000000, 0x80F17F79}},
     // The comparison reads denormals as zero, the result is the argument's
     // component as it stands: x equal, so a's; y -d < +d is false, so a's.
-    {"min keeps the denormals, daz", kDaz, Min,
+    {"min keeps the denormals, daz",
+     kDaz,
+     Min,
      {0x8070A32A, 0x006C02F4, 0x3F800000, 0x8070A32A, 0x806C02F4, 0x40000000},
      {0x8070A32A, 0x006C02F4, 0x3F800000}},
-    {"max keeps the denormals, daz", kDaz, Max,
+    {"max keeps the denormals, daz",
+     kDaz,
+     Max,
      {0x8070A32A, 0x006C02F4, 0x3F800000, 0x8070A32A, 0x806C02F4, 0x40000000},
      {0x8070A32A, 0x006C02F4, 0x40000000}},
     // Flush-to-zero alone changes no comparison: -d < +d, so min takes b's.
-    {"min, ftz", kFtz, Min,
+    {"min, ftz",
+     kFtz,
+     Min,
      {0x8070A32A, 0x006C02F4, 0x3F800000, 0x8070A32A, 0x806C02F4, 0x40000000},
      {0x8070A32A, 0x806C02F4, 0x3F800000}},
     // t = -1e-30 / 1e10, a denormal result, which denormals-are-zero keeps
     // but the comparisons read as -0: a hit, and t + 0 is +0 (a miss, -1,
     // in the default mode).
-    {"intersectPlane, a negative denormal t, daz", kDaz, IntersectPlane,
-     {0x8DA24260, 0x501502F9}, {0x00000000, 0x00000000, 0x00000000}},
+    {"intersectPlane, a negative denormal t, daz",
+     kDaz,
+     IntersectPlane,
+     {0x8DA24260, 0x501502F9},
+     {0x00000000, 0x00000000, 0x00000000}},
 };
 
 TEST(Flush, KnownCasesGiveTheSameBitsOnEveryPath) {
@@ -126,16 +153,16 @@ TEST(Flush, KnownCasesGiveTheSameBitsOnEveryPath) {
 // transformPoint divides by 1 (zero under denormals-are-zero) and the
 // affine batch multiplies by 1: a batch that left out the 1 keeps them.
 TEST(Flush, BatchesGiveTheSingleCallsBits) {
-  const std::uint32_t pool[] = {0x80800000, 0x00800000, 0x80000001, 0x00400000,
-                                0x1F800000, 0x3F800000, 0xBF000000, 0x00800001, 0x807FFFFF};
+  const std::uint32_t pool[] = {0x80800000, 0x00800000, 0x80000001, 0x00400000, 0x1F800000,
+                                0x3F800000, 0xBF000000, 0x00800001, 0x807FFFFF};
   const std::size_t kPool = sizeof pool / sizeof pool[0];
   vec3 points[40];
   for (std::size_t i = 0; i < 40; ++i) {
-    points[i] = vec3(In(pool[i % kPool]), In(pool[(i / 2 + 3) % kPool]),
-                     In(pool[(i * 5 + 1) % kPool]));
+    points[i] =
+        vec3(In(pool[i % kPool]), In(pool[(i / 2 + 3) % kPool]), In(pool[(i * 5 + 1) % kPool]));
   }
-  const mat4 affine = mat4::translate(FromBits(0x00800001), FromBits(0x80800001),
-                                      FromBits(0x00000003));
+  const mat4 affine =
+      mat4::translate(FromBits(0x00800001), FromBits(0x80800001), FromBits(0x00000003));
   mat4 projective = affine;
   projective.at(3, 3) = 2.0f;
   projective.at(0, 3) = FromBits(0x00800000);

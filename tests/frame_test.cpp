@@ -39,10 +39,12 @@ const float kUntouched = FromBits(0x12345678);
 // denormals, the smallest normal, ordinary values, large ones, infinities
 // and NaN, one of them per index.
 float Component(std::size_t i, std::size_t salt) {
+  // clang-format off
   static const float kParts[] = {-0.0f,         0.0f,     FromBits(0x00000003), -1.25f,
                                  0.3f,          FromBits(0x00800000), 7.5f,     -0.7f,
                                  1e30f,         0.11f,    -3.0f,        FromBits(0x80400000),
                                  0.6f,          2.0f,     -0.9f,        0.45f};
+  // clang-format on
   const std::size_t k = (i * 7 + salt * 3) % 16;
   if ((i + salt) % 23 == 22) return (i & 1) != 0 ? kNaN : kInf;
   return kParts[k];
@@ -119,7 +121,8 @@ template <class T, class Batch, class Want>
   for (std::size_t i = 0; i <= n; ++i) {
     const T expected = i < n ? want(i) : Marker<T>();
     const ::testing::AssertionResult same = SameBits(out[i], expected);
-    if (!same) return ::testing::AssertionFailure() << n << " elements, element " << i << same.message();
+    if (!same)
+      return ::testing::AssertionFailure() << n << " elements, element " << i << same.message();
   }
   return ::testing::AssertionSuccess();
 }
@@ -136,14 +139,22 @@ TEST(FrameBatches, LerpGivesTheSingleCalls) {
       const auto want = [&](std::size_t i) { return vexo::lerp(a[i], b[i], t); };
       EXPECT_TRUE(GivesSingleCalls<vec3>(
           n, [&](vec3* out, std::size_t m) { vexo::lerp(a, b, t, out, m); }, want));
-      EXPECT_TRUE(GivesSingleCalls<vec3>(n, [&](vec3* out, std::size_t m) {
-        std::copy(a, a + m, out);
-        vexo::lerp(out, b, t, out, m);
-      }, want)) << "in place of a";
-      EXPECT_TRUE(GivesSingleCalls<vec3>(n, [&](vec3* out, std::size_t m) {
-        std::copy(b, b + m, out);
-        vexo::lerp(a, out, t, out, m);
-      }, want)) << "in place of b";
+      EXPECT_TRUE(GivesSingleCalls<vec3>(
+          n,
+          [&](vec3* out, std::size_t m) {
+            std::copy(a, a + m, out);
+            vexo::lerp(out, b, t, out, m);
+          },
+          want))
+          << "in place of a";
+      EXPECT_TRUE(GivesSingleCalls<vec3>(
+          n,
+          [&](vec3* out, std::size_t m) {
+            std::copy(b, b + m, out);
+            vexo::lerp(a, out, t, out, m);
+          },
+          want))
+          << "in place of b";
     }
   }
 }
@@ -165,10 +176,14 @@ TEST(FrameBatches, SlerpAndNlerpGiveTheSingleCalls) {
       for (std::size_t n = 0; n <= kMost; ++n) {
         EXPECT_TRUE(GivesSingleCalls<quat>(
             n, [&](quat* out, std::size_t m) { blend.batch(a, b, t, out, m); }, want));
-        EXPECT_TRUE(GivesSingleCalls<quat>(n, [&](quat* out, std::size_t m) {
-          std::copy(b, b + m, out);
-          blend.batch(a, out, t, out, m);
-        }, want)) << "in place of b";
+        EXPECT_TRUE(GivesSingleCalls<quat>(
+            n,
+            [&](quat* out, std::size_t m) {
+              std::copy(b, b + m, out);
+              blend.batch(a, out, t, out, m);
+            },
+            want))
+            << "in place of b";
       }
     }
   }
@@ -189,7 +204,8 @@ TEST(FrameBatches, SlerpTakesEachLanesBranch) {
       EXPECT_TRUE(GivesSingleCalls<quat>(
           16, [&](quat* out, std::size_t m) { quat::slerp(a, b, 0.4f, out, m); },
           [&](std::size_t i) { return quat::slerp(a[i], b[i], 0.4f); }))
-          << "lane " << odd << (linear ? " on the arc, the rest linear" : " linear, the rest on the arc");
+          << "lane " << odd
+          << (linear ? " on the arc, the rest linear" : " linear, the rest on the arc");
     }
   }
 }
@@ -221,14 +237,22 @@ TEST(FrameBatches, MultiplyGivesTheSingleCalls) {
   for (std::size_t n = 0; n <= kMost; ++n) {
     EXPECT_TRUE(GivesSingleCalls<mat4>(
         n, [&](mat4* out, std::size_t m) { mat4::multiply(a, b, out, m); }, want));
-    EXPECT_TRUE(GivesSingleCalls<mat4>(n, [&](mat4* out, std::size_t m) {
-      std::copy(a, a + m, out);
-      mat4::multiply(out, b, out, m);
-    }, want)) << "in place of a";
-    EXPECT_TRUE(GivesSingleCalls<mat4>(n, [&](mat4* out, std::size_t m) {
-      std::copy(b, b + m, out);
-      mat4::multiply(a, out, out, m);
-    }, want)) << "in place of b";
+    EXPECT_TRUE(GivesSingleCalls<mat4>(
+        n,
+        [&](mat4* out, std::size_t m) {
+          std::copy(a, a + m, out);
+          mat4::multiply(out, b, out, m);
+        },
+        want))
+        << "in place of a";
+    EXPECT_TRUE(GivesSingleCalls<mat4>(
+        n,
+        [&](mat4* out, std::size_t m) {
+          std::copy(b, b + m, out);
+          mat4::multiply(a, out, out, m);
+        },
+        want))
+        << "in place of b";
   }
 }
 
@@ -237,25 +261,30 @@ TEST(FrameBatches, MultiplyGivesTheSingleCalls) {
 // registers hold another matrix), and roots: negative, INT_MIN, the bone
 // itself and one after it. A bone whose parent is a root follows it.
 TEST(FrameBatches, MultiplyHierarchyGivesTheProductsInOrder) {
-  static const int kParents[kMost] = {-1, 0,  1,  2,  1,  -1, 5,  3,  8,  INT_MIN, 9,  10,
-                                      4,  12, INT_MAX, 14, 0, 16, 16, 17, 2, 20, 21, -1,
-                                      23, 22, 25, 26, 24, 7,  29, 30, 31, 33, 0};
+  static const int kParents[kMost] = {-1, 0,  1,       2,  1,  -1, 5,  3,  8,  INT_MIN, 9,  10,
+                                      4,  12, INT_MAX, 14, 0,  16, 16, 17, 2,  20,      21, -1,
+                                      23, 22, 25,      26, 24, 7,  29, 30, 31, 33,      0};
   mat4 local[kMost];
   for (std::size_t i = 0; i < kMost; ++i) local[i] = i % 4 == 2 ? Matrix(i, 3) : Rounding(i);
   std::vector<mat4> want(kMost);
   for (std::size_t i = 0; i < kMost; ++i) {
     const int p = kParents[i];
-    want[i] = p >= 0 && static_cast<std::size_t>(p) < i ? want[static_cast<std::size_t>(p)] * local[i]
-                                                         : local[i];
+    want[i] = p >= 0 && static_cast<std::size_t>(p) < i
+                  ? want[static_cast<std::size_t>(p)] * local[i]
+                  : local[i];
   }
   for (std::size_t n = 0; n <= kMost; ++n) {
     EXPECT_TRUE(GivesSingleCalls<mat4>(
         n, [&](mat4* out, std::size_t m) { mat4::multiplyHierarchy(local, kParents, out, m); },
         [&](std::size_t i) { return want[i]; }));
-    EXPECT_TRUE(GivesSingleCalls<mat4>(n, [&](mat4* out, std::size_t m) {
-      std::copy(local, local + m, out);
-      mat4::multiplyHierarchy(out, kParents, out, m);
-    }, [&](std::size_t i) { return want[i]; })) << "in place";
+    EXPECT_TRUE(GivesSingleCalls<mat4>(
+        n,
+        [&](mat4* out, std::size_t m) {
+          std::copy(local, local + m, out);
+          mat4::multiplyHierarchy(out, kParents, out, m);
+        },
+        [&](std::size_t i) { return want[i]; }))
+        << "in place";
   }
 }
 
@@ -271,8 +300,10 @@ TEST(FrameBatches, CullOfTransformedBoxesGivesTheSingleCalls) {
   mat4 world[kMost];
   for (std::size_t i = 0; i < kMost; ++i) {
     const float x = 1.5f * static_cast<float>(i) - 14.0f;
-    boxes[i] = aabb(vec3(-0.5f, -0.25f, -0.5f), vec3(0.5f, 0.25f, 0.5f + 0.125f * static_cast<float>(i)));
-    world[i] = mat4::fromTrs(vec3(x, 0.5f, -static_cast<float>(i)), Turn(i), vec3(1.0f, 0.5f, 2.0f));
+    boxes[i] =
+        aabb(vec3(-0.5f, -0.25f, -0.5f), vec3(0.5f, 0.25f, 0.5f + 0.125f * static_cast<float>(i)));
+    world[i] =
+        mat4::fromTrs(vec3(x, 0.5f, -static_cast<float>(i)), Turn(i), vec3(1.0f, 0.5f, 2.0f));
   }
   boxes[3] = aabb::empty();
   boxes[6] = aabb(vec3(0, 0, 0), vec3(kNaN, 1, 1));
@@ -316,8 +347,9 @@ TEST(FrameBatches, CullOfTransformedBoxesAtEachPlanesBoundary) {
                            vexo::clipDepth::NEGATIVE_ONE_TO_ONE),
        aabb(vec3(-0.3f, -0.2f, -0.7f), vec3(0.4f, 0.1f, 0.2f)),
        view.inverted().transformPoint(vec3(0.3f, -0.2f, -7.3f))},
-      {frustum::fromMatrix(mat4::ortho(0.0f, 2.0f, -1.0f, 1.0f, -1.0f, 1.0f, vexo::clipDepth::NEGATIVE_ONE_TO_ONE),
-                           vexo::clipDepth::NEGATIVE_ONE_TO_ONE),
+      {frustum::fromMatrix(
+           mat4::ortho(0.0f, 2.0f, -1.0f, 1.0f, -1.0f, 1.0f, vexo::clipDepth::NEGATIVE_ONE_TO_ONE),
+           vexo::clipDepth::NEGATIVE_ONE_TO_ONE),
        aabb(vec3(-0.3e-20f, -0.2e-20f, -0.7e-20f), vec3(0.4e-20f, 0.1e-20f, 0.2e-20f)),
        vec3(1.3e-20f, 0.2e-20f, -0.1e-20f)},
   };

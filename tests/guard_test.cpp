@@ -145,8 +145,7 @@ class GuardedBytes {
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     const std::size_t pages = size == 0 ? 1 : (size + page - 1) / page;
     mapSize_ = (pages + 2) * page;
-    void* map = mmap(nullptr, mapSize_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                     -1, 0);
+    void* map = mmap(nullptr, mapSize_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (map == MAP_FAILED) std::abort();
     map_ = static_cast<char*>(map);
     if (mprotect(map_, page, PROT_NONE) != 0 ||
@@ -239,8 +238,9 @@ class Call {
     ::new (static_cast<void*>(result.data())) R(f_(*std::get<I>(placed)->data()...));
     const R want = f_(args...);
     EXPECT_TRUE(SameResult(*static_cast<const R*>(static_cast<const void*>(result.data())), want))
-        << operation_ << (edge == Edge::kEnd ? ", objects ending at a guard page"
-                                             : ", objects starting at a guard page");
+        << operation_
+        << (edge == Edge::kEnd ? ", objects ending at a guard page"
+                               : ", objects starting at a guard page");
   }
 
   const char* operation_;
@@ -265,8 +265,8 @@ const quat kNearR(0.1826f, 0.3651f, 0.5477f, 0.7303f);  // slerp blends linearly
 const mat4 kView = mat4::lookAt(vec3(1, 2, 5), vec3(0, 0.5f, 0), vec3(0, 1, 0));
 const mat4 kProjection = mat4::perspective(1.0f, 1.5f, 0.5f, 50.0f);
 const mat4 kViewProjection = kProjection * kView;  // every row in use, w varies
-const mat4 kAffine = mat4::translate(1, -2, 3) * mat4::rotate(vec3(1, 2, 3), 0.7f) *
-                     mat4::scale(2, 0.5f, 1.5f);
+const mat4 kAffine =
+    mat4::translate(1, -2, 3) * mat4::rotate(vec3(1, 2, 3), 0.7f) * mat4::scale(2, 0.5f, 1.5f);
 const ray kRay(vec3(0.5f, 0.25f, 4.0f), vec3(0.0f, 0.0f, -1.0f));
 const float kT = 0.25f;
 const plane kPlane(vec3(0.6f, 0.0f, -0.8f), 1.25f);
@@ -298,9 +298,7 @@ TEST(Guard, Vec2) {
   call("vec2.perpendicular", [](const vec2& v) { return v.perpendicular(); }).with(kA2);
   call("vec2.lengthSquared", [](const vec2& v) { return v.lengthSquared(); }).with(kA2);
   call("vec2.length", [](const vec2& v) { return v.length(); }).with(kA2);
-  call("vec2.normalized", [](const vec2& v) { return v.normalized(); })
-      .with(kA2)
-      .with(kTiny2);
+  call("vec2.normalized", [](const vec2& v) { return v.normalized(); }).with(kA2).with(kTiny2);
   call("vec2.operator==", [](const vec2& a, const vec2& b) { return a == b; })
       .with(kA2, kB2)
       .with(kA2, kA2);
@@ -313,10 +311,12 @@ TEST(Guard, Vec2) {
        [](const vec2& v, const vec2& lo, const vec2& hi) { return vexo::clamp(v, lo, hi); })
       .with(kA2, vec2(-1.0f, -1.0f), vec2(2.0f, 2.0f))
       .with(kA2, kB2, vec2(0.0f, 0.0f));
-  call("lerp", [](const vec2& a, const vec2& b, float t) { return vexo::lerp(a, b, t); })
-      .with(kA2, kB2, kT);
-  call("distance", [](const vec2& a, const vec2& b) { return vexo::distance(a, b); })
-      .with(kA2, kB2);
+  call("lerp", [](const vec2& a, const vec2& b, float t) {
+    return vexo::lerp(a, b, t);
+  }).with(kA2, kB2, kT);
+  call("distance", [](const vec2& a, const vec2& b) {
+    return vexo::distance(a, b);
+  }).with(kA2, kB2);
   call("clamp", [](float v, float lo, float hi) { return vexo::clamp(v, lo, hi); })
       .with(kT, -1.0f, 2.0f)
       .with(3.0f, -1.0f, 2.0f);
@@ -359,10 +359,10 @@ TEST(Guard, Vec3) {
        [](const vec3& v, const vec3& lo, const vec3& hi) { return vexo::clamp(v, lo, hi); })
       .with(kA, vec3(-1.0f, -1.0f, -1.0f), vec3(2.0f, 2.0f, 2.0f))
       .with(kA, kB, vec3(0.0f, 0.0f, 0.0f));
-  call("lerp", [](const vec3& a, const vec3& b, float t) { return vexo::lerp(a, b, t); })
-      .with(kA, kB, kT);
-  call("distance", [](const vec3& a, const vec3& b) { return vexo::distance(a, b); })
-      .with(kA, kB);
+  call("lerp", [](const vec3& a, const vec3& b, float t) {
+    return vexo::lerp(a, b, t);
+  }).with(kA, kB, kT);
+  call("distance", [](const vec3& a, const vec3& b) { return vexo::distance(a, b); }).with(kA, kB);
 }
 
 TEST(Guard, Vec4) {
@@ -382,11 +382,13 @@ TEST(Guard, Vec4) {
       .with(kP)
       .with(vec4(1e-5f, 0.0f, -1e-5f, 0.0f))
       .with(vec4());
+  // clang-format off
   call("vec4.operator==", [](const vec4& a, const vec4& b) { return a == b; }).with(kP, kP);
   call("vec4.operator!=", [](const vec4& a, const vec4& b) { return a != b; }).with(kP, kQ);
   call("vec4.operator[]", [](const vec4& v, int i) { return v[i]; })
       .with(kP, 0)
       .with(kP, 3);
+  // clang-format on
   call("vec4.xyz", [](const vec4& v) { return v.xyz(); }).with(kP);
   call("vec4.xy", [](const vec4& v) { return v.xy(); }).with(kP);
   const auto splat = [](float s) { return vec4(s); };
@@ -396,73 +398,64 @@ TEST(Guard, Vec4) {
 TEST(Guard, Mat4Builders) {
   call("mat4.identity", [] { return mat4::identity(); }).with();
   call("mat4.translate", [](const vec3& t) { return mat4::translate(t); }).with(kA);
-  call("mat4.translate", [](float x, float y, float z) { return mat4::translate(x, y, z); })
-      .with(1.0f, 2.0f, 3.0f);
+  call("mat4.translate", [](float x, float y, float z) {
+    return mat4::translate(x, y, z);
+  }).with(1.0f, 2.0f, 3.0f);
   call("mat4.scale", [](const vec3& s) { return mat4::scale(s); }).with(kA);
-  call("mat4.scale", [](float x, float y, float z) { return mat4::scale(x, y, z); })
-      .with(1.0f, 2.0f, 3.0f);
+  call("mat4.scale", [](float x, float y, float z) {
+    return mat4::scale(x, y, z);
+  }).with(1.0f, 2.0f, 3.0f);
   call("mat4.rotateX", [](float a) { return mat4::rotateX(a); }).with(0.7f);
   call("mat4.rotateY", [](float a) { return mat4::rotateY(a); }).with(0.7f);
   call("mat4.rotateZ", [](float a) { return mat4::rotateZ(a); }).with(0.7f);
-  call("mat4.rotate", [](const vec3& axis, float a) { return mat4::rotate(axis, a); })
-      .with(kA, 0.7f);
-  call("mat4.perspective",
-       [](float fovY, float aspect, float zNear, float zFar) {
-         return mat4::perspective(fovY, aspect, zNear, zFar);
-       })
-      .with(1.0f, 1.5f, 0.5f, 50.0f);
-  call("mat4.perspective",
-       [](float fovY, float aspect, float zNear, float zFar, clipDepth depth) {
-         return mat4::perspective(fovY, aspect, zNear, zFar, depth);
-       })
-      .with(1.0f, 1.5f, 0.5f, 50.0f, clipDepth::ZERO_TO_ONE);
-  call("mat4.perspectiveInfinite",
-       [](float fovY, float aspect, float zNear, clipDepth depth) {
-         return mat4::perspectiveInfinite(fovY, aspect, zNear, depth);
-       })
-      .with(1.0f, 1.5f, 0.5f, clipDepth::ONE_TO_ZERO);
-  call("mat4.frustum",
-       [](float l, float r, float b, float t, float n, float f, clipDepth depth) {
-         return mat4::frustum(l, r, b, t, n, f, depth);
-       })
-      .with(-1.0f, 2.0f, -0.5f, 1.5f, 0.5f, 50.0f, clipDepth::NEGATIVE_ONE_TO_ONE);
-  call("mat4.ortho",
-       [](float l, float r, float b, float t, float n, float f, clipDepth depth) {
-         return mat4::ortho(l, r, b, t, n, f, depth);
-       })
-      .with(-1.0f, 2.0f, -0.5f, 1.5f, 0.5f, 50.0f, clipDepth::ZERO_TO_ONE);
-  call("mat4.lookAt",
-       [](const vec3& eye, const vec3& target, const vec3& up) {
-         return mat4::lookAt(eye, target, up);
-       })
+  call("mat4.rotate", [](const vec3& axis, float a) {
+    return mat4::rotate(axis, a);
+  }).with(kA, 0.7f);
+  call("mat4.perspective", [](float fovY, float aspect, float zNear, float zFar) {
+    return mat4::perspective(fovY, aspect, zNear, zFar);
+  }).with(1.0f, 1.5f, 0.5f, 50.0f);
+  call("mat4.perspective", [](float fovY, float aspect, float zNear, float zFar, clipDepth depth) {
+    return mat4::perspective(fovY, aspect, zNear, zFar, depth);
+  }).with(1.0f, 1.5f, 0.5f, 50.0f, clipDepth::ZERO_TO_ONE);
+  call("mat4.perspectiveInfinite", [](float fovY, float aspect, float zNear, clipDepth depth) {
+    return mat4::perspectiveInfinite(fovY, aspect, zNear, depth);
+  }).with(1.0f, 1.5f, 0.5f, clipDepth::ONE_TO_ZERO);
+  call("mat4.frustum", [](float l, float r, float b, float t, float n, float f, clipDepth depth) {
+    return mat4::frustum(l, r, b, t, n, f, depth);
+  }).with(-1.0f, 2.0f, -0.5f, 1.5f, 0.5f, 50.0f, clipDepth::NEGATIVE_ONE_TO_ONE);
+  call("mat4.ortho", [](float l, float r, float b, float t, float n, float f, clipDepth depth) {
+    return mat4::ortho(l, r, b, t, n, f, depth);
+  }).with(-1.0f, 2.0f, -0.5f, 1.5f, 0.5f, 50.0f, clipDepth::ZERO_TO_ONE);
+  call("mat4.lookAt", [](const vec3& eye, const vec3& target,
+                         const vec3& up) { return mat4::lookAt(eye, target, up); })
       .with(kA, kB, vec3(0, 1, 0))
       .with(kA, kA, vec3(0, 1, 0));
-  call("mat4.fromColumns",
-       [](const vec4& c0, const vec4& c1, const vec4& c2, const vec4& c3) {
-         return mat4::fromColumns(c0, c1, c2, c3);
-       })
-      .with(kP, kQ, kViewport, vec4(0, 0, 0, 1));
+  call("mat4.fromColumns", [](const vec4& c0, const vec4& c1, const vec4& c2, const vec4& c3) {
+    return mat4::fromColumns(c0, c1, c2, c3);
+  }).with(kP, kQ, kViewport, vec4(0, 0, 0, 1));
   call("mat4.fromQuat", [](const quat& q) { return mat4::fromQuat(q); }).with(kR);
 }
 
 TEST(Guard, Mat4Operations) {
-  call("mat4.operator*", [](const mat4& m, const vec4& v) { return m * v; })
-      .with(kViewProjection, kP);
-  call("mat4.operator*", [](const mat4& a, const mat4& b) { return a * b; })
-      .with(kProjection, kView);
-  call("mat4.multiplyAffine", [](const mat4& a, const mat4& b) { return mat4::multiplyAffine(a, b); })
-      .with(kAffine, kView);
-  call("mat4.transformPoint", [](const mat4& m, const vec3& p) { return m.transformPoint(p); })
-      .with(kViewProjection, kA);
-  call("mat4.transformVector",
-       [](const mat4& m, const vec3& v) { return m.transformVector(v); })
-      .with(kAffine, kA);
+  call("mat4.operator*", [](const mat4& m, const vec4& v) {
+    return m * v;
+  }).with(kViewProjection, kP);
+  call("mat4.operator*", [](const mat4& a, const mat4& b) {
+    return a * b;
+  }).with(kProjection, kView);
+  call("mat4.multiplyAffine", [](const mat4& a, const mat4& b) {
+    return mat4::multiplyAffine(a, b);
+  }).with(kAffine, kView);
+  call("mat4.transformPoint", [](const mat4& m, const vec3& p) {
+    return m.transformPoint(p);
+  }).with(kViewProjection, kA);
+  call("mat4.transformVector", [](const mat4& m, const vec3& v) {
+    return m.transformVector(v);
+  }).with(kAffine, kA);
   call("mat4.column", [](const mat4& m, int c) { return m.column(c); })
       .with(kAffine, 0)
       .with(kAffine, 3);
-  call("mat4.row", [](const mat4& m, int r) { return m.row(r); })
-      .with(kAffine, 0)
-      .with(kAffine, 3);
+  call("mat4.row", [](const mat4& m, int r) { return m.row(r); }).with(kAffine, 0).with(kAffine, 3);
   call("mat4.transposed", [](const mat4& m) { return m.transposed(); }).with(kAffine);
   call("mat4.determinant", [](const mat4& m) { return m.determinant(); }).with(kViewProjection);
   call("mat4.inverted", [](const mat4& m) { return m.inverted(); })
@@ -518,11 +511,12 @@ bool BatchesArrays(Batch batch, Single single) {
 // The projection, whose points divide by w, and the affine matrix, whose
 // batch multiplies by 1 instead.
 TEST(Guard, Mat4TransformPoints) {
-  call("mat4.transformPoints", [](const mat4& m) {
-    return BatchesArrays(
-        [&](const vec3* in, vec3* out, std::size_t n) { m.transformPoints(in, out, n); },
-        [&](const vec3& p) { return m.transformPoint(p); });
-  })
+  call("mat4.transformPoints",
+       [](const mat4& m) {
+         return BatchesArrays(
+             [&](const vec3* in, vec3* out, std::size_t n) { m.transformPoints(in, out, n); },
+             [&](const vec3& p) { return m.transformPoint(p); });
+       })
       .with(kViewProjection)
       .with(kAffine);
 }
@@ -553,16 +547,17 @@ bool BatchesArrays2D(Batch batch, Single single) {
 // one, which never divides.
 const vexo::mat3 kProjective2D = vexo::mat3::fromColumns(
     vec3(1.5f, 0.25f, 0.125f), vec3(-0.5f, 2.0f, 0.25f), vec3(3.0f, -1.0f, 1.5f));
-const vexo::mat3 kAffine2D = vexo::mat3::translate(1.5f, -2.0f) * vexo::mat3::rotate(0.7f) *
-                             vexo::mat3::scale(2.0f, 0.5f);
+const vexo::mat3 kAffine2D =
+    vexo::mat3::translate(1.5f, -2.0f) * vexo::mat3::rotate(0.7f) * vexo::mat3::scale(2.0f, 0.5f);
 
 TEST(Guard, Mat3Batches) {
   using vexo::mat3;
-  call("mat3.transformPoints", [](const mat3& m) {
-    return BatchesArrays2D(
-        [&](const vec2* in, vec2* out, std::size_t n) { m.transformPoints(in, out, n); },
-        [&](const vec2& p) { return m.transformPoint(p); });
-  })
+  call("mat3.transformPoints",
+       [](const mat3& m) {
+         return BatchesArrays2D(
+             [&](const vec2* in, vec2* out, std::size_t n) { m.transformPoints(in, out, n); },
+             [&](const vec2& p) { return m.transformPoint(p); });
+       })
       .with(kProjective2D)
       .with(kAffine2D);
   call("mat3.transformVectors", [](const mat3& m) {
@@ -579,16 +574,16 @@ using vexo::mat3;
 using vexo::paddedMat3;
 using vexo::paddedVec3;
 using vexo::vec2;
-const mat3 kGeneral = mat3::fromColumns(vec3(1.5f, -0.5f, 0.25f), vec3(0.75f, 2.0f, -0.5f),
-                                        vec3(-1.0f, 0.5f, 2.0f));
+const mat3 kGeneral =
+    mat3::fromColumns(vec3(1.5f, -0.5f, 0.25f), vec3(0.75f, 2.0f, -0.5f), vec3(-1.0f, 0.5f, 2.0f));
 const mat3 kPlanar = mat3::translate(1, -2) * mat3::rotate(0.7f) * mat3::scale(2, 0.5f);
 const vec2 kUv(1.5f, -2.25f);
 
 TEST(Guard, Mat3) {
   call("mat3.identity", [] { return mat3::identity(); }).with();
-  call("mat3.fromColumns",
-       [](const vec3& c0, const vec3& c1, const vec3& c2) { return mat3::fromColumns(c0, c1, c2); })
-      .with(kA, kB, kTiny);
+  call("mat3.fromColumns", [](const vec3& c0, const vec3& c1, const vec3& c2) {
+    return mat3::fromColumns(c0, c1, c2);
+  }).with(kA, kB, kTiny);
   call("mat3.fromMat4", [](const mat4& m) { return mat3::fromMat4(m); }).with(kAffine);
   call("mat3.translate", [](const vec2& t) { return mat3::translate(t); }).with(kUv);
   call("mat3.translate", [](float x, float y) { return mat3::translate(x, y); }).with(1.0f, 2.0f);
@@ -606,31 +601,32 @@ TEST(Guard, Mat3) {
   call("mat3.operator==", [](const mat3& a, const mat3& b) { return a == b; })
       .with(kGeneral, kGeneral)
       .with(kGeneral, kPlanar);
-  call("mat3.operator!=", [](const mat3& a, const mat3& b) { return a != b; })
-      .with(kGeneral, kPlanar);
+  call("mat3.operator!=", [](const mat3& a, const mat3& b) {
+    return a != b;
+  }).with(kGeneral, kPlanar);
   call("mat3.operator*", [](const mat3& m, const vec3& v) { return m * v; }).with(kGeneral, kA);
-  call("mat3.operator*", [](const mat3& a, const mat3& b) { return a * b; })
-      .with(kGeneral, kPlanar);
+  call("mat3.operator*", [](const mat3& a, const mat3& b) {
+    return a * b;
+  }).with(kGeneral, kPlanar);
   call("mat3.determinant", [](const mat3& m) { return m.determinant(); }).with(kGeneral);
-  call("mat3.inverted", [](const mat3& m) { return m.inverted(); })
-      .with(kGeneral)
-      .with(mat3());
+  call("mat3.inverted", [](const mat3& m) { return m.inverted(); }).with(kGeneral).with(mat3());
   call("mat3.transformPoint", [](const mat3& m, const vec2& p) { return m.transformPoint(p); })
       .with(kPlanar, kUv)
       .with(kGeneral, kUv);
-  call("mat3.transformVector",
-       [](const mat3& m, const vec2& v) { return m.transformVector(v); })
-      .with(kPlanar, kUv);
+  call("mat3.transformVector", [](const mat3& m, const vec2& v) {
+    return m.transformVector(v);
+  }).with(kPlanar, kUv);
   call("mat4.fromMat3", [](const mat3& m) { return mat4::fromMat3(m); }).with(kGeneral);
   call("mat4.normalMatrix3", [](const mat4& m) { return m.normalMatrix3(); })
       .with(kAffine)
       .with(mat4());
-  call("approxEqual",
-       [](const mat3& a, const mat3& b, float tol) { return vexo::approxEqual(a, b, tol); })
-      .with(kGeneral, kPlanar, 1e-6f);
+  call("approxEqual", [](const mat3& a, const mat3& b, float tol) {
+    return vexo::approxEqual(a, b, tol);
+  }).with(kGeneral, kPlanar, 1e-6f);
   call("paddedVec3.xyz", [](const paddedVec3& p) { return p.xyz(); }).with(paddedVec3(kA));
-  call("paddedMat3.unpadded", [](const paddedMat3& p) { return p.unpadded(); })
-      .with(paddedMat3(kGeneral));
+  call("paddedMat3.unpadded", [](const paddedMat3& p) {
+    return p.unpadded();
+  }).with(paddedMat3(kGeneral));
   // Constructors, so no operations to the coverage check, but each moves
   // its argument's floats into a larger object: called as the operations
   // are.
@@ -682,8 +678,8 @@ bool CullsArrays(const frustum& f, Make make) {
         want += f.intersects(volumes.data()[i]) ? 1 : 0;
       }
       Barrier();
-      const std::size_t kept = f.cull(static_cast<const Volume*>(volumes.data()), n,
-                                      visible.data());
+      const std::size_t kept =
+          f.cull(static_cast<const Volume*>(volumes.data()), n, visible.data());
       bool ok = kept == want;
       for (std::size_t i = 0; i < n; ++i) {
         ok = ok && visible.data()[i] == (f.intersects(volumes.data()[i]) ? 1 : 0);
@@ -696,15 +692,16 @@ bool CullsArrays(const frustum& f, Make make) {
 }
 
 TEST(Guard, Bounds) {
-  call("plane.fromPointNormal",
-       [](const vec3& p, const vec3& n) { return plane::fromPointNormal(p, n); })
-      .with(kA, kB);
+  call("plane.fromPointNormal", [](const vec3& p, const vec3& n) {
+    return plane::fromPointNormal(p, n);
+  }).with(kA, kB);
   call("plane.fromPoints",
        [](const vec3& a, const vec3& b, const vec3& c) { return plane::fromPoints(a, b, c); })
       .with(kA, kB, kTiny)
       .with(kA, kA, kB);
-  call("plane.signedDistance", [](const plane& p, const vec3& v) { return p.signedDistance(v); })
-      .with(kPlane, kA);
+  call("plane.signedDistance", [](const plane& p, const vec3& v) {
+    return p.signedDistance(v);
+  }).with(kPlane, kA);
   call("plane.normalized", [](const plane& p) { return p.normalized(); })
       .with(plane(kB, 2.0f))
       .with(plane(kTiny, 2.0f));
@@ -712,11 +709,10 @@ TEST(Guard, Bounds) {
       .with(kSphere, kAffine)
       .with(sphere(kA, -1.0f), kAffine);
   call("aabb.empty", [] { return aabb::empty(); }).with();
-  call("aabb.isEmpty", [](const aabb& b) { return b.isEmpty(); })
-      .with(kBox)
-      .with(aabb::empty());
-  call("aabb.merged", [](const aabb& a, const aabb& b) { return a.merged(b); })
-      .with(kBox, aabb(kA, kA));
+  call("aabb.isEmpty", [](const aabb& b) { return b.isEmpty(); }).with(kBox).with(aabb::empty());
+  call("aabb.merged", [](const aabb& a, const aabb& b) {
+    return a.merged(b);
+  }).with(kBox, aabb(kA, kA));
   call("aabb.merged", [](const aabb& b, const vec3& p) { return b.merged(p); }).with(kBox, kB);
   call("aabb.fromPoints", [] { return BoxesOfArrays(); }).with();
   call("aabb.centre", [](const aabb& b) { return b.centre(); }).with(kBox);
@@ -748,9 +744,8 @@ TEST(Guard, Culling) {
       .with(kFrustum, kBox)
       .with(kFrustum, aabb(vec3(30, 0, 0), vec3(31, 1, 1)));
   call("frustum.cull", [](const frustum& f) {
-    return CullsArrays<sphere>(f, [](float i) {
-      return sphere(vec3(1.5f * i - 14.0f, 0.5f, 0.0f), i * 0.125f);
-    });
+    return CullsArrays<sphere>(
+        f, [](float i) { return sphere(vec3(1.5f * i - 14.0f, 0.5f, 0.0f), i * 0.125f); });
   }).with(kFrustum);
   call("frustum.cull", [](const frustum& f) {
     return CullsArrays<aabb>(f, [](float i) {
@@ -761,9 +756,9 @@ TEST(Guard, Culling) {
 
 TEST(Guard, Quat) {
   call("quat.operator[]", [](const quat& q, int i) { return q[i]; }).with(kR, 0).with(kR, 3);
-  call("quat.fromAxisAngle",
-       [](const vec3& axis, float a) { return quat::fromAxisAngle(axis, a); })
-      .with(kA, 0.7f);
+  call("quat.fromAxisAngle", [](const vec3& axis, float a) {
+    return quat::fromAxisAngle(axis, a);
+  }).with(kA, 0.7f);
   call("quat.lengthSquared", [](const quat& q) { return q.lengthSquared(); }).with(kR);
   call("quat.length", [](const quat& q) { return q.length(); }).with(kR);
   call("quat.normalized", [](const quat& q) { return q.normalized(); }).with(kS);
@@ -773,8 +768,7 @@ TEST(Guard, Quat) {
   call("quat.operator*", [](float s, const quat& q) { return s * q; }).with(kT, kR);
   call("quat.operator+", [](const quat& a, const quat& b) { return a + b; }).with(kR, kS);
   call("quat.rotate", [](const quat& q, const vec3& v) { return q.rotate(v); }).with(kR, kA);
-  call("quat.slerp",
-       [](const quat& a, const quat& b, float t) { return quat::slerp(a, b, t); })
+  call("quat.slerp", [](const quat& a, const quat& b, float t) { return quat::slerp(a, b, t); })
       .with(kR, kS, kT)
       .with(kR, kNearR, kT);
   call("quat.dot", [](const quat& a, const quat& b) { return a.dot(b); }).with(kR, kS);
@@ -783,14 +777,15 @@ TEST(Guard, Quat) {
   call("quat.operator-", [](const quat& a, const quat& b) { return a - b; }).with(kR, kS);
   call("quat.operator==", [](const quat& a, const quat& b) { return a == b; }).with(kR, kR);
   call("quat.operator!=", [](const quat& a, const quat& b) { return a != b; }).with(kR, kS);
-  call("quat.nlerp",
-       [](const quat& a, const quat& b, float t) { return quat::nlerp(a, b, t); })
-      .with(kR, kS, kT);
+  call("quat.nlerp", [](const quat& a, const quat& b, float t) {
+    return quat::nlerp(a, b, t);
+  }).with(kR, kS, kT);
   call("quat.fromTo", [](const vec3& a, const vec3& b) { return quat::fromTo(a, b); })
       .with(kA, kB)
       .with(kA, -kA);
-  call("quat.fromMat4", [](const mat4& m) { return quat::fromMat4(m); })
-      .with(mat4::rotate(kA, 0.7f));
+  call("quat.fromMat4", [](const mat4& m) {
+    return quat::fromMat4(m);
+  }).with(mat4::rotate(kA, 0.7f));
 }
 
 // Euler angles, axis and angle, lookRotation and lookTo, fromTrs and
@@ -804,26 +799,24 @@ TEST(Guard, Orientation) {
   call("quat.toEuler", [](const quat& q, eulerOrder o) { return q.toEuler(o); })
       .with(kR, eulerOrder::XZY)
       .with(quat(0.5f, 0.5f, 0.5f, 0.5f), eulerOrder::XYZ);  // gimbal lock
-  call("mat4.fromEuler",
-       [](const vec3& angles, eulerOrder o) { return mat4::fromEuler(angles, o); })
-      .with(kA, eulerOrder::ZXY);
+  call("mat4.fromEuler", [](const vec3& angles, eulerOrder o) {
+    return mat4::fromEuler(angles, o);
+  }).with(kA, eulerOrder::ZXY);
   call("quat.angle", [](const quat& q) { return q.angle(); }).with(kR);
   call("quat.axis", [](const quat& q) { return q.axis(); }).with(kR).with(-kR).with(quat());
   call("quat.toAxisAngle", [](const quat& q) { return q.toAxisAngle(); }).with(kS);
   call("quat.lookRotation",
        [](const vec3& forward, const vec3& up) { return quat::lookRotation(forward, up); })
       .with(kA, vec3(0, 1, 0))
-      .with(kA, kA)     // up along forward: fromTo
+      .with(kA, kA)      // up along forward: fromTo
       .with(kTiny, kB);  // degenerate forward: the identity
-  call("mat4.lookTo",
-       [](const vec3& eye, const vec3& direction, const vec3& up) {
-         return mat4::lookTo(eye, direction, up);
-       })
+  call("mat4.lookTo", [](const vec3& eye, const vec3& direction,
+                         const vec3& up) { return mat4::lookTo(eye, direction, up); })
       .with(kA, kB, vec3(0, 1, 0))
       .with(kA, vec3(), vec3(0, 1, 0));
-  call("mat4.fromTrs",
-       [](const vec3& t, const quat& r, const vec3& s) { return mat4::fromTrs(t, r, s); })
-      .with(kA, kR, kB);
+  call("mat4.fromTrs", [](const vec3& t, const quat& r, const vec3& s) {
+    return mat4::fromTrs(t, r, s);
+  }).with(kA, kR, kB);
   vexo::trs parts;
   parts.translation = kA;
   parts.rotation = kR;
@@ -832,95 +825,86 @@ TEST(Guard, Orientation) {
   call("mat4.decompose", [](const mat4& m) { return m.decompose(); })
       .with(kAffine)
       .with(mat4::fromTrs(kA, kR, vec3(2, -0.5f, 0)))  // a reflection, a zero column
-      .with(kViewProjection);                           // projective
+      .with(kViewProjection);                          // projective
 }
 
 TEST(Guard, Ray) {
   call("ray.pointAt", [](const ray& r, float t) { return r.pointAt(t); }).with(kRay, kT);
-  call("ray.intersectPlane",
-       [](const ray& r, const vec3& n, float offset) { return r.intersectPlane(n, offset); })
-      .with(kRay, vec3(0, 0, 1), -1.0f);
-  call("ray.intersectSphere",
-       [](const ray& r, const vec3& c, float radius) { return r.intersectSphere(c, radius); })
-      .with(kRay, vec3(0.5f, 0, 0), 1.0f);
+  call("ray.intersectPlane", [](const ray& r, const vec3& n, float offset) {
+    return r.intersectPlane(n, offset);
+  }).with(kRay, vec3(0, 0, 1), -1.0f);
+  call("ray.intersectSphere", [](const ray& r, const vec3& c, float radius) {
+    return r.intersectSphere(c, radius);
+  }).with(kRay, vec3(0.5f, 0, 0), 1.0f);
   call("ray.intersectAabb", [](const ray& r, const aabb& b) { return r.intersectAabb(b); })
       .with(kRay, kBox)
       .with(ray(kA, vec3(0, 0, -1)), kBox);
-  call("ray.intersectTriangle",
-       [](const ray& r, const vec3& a, const vec3& b, const vec3& c) {
-         return r.intersectTriangle(a, b, c);
-       })
+  call("ray.intersectTriangle", [](const ray& r, const vec3& a, const vec3& b,
+                                   const vec3& c) { return r.intersectTriangle(a, b, c); })
       .with(kRay, vec3(-1, -1, 0), vec3(2, -1, 0), vec3(0, 2, 0))
       .with(kRay, vec3(-1, -1, 0), vec3(2, -1, 0), vec3(-1, -1, 0));
-  call("ray.hitTriangle",
-       [](const ray& r, const vec3& a, const vec3& b, const vec3& c) {
-         return r.hitTriangle(a, b, c);
-       })
-      .with(kRay, vec3(-1, -1, 0), vec3(2, -1, 0), vec3(0, 2, 0));
+  call("ray.hitTriangle", [](const ray& r, const vec3& a, const vec3& b, const vec3& c) {
+    return r.hitTriangle(a, b, c);
+  }).with(kRay, vec3(-1, -1, 0), vec3(2, -1, 0), vec3(0, 2, 0));
 }
 
 TEST(Guard, Functions) {
   call("radians", [](float d) { return vexo::radians(d); }).with(90.0f);
   call("degrees", [](float r) { return vexo::degrees(r); }).with(1.5f);
   call("product", [](float a, float b) { return vexo::product(a, b); }).with(0.1f, 0.3f);
-  call("sumOfProducts",
-       [](float a0, float b0, float a1, float b1) {
-         return vexo::sumOfProducts(a0, b0, a1, b1);
-       })
-      .with(0.1f, 0.3f, -0.3f, 0.1f);
-  call("sumOfProducts",
-       [](float a0, float b0, float a1, float b1, float a2, float b2) {
-         return vexo::sumOfProducts(a0, b0, a1, b1, a2, b2);
-       })
-      .with(0.1f, 0.3f, -0.3f, 0.1f, 0.7f, 0.9f);
-  call("sumOfProducts",
-       [](float a0, float b0, float a1, float b1, float a2, float b2, float a3, float b3) {
-         return vexo::sumOfProducts(a0, b0, a1, b1, a2, b2, a3, b3);
-       })
-      .with(0.1f, 0.3f, -0.3f, 0.1f, 0.7f, 0.9f, 1.1f, -1.3f);
-  call("project",
-       [](const vec3& p, const mat4& view, const mat4& projection, const vec4& viewport,
-          clipDepth depth) { return vexo::project(p, view, projection, viewport, depth); })
-      .with(kB, kView, kProjection, kViewport, clipDepth::NEGATIVE_ONE_TO_ONE);
-  call("unProject",
-       [](const vec3& w, const mat4& view, const mat4& projection, const vec4& viewport,
-          clipDepth depth) { return vexo::unProject(w, view, projection, viewport, depth); })
-      .with(vec3(320, 200, 0.5f), kView, kProjection, kViewport, clipDepth::ZERO_TO_ONE);
-  call("pickRay",
-       [](float x, float y, const mat4& view, const mat4& projection, const vec4& viewport,
-          clipDepth depth) { return vexo::pickRay(x, y, view, projection, viewport, depth); })
-      .with(320.0f, 200.0f, kView, kProjection, kViewport, clipDepth::ONE_TO_ZERO);
-  call("approxEqual",
-       [](float a, float b, float tol) { return vexo::approxEqual(a, b, tol); })
-      .with(1.0f, 1.0000001f, 1e-6f);
-  call("approxEqual",
-       [](const vec3& a, const vec3& b, float tol) { return vexo::approxEqual(a, b, tol); })
-      .with(kA, kB, 1e-6f);
-  call("approxEqual",
-       [](const vec4& a, const vec4& b, float tol) { return vexo::approxEqual(a, b, tol); })
-      .with(kP, kP, 1e-6f);
-  call("approxEqual",
-       [](const quat& a, const quat& b, float tol) { return vexo::approxEqual(a, b, tol); })
-      .with(kR, kNearR, 1e-3f);
-  call("approxEqual",
-       [](const mat4& a, const mat4& b, float tol) { return vexo::approxEqual(a, b, tol); })
-      .with(kAffine, kAffine, 1e-6f);
-  call("ulpDistance", [](float a, float b) { return vexo::ulpDistance(a, b); })
-      .with(1.0f, -1.0f);
+  call("sumOfProducts", [](float a0, float b0, float a1, float b1) {
+    return vexo::sumOfProducts(a0, b0, a1, b1);
+  }).with(0.1f, 0.3f, -0.3f, 0.1f);
+  call("sumOfProducts", [](float a0, float b0, float a1, float b1, float a2, float b2) {
+    return vexo::sumOfProducts(a0, b0, a1, b1, a2, b2);
+  }).with(0.1f, 0.3f, -0.3f, 0.1f, 0.7f, 0.9f);
+  call("sumOfProducts", [](float a0, float b0, float a1, float b1, float a2, float b2, float a3,
+                           float b3) {
+    return vexo::sumOfProducts(a0, b0, a1, b1, a2, b2, a3, b3);
+  }).with(0.1f, 0.3f, -0.3f, 0.1f, 0.7f, 0.9f, 1.1f, -1.3f);
+  call("project", [](const vec3& p, const mat4& view, const mat4& projection, const vec4& viewport,
+                     clipDepth depth) {
+    return vexo::project(p, view, projection, viewport, depth);
+  }).with(kB, kView, kProjection, kViewport, clipDepth::NEGATIVE_ONE_TO_ONE);
+  call("unProject", [](const vec3& w, const mat4& view, const mat4& projection,
+                       const vec4& viewport, clipDepth depth) {
+    return vexo::unProject(w, view, projection, viewport, depth);
+  }).with(vec3(320, 200, 0.5f), kView, kProjection, kViewport, clipDepth::ZERO_TO_ONE);
+  call("pickRay", [](float x, float y, const mat4& view, const mat4& projection,
+                     const vec4& viewport, clipDepth depth) {
+    return vexo::pickRay(x, y, view, projection, viewport, depth);
+  }).with(320.0f, 200.0f, kView, kProjection, kViewport, clipDepth::ONE_TO_ZERO);
+  call("approxEqual", [](float a, float b, float tol) {
+    return vexo::approxEqual(a, b, tol);
+  }).with(1.0f, 1.0000001f, 1e-6f);
+  call("approxEqual", [](const vec3& a, const vec3& b, float tol) {
+    return vexo::approxEqual(a, b, tol);
+  }).with(kA, kB, 1e-6f);
+  call("approxEqual", [](const vec4& a, const vec4& b, float tol) {
+    return vexo::approxEqual(a, b, tol);
+  }).with(kP, kP, 1e-6f);
+  call("approxEqual", [](const quat& a, const quat& b, float tol) {
+    return vexo::approxEqual(a, b, tol);
+  }).with(kR, kNearR, 1e-3f);
+  call("approxEqual", [](const mat4& a, const mat4& b, float tol) {
+    return vexo::approxEqual(a, b, tol);
+  }).with(kAffine, kAffine, 1e-6f);
+  call("ulpDistance", [](float a, float b) { return vexo::ulpDistance(a, b); }).with(1.0f, -1.0f);
   call("approxEqual",
        [](const vec2& a, const vec2& b, float tol) { return vexo::approxEqual(a, b, tol); })
       .with(kA2, kB2, 1e-6f)
       .with(kA2, kA2, 1e-6f);
-  call("ulpDistance", [](const vec2& a, const vec2& b) { return vexo::ulpDistance(a, b); })
-      .with(kA2, kB2);
+  call("ulpDistance", [](const vec2& a, const vec2& b) {
+    return vexo::ulpDistance(a, b);
+  }).with(kA2, kB2);
   call("floatEnvironment.current", [] { return vexo::floatEnvironment::current(); }).with();
   const vexo::floatEnvironment flushing{true, true, false};
-  call("floatEnvironment.isDefault",
-       [](const vexo::floatEnvironment& e) { return e.isDefault(); })
-      .with(flushing);
-  call("floatEnvironment.isReproducible",
-       [](const vexo::floatEnvironment& e) { return e.isReproducible(); })
-      .with(flushing);
+  call("floatEnvironment.isDefault", [](const vexo::floatEnvironment& e) {
+    return e.isDefault();
+  }).with(flushing);
+  call("floatEnvironment.isReproducible", [](const vexo::floatEnvironment& e) {
+    return e.isReproducible();
+  }).with(flushing);
 }
 
 // Quaternion log, exp, pow, squadControl and squad; the cubic curves.
@@ -931,50 +915,34 @@ TEST(Guard, CalculusAndCurves) {
       .with(logR)
       .with(quat(0, 0, 0, 0.5f));  // no vector part: no division
   call("pow", [](const quat& q, float t) { return vexo::pow(q, t); }).with(kS, kT);
-  call("quat.squadControl",
-       [](const quat& q0, const quat& q1, const quat& q2) {
-         return quat::squadControl(q0, q1, q2);
-       })
+  call("quat.squadControl", [](const quat& q0, const quat& q1,
+                               const quat& q2) { return quat::squadControl(q0, q1, q2); })
       .with(kS, kR, -kS)  // one neighbour in the other hemisphere
       .with(kR, kR, kS);  // a first key, its own neighbour
   const quat controlR = quat::squadControl(kR, kR, kS), controlS = quat::squadControl(kR, kS, kS);
-  call("quat.squad",
-       [](const quat& q1, const quat& a, const quat& b, const quat& q2, float t) {
-         return quat::squad(q1, a, b, q2, t);
-       })
-      .with(kR, controlR, controlS, kS, kT);
+  call("quat.squad", [](const quat& q1, const quat& a, const quat& b, const quat& q2, float t) {
+    return quat::squad(q1, a, b, q2, t);
+  }).with(kR, controlR, controlS, kS, kT);
   const vec3 c0(0.25f, -1.0f, 2.0f), c3(-2.0f, 0.5f, 1.5f);
   const vec2 d0(0.25f, -1.0f), d1(1.5f, -2.25f), d2(-0.75f, 4.0f), d3(-2.0f, 0.5f);
-  call("catmullRom",
-       [](const vec2& p0, const vec2& p1, const vec2& p2, const vec2& p3, float t) {
-         return vexo::catmullRom(p0, p1, p2, p3, t);
-       })
-      .with(d0, d1, d2, d3, kT);
-  call("catmullRom",
-       [](const vec3& p0, const vec3& p1, const vec3& p2, const vec3& p3, float t) {
-         return vexo::catmullRom(p0, p1, p2, p3, t);
-       })
-      .with(c0, kA, kB, c3, kT);
-  call("hermite",
-       [](const vec2& p0, const vec2& m0, const vec2& p1, const vec2& m1, float t) {
-         return vexo::hermite(p0, m0, p1, m1, t);
-       })
-      .with(d0, d1, d2, d3, kT);
-  call("hermite",
-       [](const vec3& p0, const vec3& m0, const vec3& p1, const vec3& m1, float t) {
-         return vexo::hermite(p0, m0, p1, m1, t);
-       })
-      .with(c0, kA, kB, c3, kT);
-  call("bezier",
-       [](const vec2& p0, const vec2& p1, const vec2& p2, const vec2& p3, float t) {
-         return vexo::bezier(p0, p1, p2, p3, t);
-       })
-      .with(d0, d1, d2, d3, kT);
-  call("bezier",
-       [](const vec3& p0, const vec3& p1, const vec3& p2, const vec3& p3, float t) {
-         return vexo::bezier(p0, p1, p2, p3, t);
-       })
-      .with(c0, kA, kB, c3, kT);
+  call("catmullRom", [](const vec2& p0, const vec2& p1, const vec2& p2, const vec2& p3, float t) {
+    return vexo::catmullRom(p0, p1, p2, p3, t);
+  }).with(d0, d1, d2, d3, kT);
+  call("catmullRom", [](const vec3& p0, const vec3& p1, const vec3& p2, const vec3& p3, float t) {
+    return vexo::catmullRom(p0, p1, p2, p3, t);
+  }).with(c0, kA, kB, c3, kT);
+  call("hermite", [](const vec2& p0, const vec2& m0, const vec2& p1, const vec2& m1, float t) {
+    return vexo::hermite(p0, m0, p1, m1, t);
+  }).with(d0, d1, d2, d3, kT);
+  call("hermite", [](const vec3& p0, const vec3& m0, const vec3& p1, const vec3& m1, float t) {
+    return vexo::hermite(p0, m0, p1, m1, t);
+  }).with(c0, kA, kB, c3, kT);
+  call("bezier", [](const vec2& p0, const vec2& p1, const vec2& p2, const vec2& p3, float t) {
+    return vexo::bezier(p0, p1, p2, p3, t);
+  }).with(d0, d1, d2, d3, kT);
+  call("bezier", [](const vec3& p0, const vec3& p1, const vec3& p2, const vec3& p3, float t) {
+    return vexo::bezier(p0, p1, p2, p3, t);
+  }).with(c0, kA, kB, c3, kT);
 }
 
 // frame batches
@@ -998,13 +966,12 @@ quat ArrayQuat(std::size_t i) {
 // A partner for slerp: near ArrayQuat(i) for every third i (the linear
 // blend), negated for every other (the other arc).
 quat ArrayOther(std::size_t i) {
-  const quat q = i % 3 == 0 ? quat(ArrayQuat(i).x + 0.001f, ArrayQuat(i).y, ArrayQuat(i).z, ArrayQuat(i).w)
-                            : ArrayQuat(i + 7);
+  const quat q = i % 3 == 0
+                     ? quat(ArrayQuat(i).x + 0.001f, ArrayQuat(i).y, ArrayQuat(i).z, ArrayQuat(i).w)
+                     : ArrayQuat(i + 7);
   return i % 2 == 0 ? q : -q;
 }
-mat4 ArrayMat4(std::size_t i) {
-  return mat4::fromTrs(ArrayVec3(i), ArrayQuat(i), ArrayScale(i));
-}
+mat4 ArrayMat4(std::size_t i) { return mat4::fromTrs(ArrayVec3(i), ArrayQuat(i), ArrayScale(i)); }
 template <class T>
 bool SameElements(const T* got, const T* want, std::size_t n, const char* how) {
   bool same = true;
@@ -1036,7 +1003,8 @@ bool PairsArrays(T (*first)(std::size_t), U (*second)(std::size_t), Batch batch,
       }
       Barrier();
       batch(static_cast<const T*>(a.data()), static_cast<const U*>(b.data()), out.data(), n);
-      batch(static_cast<const T*>(inPlace.data()), static_cast<const U*>(b.data()), inPlace.data(), n);
+      batch(static_cast<const T*>(inPlace.data()), static_cast<const U*>(b.data()), inPlace.data(),
+            n);
       same = SameElements(out.data(), want, n, "into another array") &&
              SameElements(inPlace.data(), want, n, "in place") && same;
     }
@@ -1140,41 +1108,46 @@ bool CullsTransformedArrays(const frustum& f) {
 
 TEST(Guard, FrameBatches) {
   call("lerp", [] {
-    return PairsArrays(ArrayVec3, ArrayScale,
-                       [](const vec3* a, const vec3* b, vec3* out, std::size_t n) {
-                         vexo::lerp(a, b, kT, out, n);
-                       },
-                       [](const vec3& a, const vec3& b) { return vexo::lerp(a, b, kT); });
+    return PairsArrays(
+        ArrayVec3, ArrayScale,
+        [](const vec3* a, const vec3* b, vec3* out, std::size_t n) {
+          vexo::lerp(a, b, kT, out, n);
+        },
+        [](const vec3& a, const vec3& b) { return vexo::lerp(a, b, kT); });
   }).with();
   call("quat.slerp", [] {
-    return PairsArrays(ArrayQuat, ArrayOther,
-                       [](const quat* a, const quat* b, quat* out, std::size_t n) {
-                         quat::slerp(a, b, kT, out, n);
-                       },
-                       [](const quat& a, const quat& b) { return quat::slerp(a, b, kT); });
+    return PairsArrays(
+        ArrayQuat, ArrayOther,
+        [](const quat* a, const quat* b, quat* out, std::size_t n) {
+          quat::slerp(a, b, kT, out, n);
+        },
+        [](const quat& a, const quat& b) { return quat::slerp(a, b, kT); });
   }).with();
   call("quat.nlerp", [] {
-    return PairsArrays(ArrayQuat, ArrayOther,
-                       [](const quat* a, const quat* b, quat* out, std::size_t n) {
-                         quat::nlerp(a, b, kT, out, n);
-                       },
-                       [](const quat& a, const quat& b) { return quat::nlerp(a, b, kT); });
+    return PairsArrays(
+        ArrayQuat, ArrayOther,
+        [](const quat* a, const quat* b, quat* out, std::size_t n) {
+          quat::nlerp(a, b, kT, out, n);
+        },
+        [](const quat& a, const quat& b) { return quat::nlerp(a, b, kT); });
   }).with();
   call("mat4.fromTrs", [] { return FromTrsArrays(); }).with();
   call("mat4.multiply", [] {
-    return PairsArrays(ArrayMat4, +[](std::size_t i) { return ArrayMat4(i + 3) * kView; },
-                       [](const mat4* a, const mat4* b, mat4* out, std::size_t n) {
-                         mat4::multiply(a, b, out, n);
-                       },
-                       [](const mat4& a, const mat4& b) { return a * b; });
+    return PairsArrays(
+        ArrayMat4, +[](std::size_t i) { return ArrayMat4(i + 3) * kView; },
+        [](const mat4* a, const mat4* b, mat4* out, std::size_t n) {
+          mat4::multiply(a, b, out, n);
+        },
+        [](const mat4& a, const mat4& b) { return a * b; });
   }).with();
   call("mat4.multiplyHierarchy", [] { return HierarchyArrays(); }).with();
   call("mat4.multiplyAffine", [] {
-    return PairsArrays(ArrayMat4, +[](std::size_t i) { return ArrayMat4(i + 3) * kView; },
-                       [](const mat4* a, const mat4* b, mat4* out, std::size_t n) {
-                         mat4::multiplyAffine(a, b, out, n);
-                       },
-                       [](const mat4& a, const mat4& b) { return mat4::multiplyAffine(a, b); });
+    return PairsArrays(
+        ArrayMat4, +[](std::size_t i) { return ArrayMat4(i + 3) * kView; },
+        [](const mat4* a, const mat4* b, mat4* out, std::size_t n) {
+          mat4::multiplyAffine(a, b, out, n);
+        },
+        [](const mat4& a, const mat4& b) { return mat4::multiplyAffine(a, b); });
   }).with();
   call("mat4.multiplyHierarchyAffine", [] { return HierarchyArrays(true); }).with();
   call("frustum.cull", [](const frustum& f) { return CullsTransformedArrays(f); }).with(kFrustum);

@@ -41,16 +41,14 @@ TEST(Limits, SquaresOverflowAtTwoToThe64) {
   EXPECT_TRUE(SameBits(quat(kLargestSquarable, 0, 0, 0).normalized(), quat(1, 0, 0, 0)));
   EXPECT_TRUE(SameBits(quat(kTwo64, 0, 0, 0).normalized(), quat(0, 0, 0, 0)));
   // The axis normalizes to zero: no rotation part, and not unit.
-  EXPECT_TRUE(SameBits(quat::fromAxisAngle(vec3(kTwo64, 0, 0), 1),
-                       quat(0, 0, 0, std::cos(0.5f))));
+  EXPECT_TRUE(SameBits(quat::fromAxisAngle(vec3(kTwo64, 0, 0), 1), quat(0, 0, 0, std::cos(0.5f))));
   // A rotation about it is no rotation: cos on the diagonal, zeros off it.
   const float c = std::cos(1.0f);
   EXPECT_TRUE(SameBits(mat4::rotate(vec3(0, kTwo64, 0), 1), mat4::scale(c, c, c)));
   EXPECT_TRUE(SameBits(vec3(kInf, 0, 0).normalized(), vec3(kNaN, 0, 0)));
   EXPECT_TRUE(SameBits(quat(0, kInf, 0, 1).normalized(), quat(0, kNaN, 0, 0)));
   EXPECT_TRUE(SameBits(quat::nlerp(quat(), quat(0, 0, kInf, 1), 0.5f), quat(0, 0, kNaN, 0)));
-  EXPECT_TRUE(SameBits(quat::fromAxisAngle(vec3(0, 0, kInf), 1),
-                       quat(0, 0, kNaN, std::cos(0.5f))));
+  EXPECT_TRUE(SameBits(quat::fromAxisAngle(vec3(0, 0, kInf), 1), quat(0, 0, kNaN, std::cos(0.5f))));
 }
 
 // lookAt's degenerate test is on |up x f|, which grows with |up|: a unit up
@@ -103,8 +101,8 @@ TEST(Limits, TransformPointsWithTheMatrixInsideItsOutput) {
 // The batches copy their matrix or quaternion before the first write too:
 // each lies over points 4..9 of the output.
 TEST(Limits, BatchesWithTheirOperandInsideTheOutput) {
-  const mat4 affine = mat4::translate(1, -2, 3) * mat4::rotate(vec3(1, 2, 3), 0.7f) *
-                      mat4::scale(2, 0.5f, 1.5f);
+  const mat4 affine =
+      mat4::translate(1, -2, 3) * mat4::rotate(vec3(1, 2, 3), 0.7f) * mat4::scale(2, 0.5f, 1.5f);
   const quat q(0.18257418f, 0.36514837f, 0.5477226f, 0.73029674f);
   vec3 points[21];
   for (int i = 0; i < 21; ++i) {
@@ -264,8 +262,8 @@ TEST(Limits, BatchesUnderFlushToZeroAndDenormalsAreZero) {
     unsigned bits;
     std::uint32_t affineX;  // of the points other than 5 and 17
   } modes[] = {{0, 0x00400000}, {0x8000, 0}, {0x0040, 0}, {0x8040, 0}};
-  const char* const names[] = {"affine transformPoints", "transformPoints",
-                                "transformVectors", "quat::rotate"};
+  const char* const names[] = {"affine transformPoints", "transformPoints", "transformVectors",
+                               "quat::rotate"};
   const EnvironmentChange restore;
   const unsigned csr = _mm_getcsr();
   for (const auto& mode : modes) {

@@ -51,17 +51,17 @@ vec2 Vec2Bits(std::uint32_t x, std::uint32_t y) { return vec2(FromBits(x), FromB
 // (about -1.38 from terms near 10) changes if taken from another column
 // (a1 . (a2 x a0), a2 . (a0 x a1)), from the rows, in another order of the
 // dot product's sum, or with any product of the dot or the cross fused.
-const mat3 kProduct = Mat3Bits({0xC02CCCCD, 0xC00EB852, 0xBF8B851F,    // -2.7 -2.23 -1.09
-                                0xBFA51EB8, 0xBFC00000, 0xC07AE148,    // -1.29 -1.5 -3.92
-                                0x3FAA3D71, 0x3F2E147B, 0xC0728F5C});  // 1.33 0.68 -3.79
+const mat3 kProduct = Mat3Bits({0xC02CCCCD, 0xC00EB852, 0xBF8B851F,        // -2.7 -2.23 -1.09
+                                0xBFA51EB8, 0xBFC00000, 0xC07AE148,        // -1.29 -1.5 -3.92
+                                0x3FAA3D71, 0x3F2E147B, 0xC0728F5C});      // 1.33 0.68 -3.79
 const vec3 kProductVector = Vec3Bits(0x40166666, 0x40247AE1, 0xC02EB852);  // 2.35 2.57 -2.73
-const mat3 kCancelling = Mat3Bits({0xBFF47AE1, 0xC05EB852, 0xC05CCCCD,    // -1.91 -3.48 -3.45
-                                   0xC06EB852, 0x3ED1EB85, 0xC05E147B,    // -3.73 0.41 -3.47
-                                   0x3F51EB85, 0x400F5C29, 0x3FF5C28F});  // 0.82 2.24 1.92
+const mat3 kCancelling = Mat3Bits({0xBFF47AE1, 0xC05EB852, 0xC05CCCCD,     // -1.91 -3.48 -3.45
+                                   0xC06EB852, 0x3ED1EB85, 0xC05E147B,     // -3.73 0.41 -3.47
+                                   0x3F51EB85, 0x400F5C29, 0x3FF5C28F});   // 0.82 2.24 1.92
 // inverse_test.cpp's kRounding, its upper 3x3: a multiplication by 1/det
 // in place of the divisions changes 6 elements of its inverse.
-const mat3 kRounding = Mat3Bits({0x3F3AE148, 0x3F7D70A4, 0xBF000000,   // 0.73 0.99 -0.5
-                                 0x3FEB851F, 0xC018F5C3, 0x40300000,   // 1.84 -2.39 2.75
+const mat3 kRounding = Mat3Bits({0x3F3AE148, 0x3F7D70A4, 0xBF000000,    // 0.73 0.99 -0.5
+                                 0x3FEB851F, 0xC018F5C3, 0x40300000,    // 1.84 -2.39 2.75
                                  0x3F1EB852, 0x40247AE1, 0xBF570A3D});  // 0.62 2.57 -0.84
 
 TEST(Mat3, DefaultsAndPadsAreZeroEvenOverUsedMemory) {
@@ -111,13 +111,16 @@ TEST(Mat3, BuildersElementByElement) {
   const std::uint32_t o = 0;
   const BuilderCase cases[] = {
       {"identity", mat3::identity(), {kOne, o, o, o, kOne, o, o, o, kOne}},
-      {"translate(x, y)", mat3::translate(10, -0.0f),
+      {"translate(x, y)",
+       mat3::translate(10, -0.0f),
        {kOne, o, o, o, kOne, o, 0x41200000, kNegZero, kOne}},
-      {"translate(vec2)", mat3::translate(vec2(10, -0.0f)),
+      {"translate(vec2)",
+       mat3::translate(vec2(10, -0.0f)),
        {kOne, o, o, o, kOne, o, 0x41200000, kNegZero, kOne}},
       {"scale(x, y)", mat3::scale(2, -0.0f), {0x40000000, o, o, o, kNegZero, o, o, o, kOne}},
       {"scale(vec2)", mat3::scale(vec2(2, -0.0f)), {0x40000000, o, o, o, kNegZero, o, o, o, kOne}},
-      {"fromColumns", mat3::fromColumns(vec3(1, -0.0f, kNaN), vec3(kInf, 2, 3), vec3(4, 5, -6)),
+      {"fromColumns",
+       mat3::fromColumns(vec3(1, -0.0f, kNaN), vec3(kInf, 2, 3), vec3(4, 5, -6)),
        {kOne, kNegZero, kNaNBits, 0x7F800000, 0x40000000, 0x40400000, 0x40800000, 0x40A00000,
         0xC0C00000}},
       // The upper-left 3x3 as it stands: the translation and row 3 dropped.
@@ -210,12 +213,11 @@ TEST(Mat3, ProductAppliesTheRightFactorFirst) {
 TEST(Mat3, DeterminantIsTheTripleProductOfTheColumns) {
   EXPECT_TRUE(SameBits(kCancelling.determinant(), FromBits(0xBFB13C20)));
   for (const mat3& m : {kCancelling, kRounding, kProduct}) {
-    EXPECT_TRUE(
-        SameBits(m.determinant(), m.column(0).dot(m.column(1).cross(m.column(2)))));
+    EXPECT_TRUE(SameBits(m.determinant(), m.column(0).dot(m.column(1).cross(m.column(2)))));
   }
   EXPECT_TRUE(SameBits(mat3::scale(2, 0.5f).determinant(), 1.0f));
-  EXPECT_TRUE(SameBits(mat3::fromColumns(vec3(1, 2, 3), vec3(1, 2, 3), vec3(0, 1, 5)).determinant(),
-                       0.0f));
+  EXPECT_TRUE(
+      SameBits(mat3::fromColumns(vec3(1, 2, 3), vec3(1, 2, 3), vec3(0, 1, 5)).determinant(), 0.0f));
 }
 
 const float kTwo127 = FromBits(0x7F000000), kTwoMinus126 = FromBits(0x00800000),
@@ -233,10 +235,12 @@ const InverseCase kInverses[] = {
     // det = -2: the quotients' zeros are -0, the + 0 makes them +0.
     {"negative scale", mat3::scale(-2, 1), {0xBF000000, 0, 0, 0, kOne, 0, 0, 0, kOne}},
     {"translate", mat3::translate(3, -5), {kOne, 0, 0, 0, kOne, 0, 0xC0400000, 0x40A00000, kOne}},
-    {"rounding", kRounding,
+    {"rounding",
+     kRounding,
      {0x3FB4DD90, 0x3E01A760, 0xBEDA66B6, 0xBF686275, 0x3DAD67D3, 0x3F51494A, 0xBFDDFF44,
       0x3EB47BA9, 0x3F7EF435}},
-    {"cancelling", kCancelling,
+    {"cancelling",
+     kCancelling,
      {0xC0C5D397, 0x3F417699, 0xC11BE1CB, 0xC0477FF0, 0x3F1AF863, 0xC0903A80, 0x40C8DCFF,
       0xBF83B638, 0x411F0A8D}},
     // Finite, though 2^127 twice in a row (the first) or a column (the
@@ -259,13 +263,13 @@ const InverseCase kInverses[] = {
     // result beyond FLT_MAX.
     {"zero", mat3(), {0, 0, 0, 0, 0, 0, 0, 0, 0}},
     {"rank 2", mat3::scale(1, 0), {0, 0, 0, 0, 0, 0, 0, 0, 0}},
-    {"two equal columns", mat3::fromColumns(vec3(1, 2, 3), vec3(1, 2, 3), vec3(0, 1, 5)),
+    {"two equal columns",
+     mat3::fromColumns(vec3(1, 2, 3), vec3(1, 2, 3), vec3(0, 1, 5)),
      {0, 0, 0, 0, 0, 0, 0, 0, 0}},
     {"NaN element", mat3::translate(kNaN, 0), {0, 0, 0, 0, 0, 0, 0, 0, 0}},
     {"infinite element", mat3::scale(kInf, 1), {0, 0, 0, 0, 0, 0, 0, 0, 0}},
     // det = -7.5e38 overflows to -inf; the inverse itself would be finite.
-    {"overflowing determinant", mat3::scale(3e19f, -2.5e19f),
-     {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    {"overflowing determinant", mat3::scale(3e19f, -2.5e19f), {0, 0, 0, 0, 0, 0, 0, 0, 0}},
     // det = 2^-130 is not zero, but 1 / 2^-130 overflows.
     {"overflowing quotient", mat3::scale(FromBits(0x00080000), 1), {0, 0, 0, 0, 0, 0, 0, 0, 0}},
 };
@@ -283,8 +287,7 @@ TEST(Mat3, InvertedTable) {
 TEST(Mat3, InvertedIsTheAffineInversesUpper3x3) {
   for (const auto& c : kInverses) {
     SCOPED_TRACE(c.name);
-    EXPECT_TRUE(
-        SameBits(mat3::fromMat4(mat4::fromMat3(c.in).invertedAffine()), c.in.inverted()));
+    EXPECT_TRUE(SameBits(mat3::fromMat4(mat4::fromMat3(c.in).invertedAffine()), c.in.inverted()));
   }
   Uniforms u(20270102);
   for (int i = 0; i < 200; ++i) {
@@ -303,14 +306,11 @@ TEST(Mat3, NormalMatrix3IsNormalMatrixsUpper3x3) {
   std::vector<mat4> inputs = {
       mat4::fromMat3(kRounding),
       // kRounding itself: a bottom row of its own and a translation.
-      Mat4Bits({0x3F3AE148, 0x3F7D70A4, 0xBF000000, 0xBFAF5C29, 0x3FEB851F, 0xC018F5C3,
-                0x40300000, 0x40228F5C, 0x3F1EB852, 0x40247AE1, 0xBF570A3D, 0x3FF1EB85,
-                0xBF947AE1, 0xBF170A3D, 0xBF1EB852, 0x3FE00000}),
-      mat4::fromMat3(kCancelling),
-      mat4::translate(kNaN, 1, 2),
-      mat4::scale(2, 0, 1),
-      mat4::scale(FromBits(0x00080000), 1, 1),
-      mat4()};
+      Mat4Bits({0x3F3AE148, 0x3F7D70A4, 0xBF000000, 0xBFAF5C29, 0x3FEB851F, 0xC018F5C3, 0x40300000,
+                0x40228F5C, 0x3F1EB852, 0x40247AE1, 0xBF570A3D, 0x3FF1EB85, 0xBF947AE1, 0xBF170A3D,
+                0xBF1EB852, 0x3FE00000}),
+      mat4::fromMat3(kCancelling), mat4::translate(kNaN, 1, 2), mat4::scale(2, 0, 1),
+      mat4::scale(FromBits(0x00080000), 1, 1), mat4()};
   Uniforms u(20270103);
   for (int i = 0; i < 200; ++i) {
     mat4 m;
@@ -378,8 +378,8 @@ TEST(Mat3, TransformPointTable) {
       // Every other order of the three rows' sums, a fused product, or a
       // multiplication by 1/w in place of the divisions changes the result.
       {"row sums in order, divided",
-       Mat3Bits({0x402851EC, 0x402C28F6, 0x407EB852, 0x3F0F5C29, 0x3FC28F5C, 0xC00E147B,
-                 0xBF88F5C3, 0x402851EC, 0x3F428F5C}),
+       Mat3Bits({0x402851EC, 0x402C28F6, 0x407EB852, 0x3F0F5C29, 0x3FC28F5C, 0xC00E147B, 0xBF88F5C3,
+                 0x402851EC, 0x3F428F5C}),
        Vec2Bits(0x3FB5C28F, 0xBFCCCCCD), Vec2Bits(0x3E35C42B, 0x3ECE7681)},
       {"true divisions by w = 7", ThirdColumn(3, 5, 7), vec2(0, 0),
        Vec2Bits(0x3EDB6DB7, 0x3F36DB6E)},
@@ -460,8 +460,8 @@ TEST(Mat3, TransformVectorTable) {
       // A fused product in either row, or the translation added, changes
       // some component.
       {"row sums in order",
-       Mat3Bits({0x3F8F5C29, 0x405CCCCD, 0x407F5C29, 0x400A3D71, 0x403C28F6, 0x402F5C29,
-                 0x40400000, 0xBFDD70A4, 0xBFB851EC}),
+       Mat3Bits({0x3F8F5C29, 0x405CCCCD, 0x407F5C29, 0x400A3D71, 0x403C28F6, 0x402F5C29, 0x40400000,
+                 0xBFDD70A4, 0xBFB851EC}),
        Vec2Bits(0xC0651EB8, 0x4031EB85), Vec2Bits(0x3FFF62B8, 0xC085B08A)},
       // Each row is -0 + -0; a third term at(2,0)*0 = 5*0 = +0 would make x
       // +0.
@@ -481,8 +481,8 @@ TEST(Mat3, FromMat3AndFromMat4RoundTrip) {
   const mat3 m = mat3::fromColumns(vec3(1, -0.0f, kNaN), vec3(kInf, 2, 3), vec3(4, 5, -6));
   const std::uint32_t o = 0;
   EXPECT_TRUE(SameBits(mat4::fromMat3(m),
-                       Mat4Bits({kOne, kNegZero, kNaNBits, o, 0x7F800000, 0x40000000, 0x40400000,
-                                 o, 0x40800000, 0x40A00000, 0xC0C00000, o, o, o, o, kOne})));
+                       Mat4Bits({kOne, kNegZero, kNaNBits, o, 0x7F800000, 0x40000000, 0x40400000, o,
+                                 0x40800000, 0x40A00000, 0xC0C00000, o, o, o, o, kOne})));
   EXPECT_TRUE(SameBits(mat3::fromMat4(mat4::fromMat3(m)), m));
   EXPECT_TRUE(SameBits(mat4::fromMat3(mat3::identity()), mat4::identity()));
 }
@@ -539,9 +539,9 @@ TEST(GpuLayout, PaddedTypesPutEachElementAtItsOffset) {
   const paddedVec3 v(vec3(1.5f, -2.25f, 3));
   unsigned char bytes[48];
   std::memcpy(bytes, &v, sizeof v);
-  EXPECT_TRUE(SameBits(vec4(FloatAt(bytes, 0), FloatAt(bytes, 4), FloatAt(bytes, 8),
-                            FloatAt(bytes, 12)),
-                       vec4(1.5f, -2.25f, 3, 0)));
+  EXPECT_TRUE(
+      SameBits(vec4(FloatAt(bytes, 0), FloatAt(bytes, 4), FloatAt(bytes, 8), FloatAt(bytes, 12)),
+               vec4(1.5f, -2.25f, 3, 0)));
 
   EXPECT_EQ(sizeof(paddedMat3), 48u);
   const paddedMat3 m(kProduct);
@@ -592,15 +592,15 @@ TEST(GpuLayout, Std140BlockOffsets) {
   };
   const Member members[] = {
       {"model", offsetof(Block, model), 0},
-      {"normal", offsetof(Block, normal), 64},        // aligned to 16
-      {"light", offsetof(Block, light), 112},         // after mat3's 48 bytes
-      {"uv", offsetof(Block, uv), 128},               // aligned to 8, past the vec3
+      {"normal", offsetof(Block, normal), 64},  // aligned to 16
+      {"light", offsetof(Block, light), 112},   // after mat3's 48 bytes
+      {"uv", offsetof(Block, uv), 128},         // aligned to 8, past the vec3
       {"exposure", offsetof(Block, exposure), 136},
-      {"colour", offsetof(Block, colour), 144},       // aligned to 16
+      {"colour", offsetof(Block, colour), 144},  // aligned to 16
       {"spin", offsetof(Block, spin), 160},
       {"direction", offsetof(Block, direction), 176},
-      {"range", offsetof(Block, range), 188},         // in the vec3's 16 bytes
-      {"points", offsetof(Block, points), 192},       // aligned to 16, stride 16
+      {"range", offsetof(Block, range), 188},    // in the vec3's 16 bytes
+      {"points", offsetof(Block, points), 192},  // aligned to 16, stride 16
       {"offset", offsetof(Block, offset), 224},
   };
   for (const Member& m : members) EXPECT_EQ(m.offset, m.std140) << m.name;
@@ -628,15 +628,32 @@ TEST(GpuLayout, Std140BlockOffsets) {
     float want;
   };
   const Element elements[] = {
-      {48, 7},      {52, 8},      {56, 9},  {60, 1},  // model's column 3
-      {64 + 16 * 1 + 4 * 2, kProduct.at(1, 2)},      {64 + 16 * 2 + 4 * 0, kProduct.at(2, 0)},
-      {64 + 16 * 2 + 12, 0},                         // the last column's pad
-      {112, 1},     {120, 3},     {124, 0},          // light and its pad
-      {128, 0.25f}, {132, 0.75f}, {136, 1.5f},
-      {144, 0.1f},  {156, 1},     {160, 0.5f}, {172, -0.5f},
-      {180, -1},    {188, 40},
-      {192, 4},     {200, 6},     {208, -4}, {216, -6}, {220, 0},
-      {224, -1},    {228, 1},
+      {48, 7},
+      {52, 8},
+      {56, 9},
+      {60, 1},  // model's column 3
+      {64 + 16 * 1 + 4 * 2, kProduct.at(1, 2)},
+      {64 + 16 * 2 + 4 * 0, kProduct.at(2, 0)},
+      {64 + 16 * 2 + 12, 0},  // the last column's pad
+      {112, 1},
+      {120, 3},
+      {124, 0},  // light and its pad
+      {128, 0.25f},
+      {132, 0.75f},
+      {136, 1.5f},
+      {144, 0.1f},
+      {156, 1},
+      {160, 0.5f},
+      {172, -0.5f},
+      {180, -1},
+      {188, 40},
+      {192, 4},
+      {200, 6},
+      {208, -4},
+      {216, -6},
+      {220, 0},
+      {224, -1},
+      {228, 1},
   };
   for (const Element& e : elements) {
     EXPECT_TRUE(SameBits(FloatAt(bytes, e.offset), e.want)) << "byte " << e.offset;

@@ -43,8 +43,7 @@ class BeforeGuardPage {
 #if defined(VEXO_TEST_GUARD_PAGE)
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     size_ = (bytes + page - 1) / page * page + page;
-    void* base = mmap(nullptr, size_, PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* base = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (base == MAP_FAILED) std::abort();
     base_ = static_cast<unsigned char*>(base);
     if (mprotect(base_ + size_ - page, page, PROT_NONE) != 0) std::abort();
@@ -103,33 +102,35 @@ struct BuilderCase {
 
 TEST(Mat4, BuildersElementByElement) {
   const BuilderCase cases[] = {
-      {"identity", mat4::identity(),
-       {kOne, 0, 0, 0, 0, kOne, 0, 0, 0, 0, kOne, 0, 0, 0, 0, kOne}},
-      {"translate(x, y, z)", mat4::translate(10, 20, 30),
-       {kOne, 0, 0, 0, 0, kOne, 0, 0, 0, 0, kOne, 0,
-        0x41200000, 0x41A00000, 0x41F00000, kOne}},
-      {"translate(vec3)", mat4::translate(vec3(10, 20, 30)),
-       {kOne, 0, 0, 0, 0, kOne, 0, 0, 0, 0, kOne, 0,
-        0x41200000, 0x41A00000, 0x41F00000, kOne}},
-      {"scale", mat4::scale(vec3(2, 3, -0.0f)),
+      {"identity", mat4::identity(), {kOne, 0, 0, 0, 0, kOne, 0, 0, 0, 0, kOne, 0, 0, 0, 0, kOne}},
+      {"translate(x, y, z)",
+       mat4::translate(10, 20, 30),
+       {kOne, 0, 0, 0, 0, kOne, 0, 0, 0, 0, kOne, 0, 0x41200000, 0x41A00000, 0x41F00000, kOne}},
+      {"translate(vec3)",
+       mat4::translate(vec3(10, 20, 30)),
+       {kOne, 0, 0, 0, 0, kOne, 0, 0, 0, 0, kOne, 0, 0x41200000, 0x41A00000, 0x41F00000, kOne}},
+      {"scale",
+       mat4::scale(vec3(2, 3, -0.0f)),
        {0x40000000, 0, 0, 0, 0, 0x40400000, 0, 0, 0, 0, kNegZero, 0, 0, 0, 0, kOne}},
       // tan(pi/4) rounds to 1; at(2,2) = -100.1/99.9, at(3,2) = -20/99.9,
       // m[11] = -1 and m[15] = 0.
-      {"perspective 90 deg, 0.1..100", mat4::perspective(vexo::radians(90), 1, 0.1f, 100),
-       {kOne, 0, 0, 0, 0, kOne, 0, 0, 0, 0, 0xBF80419A, 0xBF800000,
-        0, 0, 0xBE4D0148, 0}},
-      {"perspective 90 deg, 1..3", mat4::perspective(vexo::radians(90), 1, 1, 3),
-       {kOne, 0, 0, 0, 0, kOne, 0, 0, 0, 0, 0xC0000000, 0xBF800000,
-        0, 0, 0xC0400000, 0}},
+      {"perspective 90 deg, 0.1..100",
+       mat4::perspective(vexo::radians(90), 1, 0.1f, 100),
+       {kOne, 0, 0, 0, 0, kOne, 0, 0, 0, 0, 0xBF80419A, 0xBF800000, 0, 0, 0xBE4D0148, 0}},
+      {"perspective 90 deg, 1..3",
+       mat4::perspective(vexo::radians(90), 1, 1, 3),
+       {kOne, 0, 0, 0, 0, kOne, 0, 0, 0, 0, 0xC0000000, 0xBF800000, 0, 0, 0xC0400000, 0}},
       // r.eye and u.eye are +0, so their negations are -0.
-      {"lookAt down -Z", mat4::lookAt(vec3(0, 0, 5), vec3(0, 0, 0), vec3(0, 1, 0)),
-       {kOne, 0, 0, 0, 0, kOne, 0, 0, 0, 0, kOne, 0,
-        kNegZero, kNegZero, 0xC0A00000, kOne}},
+      {"lookAt down -Z",
+       mat4::lookAt(vec3(0, 0, 5), vec3(0, 0, 0), vec3(0, 1, 0)),
+       {kOne, 0, 0, 0, 0, kOne, 0, 0, 0, 0, kOne, 0, kNegZero, kNegZero, 0xC0A00000, kOne}},
       // Degenerate: eye on the target leaves every axis zero, no NaN.
-      {"lookAt eye == target", mat4::lookAt(vec3(1, 2, 3), vec3(1, 2, 3), vec3(0, 1, 0)),
+      {"lookAt eye == target",
+       mat4::lookAt(vec3(1, 2, 3), vec3(1, 2, 3), vec3(0, 1, 0)),
        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, kNegZero, kNegZero, kNegZero, kOne}},
       // Degenerate: up parallel to the view direction zeroes rows 0 and 1.
-      {"lookAt up parallel", mat4::lookAt(vec3(0, 0, 5), vec3(0, 0, 0), vec3(0, 0, 1)),
+      {"lookAt up parallel",
+       mat4::lookAt(vec3(0, 0, 5), vec3(0, 0, 0), vec3(0, 0, 1)),
        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, kOne, 0, kNegZero, kNegZero, 0xC0A00000, kOne}},
   };
   for (const auto& c : cases) {
@@ -159,8 +160,8 @@ TEST(Mat4, RotateYTurnsXTowardMinusZ) {
 TEST(Mat4, RotateXAndRotateZPlaceCosineAndSine) {
   for (const float a : {vexo::HALF_PI, 0.3f, -2.0f, vexo::PI}) {
     SCOPED_TRACE(a);
-    const std::uint32_t c = Bits(std::cos(a)), s = Bits(std::sin(a)),
-                        ns = Bits(-std::sin(a)), o = 0;
+    const std::uint32_t c = Bits(std::cos(a)), s = Bits(std::sin(a)), ns = Bits(-std::sin(a)),
+                        o = 0;
     const std::uint32_t x[16] = {kOne, o, o, o, o, c, s, o, o, ns, c, o, o, o, o, kOne};
     const std::uint32_t z[16] = {c, s, o, o, ns, c, o, o, o, o, kOne, o, o, o, o, kOne};
     EXPECT_TRUE(SameBits(mat4::rotateX(a), MatBits(x)));
@@ -197,8 +198,8 @@ TEST(Mat4, RotateAboutCoordinateAxesIsTheSingleAxisBuilder) {
 }
 
 TEST(Mat4, RotateAboutADegenerateAxisIsTheIdentity) {
-  const vec3 axes[] = {{0, 0, 0}, {kThreshold, 0, 0}, {0, -kThreshold, 0},
-                       {5e-5f, 5e-5f, 5e-5f}, {kNaN, 1, 0}};
+  const vec3 axes[] = {
+      {0, 0, 0}, {kThreshold, 0, 0}, {0, -kThreshold, 0}, {5e-5f, 5e-5f, 5e-5f}, {kNaN, 1, 0}};
   for (const vec3& axis : axes) {
     SCOPED_TRACE(::testing::Message() << axis.x << ", " << axis.y << ", " << axis.z);
     EXPECT_TRUE(SameBits(mat4::rotate(axis, 0.3f), mat4::identity()));
@@ -222,42 +223,55 @@ TEST(Mat4, FromQuatTable) {
   using vexo::quat;
   const std::uint32_t o = 0, m1 = 0xBF800000, n = 0x7FC00000;
   const BuilderCase cases[] = {
-      {"identity", mat4::fromQuat(quat()),
+      {"identity",
+       mat4::fromQuat(quat()),
        {kOne, o, o, o, o, kOne, o, o, o, o, kOne, o, o, o, o, kOne}},
-      {"half turn about X", mat4::fromQuat(quat(1, 0, 0, 0)),
+      {"half turn about X",
+       mat4::fromQuat(quat(1, 0, 0, 0)),
        {kOne, o, o, o, o, m1, o, o, o, o, m1, o, o, o, o, kOne}},
-      {"half turn about Y", mat4::fromQuat(quat(0, 1, 0, 0)),
+      {"half turn about Y",
+       mat4::fromQuat(quat(0, 1, 0, 0)),
        {m1, o, o, o, o, kOne, o, o, o, o, m1, o, o, o, o, kOne}},
-      {"half turn about Z", mat4::fromQuat(quat(0, 0, 1, 0)),
+      {"half turn about Z",
+       mat4::fromQuat(quat(0, 0, 1, 0)),
        {m1, o, o, o, o, m1, o, o, o, o, kOne, o, o, o, o, kOne}},
       // A third of a turn about (1, 1, 1): X to Y, Y to Z, Z to X.
-      {"third turn", mat4::fromQuat(quat(0.5f, 0.5f, 0.5f, 0.5f)),
+      {"third turn",
+       mat4::fromQuat(quat(0.5f, 0.5f, 0.5f, 0.5f)),
        {o, kOne, o, o, o, o, kOne, o, kOne, o, o, o, o, o, o, kOne}},
-      {"-q, the same turn", mat4::fromQuat(quat(-0.5f, -0.5f, -0.5f, -0.5f)),
+      {"-q, the same turn",
+       mat4::fromQuat(quat(-0.5f, -0.5f, -0.5f, -0.5f)),
        {o, kOne, o, o, o, o, kOne, o, kOne, o, o, o, o, o, o, kOne}},
       // A unit quaternion for which 1 - 2y*y - 2z*z in steps, the
       // homogeneous (w*w + x*x) - (y*y + z*z), or a fused product change
       // some element.
-      {"rounding", mat4::fromQuat(QuatBits(0xBE96A2F7, 0xBF154684, 0x3E810F85, 0xBF36CCCC)),
-       {0x3E458570, 0xBC8A3E00, 0xBF7B27BA, o, 0x3F33FEA0, 0x3F3325FD, 0x3E013B22, o,
-        0x3F2F367A, 0xBF36D1F2, 0x3E165FF8, o, o, o, o, kOne}},
+      {"rounding",
+       mat4::fromQuat(QuatBits(0xBE96A2F7, 0xBF154684, 0x3E810F85, 0xBF36CCCC)),
+       {0x3E458570, 0xBC8A3E00, 0xBF7B27BA, o, 0x3F33FEA0, 0x3F3325FD, 0x3E013B22, o, 0x3F2F367A,
+        0xBF36D1F2, 0x3E165FF8, o, o, o, o, kOne}},
       // Not normalized: length L = sqrt(2) gives 2 times the half turn
       // about (1, 1, 0) / L, plus (1 - 2) on the diagonal.
-      {"length sqrt(2)", mat4::fromQuat(quat(1, 1, 0, 0)),
+      {"length sqrt(2)",
+       mat4::fromQuat(quat(1, 1, 0, 0)),
        {m1, 0x40000000, o, o, 0x40000000, m1, o, o, o, o, 0xC0400000, o, o, o, o, kOne}},
-      {"length 2, no turn", mat4::fromQuat(quat(0, 0, 0, 2)),
+      {"length 2, no turn",
+       mat4::fromQuat(quat(0, 0, 0, 2)),
        {kOne, o, o, o, o, kOne, o, o, o, o, kOne, o, o, o, o, kOne}},
-      {"zero", mat4::fromQuat(quat(0, 0, 0, 0)),
+      {"zero",
+       mat4::fromQuat(quat(0, 0, 0, 0)),
        {kOne, o, o, o, o, kOne, o, o, o, o, kOne, o, o, o, o, kOne}},
       // No turn, zeros of both signs: each element off the diagonal is twice
       // a sum or difference of two zero products, -0 where it is -0 + -0 or
       // -0 - +0: here s10 and s21 (differences), then s01 and s20 (sums).
-      {"signed zeros, differences", mat4::fromQuat(quat(0, -0.0f, 0, 1)),
+      {"signed zeros, differences",
+       mat4::fromQuat(quat(0, -0.0f, 0, 1)),
        {kOne, o, o, o, kNegZero, kOne, o, o, o, kNegZero, kOne, o, o, o, o, kOne}},
-      {"signed zeros, sums", mat4::fromQuat(quat(0, -0.0f, -0.0f, 1)),
+      {"signed zeros, sums",
+       mat4::fromQuat(quat(0, -0.0f, -0.0f, 1)),
        {kOne, kNegZero, o, o, o, kOne, o, o, kNegZero, o, kOne, o, o, o, o, kOne}},
       // Row and column 3 are the identity's whatever q holds.
-      {"NaN", mat4::fromQuat(quat(kNaN, kNaN, kNaN, kNaN)),
+      {"NaN",
+       mat4::fromQuat(quat(kNaN, kNaN, kNaN, kNaN)),
        {n, n, n, o, n, n, n, o, n, n, n, o, o, o, o, kOne}},
   };
   for (const auto& c : cases) {
@@ -334,32 +348,37 @@ struct RowSumCase {
   std::uint32_t point[3];  // transformPoint of (v.x, v.y, v.z)
 };
 const RowSumCase kRowSums[] = {
+    // clang-format off
+    // clang-format off
+    // clang-format off
     {{0xBE205AB7, 0x40C487A7, 0x3AB93A3E, 0x406C213C, 0xBD470518, 0x3FF859FB,
       0xBAB75E81, 0xBEF74360, 0x3B06E724, 0x3F9F1713, 0x3E9A20D9, 0xBFF68551,
       0xBB1BA7BF, 0x3A95D93A, 0xC046E716, 0x3C13765B},
      {0x3CEE3478, 0xBD707B26, 0xBFD15765, 0xC02BFE32},
      {0x3AAC6E0C, 0xBFFC4DEA, 0x40FB838D, 0x4050B8FD},
      {0xBB140CBC, 0xBF18D726, 0xBF8BDF71}},
-    {{0x3D004350, 0xBCB7801F, 0xBB188D58, 0x3E9D2EAD, 0xBAE9F2AE, 0x3C716F7C,
-      0x3AD88BF9, 0x3EA2EDC7, 0x3F587AAE, 0xBC30F994, 0xBDF1214E, 0xBCF0E8AC,
-      0x3C5B0B47, 0xBA881E4E, 0x3B391D14, 0x3F1B467E},
+    // clang-format on
+    {{0x3D004350, 0xBCB7801F, 0xBB188D58, 0x3E9D2EAD, 0xBAE9F2AE, 0x3C716F7C, 0x3AD88BF9,
+      0x3EA2EDC7, 0x3F587AAE, 0xBC30F994, 0xBDF1214E, 0xBCF0E8AC, 0x3C5B0B47, 0xBA881E4E,
+      0x3B391D14, 0x3F1B467E},
      {0x3C2D0184, 0x3D650007, 0x3BAA357E, 0xBD63E50C},
      {0x3B7E3F05, 0x3A1A67AA, 0xBA37BFF9, 0xBC52D046},
      {0x3CEAEC48, 0xBA53F192, 0x3B6E3C97}},
-    {{0xBC86B014, 0xBE7F3E06, 0x40CC1D5B, 0xBD653519, 0x3F5C8099, 0xBE2162B5,
-      0x3C7AF97A, 0xBB9E0822, 0x3C5F83B6, 0x3B3B866D, 0xBA8A5AE7, 0xBAAF94FD,
-      0xBAF44B3A, 0xBC708A40, 0x3BD3249F, 0xBD365825},
+    // clang-format on
+    {{0xBC86B014, 0xBE7F3E06, 0x40CC1D5B, 0xBD653519, 0x3F5C8099, 0xBE2162B5, 0x3C7AF97A,
+      0xBB9E0822, 0x3C5F83B6, 0x3B3B866D, 0xBA8A5AE7, 0xBAAF94FD, 0xBAF44B3A, 0xBC708A40,
+      0x3BD3249F, 0xBD365825},
      {0x3F80D8C2, 0x40C7C994, 0xC09F2D3B, 0xBB60C344},
      {0x40A96227, 0xBF9FE157, 0x40D0B14D, 0xBDA31162},
      {0xC22A4948, 0x4122AF85, 0xC2521651}},
+    // clang-format on
 };
 
 TEST(Mat4, RowSumsInOrder) {
   for (const auto& c : kRowSums) {
     const mat4 m = MatBits(c.m);
     const vec4 v = Vec4Bits(c.v[0], c.v[1], c.v[2], c.v[3]);
-    EXPECT_TRUE(SameBits(m * v, Vec4Bits(c.product[0], c.product[1],
-                                         c.product[2], c.product[3])));
+    EXPECT_TRUE(SameBits(m * v, Vec4Bits(c.product[0], c.product[1], c.product[2], c.product[3])));
     EXPECT_TRUE(SameBits(m.transformPoint(vec3(v.x, v.y, v.z)),
                          Vec3Bits(c.point[0], c.point[1], c.point[2])));
   }
@@ -374,8 +393,8 @@ TEST(Mat4, TransformPointDividesOnlyWhenWIsAboveThreshold) {
   m.at(3, 3) = -2;
   EXPECT_TRUE(SameBits(m.transformPoint(vec3(1, 2, 3)), vec3(-0.5f, -1, -1.5f)));
   m.at(3, 3) = 7;  // true divisions, not a reciprocal
-  EXPECT_TRUE(SameBits(m.transformPoint(vec3(3, 5, 10)),
-                       Vec3Bits(0x3EDB6DB7, 0x3F36DB6E, 0x3FB6DB6E)));
+  EXPECT_TRUE(
+      SameBits(m.transformPoint(vec3(3, 5, 10)), Vec3Bits(0x3EDB6DB7, 0x3F36DB6E, 0x3FB6DB6E)));
 }
 
 TEST(Mat4, TransformPointsMatchesTransformPoint) {
@@ -389,7 +408,9 @@ TEST(Mat4, TransformPointsMatchesTransformPoint) {
   // coordinates through the regrouping. Batches of 21, 16 and 12 points end
   // with a single point, a full group of 8 or 4, and a group of 4 after one
   // of 8.
-  vec3 points[21] = {{1, 2, 3}, {-0.0f, kNaN, kInf}, {0.3f, -1.7f, 2.9f},
+  vec3 points[21] = {{1, 2, 3},
+                     {-0.0f, kNaN, kInf},
+                     {0.3f, -1.7f, 2.9f},
                      Vec3Bits(kRowSums[1].v[0], kRowSums[1].v[1], kRowSums[1].v[2])};
   for (int i = 4; i < 21; ++i) {
     const float f = static_cast<float>(i);
@@ -457,19 +478,20 @@ TEST(Mat4, TransformPointsAffineTable) {
   }
   const float tiny = FromBits(0x3A800000);  // 2^-10
   const BottomRow nearMisses[] = {
+      // clang-format off
       {{tiny, 0, 0, 1}, false},  {{0, -tiny, 0, 1}, false},
       {{0, 0, tiny, 1}, false},  {{FromBits(1), 0, 0, 1}, false},  // w = 1 + 2^-149 * 3e38
       {{0, 0, 0, FromBits(0x3F800001)}, false}, {{0, 0, 0, -1}, false},
       {{0, 0, 0, 0}, false},     {{kNaN, 0, 0, 1}, false},
       {{0, 0, 0, kThreshold}, false}, {{0, 0, 0, -kThreshold}, false},
+      // clang-format on
   };
   rows.insert(rows.end(), std::begin(nearMisses), std::end(nearMisses));
   vec3 points[21];
   BatchPoints(points);
   for (const BottomRow& r : rows) {
-    SCOPED_TRACE(::testing::Message() << "bottom row " << Show(r.row[0]) << ", "
-                                      << Show(r.row[1]) << ", " << Show(r.row[2]) << ", "
-                                      << Show(r.row[3]));
+    SCOPED_TRACE(::testing::Message() << "bottom row " << Show(r.row[0]) << ", " << Show(r.row[1])
+                                      << ", " << Show(r.row[2]) << ", " << Show(r.row[3]));
     mat4 m = MatBits(kRowSums[0].m);
     for (int c = 0; c < 4; ++c) m.at(c, 3) = r.row[c];
     EXPECT_EQ(vexo::detail::affineBottomRow(m.m), r.affine);
@@ -489,8 +511,7 @@ TEST(Mat4, TransformPointsAffineTable) {
 // Column 3 holds NaN in one matrix, which no result may see; the identity
 // keeps the -0 point's signs, which a fourth term at(3,r)*0 would turn +0.
 TEST(Mat4, TransformVectorsTable) {
-  const mat4 matrices[] = {MatBits(kRowSums[1].m), mat4::identity(),
-                           mat4::translate(kNaN, kInf, 1),
+  const mat4 matrices[] = {MatBits(kRowSums[1].m), mat4::identity(), mat4::translate(kNaN, kInf, 1),
                            mat4::perspective(vexo::radians(90), 1, 1, 3)};
   vec3 points[21];
   BatchPoints(points);
@@ -506,6 +527,7 @@ TEST(Mat4, TransformVectorsTable) {
 }
 
 TEST(Mat4, FromColumnsColumnAndRowKeepEveryElement) {
+  // clang-format off
   const vec4 c0(1, -0.0f, kNaN, kInf), c1(2, 3, 4, 5), c2(-6, 7, -8, 9),
       c3(10, 11, 12, -0.0f);
   const mat4 m = mat4::fromColumns(c0, c1, c2, c3);
@@ -513,6 +535,7 @@ TEST(Mat4, FromColumnsColumnAndRowKeepEveryElement) {
                                   0x40000000, 0x40400000, 0x40800000, 0x40A00000,
                                   0xC0C00000, 0x40E00000, 0xC1000000, 0x41100000,
                                   0x41200000, 0x41300000, 0x41400000, kNegZero};
+  // clang-format on
   EXPECT_TRUE(SameBits(m, MatBits(want)));
   const vec4 columns[4] = {c0, c1, c2, c3};
   for (int c = 0; c < 4; ++c) {
@@ -534,15 +557,13 @@ TEST(Mat4, FromColumnsColumnAndRowKeepEveryElement) {
 // fused product, apart.
 TEST(Mat4, ProductColumnIsMatrixTimesColumn) {
   const mat4 a = MatBits(kRowSums[0].m);
-  const auto column = [](const std::uint32_t (&v)[4]) {
-    return Vec4Bits(v[0], v[1], v[2], v[3]);
-  };
+  const auto column = [](const std::uint32_t(&v)[4]) { return Vec4Bits(v[0], v[1], v[2], v[3]); };
   const mat4 b = mat4::fromColumns(column(kRowSums[0].v), column(kRowSums[1].v),
                                    column(kRowSums[2].v), vec4(0.75f, -5, 0, 1));
-  const std::uint32_t want[16] = {
-      0x3AAC6E0C, 0xBFFC4DEA, 0x40FB838D, 0x4050B8FD, 0xBB8A84B0, 0x3E380869,
-      0x3E329A30, 0x3ABEA357, 0xBEF143D3, 0x4141D048, 0xBFBF3D99, 0x4124767E,
-      0x3DFC276C, 0xC0A3015F, 0xC046631D, 0x40A61B3F};
+  const std::uint32_t want[16] = {0x3AAC6E0C, 0xBFFC4DEA, 0x40FB838D, 0x4050B8FD,
+                                  0xBB8A84B0, 0x3E380869, 0x3E329A30, 0x3ABEA357,
+                                  0xBEF143D3, 0x4141D048, 0xBFBF3D99, 0x4124767E,
+                                  0x3DFC276C, 0xC0A3015F, 0xC046631D, 0x40A61B3F};
   const mat4 ab = a * b;
   EXPECT_TRUE(SameBits(ab, MatBits(want)));
   for (int j = 0; j < 4; ++j) {
@@ -558,8 +579,8 @@ TEST(Mat4, ProductColumnIsMatrixTimesColumn) {
 // make them +0).
 TEST(Mat4, ProductSumsInOrderInEveryColumn) {
   const mat4 a = MatBits(kRowSums[0].m);
-  const std::uint32_t (&v)[4] = kRowSums[0].v;
-  const std::uint32_t (&p)[4] = kRowSums[0].product;
+  const std::uint32_t(&v)[4] = kRowSums[0].v;
+  const std::uint32_t(&p)[4] = kRowSums[0].product;
   for (int j = 0; j < 4; ++j) {
     SCOPED_TRACE(j);
     mat4 b = mat4::identity();
@@ -575,10 +596,10 @@ TEST(Mat4, ProductAppliesTheRightFactorFirst) {
   // Scale, then move: the translation stays as it is. The other way round
   // scales it to (2, 8, 24).
   const std::uint32_t two = 0x40000000, four = 0x40800000, eight = 0x41000000;
-  const std::uint32_t scaleFirst[16] = {two, 0, 0, 0, 0, four, 0, 0, 0, 0, eight, 0,
-                                        kOne, two, 0x40400000, kOne};
-  const std::uint32_t moveFirst[16] = {two, 0, 0, 0, 0, four, 0, 0, 0, 0, eight, 0,
-                                       two, eight, 0x41C00000, kOne};
+  const std::uint32_t scaleFirst[16] = {two, 0, 0,     0, 0,    four, 0,          0,
+                                        0,   0, eight, 0, kOne, two,  0x40400000, kOne};
+  const std::uint32_t moveFirst[16] = {two, 0, 0,     0, 0,   four,  0,          0,
+                                       0,   0, eight, 0, two, eight, 0x41C00000, kOne};
   const mat4 t = mat4::translate(1, 2, 3), s = mat4::scale(2, 4, 8);
   EXPECT_TRUE(SameBits(t * s, MatBits(scaleFirst)));
   EXPECT_TRUE(SameBits(s * t, MatBits(moveFirst)));
@@ -613,13 +634,11 @@ TEST(Mat4, TransformVectorTable) {
        Vec3Bits(0x3B977F62, 0x3A0B4215, 0xBA0E8D5F)},
       // Each row is (-0 + -0) + -0; a fourth term at(3,r)*0 = +0 would make
       // it +0.
-      {"signed zeros kept", mat4::identity(), vec3(-0.0f, -0.0f, -0.0f),
-       vec3(-0.0f, -0.0f, -0.0f)},
+      {"signed zeros kept", mat4::identity(), vec3(-0.0f, -0.0f, -0.0f), vec3(-0.0f, -0.0f, -0.0f)},
       {"no translation", mat4::translate(5, -6, 7), vec3(1, 2, -3), vec3(1, 2, -3)},
       // at(2,2) = -2 and at(2,3) = -1: transformPoint would add at(3,2) = -3
       // to z and divide by w = 2, giving (0.5, 0.5, 0.5).
-      {"no divide", mat4::perspective(vexo::radians(90), 1, 1, 3), vec3(1, 1, -2),
-       vec3(1, 1, 4)},
+      {"no divide", mat4::perspective(vexo::radians(90), 1, 1, 3), vec3(1, 1, -2), vec3(1, 1, 4)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -104,12 +104,11 @@ quat QuatProduct(eulerOrder order, const vec3& a) {
 }
 
 TEST(Euler, EachOrderIsItsProductOfTurns) {
-  const vec3 angles[] = {vec3(0.3f, -1.2f, 2.5f), vec3(-2.9f, 0.7f, -0.4f),
-                         vec3(1.5f, 1.5f, 1.5f)};
+  const vec3 angles[] = {vec3(0.3f, -1.2f, 2.5f), vec3(-2.9f, 0.7f, -0.4f), vec3(1.5f, 1.5f, 1.5f)};
   for (int o = 0; o < 6; ++o) {
     for (const vec3& a : angles) {
-      SCOPED_TRACE(::testing::Message() << kOrderNames[o] << " " << a.x << " " << a.y << " "
-                                        << a.z);
+      SCOPED_TRACE(::testing::Message()
+                   << kOrderNames[o] << " " << a.x << " " << a.y << " " << a.z);
       const eulerOrder order = kOrders[o];
       EXPECT_TRUE(SameBits(mat4::fromEuler(a, order), Product(order, a)));
       EXPECT_LE(Apart(quat::fromEuler(a, order), QuatProduct(order, a)), 5e-7);
@@ -139,11 +138,11 @@ TEST(Euler, YawPitchRollOfACamera) {
   EXPECT_TRUE(Near(look.rotate(forward), vec3(-h, h, 0), 1e-6f));
   // A roll of 90 degrees turns up (+Y) to -X, counter-clockwise seen from
   // behind the camera.
-  EXPECT_TRUE(Near(quat::fromEuler(vec3(0, 0, HALF_PI), eulerOrder::YXZ).rotate(kY),
-                   vec3(-1, 0, 0), 1e-6f));
-  EXPECT_TRUE(Near(mat4::fromEuler(vec3(vexo::PI / 4, HALF_PI, 0), eulerOrder::YXZ)
-                       .transformVector(forward),
-                   vec3(-h, h, 0), 1e-6f));
+  EXPECT_TRUE(Near(quat::fromEuler(vec3(0, 0, HALF_PI), eulerOrder::YXZ).rotate(kY), vec3(-1, 0, 0),
+                   1e-6f));
+  EXPECT_TRUE(Near(
+      mat4::fromEuler(vec3(vexo::PI / 4, HALF_PI, 0), eulerOrder::YXZ).transformVector(forward),
+      vec3(-h, h, 0), 1e-6f));
 }
 
 // A turn about one axis alone is fromAxisAngle about it, bit for bit but
@@ -161,8 +160,9 @@ TEST(Euler, OneTurnIsThatAxisRotation) {
         EXPECT_TRUE(q.x == want.x && q.y == want.y && q.z == want.z && q.w == want.w)
             << q.x << " " << q.y << " " << q.z << " " << q.w;
         const mat4 m = mat4::fromEuler(angles, kOrders[o]);
-        const mat4 turn = axis == 0 ? mat4::rotateX(a) : axis == 1 ? mat4::rotateY(a)
-                                                                   : mat4::rotateZ(a);
+        const mat4 turn = axis == 0   ? mat4::rotateX(a)
+                          : axis == 1 ? mat4::rotateY(a)
+                                      : mat4::rotateZ(a);
         for (int i = 0; i < 16; ++i) EXPECT_EQ(m.m[i], turn.m[i]) << "element " << i;
       }
     }
@@ -184,9 +184,9 @@ TEST(Euler, NegatedProductsKeepZeroSigns) {
   // This quaternion's length overflows, so normalized() makes it (-0, 0,
   // 0, -0), whose matrix is the identity's with signed zeros: every angle
   // is -0 (with a negated term, the first came out +0).
-  EXPECT_TRUE(SameBits(QuatBits(0x944A6F2E, 0x0BECE449, 0x7F7FFFFF, 0xBBEEF7F7)
-                           .toEuler(eulerOrder::YXZ),
-                       vec3(-0.0f, -0.0f, -0.0f)));
+  EXPECT_TRUE(
+      SameBits(QuatBits(0x944A6F2E, 0x0BECE449, 0x7F7FFFFF, 0xBBEEF7F7).toEuler(eulerOrder::YXZ),
+               vec3(-0.0f, -0.0f, -0.0f)));
 }
 
 // fromEuler(toEuler(q)) is q or -q for unit quaternions, every order:
@@ -213,8 +213,9 @@ TEST(Decompose, OneScaleNearAHalfTurn) {
   for (int axis = 0; axis < 3; ++axis) {
     for (int k = 2; k <= 24; ++k) {
       // Turn about an axis perpendicular to the good one by PI - 2^-k.
-      const vec3 about = axis == 0 ? vec3(0, 0.6f, 0.8f) : axis == 1 ? vec3(0.8f, 0, 0.6f)
-                                                                   : vec3(0.6f, 0.8f, 0);
+      const vec3 about = axis == 0   ? vec3(0, 0.6f, 0.8f)
+                         : axis == 1 ? vec3(0.8f, 0, 0.6f)
+                                     : vec3(0.6f, 0.8f, 0);
       const quat q = quat::fromAxisAngle(about, PI - std::ldexp(1.0f, -k));
       const vec3 s = axis == 0 ? vec3(3, 0, 0) : axis == 1 ? vec3(0, 3, 0) : vec3(0, 0, 3);
       const mat4 m = mat4::fromTrs(vec3(1, 2, 3), q, s);
@@ -268,8 +269,8 @@ TEST(Euler, AtTheLock) {
   for (int o = 0; o < 6; ++o) {
     for (const float sign : {1.0f, -1.0f}) {
       for (const vec3& v : others) {
-        SCOPED_TRACE(::testing::Message() << kOrderNames[o] << " sign " << sign << " "
-                                          << v.x << " " << v.y << " " << v.z);
+        SCOPED_TRACE(::testing::Message() << kOrderNames[o] << " sign " << sign << " " << v.x << " "
+                                          << v.y << " " << v.z);
         const vec3 angles = With(v, kMiddle[o], sign * HALF_PI);
         const quat q = quat::fromEuler(angles, kOrders[o]);
         const vec3 e = q.toEuler(kOrders[o]);
@@ -291,8 +292,8 @@ TEST(Euler, AtTheLock) {
 TEST(Euler, DegenerateQuaternions) {
   for (int o = 0; o < 6; ++o) {
     SCOPED_TRACE(kOrderNames[o]);
-    for (const quat& q : {quat(0, 0, 0, 0), quat(kNaN, 0, 0, 1), quat(0, 0, 0, kThreshold),
-                          quat(0, 0, 0, -3)}) {
+    for (const quat& q :
+         {quat(0, 0, 0, 0), quat(kNaN, 0, 0, 1), quat(0, 0, 0, kThreshold), quat(0, 0, 0, -3)}) {
       const vec3 e = q.toEuler(kOrders[o]);
       EXPECT_TRUE(e.x == 0 && e.y == 0 && e.z == 0) << e.x << " " << e.y << " " << e.z;
     }
@@ -436,8 +437,8 @@ TEST(LookRotation, Fallbacks) {
     SCOPED_TRACE(::testing::Message() << f.x << " " << f.y << " " << f.z);
     EXPECT_TRUE(SameBits(quat::lookRotation(f, f * 3.0f), quat::fromTo(vec3(0, 0, -1), f)));
   }
-  EXPECT_TRUE(SameBits(quat::lookRotation(kX, vec3(1e-5f, 0, 0)),
-                       quat::fromTo(vec3(0, 0, -1), kX)));
+  EXPECT_TRUE(
+      SameBits(quat::lookRotation(kX, vec3(1e-5f, 0, 0)), quat::fromTo(vec3(0, 0, -1), kX)));
 }
 
 // ------------------------------ lookTo
@@ -448,8 +449,7 @@ mat4 LookToFormula(const vec3& eye, const vec3& direction, const vec3& up) {
   const vec3 f = (-direction).normalized();
   const vec3 r = up.cross(f).normalized();
   const vec3 u = f.cross(r);
-  return mat4::fromColumns(vec4(r.x, u.x, f.x, 0), vec4(r.y, u.y, f.y, 0),
-                           vec4(r.z, u.z, f.z, 0),
+  return mat4::fromColumns(vec4(r.x, u.x, f.x, 0), vec4(r.y, u.y, f.y, 0), vec4(r.z, u.z, f.z, 0),
                            vec4(-r.dot(eye), -u.dot(eye), -f.dot(eye), 1));
 }
 
@@ -472,8 +472,8 @@ const LookCase kLooks[] = {
 TEST(LookTo, FormulaOnEveryPath) {
   for (const auto& c : kLooks) {
     SCOPED_TRACE(c.name);
-    EXPECT_TRUE(SameBits(mat4::lookTo(c.eye, c.direction, c.up),
-                         LookToFormula(c.eye, c.direction, c.up)));
+    EXPECT_TRUE(
+        SameBits(mat4::lookTo(c.eye, c.direction, c.up), LookToFormula(c.eye, c.direction, c.up)));
   }
 }
 
@@ -486,8 +486,8 @@ TEST(LookTo, FormulaOnEveryPath) {
 TEST(LookTo, LookAtOfTheTargetDifference) {
   for (const auto& c : {kLooks[0], kLooks[1]}) {
     const vec3 target = c.eye + c.direction;
-    EXPECT_TRUE(SameBits(mat4::lookAt(c.eye, target, c.up),
-                         mat4::lookTo(c.eye, target - c.eye, c.up)));
+    EXPECT_TRUE(
+        SameBits(mat4::lookAt(c.eye, target, c.up), mat4::lookTo(c.eye, target - c.eye, c.up)));
   }
   const LookCase& exact = kLooks[0];
   ASSERT_TRUE(SameBits((exact.eye + exact.direction) - exact.eye, exact.direction));
@@ -654,16 +654,16 @@ TEST(Decompose, AxisAlignedScales) {
 // divided by at(3,3); -0 there is still 0. Columns' directions within
 // DEGENERACY_THRESHOLD of orthogonal in their dot product still count.
 TEST(Decompose, NotAProduct) {
-  const mat4 sheared = mat4::fromColumns(vec4(2, 0, 0, 0), vec4(1, 3, 0, 0), vec4(0, 0, 4, 0),
-                                         vec4(5, 6, 7, 1));
+  const mat4 sheared =
+      mat4::fromColumns(vec4(2, 0, 0, 0), vec4(1, 3, 0, 0), vec4(0, 0, 4, 0), vec4(5, 6, 7, 1));
   vexo::trs parts = sheared.decompose();
   EXPECT_FALSE(parts.isTrs);
   EXPECT_TRUE(SameBits(parts.translation, vec3(5, 6, 7)));
   EXPECT_TRUE(SameBits(parts.rotation, quat()));
   EXPECT_TRUE(SameBits(parts.scale, vec3(2, 3, 4)));
 
-  const mat4 affine = mat4::fromTrs(vec3(1, 2, 3), quat(0.1f, -0.7f, 0.3f, 0.6f).normalized(),
-                                    vec3(2, -0.5f, 3));
+  const mat4 affine =
+      mat4::fromTrs(vec3(1, 2, 3), quat(0.1f, -0.7f, 0.3f, 0.6f).normalized(), vec3(2, -0.5f, 3));
   const vexo::trs want = affine.decompose();
   ASSERT_TRUE(want.isTrs);
   for (int i = 0; i < 4; ++i) {
@@ -692,8 +692,8 @@ TEST(Decompose, NotAProduct) {
   }
   // Two good but parallel columns: not a product; the rotation from the
   // first good column alone, turning X onto it.
-  const mat4 parallel = mat4::fromColumns(vec4(1, 2, 2, 0), vec4(2, 4, 4, 0), vec4(0, 0, 0, 0),
-                                          vec4(0, 0, 0, 1));
+  const mat4 parallel =
+      mat4::fromColumns(vec4(1, 2, 2, 0), vec4(2, 4, 4, 0), vec4(0, 0, 0, 0), vec4(0, 0, 0, 1));
   parts = parallel.decompose();
   EXPECT_FALSE(parts.isTrs);
   EXPECT_TRUE(Near(parts.rotation.rotate(kX), vec3(1.0f / 3, 2.0f / 3, 2.0f / 3), 1e-6f));

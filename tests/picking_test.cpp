@@ -24,8 +24,9 @@ const float kNoHit = vexo::NO_HIT;
 double D(float f) { return static_cast<double>(f); }
 
 std::string Describe(const ray& r) {
-  return "ray (" + Show(r.origin.x) + ", " + Show(r.origin.y) + ", " + Show(r.origin.z) + ") + t (" +
-         Show(r.direction.x) + ", " + Show(r.direction.y) + ", " + Show(r.direction.z) + ")";
+  return "ray (" + Show(r.origin.x) + ", " + Show(r.origin.y) + ", " + Show(r.origin.z) +
+         ") + t (" + Show(r.direction.x) + ", " + Show(r.direction.y) + ", " + Show(r.direction.z) +
+         ")";
 }
 
 // ------------------------------ intersectAabb
@@ -105,8 +106,8 @@ TEST(Ray, IntersectAabbIsConservative) {
     const float reach = std::pow(10.0f, u.real(-2, 4)), side = reach * u.real(0.001, 1);
     const vec3 lo{u.real(-D(reach), D(reach)), u.real(-D(reach), D(reach)),
                   u.real(-D(reach), D(reach))};
-    const aabb box(lo, lo + vec3{side * u.real(0.1, 1), side * u.real(0.1, 1),
-                                 side * u.real(0.1, 1)});
+    const aabb box(lo,
+                   lo + vec3{side * u.real(0.1, 1), side * u.real(0.1, 1), side * u.real(0.1, 1)});
     // A corner, or a point of an edge running along one axis.
     const int corner = static_cast<int>(u.unit() * 8), axis = static_cast<int>(u.unit() * 4);
     float target[3];
@@ -194,7 +195,10 @@ TEST(Ray, TriangleDegenerateInputsNeverHit) {
       {"two equal vertices, other pair", down, {0, 0, 0}, {4, 0, 0}, {4, 0, 0}},
       {"three equal vertices", ray({1, 1, 5}, {0, 0, -1}), {1, 1, 0}, {1, 1, 0}, {1, 1, 0}},
       {"collinear along x", ray({1, 0, 5}, {0, 0, -1}), {0, 0, 0}, {1, 0, 0}, {2, 0, 0}},
-      {"collinear, the ray along the line", ray({-1, 0, 0}, {1, 0, 0}), {0, 0, 0}, {1, 0, 0},
+      {"collinear, the ray along the line",
+       ray({-1, 0, 0}, {1, 0, 0}),
+       {0, 0, 0},
+       {1, 0, 0},
        {3, 0, 0}},
       {"edge on, the ray in its plane", alongX, {0, 0, 0}, {4, 0, 0}, {0, 4, 0}},
       {"zero direction on it", ray({1, 1, 0}, {0, 0, 0}), {0, 0, 0}, {4, 0, 0}, {0, 4, 0}},
@@ -329,7 +333,7 @@ TEST(Ray, TriangleWatertightOnAGrid) {
   }
   for (int j = 1; j < n; ++j) {
     for (int i = 1; i < n; ++i) {
-      const std::vector<int> ring = {tri(i, j, 0),         tri(i, j, 1),     tri(i - 1, j, 0),
+      const std::vector<int> ring = {tri(i, j, 0),         tri(i, j, 1),         tri(i - 1, j, 0),
                                      tri(i - 1, j - 1, 0), tri(i - 1, j - 1, 1), tri(i, j - 1, 1)};
       for (int k = 0; k < 4; ++k) {
         const ray r = aim(v[at(i, j)]);
@@ -357,7 +361,8 @@ double Chord(const ray& r, const vec3 (&c)[8], const vec3& centre) {
     const double ux = D(p1.x) - D(p0.x), uy = D(p1.y) - D(p0.y), uz = D(p1.z) - D(p0.z);
     const double vx = D(p2.x) - D(p0.x), vy = D(p2.y) - D(p0.y), vz = D(p2.z) - D(p0.z);
     double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
-    if (nx * (D(p0.x) - D(centre.x)) + ny * (D(p0.y) - D(centre.y)) + nz * (D(p0.z) - D(centre.z)) < 0) {
+    if (nx * (D(p0.x) - D(centre.x)) + ny * (D(p0.y) - D(centre.y)) + nz * (D(p0.z) - D(centre.z)) <
+        0) {
       nx = -nx, ny = -ny, nz = -nz;
     }
     const double toPlane = nx * (D(p0.x) - D(r.origin.x)) + ny * (D(p0.y) - D(r.origin.y)) +
@@ -368,8 +373,10 @@ double Chord(const ray& r, const vec3 (&c)[8], const vec3& centre) {
       continue;
     }
     const double t = toPlane / along;
-    if (along < 0) tNear = std::fmax(tNear, t);
-    else tFar = std::fmin(tFar, t);
+    if (along < 0)
+      tNear = std::fmax(tNear, t);
+    else
+      tFar = std::fmin(tFar, t);
   }
   return tFar - tNear;
 }
@@ -377,7 +384,7 @@ double Chord(const ray& r, const vec3 (&c)[8], const vec3& centre) {
 // The 12 triangles of a box with the given corners (corner i has bit 0 for
 // x, 1 for y, 2 for z), outward counter-clockwise.
 const int kFaces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
-                         {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+                          {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
 std::vector<Triangle> BoxMesh(const vec3 (&c)[8]) {
   std::vector<Triangle> mesh;
   for (const auto& f : kFaces) {
@@ -407,8 +414,8 @@ TEST(Ray, TriangleWatertightOnClosedBoxes) {
     };
     vec3 corners[8];
     for (int i = 0; i < 8; ++i) {
-      corners[i] = place(vec3(i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y,
-                              i & 4 ? half.z : -half.z));
+      corners[i] =
+          place(vec3(i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y, i & 4 ? half.z : -half.z));
     }
     const std::vector<Triangle> mesh = BoxMesh(corners);
     std::vector<int> all(12);

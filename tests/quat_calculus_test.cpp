@@ -115,8 +115,8 @@ TEST(QuatPow, TurnsByAPartOfTheAngle) {
     SCOPED_TRACE(i);
     const Turn turn = RandomTurn(u);
     const float t = u.real(-2, 2);
-    EXPECT_TRUE(Near(vexo::pow(turn.q, t), quat::fromAxisAngle(turn.axis, t * turn.angle),
-                     2.5e-6f));
+    EXPECT_TRUE(
+        Near(vexo::pow(turn.q, t), quat::fromAxisAngle(turn.axis, t * turn.angle), 2.5e-6f));
     EXPECT_TRUE(Near(vexo::pow(turn.q, 1.0f), turn.q, 1e-6f));
     const quat half = vexo::pow(turn.q, 0.5f);
     EXPECT_TRUE(Near(half * half, turn.q, 1e-6f));
@@ -259,9 +259,8 @@ TEST(Squad, RateOfTurnContinuousThroughTheKeys) {
   const std::vector<Joint> squad = Joints(k.size(), [&](std::size_t i, float t) {
     return quat::squad(k[i], a[i], a[i + 1], k[i + 1], t);
   });
-  const std::vector<Joint> slerp = Joints(k.size(), [&](std::size_t i, float t) {
-    return quat::slerp(k[i], k[i + 1], t);
-  });
+  const std::vector<Joint> slerp =
+      Joints(k.size(), [&](std::size_t i, float t) { return quat::slerp(k[i], k[i + 1], t); });
   for (std::size_t j = 0; j < squad.size(); ++j) {
     SCOPED_TRACE(::testing::Message() << "key " << j + 1);
     EXPECT_LT(squad[j].gap, 1e-6);

@@ -31,14 +31,12 @@ TEST(Quat, FromAxisAngle) {
   EXPECT_TRUE(SameBits(quat::fromAxisAngle(kY, vexo::HALF_PI), quat(0, s, 0, c)));
   // The axis is normalized first, so its length does not matter.
   for (const float a : {0.7f, -2.5f, vexo::PI}) {
-    EXPECT_TRUE(SameBits(quat::fromAxisAngle(vec3(0, 2, 0), a),
-                         quat::fromAxisAngle(kY, a)));
+    EXPECT_TRUE(SameBits(quat::fromAxisAngle(vec3(0, 2, 0), a), quat::fromAxisAngle(kY, a)));
   }
   // A degenerate axis gives (0, 0, 0, cos h).
-  EXPECT_TRUE(SameBits(quat::fromAxisAngle(vec3(0, 0, 0), 1.0f),
-                       quat(0, 0, 0, std::cos(0.5f))));
-  EXPECT_TRUE(SameBits(quat::fromAxisAngle(vec3(kThreshold, 0, 0), 1.0f),
-                       quat(0, 0, 0, std::cos(0.5f))));
+  EXPECT_TRUE(SameBits(quat::fromAxisAngle(vec3(0, 0, 0), 1.0f), quat(0, 0, 0, std::cos(0.5f))));
+  EXPECT_TRUE(
+      SameBits(quat::fromAxisAngle(vec3(kThreshold, 0, 0), 1.0f), quat(0, 0, 0, std::cos(0.5f))));
 }
 
 TEST(Quat, ProductOrderAndIdentity) {
@@ -52,10 +50,12 @@ TEST(Quat, ProductOrderAndIdentity) {
 TEST(Quat, ProductAndRotateSumInOrder) {
   for (const auto& c : kProducts) {
     SCOPED_TRACE(::testing::Message() << "kProducts[" << &c - kProducts << "]");
+    // clang-format off
     const quat a = QuatBits(c.a[0], c.a[1], c.a[2], c.a[3]);
     const quat b = QuatBits(c.b[0], c.b[1], c.b[2], c.b[3]);
     EXPECT_TRUE(SameBits(a * b, QuatBits(c.product[0], c.product[1],
                                          c.product[2], c.product[3])));
+    // clang-format on
     EXPECT_TRUE(SameBits(a.rotate(vec3(b.x, b.y, b.z)),
                          Vec3Bits(c.rotated[0], c.rotated[1], c.rotated[2])));
   }
@@ -138,8 +138,8 @@ TEST(Quat, Conjugate) {
 
 // q + r sums component by component; s * q is q * s, bit for bit.
 TEST(Quat, SumAndScaleFromTheLeft) {
-  EXPECT_TRUE(SameBits(quat(1, -2, 0.5f, -0.0f) + quat(0.25f, 2, -0.5f, -0.0f),
-                       quat(1.25f, 0, 0, -0.0f)));
+  EXPECT_TRUE(
+      SameBits(quat(1, -2, 0.5f, -0.0f) + quat(0.25f, 2, -0.5f, -0.0f), quat(1.25f, 0, 0, -0.0f)));
   const quat q(0.1f, -0.7f, 0.3f, 0.6f);
   EXPECT_TRUE(SameBits(0.3f * q, q * 0.3f));
   EXPECT_TRUE(SameBits(-0.0f * quat(1, -1, 0, 2), quat(-0.0f, 0, -0.0f, -0.0f)));
@@ -148,8 +148,8 @@ TEST(Quat, SumAndScaleFromTheLeft) {
 // q - r: each component of r from the same component of q (not r - q, nor
 // q + r, nor -(r - q), which turns the +0 of x - x into -0).
 TEST(Quat, DifferencePerComponent) {
-  EXPECT_TRUE(SameBits(quat(1, -2, 0.5f, -0.0f) - quat(0.25f, 3, -0.5f, 0),
-                       quat(0.75f, -5, 1, -0.0f)));
+  EXPECT_TRUE(
+      SameBits(quat(1, -2, 0.5f, -0.0f) - quat(0.25f, 3, -0.5f, 0), quat(0.75f, -5, 1, -0.0f)));
   EXPECT_TRUE(SameBits(quat(-0.0f, 1, -2, kInf) - quat(-0.0f, 1, -2, kInf), quat(0, 0, 0, kNaN)));
   static_assert(quat(1, 2, 3, 4) - quat(4, 3, 2, 1) == quat(-3, -1, 1, 3), "constexpr");
 }
@@ -177,7 +177,9 @@ const QuatNormalizeCase kQuatNormalize[] = {
     {"scalar only", {0, 0, 0, 2}, {0, 0, 0, 1}},
     // One division, then multiplications by the reciprocal: z is 0x3F0C378C
     // here, where 3 / sqrt(30) would be 0x3F0C378B.
-    {"reciprocal, not divisions", {1, 2, 3, 4}, QuatBits(0x3E3AF4BA, 0x3EBAF4BA, 0x3F0C378C, 0x3F3AF4BA)},
+    {"reciprocal, not divisions",
+     {1, 2, 3, 4},
+     QuatBits(0x3E3AF4BA, 0x3EBAF4BA, 0x3F0C378C, 0x3F3AF4BA)},
     // lengthSquared is ((x*x + y*y) + z*z) + w*w = 0x401553CC here; every
     // other order of the four squares gives 0x401553CD, and each component
     // of the copy one ulp smaller: (0xBF570D3F, 0x3C49B2AC, 0x3F0A879E,
@@ -224,8 +226,11 @@ const SlerpCase kSlerpExact[] = {
     // d = 2 * 0.49975 is exactly 0.9995f: the trigonometric branch returns
     // a, where the linear one would normalize it.
     {"d at the threshold", {0, 0, 0, 2}, {0.5f, 0, 0, 0.49975f}, 0, {0, 0, 0, 2}},
-    {"d next above the threshold", {0, 0, 0, 2}, {0.5f, 0, 0, std::nextafter(0.49975f, 1.0f)},
-     0, {0, 0, 0, 1}},
+    {"d next above the threshold",
+     {0, 0, 0, 2},
+     {0.5f, 0, 0, std::nextafter(0.49975f, 1.0f)},
+     0,
+     {0, 0, 0, 1}},
     // d = ((a.x*b.x + a.y*b.y) + a.z*b.z) + a.w*b.w is 0.9995f exactly; every
     // other order of the four products gives 0x3F7FDF3C or 0x3F7FDF3D, above
     // the threshold, and so a normalized: (0x3E0876CB, 0x3F69F0B8, ...).
@@ -240,8 +245,10 @@ const SlerpCase kSlerpExact[] = {
     // d = -1.25 + 3/128 < -0.9995: b is negated and the two are blended.
     // Only a.x*b.x is negative, so the sign of any other product would keep
     // b; and e.x - a.x = -0.25, so a sign error in the blend's x shows.
-    {"nearly opposite: b negated, then blended", {1.25f, 0.5f, 0.25f, 0.125f},
-     {-1, 0.015625f, 0.03125f, 0.0625f}, 0.25f,
+    {"nearly opposite: b negated, then blended",
+     {1.25f, 0.5f, 0.25f, 0.125f},
+     {-1, 0.015625f, 0.03125f, 0.0625f},
+     0.25f,
      QuatBits(0x3F715F33, 0x3E96DB80, 0x3E1217F0, 0x3D7E135E)},
 };
 
@@ -280,8 +287,7 @@ TEST(Slerp, TakesTheShorterArc) {
 
 TEST(Slerp, NanPropagates) {
   const quat h = quat::slerp(quat(), quat(kNaN, 0, 0, 1), 0.5f);
-  EXPECT_TRUE(std::isnan(h.x) && std::isnan(h.y) && std::isnan(h.z) &&
-              std::isnan(h.w));
+  EXPECT_TRUE(std::isnan(h.x) && std::isnan(h.y) && std::isnan(h.z) && std::isnan(h.w));
 }
 
 }  // namespace
@@ -309,19 +315,22 @@ struct InvertCase {
 };
 const InvertCase kInverted[] = {
     // True divisions by 30: a product by 1/30 would make z 0xBDCCCCCE.
-    {"divides by the squared length", {1, 2, 3, 4},
+    {"divides by the squared length",
+     {1, 2, 3, 4},
      QuatBits(0xBD088889, 0xBD888889, 0xBDCCCCCD, 0x3E088889)},
     // ... and w 0xBC2FBF32 here.
     {"signs", {0.5f, -0.25f, 3, -0.1f}, QuatBits(0xBD5BAEFE, 0x3CDBAEFE, 0xBEA4C33E, 0xBC2FBF31)},
     // Zeros: the vector part's negated, w's kept.
-    {"next float above the threshold", {kAboveThreshold, 0, 0, 0},
+    {"next float above the threshold",
+     {kAboveThreshold, 0, 0, 0},
      QuatBits(0xC61C4000, 0x80000000, 0x80000000, 0x00000000)},
     {"identity", {0, 0, 0, 1}, QuatBits(0x80000000, 0x80000000, 0x80000000, 0x3F800000)},
     {"zero", {0, 0, 0, 0}, {0, 0, 0, 1}},
     {"length at the threshold", {0, 0, 0, kThreshold}, {0, 0, 0, 1}},
     {"nan", {kNaN, 0, 0, 1}, {0, 0, 0, 1}},
     // lengthSquared overflows: each component divided by infinity.
-    {"squared length overflows", {-1e20f, 0, 0, 1e20f},
+    {"squared length overflows",
+     {-1e20f, 0, 0, 1e20f},
      QuatBits(0x00000000, 0x80000000, 0x80000000, 0x00000000)},
     // ... and an infinite component divides inf by inf.
     {"an infinite component", {kInf, 0, 0, 1}, {kNaN, -0.0f, -0.0f, 0}},
@@ -340,8 +349,7 @@ TEST(Quat, InvertedTable) {
 TEST(Quat, NegateAndScale) {
   EXPECT_TRUE(SameBits(-quat(1, -0.0f, 0, kInf), quat(-1, 0, -0.0f, -kInf)));
   // Each product as it stands, signed zeros included.
-  EXPECT_TRUE(SameBits(quat(0.1f, -0.0f, 0, 3) * -0.3f,
-                       quat(0.1f * -0.3f, 0, -0.0f, 3 * -0.3f)));
+  EXPECT_TRUE(SameBits(quat(0.1f, -0.0f, 0, 3) * -0.3f, quat(0.1f * -0.3f, 0, -0.0f, 3 * -0.3f)));
   EXPECT_TRUE(SameBits(quat(1, 2, 3, 4) * 0.5f, quat(0.5f, 1, 1.5f, 2)));
 }
 
@@ -376,16 +384,27 @@ struct NlerpCase {
 };
 const NlerpCase kNlerp[] = {
     // slerp's nearly opposite case, the same bits.
-    {"nearly opposite: b negated, then blended", {1.25f, 0.5f, 0.25f, 0.125f},
-     {-1, 0.015625f, 0.03125f, 0.0625f}, 0.25f,
+    {"nearly opposite: b negated, then blended",
+     {1.25f, 0.5f, 0.25f, 0.125f},
+     {-1, 0.015625f, 0.03125f, 0.0625f},
+     0.25f,
      QuatBits(0x3F715F33, 0x3E96DB80, 0x3E1217F0, 0x3D7E135E)},
     // d is -0: b kept, so x = -0 + (1 - -0)*0.5.
-    {"d -0 keeps b", {-0.0f, 0.6f, 0, 0.8f}, {1, -0.0f, -0.0f, -0.0f}, 0.5f,
+    {"d -0 keeps b",
+     {-0.0f, 0.6f, 0, 0.8f},
+     {1, -0.0f, -0.0f, -0.0f},
+     0.5f,
      QuatBits(0x3F3504F3, 0x3ED93924, 0x00000000, 0x3F10D0C3)},
     // Far apart, a normalized blend: slerp's arc gives y 0x3EA1E89B.
-    {"blend, not arc", {0, 0, 0, 1}, {0, 0.6f, 0, 0.8f}, 0.5f,
+    {"blend, not arc",
+     {0, 0, 0, 1},
+     {0, 0.6f, 0, 0.8f},
+     0.5f,
      QuatBits(0x00000000, 0x3EA1E89C, 0x00000000, 0x3F72DCEA)},
-    {"shorter arc", {0, 0, 0, 1}, {-0.0f, -0.6f, -0.0f, -0.8f}, 0.5f,
+    {"shorter arc",
+     {0, 0, 0, 1},
+     {-0.0f, -0.6f, -0.0f, -0.8f},
+     0.5f,
      QuatBits(0x00000000, 0x3EA1E89C, 0x00000000, 0x3F72DCEA)},
     {"t = 0 normalizes a", {0, 0, 0, 2}, {1, 0, 0, 0}, 0, {0, 0, 0, 1}},
     {"degenerate blend", {0, 0, 0, 0}, {0, 0, 0, 0}, 0.5f, {0, 0, 0, 1}},
@@ -416,7 +435,9 @@ struct FromToCase {
 };
 const FromToCase kFromTo[] = {
     {"X to Y", {1, 0, 0}, {0, 1, 0}, QuatBits(0, 0, 0x3F3504F3, 0x3F3504F3)},
-    {"lengths do not matter", {3, 4, 0}, {0, 0, 5},
+    {"lengths do not matter",
+     {3, 4, 0},
+     {0, 0, 5},
      QuatBits(0x3F10D0C3, 0xBED93924, 0x00000000, 0x3F3504F4)},
     {"general", {1, 2, 3}, {-2, 0.5f, 1}, QuatBits(0x3D181A80, 0xBF051736, 0x3EAB1DD8, 0x3F49072C)},
     {"same direction", {1, 0, 0}, {2, 0, 0}, {0, 0, 0, 1}},
@@ -427,7 +448,9 @@ const FromToCase kFromTo[] = {
     {"+Z to -Z", {0, 0, 1}, {0, 0, -1}, {0, 1, 0, 0}},
     {"+Y to -Y", {0, 1, 0}, {0, -1, 0}, {0, 0, -1, 0}},
     {"(1, 1, 0) picks Z", {1, 1, 0}, {-1, -1, 0}, QuatBits(0x3F3504F4, 0xBF3504F4, 0, 0)},
-    {"(1, -2, 3) picks X", {1, -2, 3}, {-1, 2, -3},
+    {"(1, -2, 3) picks X",
+     {1, -2, 3},
+     {-1, 2, -3},
      QuatBits(0x80000000, 0x3F55013F, 0x3F0E00D5, 0x00000000)},
     // na + nb = (0, 5e-5, 0), not above the threshold: the half turn.
     {"nearly opposite", {1, 0, 0}, {-1, 5e-5f, 0}, {0, 0, 1, 0}},
@@ -436,8 +459,7 @@ const FromToCase kFromTo[] = {
     // +Z. One float above, h is divided, n = +Z, and the result is the half
     // turn about -Y.
     {"half-way vector at the threshold", {1, 0, 0}, {-1, 0, kThreshold}, {0, 0, 1, 0}},
-    {"half-way vector above the threshold", {1, 0, 0}, {-1, 0, kAboveThreshold},
-     {0, -1, 0, 0}},
+    {"half-way vector above the threshold", {1, 0, 0}, {-1, 0, kAboveThreshold}, {0, -1, 0, 0}},
     {"a zero", {0, 0, 0}, {0, 1, 0}, {0, 0, 0, 1}},
     // A length exactly at the threshold (sqrtf of the rounded square gives
     // it back): degenerate, where dividing would give X to Y or Y to X.
@@ -451,8 +473,10 @@ const FromToCase kFromTo[] = {
     // rounds to the finite 2^64 - 2^40: an ordinary rotation. (2^64)^2 is
     // inf: the identity, where dividing by la = inf would make na zero and
     // the result (0, 0, 0, 0).
-    {"a's squared length exactly FLT_MAX", {FromBits(0x5F7FFFFF), FromBits(0x59800000), 0},
-     {0, 1, 0}, QuatBits(0, 0, 0x3F34FF4C, 0x3F350A9D)},
+    {"a's squared length exactly FLT_MAX",
+     {FromBits(0x5F7FFFFF), FromBits(0x59800000), 0},
+     {0, 1, 0},
+     QuatBits(0, 0, 0x3F34FF4C, 0x3F350A9D)},
     {"a's squared length overflows", {0, FromBits(0x5F800000), 0}, {1, 0, 0}, {0, 0, 0, 1}},
 };
 
@@ -501,31 +525,42 @@ const FromMat4Case kFromMat4[] = {
     {"half turn about X", {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}, {1, 0, 0, 0}},
     {"half turn about Y", {{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}, {0, 1, 0, 0}},
     {"half turn about Z", {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}, {0, 0, 1, 0}},
-    {"half turn about (1, 1, 0)", {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}},
+    {"half turn about (1, 1, 0)",
+     {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}},
      QuatBits(0x3F3504F3, 0x3F3504F3, 0, 0)},
-    {"90 degrees about X", {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, QuatBits(0x3F3504F3, 0, 0, 0x3F3504F3)},
-    {"90 degrees about Z", {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}, QuatBits(0, 0, 0x3F3504F3, 0x3F3504F3)},
+    {"90 degrees about X",
+     {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
+     QuatBits(0x3F3504F3, 0, 0, 0x3F3504F3)},
+    {"90 degrees about Z",
+     {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+     QuatBits(0, 0, 0x3F3504F3, 0x3F3504F3)},
     {"120 degrees about (1, 1, 1)", {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, {0.5f, 0.5f, 0.5f, 0.5f}},
     // The rotations of (0.2, 0.4, 0.4, 0.8) with its components permuted
     // and signs changed, each branch once: the largest component comes
     // out positive, and every off-diagonal pair's sign shows.
-    {"w largest", {{0.36f, -0.48f, 0.8f}, {0.8f, 0.6f, 0}, {-0.48f, 0.64f, 0.6f}},
+    {"w largest",
+     {{0.36f, -0.48f, 0.8f}, {0.8f, 0.6f, 0}, {-0.48f, 0.64f, 0.6f}},
      QuatBits(0x3E4CCCCC, 0x3ECCCCCC, 0x3ECCCCCC, 0x3F4CCCCD)},
-    {"x largest", {{0.6f, 0, 0.8f}, {-0.64f, -0.6f, 0.48f}, {0.48f, -0.8f, -0.36f}},
+    {"x largest",
+     {{0.6f, 0, 0.8f}, {-0.64f, -0.6f, 0.48f}, {0.48f, -0.8f, -0.36f}},
      QuatBits(0x3F4CCCCD, 0xBE4CCCCC, 0x3ECCCCCC, 0xBECCCCCC)},
-    {"y largest", {{-0.36f, -0.48f, -0.8f}, {-0.8f, 0.6f, 0}, {0.48f, 0.64f, -0.6f}},
+    {"y largest",
+     {{-0.36f, -0.48f, -0.8f}, {-0.8f, 0.6f, 0}, {0.48f, 0.64f, -0.6f}},
      QuatBits(0xBECCCCCC, 0x3F4CCCCD, 0x3E4CCCCC, 0xBECCCCCC)},
-    {"z largest", {{-0.36f, 0.48f, -0.8f}, {-0.8f, -0.6f, 0}, {-0.48f, 0.64f, 0.6f}},
+    {"z largest",
+     {{-0.36f, 0.48f, -0.8f}, {-0.8f, -0.6f, 0}, {-0.48f, 0.64f, 0.6f}},
      QuatBits(0xBECCCCCC, 0x3E4CCCCC, 0x3F4CCCCD, 0xBECCCCCC)},
     // t = 1 = R00: the tie goes to w. The x branch would swap x and w.
-    {"tie of trace and R00", {{1, 0, 0}, {0, 0, -0.75f}, {0, 0.75f, 0}},
+    {"tie of trace and R00",
+     {{1, 0, 0}, {0, 0, -0.75f}, {0, 0.75f, 0}},
      QuatBits(0x3F07C3B7, 0, 0, 0x3F3504F3)},
     // The trace branch with a radicand near its least (t = 0.28 = R22, a tie:
     // the rotation of (-15, -15, -20, 20) / sqrt(1250)). Its r changes with
     // one ulp more in the 1 of t + 1, where the 120 degree row's r = 1 does
     // not (sqrtf(1 + 2^-23) rounds to 1); that row's r changes with one ulp
     // less.
-    {"trace branch, radicand 1.28", {{0, 1, 0}, {-0.28f, 0, 0.96f}, {0.96f, 0, 0.28f}},
+    {"trace branch, radicand 1.28",
+     {{0, 1, 0}, {-0.28f, 0, 0.96f}, {0.96f, 0, 0.28f}},
      QuatBits(0xBED93924, 0xBED93924, 0xBF10D0C3, 0x3F10D0C2)},
     {"zero matrix", {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {0, 0, 0, 0.5f}},
 };

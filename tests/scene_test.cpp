@@ -54,8 +54,8 @@ TEST(Scene, SkinnedChildAtItsBindPoseAndAnimated) {
     // The uploaded matrix is column-major: column 3 of the world matrix is
     // where the child's origin lands.
     const vec4 origin = world * vec4(0, 0, 0, 1);
-    EXPECT_TRUE(SameBits(vec4(world.data()[12], world.data()[13], world.data()[14],
-                              world.data()[15]), origin));
+    EXPECT_TRUE(SameBits(
+        vec4(world.data()[12], world.data()[13], world.data()[14], world.data()[15]), origin));
   }
 }
 

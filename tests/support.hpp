@@ -36,8 +36,8 @@ inline float FromBits(std::uint32_t u) {
 
 inline std::string Show(float f) {
   std::ostringstream s;
-  s << std::setprecision(9) << f << " (0x" << std::hex << std::uppercase
-    << std::setw(8) << std::setfill('0') << Bits(f) << ")";
+  s << std::setprecision(9) << f << " (0x" << std::hex << std::uppercase << std::setw(8)
+    << std::setfill('0') << Bits(f) << ")";
   return s.str();
 }
 
@@ -48,15 +48,14 @@ inline bool SameFloat(float a, float b) {
 }
 
 template <int N>
-::testing::AssertionResult SameFloats(const float (&got)[N],
-                                      const float (&want)[N]) {
+::testing::AssertionResult SameFloats(const float (&got)[N], const float (&want)[N]) {
   bool same = true;
   for (int i = 0; i < N; ++i) same = same && SameFloat(got[i], want[i]);
   if (same) return ::testing::AssertionSuccess();
   auto failure = ::testing::AssertionFailure();
   for (int i = 0; i < N; ++i) {
-    failure << "\n  [" << i << "] got " << Show(got[i]) << ", want "
-            << Show(want[i]) << (SameFloat(got[i], want[i]) ? "" : "  <--");
+    failure << "\n  [" << i << "] got " << Show(got[i]) << ", want " << Show(want[i])
+            << (SameFloat(got[i], want[i]) ? "" : "  <--");
   }
   return failure;
 }
@@ -66,62 +65,53 @@ inline ::testing::AssertionResult SameBits(float got, float want) {
   const float w[1] = {want};
   return SameFloats(g, w);
 }
-inline ::testing::AssertionResult SameBits(const vexo::vec2& got,
-                                           const vexo::vec2& want) {
+inline ::testing::AssertionResult SameBits(const vexo::vec2& got, const vexo::vec2& want) {
   const float g[2] = {got.x, got.y};
   const float w[2] = {want.x, want.y};
   return SameFloats(g, w);
 }
-inline ::testing::AssertionResult SameBits(const vexo::vec3& got,
-                                           const vexo::vec3& want) {
+inline ::testing::AssertionResult SameBits(const vexo::vec3& got, const vexo::vec3& want) {
   const float g[3] = {got.x, got.y, got.z};
   const float w[3] = {want.x, want.y, want.z};
   return SameFloats(g, w);
 }
-inline ::testing::AssertionResult SameBits(const vexo::vec4& got,
-                                           const vexo::vec4& want) {
+inline ::testing::AssertionResult SameBits(const vexo::vec4& got, const vexo::vec4& want) {
   const float g[4] = {got.x, got.y, got.z, got.w};
   const float w[4] = {want.x, want.y, want.z, want.w};
   return SameFloats(g, w);
 }
-inline ::testing::AssertionResult SameBits(const vexo::quat& got,
-                                           const vexo::quat& want) {
+inline ::testing::AssertionResult SameBits(const vexo::quat& got, const vexo::quat& want) {
   const float g[4] = {got.x, got.y, got.z, got.w};
   const float w[4] = {want.x, want.y, want.z, want.w};
   return SameFloats(g, w);
 }
-inline ::testing::AssertionResult SameBits(const vexo::mat4& got,
-                                           const vexo::mat4& want) {
+inline ::testing::AssertionResult SameBits(const vexo::mat4& got, const vexo::mat4& want) {
   return SameFloats(got.m, want.m);
 }
-inline ::testing::AssertionResult SameBits(const vexo::mat3& got,
-                                           const vexo::mat3& want) {
+inline ::testing::AssertionResult SameBits(const vexo::mat3& got, const vexo::mat3& want) {
   return SameFloats(got.m, want.m);
 }
 
 // Within `tolerance` per component, for results that sinf, cosf, tanf or
 // acosf decide in the last bits.
 template <int N>
-::testing::AssertionResult NearFloats(const float (&got)[N],
-                                      const float (&want)[N], float tolerance) {
+::testing::AssertionResult NearFloats(const float (&got)[N], const float (&want)[N],
+                                      float tolerance) {
   for (int i = 0; i < N; ++i) {
     if (!(std::fabs(got[i] - want[i]) <= tolerance)) {
-      return ::testing::AssertionFailure()
-             << "component " << i << ": got " << Show(got[i]) << ", want "
-             << Show(want[i]) << " within " << tolerance;
+      return ::testing::AssertionFailure() << "component " << i << ": got " << Show(got[i])
+                                           << ", want " << Show(want[i]) << " within " << tolerance;
     }
   }
   return ::testing::AssertionSuccess();
 }
-inline ::testing::AssertionResult Near(const vexo::vec3& got,
-                                       const vexo::vec3& want,
+inline ::testing::AssertionResult Near(const vexo::vec3& got, const vexo::vec3& want,
                                        float tolerance) {
   const float g[3] = {got.x, got.y, got.z};
   const float w[3] = {want.x, want.y, want.z};
   return NearFloats(g, w, tolerance);
 }
-inline ::testing::AssertionResult Near(const vexo::quat& got,
-                                       const vexo::quat& want,
+inline ::testing::AssertionResult Near(const vexo::quat& got, const vexo::quat& want,
                                        float tolerance) {
   const float g[4] = {got.x, got.y, got.z, got.w};
   const float w[4] = {want.x, want.y, want.z, want.w};
@@ -134,12 +124,10 @@ inline vexo::vec2 Vec2Bits(std::uint32_t x, std::uint32_t y) {
 inline vexo::vec3 Vec3Bits(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
   return vexo::vec3(FromBits(x), FromBits(y), FromBits(z));
 }
-inline vexo::vec4 Vec4Bits(std::uint32_t x, std::uint32_t y, std::uint32_t z,
-                           std::uint32_t w) {
+inline vexo::vec4 Vec4Bits(std::uint32_t x, std::uint32_t y, std::uint32_t z, std::uint32_t w) {
   return vexo::vec4(FromBits(x), FromBits(y), FromBits(z), FromBits(w));
 }
-inline vexo::quat QuatBits(std::uint32_t x, std::uint32_t y, std::uint32_t z,
-                           std::uint32_t w) {
+inline vexo::quat QuatBits(std::uint32_t x, std::uint32_t y, std::uint32_t z, std::uint32_t w) {
   return vexo::quat(FromBits(x), FromBits(y), FromBits(z), FromBits(w));
 }
 
@@ -254,8 +242,8 @@ template <class Batch, class Single>
             i < n ? single(points[i]) : vexo::vec3(untouched, untouched, untouched);
         if (!same((*result)[i], want)) {
           return ::testing::AssertionFailure()
-                 << n << " points " << how << ", point " << i << ": got "
-                 << show((*result)[i]) << ", want " << show(want);
+                 << n << " points " << how << ", point " << i << ": got " << show((*result)[i])
+                 << ", want " << show(want);
         }
       }
     }

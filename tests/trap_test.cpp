@@ -158,8 +158,7 @@ void Describe(std::ostream& out, vexo::eulerOrder o) {
   out << "eulerOrder::" << (i >= 0 && i < 6 ? kNames[i] : "(outside the six)");
 }
 void Describe(std::ostream& out, const vexo::trs& p) {
-  out << "trs{" << p.translation << ", " << p.rotation << ", " << p.scale << ", " << p.isTrs
-      << "}";
+  out << "trs{" << p.translation << ", " << p.rotation << ", " << p.scale << ", " << p.isTrs << "}";
 }
 template <class T>
 void Describe(std::ostream& out, const T& v) {
@@ -200,12 +199,12 @@ class Call {
     if (code != 0) {
       std::ostringstream arguments;
       const char* separator = "";
-      const int expand[] = {0, (arguments << separator, Describe(arguments, args),
-                                separator = ", ", 0)...};
+      const int expand[] = {
+          0, (arguments << separator, Describe(arguments, args), separator = ", ", 0)...};
       static_cast<void>(expand);
       static_cast<void>(separator);  // set but not read after the last argument
-      ADD_FAILURE() << operation_ << " trapped (SIGFPE, " << Exception(code)
-                    << ") with arguments (" << arguments.str() << ")";
+      ADD_FAILURE() << operation_ << " trapped (SIGFPE, " << Exception(code) << ") with arguments ("
+                    << arguments.str() << ")";
     }
   }
 
@@ -231,17 +230,17 @@ const quat kZeroQuat(0, 0, 0, 0);
 const mat4 kView = mat4::lookAt(vec3(1, 2, 5), vec3(0, 0.5f, 0), vec3(0, 1, 0));
 const mat4 kProjection = mat4::perspective(1.0f, 1.5f, 0.5f, 50.0f);
 const mat4 kViewProjection = kProjection * kView;
-const mat4 kAffine = mat4::translate(1, -2, 3) * mat4::rotate(vec3(1, 2, 3), 0.7f) *
-                     mat4::scale(2, 0.5f, 1.5f);
+const mat4 kAffine =
+    mat4::translate(1, -2, 3) * mat4::rotate(vec3(1, 2, 3), 0.7f) * mat4::scale(2, 0.5f, 1.5f);
 const mat4 kFlat = mat4::scale(1, 0, 1);  // singular
 // kAffine with a bottom row of 3e38s, whose products with kAffine's
 // elements overflow: multiplyAffine's second matrix and the locals of
 // multiplyHierarchyAffine take no part in the arithmetic.
-const mat4 kHugeBottomRow = mat4::fromColumns(
-    vec4(kAffine.column(0).x, kAffine.column(0).y, kAffine.column(0).z, 3e38f),
-    vec4(kAffine.column(1).x, kAffine.column(1).y, kAffine.column(1).z, 3e38f),
-    vec4(kAffine.column(2).x, kAffine.column(2).y, kAffine.column(2).z, 3e38f),
-    vec4(kAffine.column(3).x, kAffine.column(3).y, kAffine.column(3).z, 3e38f));
+const mat4 kHugeBottomRow =
+    mat4::fromColumns(vec4(kAffine.column(0).x, kAffine.column(0).y, kAffine.column(0).z, 3e38f),
+                      vec4(kAffine.column(1).x, kAffine.column(1).y, kAffine.column(1).z, 3e38f),
+                      vec4(kAffine.column(2).x, kAffine.column(2).y, kAffine.column(2).z, 3e38f),
+                      vec4(kAffine.column(3).x, kAffine.column(3).y, kAffine.column(3).z, 3e38f));
 const ray kRay(vec3(0.5f, 0.25f, 4.0f), vec3(0.0f, 0.0f, -1.0f));
 const float kT = 0.25f;
 const clipDepth kDepths[] = {clipDepth::NEGATIVE_ONE_TO_ONE, clipDepth::ZERO_TO_ONE,
@@ -286,8 +285,9 @@ TEST(Traps, Vec2) {
        [](const vec2& v, const vec2& lo, const vec2& hi) { return vexo::clamp(v, lo, hi); })
       .with(kA2, vec2(-1.0f, -1.0f), vec2(2.0f, 2.0f))
       .with(kA2, kB2, vec2(0.0f, 0.0f));
-  call("lerp", [](const vec2& a, const vec2& b, float t) { return vexo::lerp(a, b, t); })
-      .with(kA2, kB2, kT);
+  call("lerp", [](const vec2& a, const vec2& b, float t) {
+    return vexo::lerp(a, b, t);
+  }).with(kA2, kB2, kT);
   call("distance", [](const vec2& a, const vec2& b) { return vexo::distance(a, b); })
       .with(kA2, kB2)
       .with(kA2, kA2);
@@ -330,8 +330,9 @@ TEST(Traps, Vec3) {
        [](const vec3& v, const vec3& lo, const vec3& hi) { return vexo::clamp(v, lo, hi); })
       .with(kA, vec3(-1.0f, -1.0f, -1.0f), vec3(2.0f, 2.0f, 2.0f))
       .with(kA, kB, vec3(0.0f, 0.0f, 0.0f));
-  call("lerp", [](const vec3& a, const vec3& b, float t) { return vexo::lerp(a, b, t); })
-      .with(kA, kB, kT);
+  call("lerp", [](const vec3& a, const vec3& b, float t) {
+    return vexo::lerp(a, b, t);
+  }).with(kA, kB, kT);
   call("distance", [](const vec3& a, const vec3& b) { return vexo::distance(a, b); })
       .with(kA, kB)
       .with(kA, kA);
@@ -367,11 +368,13 @@ TEST(Traps, Vec4) {
 TEST(Traps, Mat4Builders) {
   call("mat4.identity", [] { return mat4::identity(); }).with();
   call("mat4.translate", [](const vec3& t) { return mat4::translate(t); }).with(kA);
-  call("mat4.translate", [](float x, float y, float z) { return mat4::translate(x, y, z); })
-      .with(1.0f, 2.0f, 3.0f);
+  call("mat4.translate", [](float x, float y, float z) {
+    return mat4::translate(x, y, z);
+  }).with(1.0f, 2.0f, 3.0f);
   call("mat4.scale", [](const vec3& s) { return mat4::scale(s); }).with(kA);
-  call("mat4.scale", [](float x, float y, float z) { return mat4::scale(x, y, z); })
-      .with(1.0f, 2.0f, 3.0f);
+  call("mat4.scale", [](float x, float y, float z) {
+    return mat4::scale(x, y, z);
+  }).with(1.0f, 2.0f, 3.0f);
   call("mat4.rotateX", [](float a) { return mat4::rotateX(a); }).with(0.7f);
   call("mat4.rotateY", [](float a) { return mat4::rotateY(a); }).with(0.7f);
   call("mat4.rotateZ", [](float a) { return mat4::rotateZ(a); }).with(0.7f);
@@ -379,64 +382,57 @@ TEST(Traps, Mat4Builders) {
       .with(kA, 0.7f)
       .with(vec3(0, 2, 0), 0.7f)
       .with(kTiny, 0.7f);
-  call("mat4.perspective",
-       [](float fovY, float aspect, float zNear, float zFar) {
-         return mat4::perspective(fovY, aspect, zNear, zFar);
-       })
-      .with(1.0f, 1.5f, 0.5f, 50.0f);
-  auto perspective = call("mat4.perspective", [](float fovY, float aspect, float zNear,
-                                                 float zFar, clipDepth depth) {
-    return mat4::perspective(fovY, aspect, zNear, zFar, depth);
-  });
-  auto infinite = call("mat4.perspectiveInfinite",
-                       [](float fovY, float aspect, float zNear, clipDepth depth) {
-                         return mat4::perspectiveInfinite(fovY, aspect, zNear, depth);
-                       });
-  auto frustum = call("mat4.frustum", [](float l, float r, float b, float t, float n, float f,
-                                         clipDepth depth) {
-    return mat4::frustum(l, r, b, t, n, f, depth);
-  });
-  auto ortho = call("mat4.ortho", [](float l, float r, float b, float t, float n, float f,
-                                     clipDepth depth) {
-    return mat4::ortho(l, r, b, t, n, f, depth);
-  });
+  call("mat4.perspective", [](float fovY, float aspect, float zNear, float zFar) {
+    return mat4::perspective(fovY, aspect, zNear, zFar);
+  }).with(1.0f, 1.5f, 0.5f, 50.0f);
+  auto perspective = call("mat4.perspective",
+                          [](float fovY, float aspect, float zNear, float zFar, clipDepth depth) {
+                            return mat4::perspective(fovY, aspect, zNear, zFar, depth);
+                          });
+  auto infinite =
+      call("mat4.perspectiveInfinite", [](float fovY, float aspect, float zNear, clipDepth depth) {
+        return mat4::perspectiveInfinite(fovY, aspect, zNear, depth);
+      });
+  auto frustum =
+      call("mat4.frustum", [](float l, float r, float b, float t, float n, float f,
+                              clipDepth depth) { return mat4::frustum(l, r, b, t, n, f, depth); });
+  auto ortho =
+      call("mat4.ortho", [](float l, float r, float b, float t, float n, float f, clipDepth depth) {
+        return mat4::ortho(l, r, b, t, n, f, depth);
+      });
   for (const clipDepth depth : kDepths) {
     perspective.with(1.0f, 1.5f, 0.5f, 50.0f, depth);
     infinite.with(1.0f, 1.5f, 0.5f, depth);
     frustum.with(-1.0f, 2.0f, -0.5f, 1.5f, 0.5f, 50.0f, depth);
     ortho.with(-1.0f, 2.0f, -0.5f, 1.5f, 0.5f, 50.0f, depth);
   }
-  call("mat4.lookAt",
-       [](const vec3& eye, const vec3& target, const vec3& up) {
-         return mat4::lookAt(eye, target, up);
-       })
+  call("mat4.lookAt", [](const vec3& eye, const vec3& target,
+                         const vec3& up) { return mat4::lookAt(eye, target, up); })
       .with(kA, kB, vec3(0, 1, 0))
-      .with(kA, kA, vec3(0, 1, 0))               // eye at the target: zero rows
+      .with(kA, kA, vec3(0, 1, 0))                 // eye at the target: zero rows
       .with(vec3(0, 5, 0), kZero, vec3(0, 1, 0));  // up along the view: zero rows
-  call("mat4.fromColumns",
-       [](const vec4& c0, const vec4& c1, const vec4& c2, const vec4& c3) {
-         return mat4::fromColumns(c0, c1, c2, c3);
-       })
-      .with(kP, kQ, kViewport, vec4(0, 0, 0, 1));
-  call("mat4.fromQuat", [](const quat& q) { return mat4::fromQuat(q); })
-      .with(kR)
-      .with(kZeroQuat);
+  call("mat4.fromColumns", [](const vec4& c0, const vec4& c1, const vec4& c2, const vec4& c3) {
+    return mat4::fromColumns(c0, c1, c2, c3);
+  }).with(kP, kQ, kViewport, vec4(0, 0, 0, 1));
+  call("mat4.fromQuat", [](const quat& q) { return mat4::fromQuat(q); }).with(kR).with(kZeroQuat);
 }
 
 TEST(Traps, Mat4Operations) {
-  call("mat4.operator*", [](const mat4& m, const vec4& v) { return m * v; })
-      .with(kViewProjection, kP);
-  call("mat4.operator*", [](const mat4& a, const mat4& b) { return a * b; })
-      .with(kProjection, kView);
-  call("mat4.multiplyAffine", [](const mat4& a, const mat4& b) { return mat4::multiplyAffine(a, b); })
+  call("mat4.operator*", [](const mat4& m, const vec4& v) {
+    return m * v;
+  }).with(kViewProjection, kP);
+  call("mat4.operator*", [](const mat4& a, const mat4& b) {
+    return a * b;
+  }).with(kProjection, kView);
+  call("mat4.multiplyAffine",
+       [](const mat4& a, const mat4& b) { return mat4::multiplyAffine(a, b); })
       .with(kAffine, kAffine)
       .with(kProjection, kHugeBottomRow);
   call("mat4.transformPoint", [](const mat4& m, const vec3& p) { return m.transformPoint(p); })
       .with(kViewProjection, kA)
       .with(kAffine, kA)
       .with(kProjection, vec3(1, 2, 0));  // w = 0: undivided
-  call("mat4.transformVector",
-       [](const mat4& m, const vec3& v) { return m.transformVector(v); })
+  call("mat4.transformVector", [](const mat4& m, const vec3& v) { return m.transformVector(v); })
       .with(kAffine, kA)
       .with(kProjection, kA);
   call("mat4.column", [](const mat4& m, int c) { return m.column(c); }).with(kAffine, 3);
@@ -489,16 +485,19 @@ bool Batches(Batch batch) {
 }
 
 TEST(Traps, Batches) {
-  call("mat4.transformPoints", [](const mat4& m) {
-    return Batches([&](const vec3* in, vec3* out, std::size_t n) { m.transformPoints(in, out, n); });
-  })
+  call("mat4.transformPoints",
+       [](const mat4& m) {
+         return Batches(
+             [&](const vec3* in, vec3* out, std::size_t n) { m.transformPoints(in, out, n); });
+       })
       .with(kViewProjection)
       .with(kProjection)
       .with(kAffine);
-  call("mat4.transformVectors", [](const mat4& m) {
-    return Batches(
-        [&](const vec3* in, vec3* out, std::size_t n) { m.transformVectors(in, out, n); });
-  })
+  call("mat4.transformVectors",
+       [](const mat4& m) {
+         return Batches(
+             [&](const vec3* in, vec3* out, std::size_t n) { m.transformVectors(in, out, n); });
+       })
       .with(kAffine)
       .with(kProjection);
   call("quat.rotate", [](const quat& q) {
@@ -528,14 +527,18 @@ TEST(Traps, Mat3Batches) {
   const mat3 projective = mat3::fromColumns(vec3(1.5f, 0.25f, 0.125f), vec3(-0.5f, 2.0f, 0.25f),
                                             vec3(3.0f, -1.0f, 1.5f));
   const mat3 affine = mat3::translate(1.5f, -2.0f) * mat3::rotate(0.7f) * mat3::scale(2.0f, 0.5f);
-  call("mat3.transformPoints", [](const mat3& m) {
-    return Batches2D([&](const vec2* in, vec2* out, std::size_t n) { m.transformPoints(in, out, n); });
-  })
+  call("mat3.transformPoints",
+       [](const mat3& m) {
+         return Batches2D(
+             [&](const vec2* in, vec2* out, std::size_t n) { m.transformPoints(in, out, n); });
+       })
       .with(projective)
       .with(affine);
-  call("mat3.transformVectors", [](const mat3& m) {
-    return Batches2D([&](const vec2* in, vec2* out, std::size_t n) { m.transformVectors(in, out, n); });
-  })
+  call("mat3.transformVectors",
+       [](const mat3& m) {
+         return Batches2D(
+             [&](const vec2* in, vec2* out, std::size_t n) { m.transformVectors(in, out, n); });
+       })
       .with(affine)
       .with(projective);
 }
@@ -546,36 +549,37 @@ TEST(Traps, Mat3Batches) {
 // the threshold (undivided), and a zero quaternion.
 using vexo::mat3;
 using vexo::vec2;
-const mat3 kGeneral = mat3::fromColumns(vec3(1.5f, -0.5f, 0.25f), vec3(0.75f, 2.0f, -0.5f),
-                                        vec3(-1.0f, 0.5f, 2.0f));
+const mat3 kGeneral =
+    mat3::fromColumns(vec3(1.5f, -0.5f, 0.25f), vec3(0.75f, 2.0f, -0.5f), vec3(-1.0f, 0.5f, 2.0f));
 const mat3 kPlanar = mat3::translate(1, -2) * mat3::rotate(0.7f) * mat3::scale(2, 0.5f);
 const mat3 kFlat3 = mat3::scale(1, 0);
 const vec2 kUv(1.5f, -2.25f);
 
 TEST(Traps, Mat3) {
   call("mat3.identity", [] { return mat3::identity(); }).with();
-  call("mat3.fromColumns",
-       [](const vec3& c0, const vec3& c1, const vec3& c2) { return mat3::fromColumns(c0, c1, c2); })
-      .with(kA, kB, kTiny);
+  call("mat3.fromColumns", [](const vec3& c0, const vec3& c1, const vec3& c2) {
+    return mat3::fromColumns(c0, c1, c2);
+  }).with(kA, kB, kTiny);
   call("mat3.fromMat4", [](const mat4& m) { return mat3::fromMat4(m); }).with(kAffine);
   call("mat3.translate", [](const vec2& t) { return mat3::translate(t); }).with(kUv);
   call("mat3.translate", [](float x, float y) { return mat3::translate(x, y); }).with(1.0f, 2.0f);
   call("mat3.scale", [](const vec2& s) { return mat3::scale(s); }).with(kUv);
   call("mat3.scale", [](float x, float y) { return mat3::scale(x, y); }).with(1.0f, 2.0f);
   call("mat3.rotate", [](float a) { return mat3::rotate(a); }).with(0.7f);
-  call("mat3.fromQuat", [](const quat& q) { return mat3::fromQuat(q); })
-      .with(kR)
-      .with(kZeroQuat);
+  call("mat3.fromQuat", [](const quat& q) { return mat3::fromQuat(q); }).with(kR).with(kZeroQuat);
   call("mat3.column", [](const mat3& m, int c) { return m.column(c); }).with(kGeneral, 2);
   call("mat3.row", [](const mat3& m, int r) { return m.row(r); }).with(kGeneral, 2);
   call("mat3.transposed", [](const mat3& m) { return m.transposed(); }).with(kGeneral);
-  call("mat3.operator==", [](const mat3& a, const mat3& b) { return a == b; })
-      .with(kGeneral, kPlanar);
-  call("mat3.operator!=", [](const mat3& a, const mat3& b) { return a != b; })
-      .with(kGeneral, kGeneral);
+  call("mat3.operator==", [](const mat3& a, const mat3& b) {
+    return a == b;
+  }).with(kGeneral, kPlanar);
+  call("mat3.operator!=", [](const mat3& a, const mat3& b) {
+    return a != b;
+  }).with(kGeneral, kGeneral);
   call("mat3.operator*", [](const mat3& m, const vec3& v) { return m * v; }).with(kGeneral, kA);
-  call("mat3.operator*", [](const mat3& a, const mat3& b) { return a * b; })
-      .with(kGeneral, kPlanar);
+  call("mat3.operator*", [](const mat3& a, const mat3& b) {
+    return a * b;
+  }).with(kGeneral, kPlanar);
   call("mat3.determinant", [](const mat3& m) { return m.determinant(); })
       .with(kGeneral)
       .with(kFlat3);
@@ -590,8 +594,7 @@ TEST(Traps, Mat3) {
       .with(mat3::fromColumns(vec3(1, 0, 0), vec3(0, 1, 0), vec3(0, 0, 0)), kUv)  // w = 0
       .with(mat3::fromColumns(vec3(1, 0, 0), vec3(0, 1, 0), vec3(0, 0, vexo::DEGENERACY_THRESHOLD)),
             kUv);
-  call("mat3.transformVector",
-       [](const mat3& m, const vec2& v) { return m.transformVector(v); })
+  call("mat3.transformVector", [](const mat3& m, const vec2& v) { return m.transformVector(v); })
       .with(kPlanar, kUv)
       .with(kGeneral, kUv);
   call("mat4.fromMat3", [](const mat3& m) { return mat4::fromMat3(m); }).with(kGeneral);
@@ -607,14 +610,14 @@ TEST(Traps, Mat3) {
   // The padded types have no operator<< for a report: built here from
   // the vec3 and the mat3, their constructors trapped with them.
   call("paddedVec3.xyz", [](const vec3& v) { return vexo::paddedVec3(v).xyz(); }).with(kA);
-  call("paddedMat3.unpadded", [](const mat3& m) { return vexo::paddedMat3(m).unpadded(); })
-      .with(kGeneral);
+  call("paddedMat3.unpadded", [](const mat3& m) {
+    return vexo::paddedMat3(m).unpadded();
+  }).with(kGeneral);
 }
 
 TEST(Traps, Quat) {
   call("quat.operator[]", [](const quat& q, int i) { return q[i]; }).with(kR, 3);
-  call("quat.fromAxisAngle",
-       [](const vec3& axis, float a) { return quat::fromAxisAngle(axis, a); })
+  call("quat.fromAxisAngle", [](const vec3& axis, float a) { return quat::fromAxisAngle(axis, a); })
       .with(kA, 0.7f)
       .with(kZero, 0.7f);
   call("quat.lengthSquared", [](const quat& q) { return q.lengthSquared(); }).with(kR);
@@ -631,8 +634,7 @@ TEST(Traps, Quat) {
   call("quat.rotate", [](const quat& q, const vec3& v) { return q.rotate(v); })
       .with(kR, kA)
       .with(kZeroQuat, kA);
-  call("quat.slerp",
-       [](const quat& a, const quat& b, float t) { return quat::slerp(a, b, t); })
+  call("quat.slerp", [](const quat& a, const quat& b, float t) { return quat::slerp(a, b, t); })
       .with(kR, kS, kT)
       .with(kR, -kS, kT)
       .with(kR, kNearR, kT)
@@ -646,8 +648,7 @@ TEST(Traps, Quat) {
   call("quat.operator-", [](const quat& a, const quat& b) { return a - b; }).with(kR, kS);
   call("quat.operator==", [](const quat& a, const quat& b) { return a == b; }).with(kR, kR);
   call("quat.operator!=", [](const quat& a, const quat& b) { return a != b; }).with(kR, kS);
-  call("quat.nlerp",
-       [](const quat& a, const quat& b, float t) { return quat::nlerp(a, b, t); })
+  call("quat.nlerp", [](const quat& a, const quat& b, float t) { return quat::nlerp(a, b, t); })
       .with(kR, kS, kT)
       .with(kR, -kS, kT)
       .with(kZeroQuat, kZeroQuat, kT);  // a zero blend: the identity
@@ -677,17 +678,15 @@ TEST(Traps, Orientation) {
     return quat::fromEuler(angles, o);
   });
   auto toEuler = call("quat.toEuler", [](const quat& q, eulerOrder o) { return q.toEuler(o); });
-  auto matrix = call("mat4.fromEuler", [](const vec3& angles, eulerOrder o) {
-    return mat4::fromEuler(angles, o);
-  });
+  auto matrix = call("mat4.fromEuler",
+                     [](const vec3& angles, eulerOrder o) { return mat4::fromEuler(angles, o); });
   for (const eulerOrder o : orders) {
     fromEuler.with(kA, o);
     toEuler.with(kR, o).with(quat(0.5f, 0.5f, 0.5f, 0.5f), o).with(kZeroQuat, o);
     matrix.with(kA, o);
   }
   // At the lock: fromEuler's turn with the middle angle HALF_PI.
-  toEuler.with(quat::fromEuler(vec3(0.3f, vexo::HALF_PI, -0.2f), eulerOrder::XYZ),
-               eulerOrder::XYZ);
+  toEuler.with(quat::fromEuler(vec3(0.3f, vexo::HALF_PI, -0.2f), eulerOrder::XYZ), eulerOrder::XYZ);
   call("quat.angle", [](const quat& q) { return q.angle(); }).with(kR).with(-kR).with(kZeroQuat);
   call("quat.axis", [](const quat& q) { return q.axis(); })
       .with(kR)
@@ -704,10 +703,8 @@ TEST(Traps, Orientation) {
       .with(vec3(0, 0, 2), vec3(0, 1e-5f, 1))  // fromTo's half turn
       .with(kZero, kB)
       .with(kTiny, kB);
-  call("mat4.lookTo",
-       [](const vec3& eye, const vec3& direction, const vec3& up) {
-         return mat4::lookTo(eye, direction, up);
-       })
+  call("mat4.lookTo", [](const vec3& eye, const vec3& direction,
+                         const vec3& up) { return mat4::lookTo(eye, direction, up); })
       .with(kA, kB, vec3(0, 1, 0))
       .with(kA, kZero, vec3(0, 1, 0))           // no direction: zero rows
       .with(kA, vec3(0, 5, 0), vec3(0, 1, 0));  // up along the view: zero rows
@@ -740,15 +737,16 @@ const sphere kSphere(vec3(0.5f, -0.25f, 1.0f), 0.75f);
 const aabb kBox(vec3(-1.0f, -0.5f, -2.0f), vec3(0.75f, 1.5f, 1.0f));
 
 TEST(Traps, Bounds) {
-  call("plane.fromPointNormal",
-       [](const vec3& p, const vec3& n) { return plane::fromPointNormal(p, n); })
-      .with(kA, kB);
+  call("plane.fromPointNormal", [](const vec3& p, const vec3& n) {
+    return plane::fromPointNormal(p, n);
+  }).with(kA, kB);
   call("plane.fromPoints",
        [](const vec3& a, const vec3& b, const vec3& c) { return plane::fromPoints(a, b, c); })
       .with(kA, kB, kTiny)
       .with(kA, kA, kB);  // coincident: the zero normal
-  call("plane.signedDistance", [](const plane& p, const vec3& v) { return p.signedDistance(v); })
-      .with(kPlane, kA);
+  call("plane.signedDistance", [](const plane& p, const vec3& v) {
+    return p.signedDistance(v);
+  }).with(kPlane, kA);
   call("plane.normalized", [](const plane& p) { return p.normalized(); })
       .with(plane(kB, 2.0f))
       .with(plane(kTiny, 2.0f))  // shorter than the threshold: the zero plane
@@ -759,9 +757,7 @@ TEST(Traps, Bounds) {
       .with(kSphere, mat4())
       .with(sphere(kA, -1.0f), kAffine);  // empty: kept as it is
   call("aabb.empty", [] { return aabb::empty(); }).with();
-  call("aabb.isEmpty", [](const aabb& b) { return b.isEmpty(); })
-      .with(kBox)
-      .with(aabb::empty());
+  call("aabb.isEmpty", [](const aabb& b) { return b.isEmpty(); }).with(kBox).with(aabb::empty());
   call("aabb.merged", [](const aabb& a, const aabb& b) { return a.merged(b); })
       .with(kBox, aabb(kA, kA))
       .with(aabb::empty(), kBox);
@@ -782,7 +778,7 @@ TEST(Traps, Bounds) {
       .with(kBox, aabb::empty());
   call("aabb.transformed", [](const aabb& b, const mat4& m) { return b.transformed(m); })
       .with(kBox, kAffine)
-      .with(kBox, kViewProjection)  // the bottom row is not read
+      .with(kBox, kViewProjection)    // the bottom row is not read
       .with(aabb::empty(), kAffine);  // empty: empty(), no arithmetic on its infinities
 }
 
@@ -865,19 +861,17 @@ TEST(Traps, Ray) {
   const vec3 t0(-1, -1, 0), t1(2, -1, 0), t2(0, 2, 0);
   call("ray.intersectAabb", [](const ray& r, const aabb& b) { return r.intersectAabb(b); })
       .with(kRay, kBox)
-      .with(ray(kA, vec3(0, 0, -1)), kBox)      // a zero component, outside its slab
-      .with(ray(kTiny, vec3(0, 0, -1)), kBox)   // from inside
-      .with(ray(kTiny, kZero), kBox)            // a zero direction inside
-      .with(kRay, aabb(kA, kB))                 // min above max
+      .with(ray(kA, vec3(0, 0, -1)), kBox)     // a zero component, outside its slab
+      .with(ray(kTiny, vec3(0, 0, -1)), kBox)  // from inside
+      .with(ray(kTiny, kZero), kBox)           // a zero direction inside
+      .with(kRay, aabb(kA, kB))                // min above max
       .with(kRay, aabb::empty());
-  auto intersectTriangle = call("ray.intersectTriangle",
-                                [](const ray& r, const vec3& a, const vec3& b, const vec3& c) {
-                                  return r.intersectTriangle(a, b, c);
-                                });
-  auto hitTriangle = call("ray.hitTriangle",
-                          [](const ray& r, const vec3& a, const vec3& b, const vec3& c) {
-                            return r.hitTriangle(a, b, c);
-                          });
+  auto intersectTriangle =
+      call("ray.intersectTriangle", [](const ray& r, const vec3& a, const vec3& b, const vec3& c) {
+        return r.intersectTriangle(a, b, c);
+      });
+  auto hitTriangle = call("ray.hitTriangle", [](const ray& r, const vec3& a, const vec3& b,
+                                                const vec3& c) { return r.hitTriangle(a, b, c); });
   const ray edgeOn(vec3(-3, 0, 0), vec3(1, 0.5f, 0));  // in the triangle's plane
   const ray zero(kA, kZero);
   for (const ray& r : {kRay, ray(vec3(5, 5, 4), vec3(0, 0, -1)), edgeOn, zero}) {
@@ -890,28 +884,22 @@ TEST(Traps, Functions) {
   call("radians", [](float d) { return vexo::radians(d); }).with(90.0f);
   call("degrees", [](float r) { return vexo::degrees(r); }).with(1.5f);
   call("product", [](float a, float b) { return vexo::product(a, b); }).with(0.1f, 0.3f);
-  call("sumOfProducts",
-       [](float a0, float b0, float a1, float b1) {
-         return vexo::sumOfProducts(a0, b0, a1, b1);
-       })
-      .with(0.1f, 0.3f, -0.3f, 0.1f);
-  call("sumOfProducts",
-       [](float a0, float b0, float a1, float b1, float a2, float b2) {
-         return vexo::sumOfProducts(a0, b0, a1, b1, a2, b2);
-       })
-      .with(0.1f, 0.3f, -0.3f, 0.1f, 0.7f, 0.9f);
-  call("sumOfProducts",
-       [](float a0, float b0, float a1, float b1, float a2, float b2, float a3, float b3) {
-         return vexo::sumOfProducts(a0, b0, a1, b1, a2, b2, a3, b3);
-       })
-      .with(0.1f, 0.3f, -0.3f, 0.1f, 0.7f, 0.9f, 1.1f, -1.3f);
+  call("sumOfProducts", [](float a0, float b0, float a1, float b1) {
+    return vexo::sumOfProducts(a0, b0, a1, b1);
+  }).with(0.1f, 0.3f, -0.3f, 0.1f);
+  call("sumOfProducts", [](float a0, float b0, float a1, float b1, float a2, float b2) {
+    return vexo::sumOfProducts(a0, b0, a1, b1, a2, b2);
+  }).with(0.1f, 0.3f, -0.3f, 0.1f, 0.7f, 0.9f);
+  call("sumOfProducts", [](float a0, float b0, float a1, float b1, float a2, float b2, float a3,
+                           float b3) {
+    return vexo::sumOfProducts(a0, b0, a1, b1, a2, b2, a3, b3);
+  }).with(0.1f, 0.3f, -0.3f, 0.1f, 0.7f, 0.9f, 1.1f, -1.3f);
   auto project = call("project", [](const vec3& p, const mat4& view, const mat4& projection,
                                     const vec4& viewport, clipDepth depth) {
     return vexo::project(p, view, projection, viewport, depth);
   });
-  auto unProject = call("unProject", [](const vec3& w, const mat4& view,
-                                        const mat4& projection, const vec4& viewport,
-                                        clipDepth depth) {
+  auto unProject = call("unProject", [](const vec3& w, const mat4& view, const mat4& projection,
+                                        const vec4& viewport, clipDepth depth) {
     return vexo::unProject(w, view, projection, viewport, depth);
   });
   auto pickRay = call("pickRay", [](float x, float y, const mat4& view, const mat4& projection,
@@ -923,56 +911,55 @@ TEST(Traps, Functions) {
     const mat4 infinite = mat4::perspectiveInfinite(1.0f, 1.5f, 0.5f, depth);
     const float farDepth = depth == clipDepth::ONE_TO_ZERO ? 0.0f : 1.0f;
     project.with(kB, kView, projection, kViewport, depth)
-        .with(vec3(1, 2, 5), kView, projection, kViewport, depth)  // in the camera's plane
+        .with(vec3(1, 2, 5), kView, projection, kViewport, depth)    // in the camera's plane
         .with(vec3(2, 4, 10), kView, projection, kViewport, depth);  // behind the camera
     unProject.with(vec3(320, 200, 0.5f), kView, projection, kViewport, depth)
         .with(vec3(320, 200, farDepth), kView, infinite, kViewport, depth)  // view w = 0
-        .with(vec3(320, 200, 0.5f), kView, mat4(), kViewport, depth)   // singular projection
-        .with(vec3(320, 200, 0.5f), kFlat, projection, kViewport, depth);  // singular view
+        .with(vec3(320, 200, 0.5f), kView, mat4(), kViewport, depth)        // singular projection
+        .with(vec3(320, 200, 0.5f), kFlat, projection, kViewport, depth);   // singular view
     pickRay.with(320.0f, 200.0f, kView, projection, kViewport, depth)
         .with(320.0f, 200.0f, kView, mat4(), kViewport, depth)
         .with(320.0f, 200.0f, kFlat, projection, kViewport, depth);
   }
-  call("approxEqual",
-       [](float a, float b, float tol) { return vexo::approxEqual(a, b, tol); })
+  call("approxEqual", [](float a, float b, float tol) { return vexo::approxEqual(a, b, tol); })
       .with(1.0f, 1.0000001f, 1e-6f)
       .with(1.0f, 2.0f, -1.0f);
-  call("approxEqual",
-       [](const vec3& a, const vec3& b, float tol) { return vexo::approxEqual(a, b, tol); })
-      .with(kA, kB, 1e-6f);
-  call("approxEqual",
-       [](const vec4& a, const vec4& b, float tol) { return vexo::approxEqual(a, b, tol); })
-      .with(kP, kP, 1e-6f);
-  call("approxEqual",
-       [](const quat& a, const quat& b, float tol) { return vexo::approxEqual(a, b, tol); })
-      .with(kR, kNearR, 1e-3f);
-  call("approxEqual",
-       [](const mat4& a, const mat4& b, float tol) { return vexo::approxEqual(a, b, tol); })
-      .with(kAffine, kView, 1e-6f);
-  call("ulpDistance", [](float a, float b) { return vexo::ulpDistance(a, b); })
-      .with(1.0f, -1.0f);
+  call("approxEqual", [](const vec3& a, const vec3& b, float tol) {
+    return vexo::approxEqual(a, b, tol);
+  }).with(kA, kB, 1e-6f);
+  call("approxEqual", [](const vec4& a, const vec4& b, float tol) {
+    return vexo::approxEqual(a, b, tol);
+  }).with(kP, kP, 1e-6f);
+  call("approxEqual", [](const quat& a, const quat& b, float tol) {
+    return vexo::approxEqual(a, b, tol);
+  }).with(kR, kNearR, 1e-3f);
+  call("approxEqual", [](const mat4& a, const mat4& b, float tol) {
+    return vexo::approxEqual(a, b, tol);
+  }).with(kAffine, kView, 1e-6f);
+  call("ulpDistance", [](float a, float b) { return vexo::ulpDistance(a, b); }).with(1.0f, -1.0f);
   call("approxEqual",
        [](const vec2& a, const vec2& b, float tol) { return vexo::approxEqual(a, b, tol); })
       .with(kA2, kB2, 1e-6f)
       .with(kA2, kA2, -1.0f);
-  call("ulpDistance", [](const vec2& a, const vec2& b) { return vexo::ulpDistance(a, b); })
-      .with(kA2, kB2);
+  call("ulpDistance", [](const vec2& a, const vec2& b) {
+    return vexo::ulpDistance(a, b);
+  }).with(kA2, kB2);
   call("floatEnvironment.current", [] { return vexo::floatEnvironment::current(); }).with();
   const vexo::floatEnvironment flushing{true, true, false};
-  call("floatEnvironment.isDefault",
-       [](const vexo::floatEnvironment& e) { return e.isDefault(); })
-      .with(flushing);
-  call("floatEnvironment.isReproducible",
-       [](const vexo::floatEnvironment& e) { return e.isReproducible(); })
-      .with(flushing);
+  call("floatEnvironment.isDefault", [](const vexo::floatEnvironment& e) {
+    return e.isDefault();
+  }).with(flushing);
+  call("floatEnvironment.isReproducible", [](const vexo::floatEnvironment& e) {
+    return e.isReproducible();
+  }).with(flushing);
 }
 
 // Quaternion log, exp, pow, squadControl and squad, on rotations and on the
 // fallbacks without a division (no vector part, or one whose squared
 // length underflows: k = 0); the cubic curves.
 TEST(Traps, CalculusAndCurves) {
-  const quat rotations[] = {kR, -kS, quat(), quat(0, 0, 0, -1), quat(1e-23f, 0, 0, 1),
-                            quat(0, 0, 0, 2)};
+  const quat rotations[] = {
+      kR, -kS, quat(), quat(0, 0, 0, -1), quat(1e-23f, 0, 0, 1), quat(0, 0, 0, 2)};
   auto logs = call("log", [](const quat& q) { return vexo::log(q); });
   auto exps = call("exp", [](const quat& q) { return vexo::exp(q); });
   auto pows = call("pow", [](const quat& q, float t) { return vexo::pow(q, t); });
@@ -981,64 +968,47 @@ TEST(Traps, CalculusAndCurves) {
     exps.with(vexo::log(q)).with(q);
     pows.with(q, kT).with(q, 0.0f).with(q, -2.0f);
   }
-  auto squadControl = call("quat.squadControl", [](const quat& q0, const quat& q1,
-                                                   const quat& q2) {
+  auto squadControl = call("quat.squadControl", [](const quat& q0, const quat& q1, const quat& q2) {
     return quat::squadControl(q0, q1, q2);
   });
   squadControl.with(kS, kR, -kS).with(kR, kR, kR).with(kR, kR, kS).with(-kR, kR, kR);
   const quat controlR = quat::squadControl(kR, kR, kS), controlS = quat::squadControl(kR, kS, kS);
-  auto squad = call("quat.squad", [](const quat& q1, const quat& a, const quat& b,
-                                     const quat& q2, float t) {
-    return quat::squad(q1, a, b, q2, t);
-  });
+  auto squad = call("quat.squad", [](const quat& q1, const quat& a, const quat& b, const quat& q2,
+                                     float t) { return quat::squad(q1, a, b, q2, t); });
   for (const float t : {0.0f, kT, 1.0f}) {
     squad.with(kR, controlR, controlS, kS, t).with(kR, controlR, controlS, -kS, t);
     squad.with(kR, kR, kR, kR, t);  // every slerp between equal rotations
   }
   const vec3 c0(0.25f, -1.0f, 2.0f), c3(-2.0f, 0.5f, 1.5f);
   const vec2 d0(0.25f, -1.0f), d1(1.5f, -2.25f), d2(-0.75f, 4.0f), d3(-2.0f, 0.5f);
-  call("catmullRom",
-       [](const vec2& p0, const vec2& p1, const vec2& p2, const vec2& p3, float t) {
-         return vexo::catmullRom(p0, p1, p2, p3, t);
-       })
-      .with(d0, d1, d2, d3, kT);
-  call("catmullRom",
-       [](const vec3& p0, const vec3& p1, const vec3& p2, const vec3& p3, float t) {
-         return vexo::catmullRom(p0, p1, p2, p3, t);
-       })
-      .with(c0, kA, kB, c3, kT);
-  call("hermite",
-       [](const vec2& p0, const vec2& m0, const vec2& p1, const vec2& m1, float t) {
-         return vexo::hermite(p0, m0, p1, m1, t);
-       })
-      .with(d0, d1, d2, d3, kT);
-  call("hermite",
-       [](const vec3& p0, const vec3& m0, const vec3& p1, const vec3& m1, float t) {
-         return vexo::hermite(p0, m0, p1, m1, t);
-       })
-      .with(c0, kA, kB, c3, kT);
-  call("bezier",
-       [](const vec2& p0, const vec2& p1, const vec2& p2, const vec2& p3, float t) {
-         return vexo::bezier(p0, p1, p2, p3, t);
-       })
-      .with(d0, d1, d2, d3, kT);
-  call("bezier",
-       [](const vec3& p0, const vec3& p1, const vec3& p2, const vec3& p3, float t) {
-         return vexo::bezier(p0, p1, p2, p3, t);
-       })
-      .with(c0, kA, kB, c3, kT);
+  call("catmullRom", [](const vec2& p0, const vec2& p1, const vec2& p2, const vec2& p3, float t) {
+    return vexo::catmullRom(p0, p1, p2, p3, t);
+  }).with(d0, d1, d2, d3, kT);
+  call("catmullRom", [](const vec3& p0, const vec3& p1, const vec3& p2, const vec3& p3, float t) {
+    return vexo::catmullRom(p0, p1, p2, p3, t);
+  }).with(c0, kA, kB, c3, kT);
+  call("hermite", [](const vec2& p0, const vec2& m0, const vec2& p1, const vec2& m1, float t) {
+    return vexo::hermite(p0, m0, p1, m1, t);
+  }).with(d0, d1, d2, d3, kT);
+  call("hermite", [](const vec3& p0, const vec3& m0, const vec3& p1, const vec3& m1, float t) {
+    return vexo::hermite(p0, m0, p1, m1, t);
+  }).with(c0, kA, kB, c3, kT);
+  call("bezier", [](const vec2& p0, const vec2& p1, const vec2& p2, const vec2& p3, float t) {
+    return vexo::bezier(p0, p1, p2, p3, t);
+  }).with(d0, d1, d2, d3, kT);
+  call("bezier", [](const vec3& p0, const vec3& p1, const vec3& p2, const vec3& p3, float t) {
+    return vexo::bezier(p0, p1, p2, p3, t);
+  }).with(c0, kA, kB, c3, kT);
 }
 
 // A trap fails the test with the operation's name, the exception and the
 // arguments, and the calls after it still run.
 float Quotient(float a, float b) { return a / b; }
 TEST(Traps, ATrapNamesItsOperation) {
-  EXPECT_NONFATAL_FAILURE(
-      Call<float (*)(float, float)>("zero by zero", Quotient).with(0.0f, 0.0f),
-      "zero by zero trapped (SIGFPE, invalid operation) with arguments (0, 0)");
-  EXPECT_NONFATAL_FAILURE(
-      Call<float (*)(float, float)>("one by zero", Quotient).with(1.0f, 0.0f),
-      "one by zero trapped (SIGFPE, division by zero) with arguments (1, 0)");
+  EXPECT_NONFATAL_FAILURE(Call<float (*)(float, float)>("zero by zero", Quotient).with(0.0f, 0.0f),
+                          "zero by zero trapped (SIGFPE, invalid operation) with arguments (0, 0)");
+  EXPECT_NONFATAL_FAILURE(Call<float (*)(float, float)>("one by zero", Quotient).with(1.0f, 0.0f),
+                          "one by zero trapped (SIGFPE, division by zero) with arguments (1, 0)");
 }
 
 // frame batches
@@ -1172,7 +1142,8 @@ TEST(Traps, FrameBatches) {
     for (std::size_t n = 0; n <= 20; ++n) {
       for (std::size_t i = 0; i < n; ++i) {
         const float x = 1.5f * static_cast<float>(i) - 14.0f;
-        boxes[i] = i % 6 == 5 ? aabb::empty() : aabb(vec3(-0.5f, 0.0f, -0.5f), vec3(0.5f, 1.0f, 0.5f));
+        boxes[i] =
+            i % 6 == 5 ? aabb::empty() : aabb(vec3(-0.5f, 0.0f, -0.5f), vec3(0.5f, 1.0f, 0.5f));
         world[i] = mat4::translate(x, 0.0f, 0.0f) * FrameMatrix(i);
       }
       kept += g.cull(static_cast<const aabb*>(boxes), static_cast<const mat4*>(world), n, visible);

@@ -77,8 +77,7 @@ TEST(Vec2, DivisionsAreTrueDivisions) {
 // the sum, or both summed exactly, gives other bits for these inputs.
 TEST(Vec2, DotAndLengthRoundEachProduct) {
   EXPECT_TRUE(SameBits(vec2(1, 2).dot(vec2(3, -4)), -5));
-  EXPECT_TRUE(SameBits(Hide(vec2(3.2f, 1.5f)).dot(Hide(vec2(-4.5f, 0.9f))),
-                       FromBits(0xC150CCCE)));
+  EXPECT_TRUE(SameBits(Hide(vec2(3.2f, 1.5f)).dot(Hide(vec2(-4.5f, 0.9f))), FromBits(0xC150CCCE)));
   EXPECT_TRUE(SameBits(vec2(3, 4).lengthSquared(), 25));
   EXPECT_TRUE(SameBits(vec2(3, -4).length(), 5));
   const vec2 v = Hide(vec2(8.8f, 2.2f));

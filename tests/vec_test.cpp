@@ -47,10 +47,8 @@ TEST(Vec3, AddAndSubtractPerComponent) {
   EXPECT_TRUE(SameBits(vec3(1, 2, 3) + vec3(4, 5, 6), vec3(5, 7, 9)));
   EXPECT_TRUE(SameBits(vec3(1, 2, 3) - vec3(4, 5, 6), vec3(-3, -3, -3)));
   // Signed zeros follow IEEE: -0 + -0 is -0, x - x is +0.
-  EXPECT_TRUE(SameBits(vec3(-0.0f, -0.0f, 2) + vec3(-0.0f, 0, -2),
-                       vec3(-0.0f, 0, 0)));
-  EXPECT_TRUE(SameBits(vec3(-0.0f, 1, kInf) - vec3(0, 1, kInf),
-                       vec3(-0.0f, 0, kNaN)));
+  EXPECT_TRUE(SameBits(vec3(-0.0f, -0.0f, 2) + vec3(-0.0f, 0, -2), vec3(-0.0f, 0, 0)));
+  EXPECT_TRUE(SameBits(vec3(-0.0f, 1, kInf) - vec3(0, 1, kInf), vec3(-0.0f, 0, kNaN)));
 }
 
 TEST(Vec3, NegateFlipsEverySign) {
@@ -112,8 +110,8 @@ TEST(Vec4, EqualityIsExactPerComponent) {
 
 // Every index a caller might pass reads a component, never memory beside
 // the vector: 0..N-1 in order, anything else the last one.
-const int kOutside[] = {-1, 4, 3, 100, std::numeric_limits<int>::min(),
-                        std::numeric_limits<int>::max()};
+const int kOutside[] = {
+    -1, 4, 3, 100, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
 
 TEST(Vec3, IndexReadsComponentsInOrder) {
   const vec3 v(1, -0.0f, 3);
@@ -157,13 +155,14 @@ struct MinMaxCase {
 };
 const MinMaxCase kMinMax[] = {
     {"mixed", {1, -2, 3}, {2, -3, 3}, {1, -3, 3}, {2, -2, 3}},
-    {"zeros: the first argument's", {0, -0.0f, 0}, {-0.0f, 0, 0},
-     {0, -0.0f, 0}, {0, -0.0f, 0}},
+    {"zeros: the first argument's", {0, -0.0f, 0}, {-0.0f, 0, 0}, {0, -0.0f, 0}, {0, -0.0f, 0}},
     {"nan in b keeps a", {1, -1, 0}, {kNaN, kNaN, kNaN}, {1, -1, 0}, {1, -1, 0}},
-    {"nan in a stays", {kNaN, kNaN, kNaN}, {1, -kInf, kInf}, {kNaN, kNaN, kNaN},
+    {"nan in a stays",
+     {kNaN, kNaN, kNaN},
+     {1, -kInf, kInf},
+     {kNaN, kNaN, kNaN},
      {kNaN, kNaN, kNaN}},
-    {"infinities", {kInf, -kInf, 5}, {-kInf, kInf, -kInf}, {-kInf, -kInf, -kInf},
-     {kInf, kInf, 5}},
+    {"infinities", {kInf, -kInf, 5}, {-kInf, kInf, -kInf}, {-kInf, -kInf, -kInf}, {kInf, kInf, 5}},
 };
 
 TEST(Vec3, MinAndMaxFollowTheStandardRule) {
@@ -230,10 +229,8 @@ TEST(Vec3, DistanceIsTheLengthOfTheDifference) {
 TEST(Vec3, DivisionIsThreeTrueDivisions) {
   // 3/7, 10/3, 5/3 and 7/3 round differently from the products by 1/7 and
   // 1/3 (5/7 and 10/7 do not).
-  EXPECT_TRUE(SameBits(vec3(3, 5, 10) / 7, Vec3Bits(0x3EDB6DB7, 0x3F36DB6E,
-                                                   0x3FB6DB6E)));
-  EXPECT_TRUE(SameBits(vec3(10, 5, 7) / 3, Vec3Bits(0x40555555, 0x3FD55555,
-                                                   0x40155555)));
+  EXPECT_TRUE(SameBits(vec3(3, 5, 10) / 7, Vec3Bits(0x3EDB6DB7, 0x3F36DB6E, 0x3FB6DB6E)));
+  EXPECT_TRUE(SameBits(vec3(10, 5, 7) / 3, Vec3Bits(0x40555555, 0x3FD55555, 0x40155555)));
   // An unguarded zero divisor follows IEEE.
   EXPECT_TRUE(SameBits(vec3(1, -1, 0) / 0.0f, vec3(kInf, -kInf, kNaN)));
 }
@@ -244,10 +241,10 @@ static_assert(!std::is_convertible<float, vec3>::value, "the splat is explicit")
 TEST(Vec3, SplatAndComponentWiseProductAndQuotient) {
   EXPECT_TRUE(SameBits(vec3(-0.0f), vec3(-0.0f, -0.0f, -0.0f)));
   EXPECT_TRUE(SameBits(vec3(3, 4, -5) * vec3(0.5f, -2, 0.25f), vec3(1.5f, -8, -1.25f)));
-  EXPECT_TRUE(SameBits(vec3(0.1f, kInf, 0) * vec3(0.1f, 0, -1),
-                       vec3(0.1f * 0.1f, kNaN, -0.0f)));
+  EXPECT_TRUE(SameBits(vec3(0.1f, kInf, 0) * vec3(0.1f, 0, -1), vec3(0.1f * 0.1f, kNaN, -0.0f)));
   // 3/7 and 10/3, where 3 * (1/7) and 10 * (1/3) are one ulp more.
-  EXPECT_TRUE(SameBits(vec3(3, 10, -1) / vec3(7, 3, 0), Vec3Bits(0x3EDB6DB7, 0x40555555, 0xFF800000)));
+  EXPECT_TRUE(
+      SameBits(vec3(3, 10, -1) / vec3(7, 3, 0), Vec3Bits(0x3EDB6DB7, 0x40555555, 0xFF800000)));
 }
 
 // abs clears each sign bit; clamp is min(max(v, lo), hi) by vexo's rules.
@@ -263,7 +260,11 @@ TEST(Vec3, AbsAndClamp) {
       {"on the bounds", {0, 1, -0.0f}, {0, 0, 0}, {1, 1, 1}, {0, 1, -0.0f}},
       {"lo above hi gives hi", {5, -5, 0}, {2, 2, 2}, {1, 1, 1}, {1, 1, 1}},
       {"NaN in v stays", {kNaN, 0, 0}, {0, 0, 0}, {1, 1, 1}, {kNaN, 0, 0}},
-      {"NaN bounds passed over", {-2, 3, 0.5f}, {kNaN, kNaN, kNaN}, {kNaN, kNaN, kNaN}, {-2, 3, 0.5f}},
+      {"NaN bounds passed over",
+       {-2, 3, 0.5f},
+       {kNaN, kNaN, kNaN},
+       {kNaN, kNaN, kNaN},
+       {-2, 3, 0.5f}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -311,9 +312,9 @@ TEST(Clamp, OneFloat) {
       }
     }
   }
-  static_assert(vexo::clamp(5.0f, 0.0f, 1.0f) == 1 &&
-                    CBits(vexo::clamp(-3.0f, -0.0f, 1.0f)) == 0x80000000u,
-                "constexpr");
+  static_assert(
+      vexo::clamp(5.0f, 0.0f, 1.0f) == 1 && CBits(vexo::clamp(-3.0f, -0.0f, 1.0f)) == 0x80000000u,
+      "constexpr");
 }
 
 // Products of (1, 2^-24, 2^-24) sum to 1 in the order (x + y) + z; any other
@@ -351,8 +352,8 @@ TEST(Vec3, LengthSquaredSumsInOrder) {
 
 // vec3(vec2, z) and xy() store and drop components as they stand.
 TEST(Vec3, FromVec2AndXy) {
-  EXPECT_TRUE(SameBits(vec3(vexo::vec2(1, -0.0f), kNaN),
-                       Vec3Bits(0x3F800000, 0x80000000, 0x7FC00000)));
+  EXPECT_TRUE(
+      SameBits(vec3(vexo::vec2(1, -0.0f), kNaN), Vec3Bits(0x3F800000, 0x80000000, 0x7FC00000)));
   EXPECT_TRUE(SameBits(vec3(vexo::vec2(kInf, 2), -0.0f), vec3(kInf, 2, -0.0f)));
   EXPECT_TRUE(SameBits(vec3(2, -0.0f, kNaN).xy(), vexo::vec2(2, -0.0f)));
   // z dropped, not divided by.
@@ -413,7 +414,9 @@ const DivideCase kDivide[] = {
     {"w exactly at minus the threshold", {2, 4, 6, -kThreshold}, {2, 4, 6}},
     {"w below the threshold", {-0.0f, kInf, kNaN, kThreshold / 2}, {-0.0f, kInf, kNaN}},
     {"w next above the threshold", {kAboveThreshold, 0, 0, kAboveThreshold}, {1, 0, 0}},
-    {"w next below minus the threshold", {kAboveThreshold, 0, 0, -kAboveThreshold}, {-1, -0.0f, -0.0f}},
+    {"w next below minus the threshold",
+     {kAboveThreshold, 0, 0, -kAboveThreshold},
+     {-1, -0.0f, -0.0f}},
     {"w nan", {2, 4, 6, kNaN}, {2, 4, 6}},
     {"w infinite", {2, -4, kInf, kInf}, {0, -0.0f, kNaN}},
 };
@@ -443,10 +446,9 @@ TEST(Vec4, AddSubtractNegatePerComponent) {
   EXPECT_TRUE(SameBits(vec4(1, 2, 3, 4) + vec4(5, 6, 7, -4), vec4(6, 8, 10, 0)));
   EXPECT_TRUE(SameBits(vec4(1, 2, 3, 4) - vec4(5, 6, 7, 4), vec4(-4, -4, -4, 0)));
   // Signed zeros follow IEEE in every lane: -0 + -0 is -0, x - x is +0.
-  EXPECT_TRUE(SameBits(vec4(-0.0f, 1, -0.0f, 2) + vec4(-0.0f, -1, 0, -2),
-                       vec4(-0.0f, 0, 0, 0)));
-  EXPECT_TRUE(SameBits(vec4(-0.0f, 2, kInf, -0.0f) - vec4(0, 2, kInf, -0.0f),
-                       vec4(-0.0f, 0, kNaN, 0)));
+  EXPECT_TRUE(SameBits(vec4(-0.0f, 1, -0.0f, 2) + vec4(-0.0f, -1, 0, -2), vec4(-0.0f, 0, 0, 0)));
+  EXPECT_TRUE(
+      SameBits(vec4(-0.0f, 2, kInf, -0.0f) - vec4(0, 2, kInf, -0.0f), vec4(-0.0f, 0, kNaN, 0)));
   EXPECT_TRUE(SameBits(-vec4(0, -0.0f, 1, -kInf), vec4(-0.0f, 0, -1, kInf)));
 }
 
@@ -481,10 +483,8 @@ TEST(Vec4, DotSumsInOrder) {
     SCOPED_TRACE(c.name);
     EXPECT_TRUE(SameBits(c.a.dot(c.b), FromBits(c.want)));
   }
-  constexpr vec4 kA(CFloat(0xC1025BB7), CFloat(0x426EF646), CFloat(0x3CA18773),
-                    CFloat(0xBED5D7D9));
-  constexpr vec4 kB(CFloat(0x3F9AF8BF), CFloat(0x3E1CF9AA), CFloat(0x420BF57D),
-                    CFloat(0xBD8BE3DA));
+  constexpr vec4 kA(CFloat(0xC1025BB7), CFloat(0x426EF646), CFloat(0x3CA18773), CFloat(0xBED5D7D9));
+  constexpr vec4 kB(CFloat(0x3F9AF8BF), CFloat(0x3E1CF9AA), CFloat(0x420BF57D), CFloat(0xBD8BE3DA));
   static_assert(CBits(kA.dot(kB)) == 0x3C48EE9Eu, "constexpr vec4 dot, unfused");
 }
 
@@ -492,7 +492,8 @@ TEST(Vec4, DotSumsInOrder) {
 // in order and normalized with vec3's threshold, strictly, and its zero
 // fallback.
 TEST(Vec4, DivisionLengthAndNormalized) {
-  EXPECT_TRUE(SameBits(vec4(3, 10, -0.0f, 1) / 3, vec4(1, CFloat(0x40555555), -0.0f, CFloat(0x3EAAAAAB))));
+  EXPECT_TRUE(
+      SameBits(vec4(3, 10, -0.0f, 1) / 3, vec4(1, CFloat(0x40555555), -0.0f, CFloat(0x3EAAAAAB))));
   EXPECT_TRUE(SameBits(vec4(1, 2, 2, 4).lengthSquared(), 25.0f));
   EXPECT_TRUE(SameBits(vec4(1, 2, 2, 4).length(), 5.0f));
   EXPECT_TRUE(SameBits(vec4(1, 2, 2, 4).normalized(), vec4(0.2f, 0.4f, 0.4f, 0.8f)));
@@ -530,8 +531,8 @@ TEST(Vec4, SplatAndXy) {
 
 TEST(Vec4, Constructors) {
   EXPECT_TRUE(SameBits(vec4(vec3(1, 2, 3), 1), vec4(1, 2, 3, 1)));
-  EXPECT_TRUE(SameBits(vec4(vec3(-0.0f, kInf, 0), -0.0f),
-                       Vec4Bits(0x80000000, 0x7F800000, 0, 0x80000000)));
+  EXPECT_TRUE(
+      SameBits(vec4(vec3(-0.0f, kInf, 0), -0.0f), Vec4Bits(0x80000000, 0x7F800000, 0, 0x80000000)));
 }
 
 }  // namespace

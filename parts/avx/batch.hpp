@@ -16,8 +16,8 @@ VEXO_DETAIL_ABI inline std::size_t transformPoints(const mat4& m, const vec3* in
   if (n - begin < EightPoints::kPoints) return begin;
   return sse2::groups<EightPoints>(sse2::ProjectedPoints<EightPoints>(m), in, out, begin, n);
 }
-VEXO_DETAIL_ABI inline std::size_t transformAffinePoints(const mat4& m, const vec3* in,
-                                                         vec3* out, std::size_t begin,
+VEXO_DETAIL_ABI inline std::size_t transformAffinePoints(const mat4& m, const vec3* in, vec3* out,
+                                                         std::size_t begin,
                                                          std::size_t n) noexcept {
   if (n - begin < EightPoints::kPoints) return begin;
   return sse2::groups<EightPoints>(sse2::AffinePoints<EightPoints>(m), in, out, begin, n);
@@ -34,8 +34,7 @@ VEXO_DETAIL_ABI inline std::size_t rotate(const quat& q, const vec3* in, vec3* o
                                           std::size_t begin, std::size_t n) noexcept {
   if (n - begin < EightPoints::kPoints) return begin;
   const sse2::Rotation<EightPoints> op(q);
-  return sse2::groups<EightPoints>(op, in, out, sse2::pairs<EightPoints>(op, in, out, begin, n),
-                                   n);
+  return sse2::groups<EightPoints>(op, in, out, sse2::pairs<EightPoints>(op, in, out, begin, n), n);
 }
 
 // ------------------------------ mat3::transformPoints
@@ -46,8 +45,8 @@ VEXO_DETAIL_ABI inline std::size_t transformPoints(const mat3& m, const vec2* in
   if (n - begin < EightPoints::kPoints) return begin;
   return sse2::groups<EightPoints>(sse2::ProjectedPoints2D<EightPoints>(m), in, out, begin, n);
 }
-VEXO_DETAIL_ABI inline std::size_t transformAffinePoints(const mat3& m, const vec2* in,
-                                                         vec2* out, std::size_t begin,
+VEXO_DETAIL_ABI inline std::size_t transformAffinePoints(const mat3& m, const vec2* in, vec2* out,
+                                                         std::size_t begin,
                                                          std::size_t n) noexcept {
   if (n - begin < EightPoints::kPoints) return begin;
   return sse2::groups<EightPoints>(sse2::AffinePoints2D<EightPoints>(m), in, out, begin, n);
@@ -77,8 +76,8 @@ VEXO_DETAIL_ABI inline void multiply(const mat4* a, const mat4* b, mat4* out,
     VEXO_DETAIL_OPAQUE(v01);
     VEXO_DETAIL_OPAQUE(v23);
     const auto columns = [&](F8 v) {
-      const F8 s012 = (term(c0, broadcast<0>(v)) + term(c1, broadcast<1>(v))) +
-                      term(c2, broadcast<2>(v));
+      const F8 s012 =
+          (term(c0, broadcast<0>(v)) + term(c1, broadcast<1>(v))) + term(c2, broadcast<2>(v));
       return s012 + term(c3, broadcast<3>(v));
     };
     const F8 r01 = columns(v01), r23 = columns(v23);
@@ -119,8 +118,8 @@ VEXO_DETAIL_ABI inline void multiplyHierarchy(const mat4* local, const int* pare
         c3 = __builtin_ia32_vperm2f128_ps256(r23, r23, 0x11);
       }
       const auto columns = [&](F8 v) {
-        const F8 s012 = (term(c0, broadcast<0>(v)) + term(c1, broadcast<1>(v))) +
-                        term(c2, broadcast<2>(v));
+        const F8 s012 =
+            (term(c0, broadcast<0>(v)) + term(c1, broadcast<1>(v))) + term(c2, broadcast<2>(v));
         return s012 + term(c3, broadcast<3>(v));
       };
       o01 = columns(b01);
@@ -139,7 +138,8 @@ VEXO_DETAIL_ABI inline void multiplyHierarchy(const mat4* local, const int* pare
 // 7 as they come out, then the bottom elements over them by 4-byte stores
 // of their bits right after each 32-byte store, as sse2::storeAffineColumn
 // (about 4% faster than setting them in the registers).
-VEXO_DETAIL_ABI inline void storeAffineColumns(float* w, F8 columns, std::uint32_t bottom) noexcept {
+VEXO_DETAIL_ABI inline void storeAffineColumns(float* w, F8 columns,
+                                               std::uint32_t bottom) noexcept {
   const std::uint32_t zero = 0;
   store(w, columns);
   __builtin_memcpy(w + 3, &zero, sizeof zero);

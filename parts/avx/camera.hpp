@@ -30,7 +30,8 @@ VEXO_DETAIL_ABI inline void invertedPair(const mat4& a, const mat4& b, mat4& inv
   // sse2::singular of each half's lane 0. A singular half divides by 1:
   // its quotients are cleared below, and its zero, infinite or NaN
   // determinant would raise invalid or divide-by-zero in them.
-  unsigned keep = (sse2::singular(G::low(det)) ? 0u : 1u) | (sse2::singular(G::high(det)) ? 0u : 2u);
+  unsigned keep =
+      (sse2::singular(G::low(det)) ? 0u : 1u) | (sse2::singular(G::high(det)) ? 0u : 2u);
   F8 d = y.divisor(det);
   if (keep != 3u) {
     const F8 one = splat(1.0f);

@@ -8,14 +8,15 @@ namespace avx {
 // Spheres 0..3 in the low halves and 4..7 in the high ones: each register
 // of the transpose is two 16-byte loads, sphere k and sphere k + 4.
 VEXO_DETAIL_ABI inline std::size_t cullGroups(const CullPlanes& planes, const sphere* s,
-                                               std::size_t count, unsigned char* visible,
-                                               std::size_t& done) noexcept {
+                                              std::size_t count, unsigned char* visible,
+                                              std::size_t& done) noexcept {
   using G = EightPoints;
   const sse2::CullLanes<G> p(planes);
   std::size_t kept = 0, i = done;
   for (; i + 8 <= count; i += 8) {
     F8 v[4];
-    for (int k = 0; k < 4; ++k) v[k] = G::halves(sse2::load16(s + i + k), sse2::load16(s + i + 4 + k));
+    for (int k = 0; k < 4; ++k)
+      v[k] = G::halves(sse2::load16(s + i + k), sse2::load16(s + i + 4 + k));
     F8 x, y, z, r;
     sse2::transpose<G>(v[0], v[1], v[2], v[3], x, y, z, r);
     kept += sse2::storeVisible<8>(G::bits(sse2::spheresOutside<G>(p, x, y, z, r)), visible + i);
@@ -29,8 +30,8 @@ VEXO_DETAIL_ABI inline std::size_t cullGroups(const CullPlanes& planes, const sp
 // halves, of 2, 3 and 6, 7 in the second's, so that the lanes come out in
 // the boxes' order.
 VEXO_DETAIL_ABI inline std::size_t cullGroups(const CullPlanes& planes, const aabb* boxes,
-                                             std::size_t count, unsigned char* visible,
-                                             std::size_t& done) noexcept {
+                                              std::size_t count, unsigned char* visible,
+                                              std::size_t& done) noexcept {
   using G = EightPoints;
   const sse2::CullLanes<G> p(planes);
   std::size_t kept = 0, i = done;

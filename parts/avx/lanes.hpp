@@ -65,9 +65,7 @@ struct VEXO_DETAIL_ABI EightPoints {
   static constexpr bool kPrefetch = true;
   static V splat(float f) noexcept { return avx::splat(f); }
   static V term(V a, V b) noexcept { return avx::term(a, b); }
-  static V lanes(float a, float b, float c, float d) noexcept {
-    return V{a, b, c, d, a, b, c, d};
-  }
+  static V lanes(float a, float b, float c, float d) noexcept { return V{a, b, c, d, a, b, c, d}; }
   static V blocks(const float* p) noexcept { return bothHalves(p); }
   static V add(V a, V b) noexcept { return a + b; }
   static V subtract(V a, V b) noexcept { return a - b; }

@@ -22,8 +22,8 @@ VEXO_DETAIL_ABI inline mat4 multiply(const mat4& a, const mat4& b) noexcept {
   const F8 c2 = bothHalves(a.m + 8), c3 = bothHalves(a.m + 12);
   const auto columns = [&](int j) {
     const F8 v = load(b.m + 4 * j);
-    const F8 s012 = (term(c0, broadcast<0>(v)) + term(c1, broadcast<1>(v))) +
-                    term(c2, broadcast<2>(v));
+    const F8 s012 =
+        (term(c0, broadcast<0>(v)) + term(c1, broadcast<1>(v))) + term(c2, broadcast<2>(v));
     return s012 + term(c3, broadcast<3>(v));
   };
   const F8 r01 = columns(0), r23 = columns(2);

@@ -25,11 +25,11 @@ VEXO_DETAIL_ABI inline std::size_t lineGroups(const Operand& operand, const Poin
 // affineBottomRow.
 VEXO_DETAIL_ABI inline std::size_t transformPoints(const mat4& m, const vec3* in, vec3* out,
                                                    std::size_t n) noexcept {
-  return lineGroups<sse2::ProjectedPoints<sse2::FourPoints>,
-                    sse2::ProjectedPoints<SixteenPoints>>(m, in, out, n);
+  return lineGroups<sse2::ProjectedPoints<sse2::FourPoints>, sse2::ProjectedPoints<SixteenPoints>>(
+      m, in, out, n);
 }
-VEXO_DETAIL_ABI inline std::size_t transformAffinePoints(const mat4& m, const vec3* in,
-                                                         vec3* out, std::size_t n) noexcept {
+VEXO_DETAIL_ABI inline std::size_t transformAffinePoints(const mat4& m, const vec3* in, vec3* out,
+                                                         std::size_t n) noexcept {
   return lineGroups<sse2::AffinePoints<sse2::FourPoints>,
                     sse2::AffinePoints<SixteenPoints, SixteenRowsInPlace>>(m, in, out, n);
 }
@@ -42,8 +42,7 @@ VEXO_DETAIL_ABI inline std::size_t transformVectors(const mat4& m, const vec3* i
 // ------------------------------ rotate
 VEXO_DETAIL_ABI inline std::size_t rotate(const quat& q, const vec3* in, vec3* out,
                                           std::size_t n) noexcept {
-  return lineGroups<sse2::Rotation<sse2::FourPoints>, sse2::Rotation<SixteenPoints>>(q, in, out,
-                                                                                    n);
+  return lineGroups<sse2::Rotation<sse2::FourPoints>, sse2::Rotation<SixteenPoints>>(q, in, out, n);
 }
 
 // ------------------------------ mat3::transformPoints
@@ -55,16 +54,16 @@ VEXO_DETAIL_ABI inline std::size_t transformPoints(const mat3& m, const vec2* in
   return lineGroups<sse2::ProjectedPoints2D<sse2::FourPoints>,
                     sse2::ProjectedPoints2D<SixteenPoints>>(m, in, out, n);
 }
-VEXO_DETAIL_ABI inline std::size_t transformAffinePoints(const mat3& m, const vec2* in,
-                                                         vec2* out, std::size_t n) noexcept {
-  return lineGroups<sse2::AffinePoints2D<sse2::FourPoints>,
-                    sse2::AffinePoints2D<SixteenPoints>>(m, in, out, n);
+VEXO_DETAIL_ABI inline std::size_t transformAffinePoints(const mat3& m, const vec2* in, vec2* out,
+                                                         std::size_t n) noexcept {
+  return lineGroups<sse2::AffinePoints2D<sse2::FourPoints>, sse2::AffinePoints2D<SixteenPoints>>(
+      m, in, out, n);
 }
 // ------------------------------ mat3::transformVectors
 VEXO_DETAIL_ABI inline std::size_t transformVectors(const mat3& m, const vec2* in, vec2* out,
                                                     std::size_t n) noexcept {
-  return lineGroups<sse2::Directions2D<sse2::FourPoints>,
-                    sse2::Directions2D<SixteenPoints>>(m, in, out, n);
+  return lineGroups<sse2::Directions2D<sse2::FourPoints>, sse2::Directions2D<SixteenPoints>>(
+      m, in, out, n);
 }
 
 // frame batches

@@ -19,8 +19,8 @@ VEXO_DETAIL_ABI inline std::size_t storeVisible(F16 outside, unsigned char* visi
 // Sixteen spheres are four registers, their centres and radii four
 // registers again by recordsToLanes, sphere k in lane k.
 VEXO_DETAIL_ABI inline std::size_t cullGroups(const CullPlanes& planes, const sphere* s,
-                                               std::size_t count, unsigned char* visible,
-                                               std::size_t& done) noexcept {
+                                              std::size_t count, unsigned char* visible,
+                                              std::size_t& done) noexcept {
   using G = SixteenPoints;
   const sse2::CullLanes<G> p(planes);
   std::size_t kept = 0, i = done;
@@ -42,8 +42,8 @@ VEXO_DETAIL_ABI inline std::size_t cullGroups(const CullPlanes& planes, const sp
 // one permute of both halves each value of the sixteen boxes in its own
 // register, box k in lane k.
 VEXO_DETAIL_ABI inline std::size_t cullGroups(const CullPlanes& planes, const aabb* boxes,
-                                             std::size_t count, unsigned char* visible,
-                                             std::size_t& done) noexcept {
+                                              std::size_t count, unsigned char* visible,
+                                              std::size_t& done) noexcept {
   using G = SixteenPoints;
   const sse2::CullLanes<G> p(planes);
   std::size_t kept = 0, i = done;

@@ -53,8 +53,7 @@ struct ThenThird {
 };
 template <class Float>
 VEXO_DETAIL_ABI inline F16 gather(F16 a, F16 b, F16 c) noexcept {
-  return permute2<ThenThird<Float>>(permute2<FromFirstTwo<Float>>(a, b, AllLanes()), c,
-                                    AllLanes());
+  return permute2<ThenThird<Float>>(permute2<FromFirstTwo<Float>>(a, b, AllLanes()), c, AllLanes());
 }
 // Two values of 8 volumes of Size floats each, side by side: value D of
 // volume k in lane k, value D + 1 of volume k - 8 in lane k >= 8.
@@ -273,15 +272,13 @@ struct VEXO_DETAIL_ABI SixteenLanes : SixteenPoints {
     typedef float F8 __attribute__((vector_size(32)));
     const F8 low = __builtin_shufflevector(q[0], q[1], 0, 1, 2, 3, 4, 5, 6, 7);
     const F8 high = __builtin_shufflevector(q[2], q[3], 0, 1, 2, 3, 4, 5, 6, 7);
-    return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
-                                   15);
+    return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   }
   static void storeBlocks(void* p, std::size_t stride, V v) noexcept {
     unsigned char* bytes = static_cast<unsigned char*>(p);
-    const __m128 q[4] = {__builtin_shufflevector(v, v, 0, 1, 2, 3),
-                         __builtin_shufflevector(v, v, 4, 5, 6, 7),
-                         __builtin_shufflevector(v, v, 8, 9, 10, 11),
-                         __builtin_shufflevector(v, v, 12, 13, 14, 15)};
+    const __m128 q[4] = {
+        __builtin_shufflevector(v, v, 0, 1, 2, 3), __builtin_shufflevector(v, v, 4, 5, 6, 7),
+        __builtin_shufflevector(v, v, 8, 9, 10, 11), __builtin_shufflevector(v, v, 12, 13, 14, 15)};
     for (std::size_t h = 0; h < 4; ++h) __builtin_memcpy(bytes + h * stride, &q[h], sizeof q[h]);
   }
   static V loadFloats(const float* p) noexcept { return avx512::load(p); }

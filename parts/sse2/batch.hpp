@@ -10,8 +10,8 @@ namespace sse2 {
 // then groups of four, the last one to three points as one more group
 // (finishGroups): each width starts where the one before it stopped, and
 // one with nothing left to do splats nothing.
-VEXO_DETAIL_ABI inline void transformPoints(const mat4& m, const vec3* in,
-                                            vec3* out, std::size_t n) noexcept {
+VEXO_DETAIL_ABI inline void transformPoints(const mat4& m, const vec3* in, vec3* out,
+                                            std::size_t n) noexcept {
   std::size_t done = 0;
   if (affineBottomRow(m.m)) {
 #if defined(VEXO_DETAIL_AVX512)
@@ -33,8 +33,8 @@ VEXO_DETAIL_ABI inline void transformPoints(const mat4& m, const vec3* in,
 }
 
 // ------------------------------ transformVectors
-VEXO_DETAIL_ABI inline void transformVectors(const mat4& m, const vec3* in,
-                                             vec3* out, std::size_t n) noexcept {
+VEXO_DETAIL_ABI inline void transformVectors(const mat4& m, const vec3* in, vec3* out,
+                                             std::size_t n) noexcept {
   std::size_t done = 0;
 #if defined(VEXO_DETAIL_AVX512)
   done = avx512::transformVectors(m, in, out, n);
@@ -62,8 +62,8 @@ VEXO_DETAIL_ABI inline void rotate(const quat& q, const vec3* in, vec3* out,
 // As mat4's, on 2D points: the 16- and 8-lane groups first where there are
 // any, then groups of four, the last one to three points as one more
 // group. `affine` is the formula's test of the bottom row.
-VEXO_DETAIL_ABI inline void transformPoints(const mat3& m, bool affine, const vec2* in,
-                                            vec2* out, std::size_t n) noexcept {
+VEXO_DETAIL_ABI inline void transformPoints(const mat3& m, bool affine, const vec2* in, vec2* out,
+                                            std::size_t n) noexcept {
   std::size_t done = 0;
   if (affine) {
 #if defined(VEXO_DETAIL_AVX512)
@@ -117,23 +117,20 @@ VEXO_DETAIL_ABI inline std::size_t everyWidth(const Groups& groups) noexcept {
 // ------------------------------ lerp on arrays
 VEXO_DETAIL_ABI inline std::size_t lerp(const vec3* a, const vec3* b, float t, vec3* out,
                                         std::size_t n) noexcept {
-  return everyWidth([&](auto g, std::size_t begin) {
-    return lerpGroups<decltype(g)>(a, b, t, out, begin, n);
-  });
+  return everyWidth(
+      [&](auto g, std::size_t begin) { return lerpGroups<decltype(g)>(a, b, t, out, begin, n); });
 }
 // ------------------------------ quat::slerp on arrays
 VEXO_DETAIL_ABI inline std::size_t slerp(const quat* a, const quat* b, float t, quat* out,
                                          std::size_t n) noexcept {
-  return everyWidth([&](auto g, std::size_t begin) {
-    return slerpGroups<decltype(g)>(a, b, t, out, begin, n);
-  });
+  return everyWidth(
+      [&](auto g, std::size_t begin) { return slerpGroups<decltype(g)>(a, b, t, out, begin, n); });
 }
 // ------------------------------ quat::nlerp on arrays
 VEXO_DETAIL_ABI inline std::size_t nlerp(const quat* a, const quat* b, float t, quat* out,
                                          std::size_t n) noexcept {
-  return everyWidth([&](auto g, std::size_t begin) {
-    return nlerpGroups<decltype(g)>(a, b, t, out, begin, n);
-  });
+  return everyWidth(
+      [&](auto g, std::size_t begin) { return nlerpGroups<decltype(g)>(a, b, t, out, begin, n); });
 }
 // ------------------------------ mat4::fromTrs on arrays
 VEXO_DETAIL_ABI inline std::size_t fromTrs(const vec3* translation, const quat* rotation,
@@ -242,7 +239,8 @@ VEXO_DETAIL_ABI inline void multiplyHierarchy(const mat4* local, const int* pare
 // last column the loop was about 12% slower (the empty asm keeps them in
 // place, and emits nothing). a's bottom row enters lane 3, as in the
 // single call's kernel.
-VEXO_DETAIL_ABI inline void storeAffineColumn(float* w, __m128 column, std::uint32_t bottom) noexcept {
+VEXO_DETAIL_ABI inline void storeAffineColumn(float* w, __m128 column,
+                                              std::uint32_t bottom) noexcept {
   _mm_storeu_ps(w, column);
   __builtin_memcpy(w + 3, &bottom, sizeof bottom);
   __asm__ volatile("" ::: "memory");

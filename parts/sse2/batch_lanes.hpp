@@ -36,7 +36,8 @@ VEXO_DETAIL_ABI inline void prefetchAhead(const vec3* in, const vec3* out) noexc
   constexpr std::uintptr_t kAhead = 1024;
   for (std::uintptr_t at = kAhead; at < kAhead + Bytes; at += 64) {
     __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(in) + at));
-    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(out) + at), 1);
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(out) + at),
+                       1);
   }
 }
 template <class G, class Op>
@@ -59,8 +60,8 @@ VEXO_DETAIL_ABI inline std::size_t groups(const Op& op, const vec3* in, vec3* ou
 // three lines. With SSE2's eight or sixteen registers the second group
 // would spill, so the 4-lane batches take one group at a time.
 template <class G, class Op>
-VEXO_DETAIL_ABI inline std::size_t pairs(const Op& op, const vec3* in, vec3* out,
-                                         std::size_t begin, std::size_t n) noexcept {
+VEXO_DETAIL_ABI inline std::size_t pairs(const Op& op, const vec3* in, vec3* out, std::size_t begin,
+                                         std::size_t n) noexcept {
   using V = typename G::V;
   constexpr std::size_t kStep = 2 * G::kPoints;
   const std::size_t end = begin + (n - begin) / kStep * kStep;
@@ -85,8 +86,7 @@ struct VEXO_DETAIL_ABI ProjectedPoints {
   }
   // Row r for w = 1, as in transformPoint: c3*1 is c3, added as it stands.
   V row(int r, V x, V y, V z) const noexcept {
-    return G::add(G::add(G::add(G::term(e[r], x), G::term(e[4 + r], y)),
-                         G::term(e[8 + r], z)),
+    return G::add(G::add(G::add(G::term(e[r], x), G::term(e[4 + r], y)), G::term(e[8 + r], z)),
                   e[12 + r]);
   }
   void apply(V& a, V& b, V& c) const noexcept {
@@ -134,8 +134,8 @@ struct VEXO_DETAIL_ABI RowsInPlace {
   void terms(V& a, V& b, V& c) const noexcept {
     const V y0z0y1z1 = pick<1, 2, 0, 1>(a, b);
     const V x2y2x3y3 = pick<2, 3, 1, 2>(b, c);
-    const V ra = sum(0, pick<0, 0, 0, 3>(a), pick<0, 0, 0, 2>(y0z0y1z1),
-                     pick<1, 1, 1, 3>(y0z0y1z1));
+    const V ra =
+        sum(0, pick<0, 0, 0, 3>(a), pick<0, 0, 0, 2>(y0z0y1z1), pick<1, 1, 1, 3>(y0z0y1z1));
     const V rb = sum(1, pick<3, 3, 2, 2>(a, b), pick<0, 0, 3, 3>(b), pick<1, 1, 0, 0>(b, c));
     c = sum(2, pick<0, 2, 2, 2>(x2y2x3y3), pick<1, 3, 3, 3>(x2y2x3y3), pick<0, 3, 3, 3>(c));
     a = ra;
@@ -183,10 +183,17 @@ struct VEXO_DETAIL_ABI Rotation {
   using V = typename G::V;
   V x, y, z, w, cx, cy, cz, xw, yw, zw, ww;
   explicit Rotation(const quat& q) noexcept
-      : x(G::splat(q.x)), y(G::splat(q.y)), z(G::splat(q.z)), w(G::splat(q.w)),
-        cx(G::splat(-q.x)), cy(G::splat(-q.y)), cz(G::splat(-q.z)),
-        xw(G::splat(detail::term(q.x, 0.0f))), yw(G::splat(detail::term(q.y, 0.0f))),
-        zw(G::splat(detail::term(q.z, 0.0f))), ww(G::splat(detail::term(q.w, 0.0f))) {}
+      : x(G::splat(q.x)),
+        y(G::splat(q.y)),
+        z(G::splat(q.z)),
+        w(G::splat(q.w)),
+        cx(G::splat(-q.x)),
+        cy(G::splat(-q.y)),
+        cz(G::splat(-q.z)),
+        xw(G::splat(detail::term(q.x, 0.0f))),
+        yw(G::splat(detail::term(q.y, 0.0f))),
+        zw(G::splat(detail::term(q.z, 0.0f))),
+        ww(G::splat(detail::term(q.w, 0.0f))) {}
   void apply(V& a, V& b, V& c) const noexcept {
     V vx, vy, vz;
     G::toLanes(a, b, c, vx, vy, vz);
@@ -198,8 +205,7 @@ struct VEXO_DETAIL_ABI Rotation {
     // p * (cx, cy, cz, w)
     G::toPoints(G::subtract(G::add(G::add(t(pw, cx), t(px, w)), t(py, cz)), t(pz, cy)),
                 G::add(G::add(G::subtract(t(pw, cy), t(px, cz)), t(py, w)), t(pz, cx)),
-                G::add(G::subtract(G::add(t(pw, cz), t(px, cy)), t(py, cx)), t(pz, w)), a, b,
-                c);
+                G::add(G::subtract(G::add(t(pw, cz), t(px, cy)), t(py, cx)), t(pz, w)), a, b, c);
   }
 };
 
@@ -572,12 +578,12 @@ VEXO_DETAIL_ABI inline std::size_t slerpGroups(const quat* a, const quat* b, flo
     } else if (blended == kAll) {
       r = normalizedBlends<G>(qa, e, weight);
     } else {
-      r = selectQuats<G>(linear,
-                         normalizedBlends<G>(selectQuats<G>(linear, qa, zeros),
-                                             selectQuats<G>(linear, e, zeros), weight),
-                         arcs<G>(selectQuats<G>(linear, zeros, qa),
-                                 selectQuats<G>(linear, zeros, e), G::select(linear, zero, d), t,
-                                 blended));
+      r = selectQuats<G>(
+          linear,
+          normalizedBlends<G>(selectQuats<G>(linear, qa, zeros), selectQuats<G>(linear, e, zeros),
+                              weight),
+          arcs<G>(selectQuats<G>(linear, zeros, qa), selectQuats<G>(linear, zeros, e),
+                  G::select(linear, zero, d), t, blended));
     }
     storeQuats<G>(out + i, r);
   }

@@ -45,8 +45,8 @@ VEXO_DETAIL_ABI inline __m128 windowToNdc(float x, float y, const vec4& viewport
 // m.transformPoint((ndc x, ndc y, z)) in lanes 0..2, from the sum of its
 // x and y terms, as the transformPoint kernel sums it.
 VEXO_DETAIL_ABI inline __m128 pointFromSum(const mat4& m, __m128 xy, float z) noexcept {
-  const __m128 r = _mm_add_ps(_mm_add_ps(xy, term(_mm_loadu_ps(m.m + 8), splat(z))),
-                              _mm_loadu_ps(m.m + 12));
+  const __m128 r =
+      _mm_add_ps(_mm_add_ps(xy, term(_mm_loadu_ps(m.m + 8), splat(z))), _mm_loadu_ps(m.m + 12));
   return _mm_div_ps(r, divisor(pinnedBroadcast<3>(r)));
 }
 VEXO_DETAIL_ABI inline __m128 xyTerms(const mat4& m, __m128 ndc) noexcept {
@@ -89,9 +89,9 @@ VEXO_DETAIL_ABI inline void pickRay(float x, float y, float nearZ, float midZ,
   const __m128 b = pointFromSum(inverseProjection, xy, midZ);
   const __m128 viewDirection = normalized3(_mm_sub_ps(b, a));
   const float* v = inverseView.m;
-  const __m128 o = _mm_add_ps(columnSums3(v, pinnedBroadcast<0>(a), pinnedBroadcast<1>(a),
-                                          pinnedBroadcast<2>(a)),
-                              _mm_loadu_ps(v + 12));
+  const __m128 o = _mm_add_ps(
+      columnSums3(v, pinnedBroadcast<0>(a), pinnedBroadcast<1>(a), pinnedBroadcast<2>(a)),
+      _mm_loadu_ps(v + 12));
   origin = store3(_mm_div_ps(o, divisor(pinnedBroadcast<3>(o))));
   direction = store3(normalized3(columnSums3(v, pinnedBroadcast<0>(viewDirection),
                                              pinnedBroadcast<1>(viewDirection),

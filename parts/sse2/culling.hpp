@@ -29,10 +29,9 @@ VEXO_DETAIL_ABI inline std::size_t storeVisible(unsigned outside, unsigned char*
   for (std::size_t half = 0; half < N / 4; ++half) {
     const std::uint32_t nibble = (~outside >> (4 * half)) & 0xFu;
     const std::uint32_t bytes = (nibble * 0x00204081u) & 0x01010101u;
-    const unsigned char le[4] = {static_cast<unsigned char>(bytes),
-                                 static_cast<unsigned char>(bytes >> 8),
-                                 static_cast<unsigned char>(bytes >> 16),
-                                 static_cast<unsigned char>(bytes >> 24)};
+    const unsigned char le[4] = {
+        static_cast<unsigned char>(bytes), static_cast<unsigned char>(bytes >> 8),
+        static_cast<unsigned char>(bytes >> 16), static_cast<unsigned char>(bytes >> 24)};
     __builtin_memcpy(visible + 4 * half, le, 4);
     kept += static_cast<std::size_t>(__builtin_popcount(nibble));
   }
@@ -61,13 +60,12 @@ VEXO_DETAIL_ABI inline void normalizedPlanes(const PlaneLanes& a, vexo::frustum&
   // 2^-e for g = 2^e * f, e at most 126: the exponent field 254 - min(that
   // of g, 253), formed on 16-bit halves whose upper ones are 0.
   const __m128i field = _mm_srli_epi32(_mm_castps_si128(pick(g)), 23);
-  const __m128i scaleField = _mm_sub_epi32(_mm_set1_epi32(254),
-                                           _mm_min_epi16(field, _mm_set1_epi32(253)));
+  const __m128i scaleField =
+      _mm_sub_epi32(_mm_set1_epi32(254), _mm_min_epi16(field, _mm_set1_epi32(253)));
   const __m128 s = _mm_castsi128_ps(_mm_slli_epi32(scaleField, 23));
   const __m128 x = term(pick(a.e[0]), s), y = term(pick(a.e[1]), s), z = term(pick(a.e[2]), s);
   const __m128 offset = term(_mm_xor_ps(pick(a.e[3]), sign), s);
-  const __m128 len =
-      _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(term(x, x), term(y, y)), term(z, z)));
+  const __m128 len = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(term(x, x), term(y, y)), term(z, z)));
   const __m128 keep = _mm_and_ps(valid, _mm_cmpgt_ps(len, splat(DEGENERACY_THRESHOLD)));
   __m128 p0 = _mm_and_ps(keep, _mm_div_ps(x, len)), p1 = _mm_and_ps(keep, _mm_div_ps(y, len));
   __m128 p2 = _mm_and_ps(keep, _mm_div_ps(z, len)), p3 = _mm_and_ps(keep, _mm_div_ps(offset, len));
@@ -142,8 +140,8 @@ VEXO_DETAIL_ABI inline __m128 load16(const void* p) noexcept {
 // The groups of four from `done` on; done moves past them. Returns the
 // number visible.
 VEXO_DETAIL_ABI inline std::size_t cullGroups(const CullPlanes& planes, const sphere* s,
-                                               std::size_t count, unsigned char* visible,
-                                               std::size_t& done) noexcept {
+                                              std::size_t count, unsigned char* visible,
+                                              std::size_t& done) noexcept {
   using G = FourPoints;
   const CullLanes<G> p(planes);
   std::size_t kept = 0, i = done;
@@ -166,8 +164,8 @@ template <class G>
 VEXO_DETAIL_ABI inline typename G::V boxesOutside(const CullLanes<G>& p, typename G::V lo[3],
                                                   typename G::V hi[3]) noexcept {
   using V = typename G::V;
-  V outside = G::either(G::either(G::less(hi[0], lo[0]), G::less(hi[1], lo[1])),
-                        G::less(hi[2], lo[2]));
+  V outside =
+      G::either(G::either(G::less(hi[0], lo[0]), G::less(hi[1], lo[1])), G::less(hi[2], lo[2]));
   // An empty box takes no arithmetic in boxOutside: its lanes are cleared,
   // so that empty()'s infinities times a zero normal raise nothing. Empty
   // boxes are rare, and the branch keeps the clearing off the usual path.
@@ -205,8 +203,8 @@ VEXO_DETAIL_ABI inline void cornersToBoxes(typename G::V a0, typename G::V b0, t
   }
 }
 VEXO_DETAIL_ABI inline std::size_t cullGroups(const CullPlanes& planes, const aabb* boxes,
-                                             std::size_t count, unsigned char* visible,
-                                             std::size_t& done) noexcept {
+                                              std::size_t count, unsigned char* visible,
+                                              std::size_t& done) noexcept {
   using G = FourPoints;
   static_assert(sizeof(aabb) == 2 * sizeof(vec3), "a box is two points");
   const CullLanes<G> p(planes);
@@ -238,8 +236,8 @@ struct VEXO_DETAIL_ABI BoxColumn {
     const __m128 a = term(c, splat(lo)), b = term(c, splat(hi));
     smaller = _mm_min_ps(b, a);
     larger = _mm_max_ps(b, a);
-    bound = term(_mm_andnot_ps(signs(1, 1, 1, 1), c),
-                 splat(__builtin_fabsf(lo) + __builtin_fabsf(hi)));
+    bound =
+        term(_mm_andnot_ps(signs(1, 1, 1, 1), c), splat(__builtin_fabsf(lo) + __builtin_fabsf(hi)));
   }
 };
 VEXO_DETAIL_ABI inline aabb transformedBox(const aabb& box, const mat4& m) noexcept {
@@ -285,8 +283,8 @@ VEXO_DETAIL_ABI inline void transformedRow(typename G::V a, typename G::V b, typ
   const V w = G::term(G::add(s, G::splat(kBoundFloor)), G::splat(kBoundScale));
   low = G::subtract(
       G::add(G::add(G::add(G::smaller(ax, bx), G::smaller(ay, by)), G::smaller(az, bz)), t), w);
-  high = G::add(
-      G::add(G::add(G::add(G::larger(ax, bx), G::larger(ay, by)), G::larger(az, bz)), t), w);
+  high =
+      G::add(G::add(G::add(G::add(G::larger(ax, bx), G::larger(ay, by)), G::larger(az, bz)), t), w);
 }
 template <class G>
 VEXO_DETAIL_ABI inline typename G::V transformedBoxesOutside(const CullLanes<G>& p,
@@ -306,8 +304,8 @@ VEXO_DETAIL_ABI inline typename G::V transformedBoxesOutside(const CullLanes<G>&
   QuatLanes<G> c1 = loadRecords<G>(world->m + 4, sizeof(mat4));
   QuatLanes<G> c2 = loadRecords<G>(world->m + 8, sizeof(mat4));
   QuatLanes<G> c3 = loadRecords<G>(world->m + 12, sizeof(mat4));
-  const V empty = G::either(G::either(G::less(hi[0], lo[0]), G::less(hi[1], lo[1])),
-                            G::less(hi[2], lo[2]));
+  const V empty =
+      G::either(G::either(G::less(hi[0], lo[0]), G::less(hi[1], lo[1])), G::less(hi[2], lo[2]));
   // Empty boxes are rare, and the branch keeps the clearing off the usual
   // path.
   if (G::bits(empty) != 0) {

@@ -28,8 +28,7 @@ VEXO_DETAIL_ABI inline __m128 broadcast(__m128 v) noexcept {
 // clears them. -(s*t) is s*(-t) exactly, so a flipped factor stands in for
 // a subtracted product.
 VEXO_DETAIL_ABI inline __m128 signs(bool x, bool y, bool z, bool w) noexcept {
-  return _mm_setr_ps(x ? -0.0f : 0.0f, y ? -0.0f : 0.0f, z ? -0.0f : 0.0f,
-                     w ? -0.0f : 0.0f);
+  return _mm_setr_ps(x ? -0.0f : 0.0f, y ? -0.0f : 0.0f, z ? -0.0f : 0.0f, w ? -0.0f : 0.0f);
 }
 // a*b lane by lane through the empty asm on every target, term's bits:
 // fma(a, b, -0) rounds a*b once, as the multiplication does, zero signs and
@@ -80,8 +79,8 @@ VEXO_DETAIL_ABI inline T store4(__m128 r) noexcept {
 // w where |w| > DEGENERACY_THRESHOLD, 1 elsewhere (NaN included), lane by
 // lane, as vec4::perspectiveDivide chooses its divisor.
 VEXO_DETAIL_ABI inline __m128 divisor(__m128 w) noexcept {
-  const __m128 divides = _mm_cmpgt_ps(_mm_andnot_ps(signs(1, 1, 1, 1), w),
-                                      splat(DEGENERACY_THRESHOLD));
+  const __m128 divides =
+      _mm_cmpgt_ps(_mm_andnot_ps(signs(1, 1, 1, 1), w), splat(DEGENERACY_THRESHOLD));
   return _mm_or_ps(_mm_and_ps(divides, w), _mm_andnot_ps(divides, splat(1.0f)));
 }
 
@@ -118,8 +117,8 @@ VEXO_DETAIL_ABI inline __m128 pinnedSum4(__m128 v) noexcept {
 // v in lanes 0..2, lane 3 zero, in two loads: the first 8 bytes of the
 // object (x and y), and z.
 VEXO_DETAIL_ABI inline __m128 loadPair3(const vec3& v) noexcept {
-  const __m128 xy = _mm_castsi128_ps(
-      _mm_loadl_epi64(static_cast<const __m128i*>(static_cast<const void*>(&v))));
+  const __m128 xy =
+      _mm_castsi128_ps(_mm_loadl_epi64(static_cast<const __m128i*>(static_cast<const void*>(&v))));
   return _mm_movelh_ps(xy, _mm_load_ss(&v.z));
 }
 // (a.y, a.z, a.x, a.w): the rotation of the lanes that vec3::cross pairs.
@@ -148,9 +147,7 @@ VEXO_DETAIL_ABI inline __m128 normalizedLanes(__m128 v) noexcept {
   if (!(len > DEGENERACY_THRESHOLD)) return _mm_setzero_ps();
   return _mm_div_ps(v, splat(len));
 }
-VEXO_DETAIL_ABI inline __m128 normalized3(__m128 v) noexcept {
-  return normalizedLanes<0, 1, 2>(v);
-}
+VEXO_DETAIL_ABI inline __m128 normalized3(__m128 v) noexcept { return normalizedLanes<0, 1, 2>(v); }
 // quat::normalized in lanes: ((x*x + y*y) + z*z) + w*w, its square root,
 // k = 1 / length and the four products by k; the identity for a degenerate
 // or NaN length.
@@ -170,12 +167,12 @@ VEXO_DETAIL_ABI inline __m128 crossRotated(__m128 a, __m128 b) noexcept {
 // per row: exactly the scalar order of every row sum.
 VEXO_DETAIL_ABI inline __m128 columnSums3(const float* m, __m128 vx, __m128 vy,
                                           __m128 vz) noexcept {
-  const __m128 s01 = _mm_add_ps(fencedProduct(_mm_loadu_ps(m), vx),
-                                fencedProduct(_mm_loadu_ps(m + 4), vy));
+  const __m128 s01 =
+      _mm_add_ps(fencedProduct(_mm_loadu_ps(m), vx), fencedProduct(_mm_loadu_ps(m + 4), vy));
   return _mm_add_ps(s01, fencedProduct(_mm_loadu_ps(m + 8), vz));
 }
-VEXO_DETAIL_ABI inline __m128 columnSums(const float* m, __m128 vx, __m128 vy,
-                                         __m128 vz, __m128 vw) noexcept {
+VEXO_DETAIL_ABI inline __m128 columnSums(const float* m, __m128 vx, __m128 vy, __m128 vz,
+                                         __m128 vw) noexcept {
   return _mm_add_ps(columnSums3(m, vx, vy, vz), fencedProduct(_mm_loadu_ps(m + 12), vw));
 }
 
@@ -195,7 +192,6 @@ VEXO_DETAIL_ABI inline mat4 columns(__m128 c0, __m128 c1, __m128 c2, __m128 c3) 
 VEXO_DETAIL_ABI inline float squareRoot(float x) noexcept {
   return _mm_cvtss_f32(_mm_sqrt_ss(splat(x)));
 }
-
 
 VEXO_DETAIL_ABI inline vec3 divided(const vec3& v, float s) noexcept {
   return store3(_mm_div_ps(loadPair3(v), splat(s)));
@@ -316,9 +312,7 @@ struct VEXO_DETAIL_ABI FourLanes : FourPoints {
     __builtin_memcpy(&v, p, sizeof v);
     return v;
   }
-  static void storeBlocks(void* p, std::size_t, V v) noexcept {
-    __builtin_memcpy(p, &v, sizeof v);
-  }
+  static void storeBlocks(void* p, std::size_t, V v) noexcept { __builtin_memcpy(p, &v, sizeof v); }
   // kPoints consecutive floats, and back.
   static V loadFloats(const float* p) noexcept { return loadBlocks(p, 0); }
   static void storeFloats(float* p, V v) noexcept { storeBlocks(p, 0, v); }

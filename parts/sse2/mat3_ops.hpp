@@ -120,7 +120,8 @@ VEXO_DETAIL_ABI inline vec2 transformPoint(const mat3& m, const vec2& p) noexcep
   columns3(m, c0, c1, c2);
   const __m128 xy = loadPair(&p.x);
   const __m128 r = _mm_add_ps(
-      _mm_add_ps(fencedProduct(c0, element<0>(&p.x, xy)), fencedProduct(c1, element<1>(&p.x, xy))), c2);
+      _mm_add_ps(fencedProduct(c0, element<0>(&p.x, xy)), fencedProduct(c1, element<1>(&p.x, xy))),
+      c2);
   const __m128 w = pinnedBroadcast<2>(r);
   if (_mm_comigt_ss(_mm_andnot_ps(signs(1, 1, 1, 1), w), splat(DEGENERACY_THRESHOLD)) &&
       _mm_cvtss_f32(w) != 1.0f) {

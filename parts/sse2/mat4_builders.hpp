@@ -18,9 +18,8 @@ VEXO_DETAIL_ABI inline mat4 lookFrom(const __m128 e, const __m128 back, const ve
   const __m128 f = normalized3(back);
   const __m128 rZXY = normalizedLanes<1, 2, 0>(crossRotated(loadPair3(up), f));
   // u = f x r, each of r's two arrangements one permute from rZXY.
-  const __m128 uZXY =
-      _mm_sub_ps(term(f, pinnedPermute<_MM_SHUFFLE(3, 1, 0, 2)>(rZXY)),
-                 term(pinnedPermute<kYZX>(f), pinnedPermute<kYZX>(rZXY)));
+  const __m128 uZXY = _mm_sub_ps(term(f, pinnedPermute<_MM_SHUFFLE(3, 1, 0, 2)>(rZXY)),
+                                 term(pinnedPermute<kYZX>(f), pinnedPermute<kYZX>(rZXY)));
   // (r.z, u.z, r.x, u.x) and (r.y, u.y, 0, 0), then f's lane and its zero
   // lane 3 beside each pair.
   const __m128 ru20 = _mm_unpacklo_ps(rZXY, uZXY), ru1 = _mm_unpackhi_ps(rZXY, uZXY);
@@ -34,8 +33,8 @@ VEXO_DETAIL_ABI inline mat4 lookFrom(const __m128 e, const __m128 back, const ve
   const __m128 dots = _mm_add_ps(s01, term(c2, pinnedPermute<_MM_SHUFFLE(3, 2, 2, 2)>(e)));
   // -dots in lanes 0..2 and 1 in lane 3: one xor flips the three signs and
   // turns lane 3's +0 into 1.
-  const __m128 c3 = _mm_xor_ps(dots, _mm_castsi128_ps(_mm_setr_epi32(
-                                         INT32_MIN, INT32_MIN, INT32_MIN, 0x3F800000)));
+  const __m128 c3 = _mm_xor_ps(
+      dots, _mm_castsi128_ps(_mm_setr_epi32(INT32_MIN, INT32_MIN, INT32_MIN, 0x3F800000)));
   mat4 out;
   _mm_storeu_ps(out.m, c0);
   _mm_storeu_ps(out.m + 4, c1);
@@ -51,7 +50,8 @@ VEXO_DETAIL_ABI inline mat4 lookAt(const vec3& eye, const vec3& target, const ve
 
 // ------------------------------ lookTo
 // -direction flips lanes 0..2 only, so that lane 3 stays +0.
-VEXO_DETAIL_ABI inline mat4 lookTo(const vec3& eye, const vec3& direction, const vec3& up) noexcept {
+VEXO_DETAIL_ABI inline mat4 lookTo(const vec3& eye, const vec3& direction,
+                                   const vec3& up) noexcept {
   const __m128 flip = _mm_castsi128_ps(_mm_setr_epi32(INT32_MIN, INT32_MIN, INT32_MIN, 0));
   return lookFrom(loadPair3(eye), _mm_xor_ps(loadPair3(direction), flip), up);
 }
@@ -77,12 +77,13 @@ VEXO_DETAIL_ABI inline mat4 fromQuat(const quat& q) noexcept {
   const __m128 sum = _mm_add_ps(r, t), difference = _mm_sub_ps(r, t);
   const __m128 s = _mm_add_ps(sum, sum), f = _mm_add_ps(difference, difference);
   // (g0, s0, f2, g3), (f0, g1, s1, g3), (s2, f1, g2, g3)
-  const __m128 c0 = _mm_shuffle_ps(_mm_unpacklo_ps(g, s), _mm_unpackhi_ps(f, g),
-                                   _MM_SHUFFLE(3, 0, 1, 0));
-  const __m128 c1 = _mm_shuffle_ps(_mm_unpacklo_ps(f, g), _mm_shuffle_ps(s, g, _MM_SHUFFLE(3, 3, 1, 1)),
-                                   _MM_SHUFFLE(2, 0, 3, 0));
-  const __m128 c2 = _mm_shuffle_ps(_mm_shuffle_ps(s, f, _MM_SHUFFLE(1, 1, 2, 2)), g,
-                                   _MM_SHUFFLE(3, 2, 2, 0));
+  const __m128 c0 =
+      _mm_shuffle_ps(_mm_unpacklo_ps(g, s), _mm_unpackhi_ps(f, g), _MM_SHUFFLE(3, 0, 1, 0));
+  const __m128 c1 =
+      _mm_shuffle_ps(_mm_unpacklo_ps(f, g), _mm_shuffle_ps(s, g, _MM_SHUFFLE(3, 3, 1, 1)),
+                     _MM_SHUFFLE(2, 0, 3, 0));
+  const __m128 c2 =
+      _mm_shuffle_ps(_mm_shuffle_ps(s, f, _MM_SHUFFLE(1, 1, 2, 2)), g, _MM_SHUFFLE(3, 2, 2, 0));
   return columns(c0, c1, c2, _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f));
 }
 

@@ -153,9 +153,7 @@ VEXO_DETAIL_ABI inline mat4 inverted(const mat4& m) noexcept {
 }
 
 // (v.y, v.z, v.x, v.w)
-VEXO_DETAIL_ABI inline __m128 yzx(__m128 v) noexcept {
-  return permute<_MM_SHUFFLE(3, 0, 2, 1)>(v);
-}
+VEXO_DETAIL_ABI inline __m128 yzx(__m128 v) noexcept { return permute<_MM_SHUFFLE(3, 0, 2, 1)>(v); }
 // The determinant a0.dot(w0) of the upper 3x3 in every lane, from column 0
 // and the turned first cross w0 = (c0.z, c0.x, c0.y) below:
 // (a0.x*c0.x + a0.y*c0.y) + a0.z*c0.z.
@@ -167,8 +165,8 @@ VEXO_DETAIL_ABI inline __m128 determinant3(__m128 a0, __m128 w0) noexcept {
 // lanes turned, (b.z, b.x, b.y): a*b.yzx - a.yzx*b is the cross product's
 // (z, x, y), the differences of vec3::cross; lane 3 is a3*b3 - a3*b3.
 // False when the determinant is zero or not finite.
-VEXO_DETAIL_ABI inline bool inverseRows3(__m128 a0, __m128 a1, __m128 a2, __m128& q0,
-                                         __m128& q1, __m128& q2) noexcept {
+VEXO_DETAIL_ABI inline bool inverseRows3(__m128 a0, __m128 a1, __m128 a2, __m128& q0, __m128& q1,
+                                         __m128& q2) noexcept {
   const __m128 y0 = yzx(a0), y1 = yzx(a1), y2 = yzx(a2);
   const __m128 w0 = _mm_sub_ps(term(a1, y2), term(y1, a2));
   const __m128 w1 = _mm_sub_ps(term(a2, y0), term(y2, a0));
@@ -191,8 +189,7 @@ VEXO_DETAIL_ABI inline bool inverseRows3(__m128 a0, __m128 a1, __m128 a2, __m128
 // finite t, and a t that is not makes every dot inf or NaN anyway.
 VEXO_DETAIL_ABI inline mat4 invertedAffine(const mat4& m) noexcept {
   __m128 q0, q1, q2;
-  if (!inverseRows3(_mm_loadu_ps(m.m), _mm_loadu_ps(m.m + 4), _mm_loadu_ps(m.m + 8), q0, q1,
-                    q2)) {
+  if (!inverseRows3(_mm_loadu_ps(m.m), _mm_loadu_ps(m.m + 4), _mm_loadu_ps(m.m + 8), q0, q1, q2)) {
     return mat4();
   }
   const __m128 t = _mm_loadu_ps(m.m + 12), zero = _mm_setzero_ps();

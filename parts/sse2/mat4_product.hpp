@@ -52,8 +52,8 @@ VEXO_DETAIL_ABI inline vec3 transformVector(const mat4& m, const vec3& v) noexce
 // blend in front of it, a quarter of a chain of calls' latency. A zero w
 // takes the other branch and is divided by nothing.
 VEXO_DETAIL_ABI inline vec3 transformPoint(const mat4& m, const vec3& p) noexcept {
-  const __m128 r = _mm_add_ps(columnSums3(m.m, splat(p.x), splat(p.y), splat(p.z)),
-                              _mm_loadu_ps(m.m + 12));
+  const __m128 r =
+      _mm_add_ps(columnSums3(m.m, splat(p.x), splat(p.y), splat(p.z)), _mm_loadu_ps(m.m + 12));
   const __m128 w = pinnedBroadcast<3>(r);
   if (_mm_comigt_ss(_mm_andnot_ps(signs(1, 1, 1, 1), w), splat(DEGENERACY_THRESHOLD)))
     return store3(_mm_div_ps(r, w));

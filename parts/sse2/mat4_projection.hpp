@@ -11,8 +11,8 @@ namespace sse2 {
 //
 // (right + left, top + bottom) in lanes 0 and 1, and in size (right - left,
 // top - bottom); lanes 2 and 3 of both are 0 and never divided by.
-VEXO_DETAIL_ABI inline __m128 extentSums(float left, float right, float bottom,
-                                         float top, __m128& size) noexcept {
+VEXO_DETAIL_ABI inline __m128 extentSums(float left, float right, float bottom, float top,
+                                         __m128& size) noexcept {
   const __m128 rt = _mm_unpacklo_ps(_mm_set_ss(right), _mm_set_ss(top));
   const __m128 lb = _mm_unpacklo_ps(_mm_set_ss(left), _mm_set_ss(bottom));
   size = _mm_sub_ps(rt, lb);
@@ -37,8 +37,8 @@ VEXO_DETAIL_ABI inline __m128 onlyLane2(float f) noexcept {
 // ------------------------------ ortho
 // (2/w, 2/h, -(r+l)/w, -(t+b)/h): column 3 takes lanes 2 and 3 with the
 // offset and 1 beside them.
-VEXO_DETAIL_ABI inline mat4 ortho(float left, float right, float bottom, float top,
-                                  float scale, float offset) noexcept {
+VEXO_DETAIL_ABI inline mat4 ortho(float left, float right, float bottom, float top, float scale,
+                                  float offset) noexcept {
   __m128 size;
   const __m128 sum = extentSums(left, right, bottom, top, size);
   const __m128 q = extentQuotients(splat(2.0f), _mm_xor_ps(sum, signs(1, 1, 1, 1)), size);
@@ -49,8 +49,8 @@ VEXO_DETAIL_ABI inline mat4 ortho(float left, float right, float bottom, float t
 // ------------------------------ frustum
 // (2n/w, 2n/h, (r+l)/w, (t+b)/h): column 2 takes lanes 2 and 3 with the
 // scale and -1 beside them.
-VEXO_DETAIL_ABI inline mat4 frustum(float left, float right, float bottom, float top,
-                                    float zNear, float scale, float offset) noexcept {
+VEXO_DETAIL_ABI inline mat4 frustum(float left, float right, float bottom, float top, float zNear,
+                                    float scale, float offset) noexcept {
   __m128 size;
   const __m128 sum = extentSums(left, right, bottom, top, size);
   const __m128 q = extentQuotients(splat(zNear + zNear), sum, size);

@@ -36,8 +36,8 @@ VEXO_DETAIL_ABI inline bool intersectAabb(const vec3& origin, const vec3& direct
   const __m128 noEntry = _mm_and_ps(zero, _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)));
   const __m128 entry = _mm_or_ps(_mm_andnot_ps(noEntry, _mm_min_ps(t1, t0)),
                                  _mm_and_ps(noEntry, _mm_xor_ps(infinity, sign)));
-  const __m128 exit = _mm_or_ps(_mm_andnot_ps(zero, _mm_max_ps(t1, t0)),
-                                _mm_and_ps(zero, infinity));
+  const __m128 exit =
+      _mm_or_ps(_mm_andnot_ps(zero, _mm_max_ps(t1, t0)), _mm_and_ps(zero, infinity));
   __m128 tNear = _mm_max_ps(entry, permute<_MM_SHUFFLE(1, 0, 3, 2)>(entry));
   tNear = _mm_max_ps(tNear, permute<_MM_SHUFFLE(2, 3, 0, 1)>(tNear));
   __m128 tFar = _mm_min_ps(exit, permute<_MM_SHUFFLE(1, 0, 3, 2)>(exit));

@@ -16,8 +16,8 @@ namespace sse2 {
 // for NaN, whose sign is the hardware's.
 VEXO_DETAIL_ABI inline __m128 shorterArc(__m128 a, __m128 b, __m128& d) noexcept {
   const __m128 sum = pinnedSum4(term(a, b));
-  const __m128 flip = _mm_and_ps(_mm_cmplt_ps(pinnedBroadcast<0>(sum), _mm_setzero_ps()),
-                                 signs(1, 1, 1, 1));
+  const __m128 flip =
+      _mm_and_ps(_mm_cmplt_ps(pinnedBroadcast<0>(sum), _mm_setzero_ps()), signs(1, 1, 1, 1));
   d = _mm_andnot_ps(signs(1, 1, 1, 1), sum);
   return _mm_xor_ps(b, flip);
 }

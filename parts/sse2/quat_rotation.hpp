@@ -36,8 +36,9 @@ VEXO_DETAIL_ABI inline quat fromAxisAngle(const vec3& axis, float angle) noexcep
 VEXO_DETAIL_ABI inline __m128 hamilton(__m128 a, __m128 b) noexcept {
   const __m128 na = _mm_xor_ps(a, signs(1, 1, 1, 1));
   const __m128 m = _mm_xor_ps(b, signs(1, 0, 1, 0));
-  const __m128 s = _mm_add_ps(term(pinnedBroadcast<3>(a), b),
-                              term(pinnedBroadcast<0>(a), pinnedPermute<_MM_SHUFFLE(0, 1, 2, 3)>(m)));
+  const __m128 s =
+      _mm_add_ps(term(pinnedBroadcast<3>(a), b),
+                 term(pinnedBroadcast<0>(a), pinnedPermute<_MM_SHUFFLE(0, 1, 2, 3)>(m)));
   const __m128 y = term(_mm_shuffle_ps(a, na, _MM_SHUFFLE(1, 1, 1, 1)),
                         pinnedPermute<_MM_SHUFFLE(1, 0, 3, 2)>(b));
   const __m128 z = term(_mm_shuffle_ps(na, a, _MM_SHUFFLE(2, 2, 2, 2)),
@@ -76,8 +77,9 @@ VEXO_DETAIL_ABI inline __m128 rotated(__m128 q, __m128 v) noexcept {
                         pinnedPermute<_MM_SHUFFLE(2, 3, 0, 1)>(_mm_xor_ps(v, signs(0, 1, 0, 1))));
   const __m128 p = _mm_add_ps(_mm_add_ps(s, y), z);
   const __m128 t = _mm_xor_ps(q, signs(1, 0, 0, 1));
-  const __m128 s2 = _mm_add_ps(term(pinnedBroadcast<3>(p), nq),
-                               term(pinnedBroadcast<0>(p), _mm_shuffle_ps(q, nq, _MM_SHUFFLE(3, 1, 2, 3))));
+  const __m128 s2 =
+      _mm_add_ps(term(pinnedBroadcast<3>(p), nq),
+                 term(pinnedBroadcast<0>(p), _mm_shuffle_ps(q, nq, _MM_SHUFFLE(3, 1, 2, 3))));
   const __m128 y2 = term(pinnedBroadcast<1>(p), pinnedPermute<_MM_SHUFFLE(3, 0, 3, 2)>(t));
   const __m128 z2 = term(pinnedBroadcast<2>(p), _mm_shuffle_ps(t, q, _MM_SHUFFLE(3, 3, 0, 1)));
   return _mm_add_ps(_mm_sub_ps(s2, y2), z2);
@@ -90,7 +92,8 @@ VEXO_DETAIL_ABI inline vec3 rotate(const quat& q, const vec3& v) noexcept {
   using Lanes3 = float __attribute__((ext_vector_type(3)));
   Lanes3 in;
   __builtin_memcpy(&in, &v, sizeof v);
-  const __m128 r = rotated(load4(q), _mm_and_ps(__builtin_shufflevector(in, in, 0, 1, 2, 2), keep3));
+  const __m128 r =
+      rotated(load4(q), _mm_and_ps(__builtin_shufflevector(in, in, 0, 1, 2, 2), keep3));
   const Lanes3 r3 = __builtin_shufflevector(r, r, 0, 1, 2);
   vec3 out;
   __builtin_memcpy(static_cast<void*>(&out), &r3, sizeof out);

@@ -12,8 +12,8 @@ namespace sse2 {
 // over z in one instruction, but g++ then reloads a caller's array
 // pointers after every call, as if the builtin could write memory.)
 VEXO_DETAIL_ABI inline __m128 loadXYZZ(const vec3& v) noexcept {
-  const __m128 xy = _mm_castsi128_ps(
-      _mm_loadl_epi64(static_cast<const __m128i*>(static_cast<const void*>(&v))));
+  const __m128 xy =
+      _mm_castsi128_ps(_mm_loadl_epi64(static_cast<const __m128i*>(static_cast<const void*>(&v))));
   return _mm_castpd_ps(_mm_move_sd(_mm_castps_pd(splat(v.z)), _mm_castps_pd(xy)));
 }
 VEXO_DETAIL_ABI inline vec3 normalized(const vec3& v) noexcept {

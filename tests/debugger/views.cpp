@@ -25,9 +25,9 @@ int main() {
   const sphere s{vec3(1.0f, 2.0f, 3.0f), 4.0f};
   const aabb box{vec3(-1.0f, -2.0f, -3.0f), vec3(1.0f, 2.0f, 3.0f)};
   const aabb none = aabb::empty();
-  const frustum f = frustum::fromMatrix(mat4::ortho(-1.0f, 1.0f, -1.0f, 1.0f, 1.0f, 3.0f,
-                                                    clipDepth::ZERO_TO_ONE),
-                                        clipDepth::ZERO_TO_ONE);
+  const frustum f =
+      frustum::fromMatrix(mat4::ortho(-1.0f, 1.0f, -1.0f, 1.0f, 1.0f, 3.0f, clipDepth::ZERO_TO_ONE),
+                          clipDepth::ZERO_TO_ONE);
   const triangleHit hit(2.5f, vec3(0.25f, 0.25f, 0.5f));
   const triangleHit miss;
   const axisAngle turn = q.toAxisAngle();
@@ -35,7 +35,8 @@ int main() {
   const floatEnvironment environment = floatEnvironment::current();
   shown();
   return static_cast<int>(v2.x + v3.x + v4.x + q.w + identity.w + m3.m[0] + m4.m[0] + pv.x +
-                          pm.m[0] + r.origin.x + p.offset + s.radius + box.min.x +
-                          none.min.x + f.planes[0].offset + hit.t + miss.t + turn.angle +
-                          parts.scale.x + (environment.roundsToNearest ? 1.0f : 0.0f)) * 0;
+                          pm.m[0] + r.origin.x + p.offset + s.radius + box.min.x + none.min.x +
+                          f.planes[0].offset + hit.t + miss.t + turn.angle + parts.scale.x +
+                          (environment.roundsToNearest ? 1.0f : 0.0f)) *
+         0;
 }

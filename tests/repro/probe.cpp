@@ -83,9 +83,7 @@ class Rng {
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
   }
-  std::uint32_t below(std::uint32_t n) {
-    return static_cast<std::uint32_t>(next() % n);
-  }
+  std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(next() % n); }
 
  private:
   std::uint64_t state_;
@@ -100,12 +98,14 @@ float FromBits(std::uint32_t u) {
 // Special values: zeros, denormals, the smallest normal, both thresholds and
 // their neighbours, ones, halves, the largest float, infinities, NaN.
 const std::uint32_t kSpecial[] = {
+    // clang-format off
     0x00000000, 0x80000000, 0x00000001, 0x80000001, 0x007FFFFF, 0x807FFFFF,
     0x00800000, 0x80800000, 0x38D1B717, 0xB8D1B717, 0x38D1B718, 0xB8D1B718,
     0x38D1B716, 0xB8D1B716, 0x3F7FDF3B, 0xBF7FDF3B, 0x3F7FDF3C, 0x3F7FDF3A,
     0x3F800000, 0xBF800000, 0x3F000000, 0xBF000000, 0x40000000, 0x7F7FFFFF,
     0xFF7FFFFF, 0x7F800000, 0xFF800000, 0x7FC00000, 0x3FC90FDB, 0x40490FDB,
 };
+// clang-format on
 const std::uint32_t kSpecialCount = sizeof kSpecial / sizeof kSpecial[0];
 
 // The fuzz mode's settings (see main); the normal run leaves them as they
@@ -113,10 +113,10 @@ const std::uint32_t kSpecialCount = sizeof kSpecial / sizeof kSpecial[0];
 struct Fuzz {
   bool on = false;
   std::uint64_t seed = 0;
-  int cases = 0;            // per operation
+  int cases = 0;               // per operation
   const char* dump = nullptr;  // the operation whose first cases are dumped
   int dumpCases = 0;
-  bool dumped = false;         // whether that operation was found
+  bool dumped = false;  // whether that operation was found
 };
 Fuzz gFuzz;
 
@@ -133,7 +133,9 @@ float Float(Rng& rng) {
   const std::uint32_t r = static_cast<std::uint32_t>(rng.next() >> 32);
   if (kind == 1) return FromBits(r);
   if (gFuzz.on && kind >= 5) {
-    const std::uint32_t exponent = kind == 5 ? 0 : kind == 6 ? 1 + rng.below(16) : 56 + rng.below(16);
+    const std::uint32_t exponent = kind == 5   ? 0
+                                   : kind == 6 ? 1 + rng.below(16)
+                                               : 56 + rng.below(16);
     return FromBits((r & 0x807FFFFFu) | (exponent << 23));
   }
   const std::uint32_t exponent = 119 + rng.below(13);
@@ -199,9 +201,14 @@ vec3 Direction(Rng& rng) {
 // Unit quaternions whose components are exact, a few ulps off in each
 // component, so that pairs of them reach both branches of slerp.
 const float kUnitParts[][4] = {
-    {1, 0, 0, 0},         {0, 0, 0, 1},           {0.6f, 0.8f, 0, 0},
-    {0, 0.6f, 0, 0.8f},   {0.5f, 0.5f, 0.5f, 0.5f}, {-0.5f, 0.5f, -0.5f, 0.5f},
-    {0, 0, 0.28f, 0.96f}, {0.36f, 0.48f, 0.8f, 0},
+    {1, 0, 0, 0},
+    {0, 0, 0, 1},
+    {0.6f, 0.8f, 0, 0},
+    {0, 0.6f, 0, 0.8f},
+    {0.5f, 0.5f, 0.5f, 0.5f},
+    {-0.5f, 0.5f, -0.5f, 0.5f},
+    {0, 0, 0.28f, 0.96f},
+    {0.36f, 0.48f, 0.8f, 0},
 };
 quat NearUnit(Rng& rng) {
   const float* p = kUnitParts[rng.below(sizeof kUnitParts / sizeof kUnitParts[0])];
@@ -227,11 +234,9 @@ float Nudged(Rng& rng, float v) {
 float Partner(Rng& rng, float v) { return rng.below(16) != 0 ? Nudged(rng, v) : Float(rng); }
 // Tolerances: zero, ulp-sized, ordinary, huge, negative and NaN ones, or any
 // float.
-const float kTolerances[] = {0.0f, 1e-7f, 1.1920929e-7f, 1e-6f, 1e-5f, 1e-3f, 0.5f,
-                             1.0f, 2.0f, 1e30f, -1.0f, FromBits(0x7FC00000)};
-float Tolerance(Rng& rng) {
-  return rng.below(2) == 0 ? kTolerances[rng.below(12)] : Float(rng);
-}
+const float kTolerances[] = {0.0f, 1e-7f, 1.1920929e-7f, 1e-6f, 1e-5f, 1e-3f,
+                             0.5f, 1.0f,  2.0f,          1e30f, -1.0f, FromBits(0x7FC00000)};
+float Tolerance(Rng& rng) { return rng.below(2) == 0 ? kTolerances[rng.below(12)] : Float(rng); }
 
 // A component to pair with a: a's own twice in four, a's negated once, else
 // a fresh float, so that comparisons and min/max meet equal components, +0
@@ -299,17 +304,52 @@ class Digest {
     }
   }
   void add(bool b) { add(b ? 1u : 0u); }
-  void add(const vec2& v) { add(v.x); add(v.y); }
-  void add(const vec3& v) { add(v.x); add(v.y); add(v.z); }
-  void add(const vec4& v) { add(v.x); add(v.y); add(v.z); add(v.w); }
-  void add(const quat& q) { add(q.x); add(q.y); add(q.z); add(q.w); }
-  void add(const mat4& m) { for (const float e : m.m) add(e); }
-  void add(const mat3& m) { for (const float e : m.m) add(e); }
-  void add(const plane& p) { add(p.normal); add(p.offset); }
-  void add(const sphere& s) { add(s.centre); add(s.radius); }
-  void add(const aabb& b) { add(b.min); add(b.max); }
-  void add(const frustum& f) { for (const plane& p : f.planes) add(p); }
-  void add(const vexo::triangleHit& h) { add(h.t); add(h.barycentric); }
+  void add(const vec2& v) {
+    add(v.x);
+    add(v.y);
+  }
+  void add(const vec3& v) {
+    add(v.x);
+    add(v.y);
+    add(v.z);
+  }
+  void add(const vec4& v) {
+    add(v.x);
+    add(v.y);
+    add(v.z);
+    add(v.w);
+  }
+  void add(const quat& q) {
+    add(q.x);
+    add(q.y);
+    add(q.z);
+    add(q.w);
+  }
+  void add(const mat4& m) {
+    for (const float e : m.m) add(e);
+  }
+  void add(const mat3& m) {
+    for (const float e : m.m) add(e);
+  }
+  void add(const plane& p) {
+    add(p.normal);
+    add(p.offset);
+  }
+  void add(const sphere& s) {
+    add(s.centre);
+    add(s.radius);
+  }
+  void add(const aabb& b) {
+    add(b.min);
+    add(b.max);
+  }
+  void add(const frustum& f) {
+    for (const plane& p : f.planes) add(p);
+  }
+  void add(const vexo::triangleHit& h) {
+    add(h.t);
+    add(h.barycentric);
+  }
   std::uint64_t value() const { return hash_; }
 
   // An input of the case, returned as it is; recorded only when tracing.
@@ -325,10 +365,31 @@ class Digest {
     in(static_cast<int>(c));
     return c;
   }
-  vec2 in(const vec2& v) { in(v.x); in(v.y); return v; }
-  vec3 in(const vec3& v) { in(v.x); in(v.y); in(v.z); return v; }
-  vec4 in(const vec4& v) { in(v.x); in(v.y); in(v.z); in(v.w); return v; }
-  quat in(const quat& q) { in(q.x); in(q.y); in(q.z); in(q.w); return q; }
+  vec2 in(const vec2& v) {
+    in(v.x);
+    in(v.y);
+    return v;
+  }
+  vec3 in(const vec3& v) {
+    in(v.x);
+    in(v.y);
+    in(v.z);
+    return v;
+  }
+  vec4 in(const vec4& v) {
+    in(v.x);
+    in(v.y);
+    in(v.z);
+    in(v.w);
+    return v;
+  }
+  quat in(const quat& q) {
+    in(q.x);
+    in(q.y);
+    in(q.z);
+    in(q.w);
+    return q;
+  }
   const mat4& in(const mat4& m) {
     for (const float e : m.m) in(e);
     return m;
@@ -337,9 +398,21 @@ class Digest {
     for (const float e : m.m) in(e);
     return m;
   }
-  sphere in(const sphere& s) { in(s.centre); in(s.radius); return s; }
-  aabb in(const aabb& b) { in(b.min); in(b.max); return b; }
-  ray in(const ray& r) { in(r.origin); in(r.direction); return r; }
+  sphere in(const sphere& s) {
+    in(s.centre);
+    in(s.radius);
+    return s;
+  }
+  aabb in(const aabb& b) {
+    in(b.min);
+    in(b.max);
+    return b;
+  }
+  ray in(const ray& r) {
+    in(r.origin);
+    in(r.direction);
+    return r;
+  }
 
   void trace() {
     tracing_ = true;
@@ -471,10 +544,10 @@ Camera ViewProjection(Rng& r) {
     const float aspect = kAspect[r.below(4)];
     const float zNear = kNear[r.below(4)];
     const float zFar = kFar[r.below(4)];
-    const mat4 projection =
-        kind == 1   ? mat4::perspective(fov, aspect, zNear, zFar, c.depth)
-        : kind == 2 ? mat4::ortho(-aspect, aspect, -fov, fov, zNear, zFar, c.depth)
-                    : mat4::perspectiveInfinite(fov, aspect, zNear, c.depth);
+    const mat4 projection = kind == 1 ? mat4::perspective(fov, aspect, zNear, zFar, c.depth)
+                            : kind == 2
+                                ? mat4::ortho(-aspect, aspect, -fov, fov, zNear, zFar, c.depth)
+                                : mat4::perspectiveInfinite(fov, aspect, zNear, c.depth);
     c.m = projection * mat4::lookAt(eye, target, up);
   }
   c.inverse = c.m.inverted();
@@ -571,8 +644,7 @@ void BoxAndRay(Rng& r, aabb& box, ray& shot) {
       origin[i] = target[i];
     }
   }
-  shot = ray(vec3(origin[0], origin[1], origin[2]),
-             vec3(direction[0], direction[1], direction[2]));
+  shot = ray(vec3(origin[0], origin[1], origin[2]), vec3(direction[0], direction[1], direction[2]));
 }
 
 // One in four any triangle and ray; else plain vertices, one in four
@@ -709,23 +781,23 @@ static_assert(CBits(vec3(-0.2f, 0.4f, -0.9f).dot(vec3(0.9f, 0.8f, -0.7f))) == 0x
 // fences.fmaCaller: on x86 a function built for FMA by a target attribute,
 // run where the processor has FMA; elsewhere, or without FMA, the same code
 // as it stands (its bits are the same by design, so the line is too).
-#define VEXO_PROBE_FMA_CALLER_BODY                                        \
-  const vec3 a = Vec3(r);                                                 \
-  const vec3 b = Vec3(r);                                                 \
-  const quat p = Quat(r);                                                 \
-  const quat q = Quat(r);                                                 \
-  const mat4 m = Mat4(r);                                                 \
-  const vec4 v = Vec4(r);                                                 \
-  const float c = Float(r);                                               \
-  d.add(a.dot(b) + c);                                                    \
-  d.add(a.cross(b));                                                      \
-  d.add((p * q).x + c);                                                   \
-  d.add(p.rotate(a));                                                     \
-  d.add(m * v);                                                           \
-  d.add(m.transformPoint(a));                                             \
-  d.add(m.transformVector(b));                                            \
-  d.add(vexo::radians(c) + a.x);                                          \
-  d.add(vexo::sumOfProducts(a.x, b.x, a.y, b.y) + c);                     \
+#define VEXO_PROBE_FMA_CALLER_BODY                    \
+  const vec3 a = Vec3(r);                             \
+  const vec3 b = Vec3(r);                             \
+  const quat p = Quat(r);                             \
+  const quat q = Quat(r);                             \
+  const mat4 m = Mat4(r);                             \
+  const vec4 v = Vec4(r);                             \
+  const float c = Float(r);                           \
+  d.add(a.dot(b) + c);                                \
+  d.add(a.cross(b));                                  \
+  d.add((p * q).x + c);                               \
+  d.add(p.rotate(a));                                 \
+  d.add(m* v);                                        \
+  d.add(m.transformPoint(a));                         \
+  d.add(m.transformVector(b));                        \
+  d.add(vexo::radians(c) + a.x);                      \
+  d.add(vexo::sumOfProducts(a.x, b.x, a.y, b.y) + c); \
   d.add(mat4::lookAt(a, b, vec3(v.x, v.y, v.z)));
 
 #if defined(__x86_64__) && !defined(__FMA__)
@@ -841,8 +913,8 @@ bool SetEnvironment(const char* name) {
 // The operands are volatile, so that each operation runs, in the
 // environment set, at run time.
 int CheckEnvironments() {
-  static const char* const kNames[] = {"default", "ftz", "daz", "ftz+daz",
-                                       "upward", "downward", "towardzero"};
+  static const char* const kNames[] = {"default", "ftz",      "daz",       "ftz+daz",
+                                       "upward",  "downward", "towardzero"};
   std::fenv_t saved;
   if (std::fegetenv(&saved) != 0) return 1;
   int failures = 0;
@@ -853,8 +925,8 @@ int CheckEnvironments() {
       continue;
     }
     const vexo::floatEnvironment e = vexo::floatEnvironment::current();
-    volatile float one = 1.0f, threeQuartersUlp = FromBits(0x33C00000);  // 0.75 * 2^-23
-    volatile float tiny = FromBits(0x1C800000);                          // 2^-70
+    volatile float one = 1.0f, threeQuartersUlp = FromBits(0x33C00000);           // 0.75 * 2^-23
+    volatile float tiny = FromBits(0x1C800000);                                   // 2^-70
     volatile float subnormal = FromBits(0x00000800), big = FromBits(0x4E800000);  // 2^-138, 2^30
     // Stored before the environment is restored (the compilers would move
     // plain arithmetic past fesetenv), and compared as bits (with
@@ -958,9 +1030,8 @@ int main(int argc, char** argv) {
   if (Selected("constants")) {
     // The named constants, then the values of the default constructors.
     Digest d;
-    for (const float c : {vexo::PI, vexo::TWO_PI, vexo::HALF_PI, vexo::DEG_TO_RAD,
-                          vexo::RAD_TO_DEG, vexo::DEGENERACY_THRESHOLD,
-                          vexo::SLERP_LINEAR_THRESHOLD, vexo::NO_HIT}) {
+    for (const float c : {vexo::PI, vexo::TWO_PI, vexo::HALF_PI, vexo::DEG_TO_RAD, vexo::RAD_TO_DEG,
+                          vexo::DEGENERACY_THRESHOLD, vexo::SLERP_LINEAR_THRESHOLD, vexo::NO_HIT}) {
       d.add(c);
     }
     d.add(mat4());
@@ -990,9 +1061,11 @@ int main(int argc, char** argv) {
                 .isReproducible());
     }
   });
+  // clang-format off
   Run("radians", kCases, [](Rng& r, Digest& d) { d.add(vexo::radians(d.in(Float(r)))); });
   Run("degrees", kCases, [](Rng& r, Digest& d) { d.add(vexo::degrees(d.in(Float(r)))); });
   Run("product", kCases, [](Rng& r, Digest& d) { const float a = d.in(Float(r)); d.add(vexo::product(a, d.in(Float(r)))); });
+  // clang-format on
   Run("sumOfProducts", kCases, [](Rng& r, Digest& d) {
     float f[8];
     for (float& e : f) e = d.in(Float(r));
@@ -1003,7 +1076,10 @@ int main(int argc, char** argv) {
 
   // The splat constructor, the one that makes a vector of a float.
   Run("vec2.vec2/splat", 2000, [](Rng& r, Digest& d) { d.add(vec2(d.in(Float(r)))); });
-  Run("vec2.operator+", kCases, [](Rng& r, Digest& d) { const vec2 a = d.in(Vec2(r)); d.add(a + d.in(Vec2(r))); });
+  Run("vec2.operator+", kCases, [](Rng& r, Digest& d) {
+    const vec2 a = d.in(Vec2(r));
+    d.add(a + d.in(Vec2(r)));
+  });
   Run("vec2.operator-", kCases, [](Rng& r, Digest& d) {
     const vec2 a = d.in(Vec2(r));
     d.add(a - d.in(Vec2(r)));
@@ -1015,13 +1091,30 @@ int main(int argc, char** argv) {
     d.add(v * s);
     d.add(s * v);
   });
-  Run("vec2.operator/", kCases, [](Rng& r, Digest& d) { const vec2 a = d.in(Vec2(r)); d.add(a / d.in(Float(r))); });
-  Run("vec2.operator*/vec2", kCases, [](Rng& r, Digest& d) { const vec2 a = d.in(Vec2(r)); d.add(a * d.in(Vec2(r))); });
-  Run("vec2.operator//vec2", kCases, [](Rng& r, Digest& d) { const vec2 a = d.in(Vec2(r)); d.add(a / d.in(Vec2(r))); });
-  Run("vec2.dot", kCases, [](Rng& r, Digest& d) { const vec2 a = d.in(Vec2(r)); d.add(a.dot(d.in(Vec2(r)))); });
-  Run("vec2.cross", kCases, [](Rng& r, Digest& d) { const vec2 a = d.in(Vec2(r)); d.add(a.cross(d.in(Vec2(r)))); });
-  Run("vec2.perpendicular", kCases, [](Rng& r, Digest& d) { d.add(d.in(Vec2(r)).perpendicular()); });
-  Run("vec2.lengthSquared", kCases, [](Rng& r, Digest& d) { d.add(d.in(Vec2(r)).lengthSquared()); });
+  Run("vec2.operator/", kCases, [](Rng& r, Digest& d) {
+    const vec2 a = d.in(Vec2(r));
+    d.add(a / d.in(Float(r)));
+  });
+  Run("vec2.operator*/vec2", kCases, [](Rng& r, Digest& d) {
+    const vec2 a = d.in(Vec2(r));
+    d.add(a * d.in(Vec2(r)));
+  });
+  Run("vec2.operator//vec2", kCases, [](Rng& r, Digest& d) {
+    const vec2 a = d.in(Vec2(r));
+    d.add(a / d.in(Vec2(r)));
+  });
+  Run("vec2.dot", kCases, [](Rng& r, Digest& d) {
+    const vec2 a = d.in(Vec2(r));
+    d.add(a.dot(d.in(Vec2(r))));
+  });
+  Run("vec2.cross", kCases, [](Rng& r, Digest& d) {
+    const vec2 a = d.in(Vec2(r));
+    d.add(a.cross(d.in(Vec2(r))));
+  });
+  Run("vec2.perpendicular", kCases,
+      [](Rng& r, Digest& d) { d.add(d.in(Vec2(r)).perpendicular()); });
+  Run("vec2.lengthSquared", kCases,
+      [](Rng& r, Digest& d) { d.add(d.in(Vec2(r)).lengthSquared()); });
   Run("vec2.length", kCases, [](Rng& r, Digest& d) { d.add(d.in(Vec2(r)).length()); });
   // One case in four a vector along one axis, its length within 4 ulps of
   // DEGENERACY_THRESHOLD either way, the other component a zero of either
@@ -1038,16 +1131,28 @@ int main(int argc, char** argv) {
     }
     d.add(d.in(v).normalized());
   });
-  Run("vec2.operator==", kCases, [](Rng& r, Digest& d) { const vec2 a = d.in(Vec2(r)); d.add(Bool(a == d.in(Partner2(r, a)))); });
-  Run("vec2.operator!=", kCases, [](Rng& r, Digest& d) { const vec2 a = d.in(Vec2(r)); d.add(Bool(a != d.in(Partner2(r, a)))); });
+  Run("vec2.operator==", kCases, [](Rng& r, Digest& d) {
+    const vec2 a = d.in(Vec2(r));
+    d.add(Bool(a == d.in(Partner2(r, a))));
+  });
+  Run("vec2.operator!=", kCases, [](Rng& r, Digest& d) {
+    const vec2 a = d.in(Vec2(r));
+    d.add(Bool(a != d.in(Partner2(r, a))));
+  });
   Run("vec2.operator[]", 2000, [](Rng& r, Digest& d) {
     const vec2 v = d.in(Vec2(r));
     for (const int i : kIndices) d.add(v[i]);
   });
   // The free functions' vec2 overloads, each a line of its own beside the
   // vec3 one's.
-  Run("min/vec2", kCases, [](Rng& r, Digest& d) { const vec2 a = d.in(Vec2(r)); d.add(vexo::min(a, d.in(Partner2(r, a)))); });
-  Run("max/vec2", kCases, [](Rng& r, Digest& d) { const vec2 a = d.in(Vec2(r)); d.add(vexo::max(a, d.in(Partner2(r, a)))); });
+  Run("min/vec2", kCases, [](Rng& r, Digest& d) {
+    const vec2 a = d.in(Vec2(r));
+    d.add(vexo::min(a, d.in(Partner2(r, a))));
+  });
+  Run("max/vec2", kCases, [](Rng& r, Digest& d) {
+    const vec2 a = d.in(Vec2(r));
+    d.add(vexo::max(a, d.in(Partner2(r, a))));
+  });
   Run("abs/vec2", kCases, [](Rng& r, Digest& d) { d.add(vexo::abs(d.in(Vec2(r)))); });
   Run("clamp/vec2", kCases, [](Rng& r, Digest& d) {
     const vec2 v = d.in(Vec2(r));
@@ -1059,7 +1164,10 @@ int main(int argc, char** argv) {
     const vec2 b = d.in(Vec2(r));
     d.add(vexo::lerp(a, b, d.in(Float(r))));
   });
-  Run("distance/vec2", kCases, [](Rng& r, Digest& d) { const vec2 a = d.in(Vec2(r)); d.add(vexo::distance(a, d.in(Vec2(r)))); });
+  Run("distance/vec2", kCases, [](Rng& r, Digest& d) {
+    const vec2 a = d.in(Vec2(r));
+    d.add(vexo::distance(a, d.in(Vec2(r))));
+  });
   // One float between bounds alike it (itself, negated, or any float), the
   // upper one half the time any float: inside, on and outside, lo above
   // hi, NaN on every side.
@@ -1069,16 +1177,29 @@ int main(int argc, char** argv) {
     d.add(vexo::clamp(v, lo, d.in(r.below(2) == 0 ? Alike(r, v) : Float(r))));
   });
 
-  Run("vec3.operator+", kCases, [](Rng& r, Digest& d) { const vec3 a = d.in(Vec3(r)); d.add(a + d.in(Vec3(r))); });
+  Run("vec3.operator+", kCases, [](Rng& r, Digest& d) {
+    const vec3 a = d.in(Vec3(r));
+    d.add(a + d.in(Vec3(r)));
+  });
   Run("vec3.operator-", kCases, [](Rng& r, Digest& d) {
     const vec3 a = d.in(Vec3(r));
     d.add(a - d.in(Vec3(r)));
     d.add(-a);
   });
-  Run("vec3.operator/", kCases, [](Rng& r, Digest& d) { const vec3 a = d.in(Vec3(r)); d.add(a / d.in(Float(r))); });
-  Run("vec3.dot", kCases, [](Rng& r, Digest& d) { const vec3 a = d.in(Vec3(r)); d.add(a.dot(d.in(Vec3(r)))); });
-  Run("vec3.cross", kCases, [](Rng& r, Digest& d) { const vec3 a = d.in(Vec3(r)); d.add(a.cross(d.in(Vec3(r)))); });
-  Run("vec3.lengthSquared", kCases, [](Rng& r, Digest& d) { d.add(d.in(Vec3(r)).lengthSquared()); });
+  Run("vec3.operator/", kCases, [](Rng& r, Digest& d) {
+    const vec3 a = d.in(Vec3(r));
+    d.add(a / d.in(Float(r)));
+  });
+  Run("vec3.dot", kCases, [](Rng& r, Digest& d) {
+    const vec3 a = d.in(Vec3(r));
+    d.add(a.dot(d.in(Vec3(r))));
+  });
+  Run("vec3.cross", kCases, [](Rng& r, Digest& d) {
+    const vec3 a = d.in(Vec3(r));
+    d.add(a.cross(d.in(Vec3(r))));
+  });
+  Run("vec3.lengthSquared", kCases,
+      [](Rng& r, Digest& d) { d.add(d.in(Vec3(r)).lengthSquared()); });
   Run("vec3.length", kCases, [](Rng& r, Digest& d) { d.add(d.in(Vec3(r)).length()); });
   Run("vec3.normalized", kCases, [](Rng& r, Digest& d) { d.add(d.in(Vec3(r)).normalized()); });
   Run("vec3.operator*", kCases, [](Rng& r, Digest& d) {
@@ -1089,17 +1210,35 @@ int main(int argc, char** argv) {
   });
   // The splat constructor, the one that makes a vector of a float.
   Run("vec3.vec3/splat", 2000, [](Rng& r, Digest& d) { d.add(vec3(d.in(Float(r)))); });
-  Run("vec3.operator*/vec3", kCases, [](Rng& r, Digest& d) { const vec3 a = d.in(Vec3(r)); d.add(a * d.in(Vec3(r))); });
-  Run("vec3.operator//vec3", kCases, [](Rng& r, Digest& d) { const vec3 a = d.in(Vec3(r)); d.add(a / d.in(Vec3(r))); });
-  Run("vec3.operator==", kCases, [](Rng& r, Digest& d) { const vec3 a = d.in(Vec3(r)); d.add(Bool(a == d.in(Partner3(r, a)))); });
-  Run("vec3.operator!=", kCases, [](Rng& r, Digest& d) { const vec3 a = d.in(Vec3(r)); d.add(Bool(a != d.in(Partner3(r, a)))); });
+  Run("vec3.operator*/vec3", kCases, [](Rng& r, Digest& d) {
+    const vec3 a = d.in(Vec3(r));
+    d.add(a * d.in(Vec3(r)));
+  });
+  Run("vec3.operator//vec3", kCases, [](Rng& r, Digest& d) {
+    const vec3 a = d.in(Vec3(r));
+    d.add(a / d.in(Vec3(r)));
+  });
+  Run("vec3.operator==", kCases, [](Rng& r, Digest& d) {
+    const vec3 a = d.in(Vec3(r));
+    d.add(Bool(a == d.in(Partner3(r, a))));
+  });
+  Run("vec3.operator!=", kCases, [](Rng& r, Digest& d) {
+    const vec3 a = d.in(Vec3(r));
+    d.add(Bool(a != d.in(Partner3(r, a))));
+  });
   Run("vec3.operator[]", 2000, [](Rng& r, Digest& d) {
     const vec3 v = d.in(Vec3(r));
     for (const int i : kIndices) d.add(v[i]);
   });
   Run("vec3.xy", 2000, [](Rng& r, Digest& d) { d.add(d.in(Vec3(r)).xy()); });
-  Run("min", kCases, [](Rng& r, Digest& d) { const vec3 a = d.in(Vec3(r)); d.add(vexo::min(a, d.in(Partner3(r, a)))); });
-  Run("max", kCases, [](Rng& r, Digest& d) { const vec3 a = d.in(Vec3(r)); d.add(vexo::max(a, d.in(Partner3(r, a)))); });
+  Run("min", kCases, [](Rng& r, Digest& d) {
+    const vec3 a = d.in(Vec3(r));
+    d.add(vexo::min(a, d.in(Partner3(r, a))));
+  });
+  Run("max", kCases, [](Rng& r, Digest& d) {
+    const vec3 a = d.in(Vec3(r));
+    d.add(vexo::max(a, d.in(Partner3(r, a))));
+  });
   Run("abs", kCases, [](Rng& r, Digest& d) { d.add(vexo::abs(d.in(Vec3(r)))); });
   // Bounds near v's components, equal to them or negated, or any floats:
   // v inside, on and outside its bounds, lo above hi, NaN on either side.
@@ -1113,10 +1252,17 @@ int main(int argc, char** argv) {
     const vec3 b = d.in(Vec3(r));
     d.add(vexo::lerp(a, b, d.in(Float(r))));
   });
-  Run("distance", kCases, [](Rng& r, Digest& d) { const vec3 a = d.in(Vec3(r)); d.add(vexo::distance(a, d.in(Vec3(r)))); });
+  Run("distance", kCases, [](Rng& r, Digest& d) {
+    const vec3 a = d.in(Vec3(r));
+    d.add(vexo::distance(a, d.in(Vec3(r))));
+  });
 
-  Run("vec4.perspectiveDivide", kCases, [](Rng& r, Digest& d) { d.add(d.in(Vec4(r)).perspectiveDivide()); });
-  Run("vec4.operator+", kCases, [](Rng& r, Digest& d) { const vec4 a = d.in(Vec4(r)); d.add(a + d.in(Vec4(r))); });
+  Run("vec4.perspectiveDivide", kCases,
+      [](Rng& r, Digest& d) { d.add(d.in(Vec4(r)).perspectiveDivide()); });
+  Run("vec4.operator+", kCases, [](Rng& r, Digest& d) {
+    const vec4 a = d.in(Vec4(r));
+    d.add(a + d.in(Vec4(r)));
+  });
   Run("vec4.operator-", kCases, [](Rng& r, Digest& d) {
     const vec4 a = d.in(Vec4(r));
     d.add(a - d.in(Vec4(r)));
@@ -1128,9 +1274,16 @@ int main(int argc, char** argv) {
     d.add(v * s);
     d.add(s * v);
   });
-  Run("vec4.dot", kCases, [](Rng& r, Digest& d) { const vec4 a = d.in(Vec4(r)); d.add(a.dot(d.in(Vec4(r)))); });
-  Run("vec4.operator/", kCases, [](Rng& r, Digest& d) { const vec4 a = d.in(Vec4(r)); d.add(a / d.in(Float(r))); });
-  Run("vec4.lengthSquared", kCases, [](Rng& r, Digest& d) { d.add(d.in(Vec4(r)).lengthSquared()); });
+  Run("vec4.dot", kCases, [](Rng& r, Digest& d) {
+    const vec4 a = d.in(Vec4(r));
+    d.add(a.dot(d.in(Vec4(r))));
+  });
+  Run("vec4.operator/", kCases, [](Rng& r, Digest& d) {
+    const vec4 a = d.in(Vec4(r));
+    d.add(a / d.in(Float(r)));
+  });
+  Run("vec4.lengthSquared", kCases,
+      [](Rng& r, Digest& d) { d.add(d.in(Vec4(r)).lengthSquared()); });
   Run("vec4.length", kCases, [](Rng& r, Digest& d) { d.add(d.in(Vec4(r)).length()); });
   // One case in four a vector along one axis, its length within 4 ulps of
   // DEGENERACY_THRESHOLD either way, the other components zeros of either
@@ -1147,8 +1300,14 @@ int main(int argc, char** argv) {
     }
     d.add(d.in(v).normalized());
   });
-  Run("vec4.operator==", kCases, [](Rng& r, Digest& d) { const vec4 a = d.in(Vec4(r)); d.add(Bool(a == d.in(Partner4(r, a)))); });
-  Run("vec4.operator!=", kCases, [](Rng& r, Digest& d) { const vec4 a = d.in(Vec4(r)); d.add(Bool(a != d.in(Partner4(r, a)))); });
+  Run("vec4.operator==", kCases, [](Rng& r, Digest& d) {
+    const vec4 a = d.in(Vec4(r));
+    d.add(Bool(a == d.in(Partner4(r, a))));
+  });
+  Run("vec4.operator!=", kCases, [](Rng& r, Digest& d) {
+    const vec4 a = d.in(Vec4(r));
+    d.add(Bool(a != d.in(Partner4(r, a))));
+  });
   Run("vec4.operator[]", 2000, [](Rng& r, Digest& d) {
     const vec4 v = d.in(Vec4(r));
     for (const int i : kIndices) d.add(v[i]);
@@ -1219,15 +1378,13 @@ int main(int argc, char** argv) {
       const int c = static_cast<int>(r.below(4));
       m.at(c, 3) = Float(r);
     }
-    Batch21And5(r, d, Vec3, [&](const vec3* in, vec3* out, std::size_t n) {
-      m.transformPoints(in, out, n);
-    });
+    Batch21And5(r, d, Vec3,
+                [&](const vec3* in, vec3* out, std::size_t n) { m.transformPoints(in, out, n); });
   });
   Run("mat4.transformVectors", 2000, [](Rng& r, Digest& d) {
     const mat4 m = Mat4(r);
-    Batch21And5(r, d, Direction, [&](const vec3* in, vec3* out, std::size_t n) {
-      m.transformVectors(in, out, n);
-    });
+    Batch21And5(r, d, Direction,
+                [&](const vec3* in, vec3* out, std::size_t n) { m.transformVectors(in, out, n); });
   });
   Run("mat4.column", kCases, [](Rng& r, Digest& d) {
     const mat4 m = d.in(Mat4(r));
@@ -1262,10 +1419,13 @@ int main(int argc, char** argv) {
     d.add(m.transformPoint(d.in(Vec3(r))));
   });
   // Inverses: any matrix, or one with the bottom row (0, 0, 0, 1).
-  Run("mat4.determinant", kCases, [](Rng& r, Digest& d) { d.add(d.in(AffineOrAny(r)).determinant()); });
+  Run("mat4.determinant", kCases,
+      [](Rng& r, Digest& d) { d.add(d.in(AffineOrAny(r)).determinant()); });
   Run("mat4.inverted", kCases, [](Rng& r, Digest& d) { d.add(d.in(AffineOrAny(r)).inverted()); });
-  Run("mat4.invertedAffine", kCases, [](Rng& r, Digest& d) { d.add(d.in(AffineOrAny(r)).invertedAffine()); });
-  Run("mat4.normalMatrix", kCases, [](Rng& r, Digest& d) { d.add(d.in(AffineOrAny(r)).normalMatrix()); });
+  Run("mat4.invertedAffine", kCases,
+      [](Rng& r, Digest& d) { d.add(d.in(AffineOrAny(r)).invertedAffine()); });
+  Run("mat4.normalMatrix", kCases,
+      [](Rng& r, Digest& d) { d.add(d.in(AffineOrAny(r)).normalMatrix()); });
 
   // mat3 batches
   // 2D points and directions, 21 into another array (the 8-lane and the
@@ -1311,9 +1471,8 @@ int main(int argc, char** argv) {
         m.m[8] = 1.0f;
       }
     }
-    batch2D(r, d, false, [&m](const vec2* in, vec2* out, std::size_t n) {
-      m.transformPoints(in, out, n);
-    });
+    batch2D(r, d, false,
+            [&m](const vec2* in, vec2* out, std::size_t n) { m.transformPoints(in, out, n); });
   });
   // The bottom row (+-0, +-0, 1), zeros of either sign, which the batch
   // never divides by; one case in four a near miss, one of its elements any
@@ -1328,15 +1487,13 @@ int main(int argc, char** argv) {
       const std::uint32_t c = r.below(3);
       m.m[3 * c + 2] = Float(r);
     }
-    batch2D(r, d, false, [&m](const vec2* in, vec2* out, std::size_t n) {
-      m.transformPoints(in, out, n);
-    });
+    batch2D(r, d, false,
+            [&m](const vec2* in, vec2* out, std::size_t n) { m.transformPoints(in, out, n); });
   });
   Run("mat3.transformVectors", 2000, [&](Rng& r, Digest& d) {
     const mat3 m = Mat3(r);
-    batch2D(r, d, true, [&m](const vec2* in, vec2* out, std::size_t n) {
-      m.transformVectors(in, out, n);
-    });
+    batch2D(r, d, true,
+            [&m](const vec2* in, vec2* out, std::size_t n) { m.transformVectors(in, out, n); });
   });
 
   // mat3, and mat4's conversions to and from it. A vec2 result is digested
@@ -1424,7 +1581,8 @@ int main(int argc, char** argv) {
     }
     return m;
   };
-  Run("mat3.determinant", kCases, [&](Rng& r, Digest& d) { d.add(d.in(mat3OrSmall(r)).determinant()); });
+  Run("mat3.determinant", kCases,
+      [&](Rng& r, Digest& d) { d.add(d.in(mat3OrSmall(r)).determinant()); });
   Run("mat3.inverted", kCases, [&](Rng& r, Digest& d) { d.add(d.in(mat3OrSmall(r)).inverted()); });
   // Any matrix, or one whose bottom row is (+-0, +-0, e): e = 1 (affine, w
   // exactly 1 or NaN, never divided), e within 4 ulps of
@@ -1461,9 +1619,8 @@ int main(int argc, char** argv) {
     d.add(v.y);
   });
   Run("mat4.fromMat3", kCases, [](Rng& r, Digest& d) { d.add(mat4::fromMat3(d.in(Mat3(r)))); });
-  Run("mat4.normalMatrix3", kCases, [](Rng& r, Digest& d) {
-    d.add(d.in(AffineOrAny(r)).normalMatrix3());
-  });
+  Run("mat4.normalMatrix3", kCases,
+      [](Rng& r, Digest& d) { d.add(d.in(AffineOrAny(r)).normalMatrix3()); });
   // The constructor from vec3 (x, y, z, then the pad), then xyz().
   Run("paddedVec3.xyz", 2000, [](Rng& r, Digest& d) {
     const vexo::paddedVec3 p(d.in(Vec3(r)));
@@ -1498,7 +1655,8 @@ int main(int argc, char** argv) {
     const vec3 axis = d.in(Vec3(r));
     d.add(quat::fromAxisAngle(axis, d.in(Float(r))));
   });
-  Run("quat.lengthSquared", kCases, [](Rng& r, Digest& d) { d.add(d.in(Quat(r)).lengthSquared()); });
+  Run("quat.lengthSquared", kCases,
+      [](Rng& r, Digest& d) { d.add(d.in(Quat(r)).lengthSquared()); });
   Run("quat.length", kCases, [](Rng& r, Digest& d) { d.add(d.in(Quat(r)).length()); });
   Run("quat.normalized", kCases, [](Rng& r, Digest& d) { d.add(d.in(Quat(r)).normalized()); });
   Run("quat.conjugate", kCases, [](Rng& r, Digest& d) { d.add(d.in(Quat(r)).conjugate()); });
@@ -1511,7 +1669,10 @@ int main(int argc, char** argv) {
     const float s = d.in(Float(r));
     d.add(s * d.in(Quat(r)));
   });
-  Run("quat.operator+", kCases, [](Rng& r, Digest& d) { const quat a = d.in(Quat(r)); d.add(a + d.in(Quat(r))); });
+  Run("quat.operator+", kCases, [](Rng& r, Digest& d) {
+    const quat a = d.in(Quat(r));
+    d.add(a + d.in(Quat(r)));
+  });
   Run("quat.rotate", kCases, [](Rng& r, Digest& d) {
     const quat q = d.in(r.below(2) == 0 ? NearUnit(r) : Quat(r));
     d.add(q.rotate(d.in(Vec3(r))));
@@ -1520,9 +1681,8 @@ int main(int argc, char** argv) {
   // decide their signs.
   Run("quat.rotate/batch", 2000, [](Rng& r, Digest& d) {
     const quat q = r.below(2) == 0 ? NearUnit(r) : Quat(r);
-    Batch21And5(r, d, Direction, [&](const vec3* in, vec3* out, std::size_t n) {
-      q.rotate(in, out, n);
-    });
+    Batch21And5(r, d, Direction,
+                [&](const vec3* in, vec3* out, std::size_t n) { q.rotate(in, out, n); });
   });
   Run("quat.slerp", kCases, [](Rng& r, Digest& d) {
     quat a, b;
@@ -1548,10 +1708,8 @@ int main(int argc, char** argv) {
     }
     d.add(vexo::approxEqual(a[0], b[0], tolerance));
     d.add(vexo::approxEqual(vec3(a[0], a[1], a[2]), vec3(b[0], b[1], b[2]), tolerance));
-    d.add(vexo::approxEqual(vec4(a[0], a[1], a[2], a[3]), vec4(b[0], b[1], b[2], b[3]),
-                            tolerance));
-    d.add(vexo::approxEqual(quat(a[0], a[1], a[2], a[3]), quat(b[0], b[1], b[2], b[3]),
-                            tolerance));
+    d.add(vexo::approxEqual(vec4(a[0], a[1], a[2], a[3]), vec4(b[0], b[1], b[2], b[3]), tolerance));
+    d.add(vexo::approxEqual(quat(a[0], a[1], a[2], a[3]), quat(b[0], b[1], b[2], b[3]), tolerance));
     d.add(vexo::approxEqual(ma, mb, tolerance));
   });
   Run("ulpDistance", kCases, [](Rng& r, Digest& d) {
@@ -1575,12 +1733,17 @@ int main(int argc, char** argv) {
     const float y = d.in(r.below(2) == 0 ? Nudged(r, a.y) : Float(r));
     d.add(vexo::ulpDistance(a, vec2(x, y)));
   });
-  Run("quat.dot", kCases, [](Rng& r, Digest& d) { const quat a = d.in(Quat(r)); d.add(a.dot(d.in(Quat(r)))); });
-  Run("quat.inverted", kCases, [](Rng& r, Digest& d) {
-    d.add(d.in(r.below(2) == 0 ? NearUnit(r) : Quat(r)).inverted());
+  Run("quat.dot", kCases, [](Rng& r, Digest& d) {
+    const quat a = d.in(Quat(r));
+    d.add(a.dot(d.in(Quat(r))));
   });
+  Run("quat.inverted", kCases,
+      [](Rng& r, Digest& d) { d.add(d.in(r.below(2) == 0 ? NearUnit(r) : Quat(r)).inverted()); });
   Run("quat.operator-", kCases, [](Rng& r, Digest& d) { d.add(-d.in(Quat(r))); });
-  Run("quat.operator-/quat", kCases, [](Rng& r, Digest& d) { const quat a = d.in(Quat(r)); d.add(a - d.in(Quat(r))); });
+  Run("quat.operator-/quat", kCases, [](Rng& r, Digest& d) {
+    const quat a = d.in(Quat(r));
+    d.add(a - d.in(Quat(r)));
+  });
   // Equal pairs, pairs that differ in one component (a signed zero or a NaN
   // among the special values), and random pairs.
   const auto pair = [](Rng& r, quat& a, quat& b) {
@@ -1670,9 +1833,12 @@ int main(int argc, char** argv) {
     if (kind < 3) return Quat(r);
     if (kind == 3) return NearUnit(r);
     if (kind == 7) {
-      static const quat kDegenerate[] = {
-          quat(0, 0, 0, 0), quat(-0.0f, 0, -0.0f, -0.0f), quat(FromBits(0x7FC00000), 0, 0, 1),
-          quat(0, FromBits(0x7F800000), 0, 1), quat(5e-5f, 0, -5e-5f, 5e-5f), quat(0, 0, 0, -1)};
+      static const quat kDegenerate[] = {quat(0, 0, 0, 0),
+                                         quat(-0.0f, 0, -0.0f, -0.0f),
+                                         quat(FromBits(0x7FC00000), 0, 0, 1),
+                                         quat(0, FromBits(0x7F800000), 0, 1),
+                                         quat(5e-5f, 0, -5e-5f, 5e-5f),
+                                         quat(0, 0, 0, -1)};
       return kDegenerate[r.below(6)];
     }
     static const int kMiddle[] = {1, 2, 0, 2, 0, 1, 1};  // the order's second axis
@@ -1704,8 +1870,8 @@ int main(int argc, char** argv) {
     if (kind == 0) return Quat(r);
     if (kind == 1) return r.below(2) == 0 ? NearUnit(r) : -NearUnit(r);
     if (kind == 2) {
-      static const float kAngles[] = {1e-6f, 1e-3f, 0.5f, 3.1f, 3.1415925f, vexo::PI, 3.1415930f,
-                                      3.2f, -1e-6f, -3.1415925f};
+      static const float kAngles[] = {1e-6f,    1e-3f,      0.5f, 3.1f,   3.1415925f,
+                                      vexo::PI, 3.1415930f, 3.2f, -1e-6f, -3.1415925f};
       const vec3 axis = PlainVec3(r);
       return quat::fromAxisAngle(axis, Nudged(r, kAngles[r.below(10)]));
     }
@@ -1736,8 +1902,8 @@ int main(int argc, char** argv) {
     if (kind == 1) {
       float c[3] = {0.0f, -0.0f, 0.0f};
       const std::uint32_t axis = r.below(3);
-      c[axis] = Nudged(r, r.below(2) == 0 ? vexo::DEGENERACY_THRESHOLD
-                                          : -vexo::DEGENERACY_THRESHOLD);
+      c[axis] =
+          Nudged(r, r.below(2) == 0 ? vexo::DEGENERACY_THRESHOLD : -vexo::DEGENERACY_THRESHOLD);
       forward = vec3(c[0], c[1], c[2]);
     }
     const std::uint32_t upKind = r.below(4);
@@ -2087,10 +2253,14 @@ int main(int argc, char** argv) {
         return quat::fromAxisAngle(axis, Plain(r));
       }
       if (kind == 7) {
-        static const quat kSpecialTurns[] = {
-            quat(0, 0, 0, 1), quat(0, 0, 0, -1), quat(0, 0, 0, 0), quat(-0.0f, 0, -0.0f, -0.0f),
-            quat(1e-23f, 0, -1e-23f, 1), quat(FromBits(0x7FC00000), 0, 0, 1),
-            quat(0, FromBits(0x7F800000), 0, 1), quat(0, 0, 0, FromBits(0x7F800000))};
+        static const quat kSpecialTurns[] = {quat(0, 0, 0, 1),
+                                             quat(0, 0, 0, -1),
+                                             quat(0, 0, 0, 0),
+                                             quat(-0.0f, 0, -0.0f, -0.0f),
+                                             quat(1e-23f, 0, -1e-23f, 1),
+                                             quat(FromBits(0x7FC00000), 0, 0, 1),
+                                             quat(0, FromBits(0x7F800000), 0, 1),
+                                             quat(0, 0, 0, FromBits(0x7F800000))};
         return kSpecialTurns[r.below(8)];
       }
       return Quat(r);
@@ -2224,8 +2394,8 @@ int main(int argc, char** argv) {
       b[i] = d.in(kind == 0 ? a[i] : kind == 3 ? Quat(r) : NearUnit(r));
     }
   };
-  const auto blends = [&](Rng& r, Digest& d, void (*batch)(const quat*, const quat*, float, quat*,
-                                                          std::size_t)) {
+  const auto blends = [&](Rng& r, Digest& d,
+                          void (*batch)(const quat*, const quat*, float, quat*, std::size_t)) {
     const float t = blendT(r, d);
     quat a[21], b[21], out[21];
     pairs(r, d, a, b, 21);
@@ -2272,8 +2442,9 @@ int main(int argc, char** argv) {
       const int p = kind == 0   ? -1
                     : kind == 1 ? INT_MIN
                     : kind == 2 ? i + static_cast<int>(r.below(3))
-                    : kind < 5  ? i - 1
-                                : (i == 0 ? 0 : static_cast<int>(r.below(static_cast<std::uint32_t>(i))));
+                    : kind < 5
+                        ? i - 1
+                        : (i == 0 ? 0 : static_cast<int>(r.below(static_cast<std::uint32_t>(i))));
       parent[i] = d.in(p);
       local[i] = d.in(AffineOrAny(r));
     }
@@ -2336,8 +2507,9 @@ int main(int argc, char** argv) {
       const int p = kind == 0   ? -1
                     : kind == 1 ? INT_MIN
                     : kind == 2 ? i + static_cast<int>(r.below(3))
-                    : kind < 5  ? i - 1
-                                : (i == 0 ? 0 : static_cast<int>(r.below(static_cast<std::uint32_t>(i))));
+                    : kind < 5
+                        ? i - 1
+                        : (i == 0 ? 0 : static_cast<int>(r.below(static_cast<std::uint32_t>(i))));
       parent[i] = d.in(p);
       local[i] = d.in(AffineOrAny(r));
     }
