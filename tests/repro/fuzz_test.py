@@ -17,8 +17,8 @@ import matrix  # noqa: E402
 
 HEADER = os.path.join(HERE, "..", "..", "include", "math3d.hpp")
 PROBE = os.path.join(HERE, "probe.cpp")
-FENCED = ("const float d = detail::opaque(\n"
-          "        (w > DEGENERACY_THRESHOLD || w < -DEGENERACY_THRESHOLD) ? w : 1.0f);")
+FENCED = ("const float d =\n"
+          "        detail::opaque((w > DEGENERACY_THRESHOLD || w < -DEGENERACY_THRESHOLD) ? w : 1.0f);")
 UNFENCED = ("const float d =\n"
             "        (w > DEGENERACY_THRESHOLD || w < -DEGENERACY_THRESHOLD) ? w : 1.0f;")
 BUILDS = [matrix.Build(["g++"], ["-std=c++17", "-O0"]),
