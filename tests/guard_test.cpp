@@ -535,7 +535,7 @@ TEST(Guard, Batches) {
 
 // mat3 batches
 // The 2D batches as BatchesArrays runs the 3D ones, on arrays of 0 to 20
-// points: groups of 8 or 4 points, and one more group for the last one to
+// points: groups of 16, 8 or 4 points, and one more group for the last one to
 // three.
 template <class Batch, class Single>
 bool BatchesArrays2D(Batch batch, Single single) {
@@ -950,7 +950,7 @@ TEST(Guard, CalculusAndCurves) {
 // guarded memory of its own, into another array and, where the output may
 // be an input, in place: every element gets the single call's bits, and
 // nothing beside the arrays is touched. The elements vary with i, so that
-// the groups of 8 and 4 and the rest each see elements of their own.
+// the groups of 16, 8 and 4 and the rest each see elements of their own.
 vec3 ArrayVec3(std::size_t i) {
   const float f = static_cast<float>(i);
   return vec3(0.37f * f - 3.0f, 2.0f - 0.11f * f, 0.5f + 0.25f * f);
