@@ -4862,6 +4862,24 @@ VEXO_DETAIL_ABI inline void multiply(const mat4* a, const mat4* b, mat4* out,
   }
 }
 // ------------------------------ mat4::multiplyHierarchy
+// The parent's four columns, each in both halves: from its matrix w in
+// memory, or, where it is the bone just before (inMemory false), from the
+// registers r01 and r23 its product was computed in, one permute a column.
+VEXO_DETAIL_ABI inline void parentColumns(const float* w, bool inMemory, F8 r01, F8 r23, F8& c0,
+                                          F8& c1, F8& c2, F8& c3) noexcept {
+  if (inMemory) {
+    const F8 a01 = load(w);
+    c0 = bothHalves(w);
+    c1 = __builtin_ia32_vperm2f128_ps256(a01, a01, 0x11);
+    c2 = bothHalves(w + 8);
+    c3 = bothHalves(w + 12);
+  } else {
+    c0 = __builtin_ia32_vperm2f128_ps256(r01, r01, 0x00);
+    c1 = __builtin_ia32_vperm2f128_ps256(r01, r01, 0x11);
+    c2 = __builtin_ia32_vperm2f128_ps256(r23, r23, 0x00);
+    c3 = __builtin_ia32_vperm2f128_ps256(r23, r23, 0x11);
+  }
+}
 // One bone at a time, columns j and j+1 of its product in one register as
 // in avx::multiply. A bone whose parent is the bone before takes the
 // parent's columns from the registers they were computed in, each put in
@@ -4880,19 +4898,7 @@ VEXO_DETAIL_ABI inline void multiplyHierarchy(const mat4* local, const int* pare
     F8 o01 = b01, o23 = b23;
     if (p < i) {
       F8 c0, c1, c2, c3;
-      if (p + 1 != i) {
-        const float* w = world[p].m;
-        const F8 a01 = load(w);
-        c0 = bothHalves(w);
-        c1 = __builtin_ia32_vperm2f128_ps256(a01, a01, 0x11);
-        c2 = bothHalves(w + 8);
-        c3 = bothHalves(w + 12);
-      } else {
-        c0 = __builtin_ia32_vperm2f128_ps256(r01, r01, 0x00);
-        c1 = __builtin_ia32_vperm2f128_ps256(r01, r01, 0x11);
-        c2 = __builtin_ia32_vperm2f128_ps256(r23, r23, 0x00);
-        c3 = __builtin_ia32_vperm2f128_ps256(r23, r23, 0x11);
-      }
+      parentColumns(world[p].m, p + 1 != i, r01, r23, c0, c1, c2, c3);
       const auto columns = [&](F8 v) {
         const F8 s012 =
             (term(c0, broadcast<0>(v)) + term(c1, broadcast<1>(v))) + term(c2, broadcast<2>(v));
@@ -4961,19 +4967,7 @@ VEXO_DETAIL_ABI inline void multiplyHierarchyAffine(const mat4* local, const int
     const F8 b01 = load(l), b23 = load(l + 8);
     if (p < i) {
       F8 c0, c1, c2, t;
-      if (p + 1 != i) {
-        const float* w = world[p].m;
-        const F8 a01 = load(w);
-        c0 = bothHalves(w);
-        c1 = __builtin_ia32_vperm2f128_ps256(a01, a01, 0x11);
-        c2 = bothHalves(w + 8);
-        t = bothHalves(w + 12);
-      } else {
-        c0 = __builtin_ia32_vperm2f128_ps256(r01, r01, 0x00);
-        c1 = __builtin_ia32_vperm2f128_ps256(r01, r01, 0x11);
-        c2 = __builtin_ia32_vperm2f128_ps256(r23, r23, 0x00);
-        t = __builtin_ia32_vperm2f128_ps256(r23, r23, 0x11);
-      }
+      parentColumns(world[p].m, p + 1 != i, r01, r23, c0, c1, c2, t);
       const auto columns = [&](F8 v) {
         return (term(c0, broadcast<0>(v)) + term(c1, broadcast<1>(v))) + term(c2, broadcast<2>(v));
       };
