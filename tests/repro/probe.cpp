@@ -97,8 +97,8 @@ float FromBits(std::uint32_t u) {
 
 // Special values: zeros, denormals, the smallest normal, both thresholds and
 // their neighbours, ones, halves, the largest float, infinities, NaN.
+// clang-format off
 const std::uint32_t kSpecial[] = {
-    // clang-format off
     0x00000000, 0x80000000, 0x00000001, 0x80000001, 0x007FFFFF, 0x807FFFFF,
     0x00800000, 0x80800000, 0x38D1B717, 0xB8D1B717, 0x38D1B718, 0xB8D1B718,
     0x38D1B716, 0xB8D1B716, 0x3F7FDF3B, 0xBF7FDF3B, 0x3F7FDF3C, 0x3F7FDF3A,
